@@ -19,10 +19,12 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextCodec>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -147,10 +149,36 @@ struct Listed
     qint64 patients = -1;
     bool rotating = false;
     bool kept = false;
+    // The cases its practice database held ("nr/f_nr"), when known.
+    bool casesKnown = false;
+    QStringList cases;
 };
 
 const char RotatingMark[] = "rotierend";
 const char KeptMark[] = "behalten";
+const char CasesMark[] = "F:"; // then the cases, one a line, compressed and in base 64
+
+QByteArray casesField(const QStringList &cases)
+{
+    return CasesMark
+           + (cases.isEmpty() ? QByteArray()
+                              : qCompress(cases.join(QLatin1Char('\n')).toUtf8()).toBase64());
+}
+
+bool readCasesField(const QByteArray &field, QStringList *cases)
+{
+    if (!field.startsWith(CasesMark))
+        return false;
+    const QByteArray packed = field.mid(int(qstrlen(CasesMark)));
+    cases->clear();
+    if (packed.isEmpty())
+        return true;
+    const QByteArray text = qUncompress(QByteArray::fromBase64(packed));
+    if (text.isEmpty())
+        return false;
+    *cases = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    return true;
+}
 
 // The list as it stands; the caller holds ownBackupsMutex(). A line is the path, then on request
 // a tab and the count of patients, then a tab and "rotierend" for a backup written to be rotated,
@@ -171,6 +199,10 @@ QList<Listed> readListed()
             }
             if (fields.size() > 1 && fields.last() == RotatingMark) {
                 l.rotating = true;
+                fields.removeLast();
+            }
+            if (fields.size() > 1 && readCasesField(fields.last(), &l.cases)) {
+                l.casesKnown = true;
                 fields.removeLast();
             }
             bool ok = false;
@@ -223,8 +255,10 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
     QByteArray bytes;
     for (const Listed &l : kept) {
         bytes += l.path.toUtf8();
-        if (l.patients >= 0 || l.kept || l.rotating)
+        if (l.patients >= 0 || l.kept || l.rotating || l.casesKnown)
             bytes += '\t' + QByteArray::number(l.patients);
+        if (l.casesKnown)
+            bytes += '\t' + casesField(l.cases);
         if (l.rotating)
             bytes += QByteArray("\t") + RotatingMark;
         if (l.kept)
@@ -242,7 +276,8 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
 // Adds one backup with the patients it holds, and whether it was written to be rotated. The list
 // only spares the user's own backups from rotation: a backup not listed is never rotated. ""
 // when listed (or when no list is kept), else the message why not.
-QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
+QString addOwnBackup(const QString &path, qint64 patients, bool rotating, bool casesKnown,
+                     const QStringList &cases)
 {
     const QString listed = listedPath(path);
     QString error;
@@ -251,7 +286,7 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
                 const int i = indexOfListed(list, listed);
                 if (i >= 0)
                     list.removeAt(i);
-                list << Listed{listed, patients, rotating, false};
+                list << Listed{listed, patients, rotating, false, casesKnown, cases};
             },
             &error)
         || error.isEmpty())
@@ -259,6 +294,52 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
     return QStringLiteral("Das Backup wurde nicht in die Liste der eigenen Backups eingetragen "
                           "und wird deshalb nie rotiert: ")
            + error;
+}
+
+// The cases of a practice database (the file read only, never created): "nr/f_nr" for each
+// distinct patient and case number of the patient table (a row per case), sorted. False when it
+// cannot be read or has no patient table.
+bool practiceCases(const QString &databaseFile, QStringList *cases)
+{
+    cases->clear();
+    if (!QFileInfo(databaseFile).isFile())
+        return false;
+    bool ok = false;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT DISTINCT trim(nr), trim(coalesce(f_nr, '')) "
+                               "FROM patienten_1_vesk WHERE trim(coalesce(nr, '')) <> '' "
+                               "ORDER BY 1, 2;",
+                               -1, &statement, nullptr)
+            == SQLITE_OK) {
+            int step;
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+                *cases << QString::fromUtf8(reinterpret_cast<const char *>(
+                              sqlite3_column_text(statement, 0)))
+                              + QLatin1Char('/')
+                              + QString::fromUtf8(reinterpret_cast<const char *>(
+                                  sqlite3_column_text(statement, 1)));
+            ok = step == SQLITE_DONE;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    if (!ok)
+        cases->clear();
+    return ok;
+}
+
+// The patients among the cases: their distinct numbers.
+qint64 patientsOf(const QStringList &cases)
+{
+    QSet<QString> numbers;
+    for (const QString &c : cases)
+        numbers.insert(c.left(c.lastIndexOf(QLatin1Char('/'))));
+    return numbers.size();
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -478,8 +559,8 @@ QString practiceRefusal(const QString &databaseFile, const QString &programFolde
                               "Backup gemacht. Ältere Backups bleiben erhalten.")
             .arg(path);
     if (PSQLiteDatabase::isProtected(path))
-        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nwurde beim Start als nicht in "
-                              "Ordnung gemeldet. Solange sie nicht wiederhergestellt oder eine "
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nwurde als nicht in Ordnung "
+                              "gemeldet (beim Start oder von einem Backup). Solange sie nicht wiederhergestellt oder eine "
                               "andere verbunden ist, wird nicht gesichert: das Backup nähme den "
                               "Platz eines guten ein. %2")
             .arg(path, kept);
@@ -613,6 +694,8 @@ struct Earlier
     qint64 patients = -1;
     bool rotating = false;
     bool kept = false;
+    bool casesKnown = false;
+    QStringList cases;
 };
 
 // The backups of the kind in the folder that this program folder wrote (ownBackups()) with a
@@ -634,27 +717,40 @@ QList<Earlier> earlierBackups(const QString &targetFolder, Kind kind, const QStr
             || (!except.isEmpty() && (path == except || QFileInfo(path) == QFileInfo(except)))
             || !backupKindOf(path, &foundKind) || foundKind != kind)
             continue;
-        found << Earlier{path, stamp, listed.at(i).patients, listed.at(i).rotating,
-                         listed.at(i).kept};
+        const Listed &l = listed.at(i);
+        found << Earlier{path, stamp, l.patients, l.rotating, l.kept, l.casesKnown, l.cases};
     }
     std::sort(found.begin(), found.end(),
               [](const Earlier &a, const Earlier &b) { return a.stamp < b.stamp; });
     return found;
 }
 
-// The patients of the practice database `entry` (its path below the backup's root) in a backup,
+// The folder a backup was written of: the source path stored in manual backups; automatic backups
+// store none and are always of the program folder (`programFolder`). "" when it cannot be read.
+QString sourceOfBackup(const QString &backup, Kind kind, const QString &programFolder)
+{
+    if (kind == Kind::Automatic)
+        return QDir::cleanPath(programFolder);
+    const QString stored = Container::readStoredSourcePath(backup);
+    return stored.isEmpty()
+               ? QString()
+               : QDir::cleanPath(withoutTrailingSlashes(
+                     QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+}
+
+// The cases of the practice database `entry` (its path below the backup's root) in a backup,
 // read without unpacking anything else: the database alone is written, into the private folder
-// of the database copies, and removed again. -1 when it cannot be read.
-qint64 patientsInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
-                        const QString &entry)
+// of the database copies, and removed again. False when it cannot be read.
+bool casesInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
+                   const QString &entry, QStringList *cases)
 {
     const RestorePlan plan = planRestore(backup);
     if (!plan.readable || !Container::DatabaseSnapshot::prepareSnapshotFolder().isEmpty())
-        return -1;
+        return false;
     QTemporaryDir read(Container::DatabaseSnapshot::snapshotFolder()
                        + QStringLiteral("/.vesk-count-XXXXXX"));
     if (!read.isValid())
-        return -1;
+        return false;
     Container::FolderReadOptions options;
     options.compressed = plan.compressed;
     options.sourcePathStored = plan.sourcePathStored;
@@ -663,8 +759,8 @@ qint64 patientsInBackup(const Container::Job &job, const QByteArray &keyText, co
                                        options)
              .isEmpty()
         || job.cancelled())
-        return -1;
-    return patientCount(copy);
+        return false;
+    return practiceCases(copy, cases);
 }
 
 // Marks the backups as kept in the list: every rotation looks at them again.
@@ -679,24 +775,45 @@ void markKept(const QList<Earlier> &earlier)
     });
 }
 
-// What the rotation does after the backup `file` of `kind` was written (its stamp decides what is
-// earlier). It looks at the newest earlier own backup of the kind in the folder, at those written
-// to be rotated and at those earlier rotations kept, and deletes them, except the one holding the
-// most patients when that is more than the new backup holds (`now`; the newest of them on a tie),
-// and those whose patients cannot be learned. So a kept backup goes at the first rotation after a
-// newer backup holds at least as many patients, and there is never more than one kept for holding
-// more. Nothing is deleted (all are kept) when the new backup holds no patients, or when the
-// practice database is not known (`entry` empty: nothing to compare). The text names every backup
-// deleted and every one kept, with the reason; "" when there were none.
+// "3/1, 3/2" for the first cases, "und 12 weitere" for the rest.
+QString casesText(QStringList cases)
+{
+    std::sort(cases.begin(), cases.end());
+    const int shown = 12;
+    QString text = QStringList(cases.mid(0, shown)).join(QStringLiteral(", "));
+    if (cases.size() > shown)
+        text += QStringLiteral(" und %1 weitere").arg(cases.size() - shown);
+    return text;
+}
+
+// What the rotation does after the backup `file` of `kind` of the folder `source` was written
+// (its stamp decides what is earlier; `cases` is what its practice database holds). It looks at
+// the newest earlier own backup of the kind and the same folder in the target folder, at those
+// written to be rotated and at those earlier rotations kept, newest first. One goes when a backup
+// that stays and is newer than it (the new one, or one kept) holds every case it holds (patient
+// and case number): so no patient and no case is in no backup. One holding a case that none of
+// them holds is kept, named with those cases, and looked at again at every rotation; so are
+// those whose cases cannot be learned. Nothing is deleted (all are kept) when the new backup
+// holds no patients, when its cases could not be read, or when the practice database is not known
+// (`entry` empty: nothing to compare). Backups of another folder (an own folder around the program
+// folder, which holds more than the practice database) are never this rotation's. The text names
+// every backup deleted and every one kept, with the reason; "" when there were none.
 QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind kind,
                       const QString &targetFolder, const QString &file, const QString &entry,
-                      qint64 now)
+                      bool casesKnown, const QStringList &cases, const QString &source,
+                      const QString &programFolder)
 {
     // The newest earlier one, those written to be rotated (two workstations of one program folder
     // each write one a night) and those an earlier rotation kept; others (written while rotation
-    // was off) are not this rotation's to delete.
+    // was off, or of another folder) are not this rotation's to delete.
+    QList<Earlier> all = earlierBackups(targetFolder, kind, file, stampDigits(file));
+    const QString ownSource = QDir::cleanPath(source);
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const Earlier &e) {
+                                 return sourceOfBackup(e.path, kind, programFolder) != ownSource;
+                             }),
+              all.end());
     QList<Earlier> earlier;
-    const QList<Earlier> all = earlierBackups(targetFolder, kind, file, stampDigits(file));
     for (int i = 0; i < all.size(); ++i)
         if (all.at(i).rotating || all.at(i).kept || i == all.size() - 1)
             earlier << all.at(i);
@@ -713,31 +830,48 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                    : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden nicht "
                                                     "gelöscht: ")
                                          .arg(named);
-    if (entry.isEmpty() || now <= 0)
+    if (entry.isEmpty() || !casesKnown || cases.isEmpty())
         markKept(earlier);
     if (entry.isEmpty())
         return notDeleted
                + QStringLiteral("es ist keine Praxis-Datenbank angegeben, mit der das neue Backup "
                                 "verglichen werden könnte.");
-    if (now == 0)
+    if (!casesKnown)
+        return notDeleted
+               + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
+                                "sich nicht lesen.");
+    if (cases.isEmpty())
         return notDeleted
                + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
                                 "Patienten.");
-    if (now < 0)
-        return notDeleted
-               + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
-                                "sich nicht zählen.");
-    int keeper = -1;
-    for (int i = 0; i < earlier.size(); ++i) {
-        Earlier &e = earlier[i];
-        if (e.patients < 0)
-            e.patients = patientsInBackup(job, keyText, e.path, entry);
+    for (Earlier &e : earlier) {
+        if (!e.casesKnown)
+            e.casesKnown = casesInBackup(job, keyText, e.path, entry, &e.cases);
         if (job.cancelled()) {
             markKept(earlier);
             return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
         }
-        if (e.patients > now && (keeper < 0 || e.patients >= earlier.at(keeper).patients))
-            keeper = i;
+    }
+    // Newest first: what stays (the new backup, and each one kept) covers the older ones.
+    const QSet<QString> newCases(cases.begin(), cases.end());
+    QList<QSet<QString>> staying{newCases};
+    QVector<bool> keep(earlier.size(), false);
+    QVector<QStringList> missing(earlier.size());
+    for (int i = earlier.size() - 1; i >= 0; --i) {
+        const Earlier &e = earlier.at(i);
+        if (!e.casesKnown) {
+            keep[i] = true;
+            continue;
+        }
+        const QSet<QString> held(e.cases.begin(), e.cases.end());
+        bool covered = false;
+        for (const QSet<QString> &s : staying)
+            covered = covered || s.contains(held);
+        if (covered)
+            continue;
+        keep[i] = true;
+        missing[i] = QStringList((held - newCases).values());
+        staying << held;
     }
     QStringList texts;
     QStringList deleted;
@@ -751,11 +885,14 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                 // Another workstation of this folder deleted it meanwhile.
                 if (at < 0)
                     continue;
-                // Kept: looked at again at the next rotation.
-                if (i == keeper || e.patients < 0) {
+                // Kept: looked at again at the next rotation, its cases known from now on.
+                if (keep.at(i)) {
                     list[at].kept = true;
-                    if (e.patients >= 0)
-                        list[at].patients = e.patients;
+                    if (e.casesKnown) {
+                        list[at].casesKnown = true;
+                        list[at].cases = e.cases;
+                        list[at].patients = patientsOf(e.cases);
+                    }
                     continue;
                 }
                 if (QFile::remove(e.path)) {
@@ -775,20 +912,24 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                       : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden "
                                                        "gelöscht."))
                      .arg(deleted.join(QLatin1Char('\n')));
-    if (keeper >= 0)
-        texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
-                                "Praxis-Datenbank enthält %2 Patienten, die des neuen Backups nur "
-                                "%3. Es wird gelöscht, sobald ein neueres Backup mindestens so "
-                                "viele Patienten enthält.")
-                     .arg(earlier.at(keeper).path)
-                     .arg(earlier.at(keeper).patients)
-                     .arg(now);
-    for (const Earlier &e : earlier)
-        if (e.patients < 0)
+    for (int i = 0; i < earlier.size(); ++i) {
+        const Earlier &e = earlier.at(i);
+        if (!keep.at(i))
+            continue;
+        if (!e.casesKnown)
             texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: es liess "
                                     "sich nicht lesen, um es mit dem neuen zu vergleichen. Löschen "
                                     "Sie es selbst, wenn Sie es nicht mehr brauchen.")
                          .arg(e.path);
+        else
+            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
+                                    "Praxis-Datenbank enthält Patienten oder Fälle, die im neuen "
+                                    "Backup fehlen (Patienten-Nr./Fall-Nr.: %2). Es wird "
+                                    "gelöscht, sobald ein neueres Backup sie wieder enthält. "
+                                    "Wurden sie mit Absicht gelöscht, löschen Sie dieses Backup "
+                                    "selbst, wenn Sie es nicht mehr brauchen.")
+                         .arg(e.path, casesText(missing.at(i)));
+    }
     if (!notRemoved.isEmpty())
         texts << QStringLiteral("Diese älteren Backups liessen sich nicht löschen:\n\n%1")
                      .arg(notRemoved.join(QLatin1Char('\n')));
@@ -849,6 +990,28 @@ QString leftOutDatabasesText(const QStringList &databases)
         .arg(databases.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+// A backup whose copy of the practice database failed SQLite's check: the file itself is checked
+// whole (its indexes against their tables, which the start's quick check leaves out). Damage found
+// marks it as the start's warning does (PSQLiteDatabase::checkFile): from now on nothing writes
+// into it and no backup of it is made until it is restored. The text says which.
+QString damageFoundText(const QString &practicePath)
+{
+    const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(
+        practicePath, practiceCoreTables(), PSQLiteDatabase::Depth::Whole);
+    if (check.finding != PSQLiteDatabase::Finding::Damaged)
+        return QString();
+    if (!PSQLiteDatabase::isProtected(practicePath))
+        PSQLiteDatabase::protectFile(practicePath, check);
+    return QStringLiteral("\n\nDie Praxis-Datenbank %1 wurde deshalb als beschädigt gemeldet: "
+                          "bis sie wiederhergestellt oder eine andere verbunden ist, schreibt "
+                          "das Programm nichts mehr in sie.")
+        .arg(practicePath);
+}
+
+} // namespace
+
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText,
@@ -874,8 +1037,6 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         practicePath = practiceDatabasePath(practiceDatabase, program);
         practiceEntry = pathBelow(practicePath, QDir::cleanPath(root));
     }
-    // Counted before packing: the rotations to come compare with this number, read from the list.
-    const qint64 patients = practicePath.isEmpty() ? -1 : patientCount(practicePath);
     // The name is claimed before the backup is written: another PC that backs up into this
     // folder meanwhile takes the next free second instead of writing over this one.
     QString usedStamp = stamp;
@@ -907,8 +1068,18 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     // A damaged leftover beside the practice database (a failed restore's, another program's)
     // would otherwise block every backup; the practice database itself never goes missing.
     options.leftOutDatabases = &result.leftOutDatabases;
-    if (!practicePath.isEmpty())
+    // What the backup holds of the practice database is read from the very copy it packs: the
+    // rotations compare its cases with those of the earlier backups (read from the list).
+    bool casesKnown = false;
+    QStringList cases;
+    bool practiceDamaged = false;
+    if (!practicePath.isEmpty()) {
         options.mustBeWhole = practicePath;
+        options.readMustBeWhole = [&](const QString &copy) {
+            casesKnown = practiceCases(copy, &cases);
+        };
+        options.mustBeWholeDamaged = &practiceDamaged;
+    }
     options.compress = kind != Kind::Automatic;
     // A target inside the source: the backups lying there stay out of the new one.
     const QString canonicalSource = QFileInfo(root).canonicalFilePath();
@@ -933,16 +1104,19 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     }
     if (!result.error.isEmpty()) {
         QFile::remove(file); // the claimed name, still empty
+        if (practiceDamaged)
+            result.error += damageFoundText(practicePath);
         return result;
     }
     result.file = file;
-    const QString unlisted = addOwnBackup(file, patients, rotate);
+    const QString unlisted
+        = addOwnBackup(file, casesKnown ? patientsOf(cases) : -1, rotate, casesKnown, cases);
     // A damaged database left out may be whole in the older backups: they all stay (named by
     // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
     // older one held no more of what they point to.
     if (rotate && result.leftOutDatabases.isEmpty())
-        result.keptEarlier
-            = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry, patients);
+        result.keptEarlier = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry,
+                                           casesKnown, cases, root, program);
     if (!unlisted.isEmpty())
         result.keptEarlier
             = (result.keptEarlier.isEmpty() ? QString()

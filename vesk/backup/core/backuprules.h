@@ -82,9 +82,9 @@ struct Result
     // line each, path and what is wrong (see leftOutDatabasesText).
     QStringList leftOutDatabases;
     // What the rotation did: the earlier backups it deleted, and each one it kept and why (its
-    // practice database holds more patients than the new one's, the new one holds none, it
-    // cannot be read, no practice database to compare with); "" when it did not run or found no
-    // earlier backup.
+    // practice database holds patients or cases that the new one's lacks, named by number; the
+    // new one holds none; it cannot be read; no practice database to compare with); "" when it
+    // did not run or found no earlier backup.
     QString keptEarlier;
 };
 
@@ -94,8 +94,9 @@ QString leftOutLinksText(const QStringList &links);
 QString leftOutDatabasesText(const QStringList &databases);
 
 // The list of the backup files that this program folder wrote (one path a line, with the patients
-// its practice database held and marks: path, tab, number, then "rotierend" for one written to be
-// rotated and "behalten" for one a rotation kept, each after a tab): rotation deletes only those,
+// its practice database held and marks: path, tab, number, then "F:" and its cases (patient and
+// case numbers, compressed, base 64), "rotierend" for one written to be rotated and "behalten"
+// for one a rotation kept, each after a tab): rotation deletes only those,
 // never a backup that another PC wrote into a shared folder, nor one written before the list was
 // kept (those stay readable; they are simply not rotated). Without a list set, rotation deletes
 // nothing. Every change of the list holds a lock file beside it ("<list>.lock"), so that the
@@ -106,24 +107,29 @@ QStringList ownBackups();
 // Writes one backup of `source` (for Minimal: the program folder, with `files`) into
 // targetFolder. With `practiceDatabase` (the practice database as the connection names it,
 // relative to programFolder; programFolder "" means source) nothing is written when
-// backupRefusal refuses, and the practice database must be packed whole. Its name is claimed in
-// the folder before anything is written (created exclusively), so that two PCs backing up into
+// backupRefusal refuses, and the practice database must be packed whole: when its copy fails
+// SQLite's check the backup fails, and the file itself is checked whole
+// (PSQLiteDatabase::checkFile, Depth::Whole), which marks it when damaged, as the start's warning
+// does. Its name is claimed in the
+// folder before anything is written (created exclusively), so that two PCs backing up into
 // one folder in the same second never share a name: a name that is taken moves the stamp on by a
 // second (file name and trailer alike). The file is whole once the run succeeded; a failed or
-// cancelled run removes it. The file is added to ownBackups() with the patients its practice
-// database holds (patientCount, counted just before packing).
-// With `rotate`, after success, the earlier backups of the same kind in that folder that are
-// among ownBackups() and have an earlier stamp (never a later one: that is another workstation's
-// newer backup) are deleted: the newest of them, those written with `rotate` and those an earlier
-// rotation kept (never others, written while rotation was off), except the one holding the most
-// patients when that is more than the new one holds (it goes at the first rotation after a newer
-// backup holds at least as many; no more than one is kept for this) and those that cannot be
-// read. The patients of an earlier backup are read from the list; for one
-// listed without them only its practice database is read out of it, into the private folder of
-// the database copies. Nothing is rotated when no practice database is given (nothing to compare
-// with), when the new backup holds no patients, or when a damaged database was left out. Links
-// left out do not stop the rotation (they are named). Result::keptEarlier says what the rotation
-// did. Manual full backups, minimal backups and automatic backups are told apart by their trailer.
+// cancelled run removes it. The file is added to ownBackups() with the cases its practice
+// database holds, read from the very copy that is packed.
+// With `rotate`, after success, the earlier backups of the same kind and of the same folder
+// (the source path stored in manual backups; automatic ones are of the program folder) in that
+// folder that are among ownBackups() and have an earlier stamp (never a later one: that is another
+// workstation's newer backup) are looked at: the newest of them, those written with `rotate` and
+// those an earlier rotation kept (never others, written while rotation was off). Newest first,
+// one is deleted when a newer backup that stays (the new one or one kept) holds every patient
+// and case it holds (by number); otherwise it is kept, named with what the new one lacks, and
+// looked at again at every rotation; so is one that cannot be read. The cases of an earlier
+// backup are read from the list; for one listed without them only its practice database is read
+// out of it, into the private folder of the database copies. Nothing is rotated when no practice
+// database is given (nothing to compare with), when the new backup holds no patients, or when a
+// damaged database was left out. Links left out do not stop the rotation (they are named).
+// Result::keptEarlier says what the rotation did. Manual full backups, minimal backups and
+// automatic backups are told apart by their trailer.
 // A damaged database in the folder fails the backup when it is the practice database; any other
 // is left out and named in Result::leftOutDatabases, and it stays where it is, untouched.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,

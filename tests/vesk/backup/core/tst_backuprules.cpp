@@ -8,6 +8,7 @@
 #include "foldercontainer.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
+#include "psqlitedatabase.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "../backuptestfiles.h"
@@ -663,7 +664,9 @@ private slots:
     // keeps every older backup: a page overwritten, the page size (byte 16) or the payload
     // fraction (byte 21) changed, the file emptied or its first page
     // zeroed (no header left), an index that no longer matches its table (a check of the pages
-    // alone passes it; the restore's full check would refuse the only backup left).
+    // alone passes it; the restore's full check would refuse the only backup left). The damage
+    // the backup found marks the file as the start's warning does: the next write is refused,
+    // and so is the next backup, naming the warning instead of failing anew every night.
     void damagedDatabaseFailsTheBackupAndKeepsTheOlderOnes_data()
     {
         QTest::addColumn<int>("kind");
@@ -731,6 +734,21 @@ private slots:
         QCOMPARE(QDir(targets.path()).entryList(QDir::Files),
                  QStringList{QFileInfo(good.file).fileName()});
         QCOMPARE(newestEarlierBackup(targets.path(), Kind(kind), QString()), good.file);
+        QVERIFY(PSQLiteDatabase::isProtected(database));
+        QVERIFY2(bad.error.contains(QStringLiteral("als beschädigt gemeldet")),
+                 qPrintable(bad.error));
+        const QByteArray damaged = readFile(database);
+        {
+            PSQLiteDatabase db(database);
+            db.open();
+            db.exec(QStringLiteral("CREATE TABLE neu (x INT4);"));
+            QVERIFY2(db.lastError().contains(QStringLiteral("nicht in Ordnung")),
+                     qPrintable(db.lastError()));
+        }
+        QCOMPARE(readFile(database), damaged);
+        const QString refused = practiceDatabaseRefusal(QStringLiteral("praxis.db"), pf.path());
+        QVERIFY2(refused.contains(QStringLiteral("als nicht in Ordnung gemeldet")),
+                 qPrintable(refused));
     }
 
     // A damaged database beside a whole practice database (one a failed restore left, another
@@ -824,9 +842,11 @@ private slots:
     }
 
     // The practice database missing (moved away, a drive not mounted) refuses the backup; one
-    // re-created empty, or holding fewer patients than the older backup's, is backed up but the
-    // rotation keeps the older backup and says why. Patients are counted by number, not by case:
-    // a case deleted leaves as many. As many or more patients: the older one goes, named.
+    // re-created empty, or lacking a patient or a case that the older backup's holds, is backed
+    // up but the rotation keeps the older backup and names what the new one lacks. Patients and
+    // cases are compared by their numbers, not counted: one patient deleted and another one new
+    // leave as many, and the older backup is still the only one holding the deleted one. Every
+    // patient and case still there (and more): the older one goes, named.
     void backupWithoutThePracticesDataKeepsTheOlderOne_data()
     {
         QTest::addColumn<int>("kind");
@@ -840,8 +860,11 @@ private slots:
             QTest::addRow("%s, database re-created empty", name)
                 << kind << "re-created" << "" << "enthält keine Patienten";
             QTest::addRow("%s, fewer patients", name)
-                << kind << "fewer" << "" << "enthält 3 Patienten, die des neuen Backups nur 1";
-            QTest::addRow("%s, a case deleted", name) << kind << "case" << "" << "";
+                << kind << "fewer" << "" << "im neuen Backup fehlen (Patienten-Nr./Fall-Nr.: 2/1, 3/1)";
+            QTest::addRow("%s, a case deleted", name)
+                << kind << "case" << "" << "im neuen Backup fehlen (Patienten-Nr./Fall-Nr.: 1/2)";
+            QTest::addRow("%s, one patient deleted, another new", name)
+                << kind << "replaced" << "" << "im neuen Backup fehlen (Patienten-Nr./Fall-Nr.: 3/1)";
             QTest::addRow("%s, more patients", name) << kind << "more" << "" << "";
         }
     }
@@ -886,6 +909,10 @@ private slots:
             QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr > 1;"));
         } else if (state == QLatin1String("case")) {
             QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
+        } else if (state == QLatin1String("replaced")) {
+            QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"
+                         "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (4, 1);"));
+            QCOMPARE(patientCount(database), qint64(3));
         } else {
             QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (4);"));
         }
@@ -1226,6 +1253,67 @@ private slots:
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
     }
 
+    // "Backup eigener Ordner" of a folder holding the program folder and the practice's documents,
+    // and "Backup" of the program folder into the same target, both rotating: each rotation looks
+    // only at the backups of its own folder. The program folder's backup never deletes the own
+    // folder's (the only one holding the documents), and the other way round.
+    void rotationKeepsTheBackupsOfAnotherFolder()
+    {
+        QTemporaryDir parent;
+        const QString own = parent.path();
+        const QString program = own + QStringLiteral("/vesk0000");
+        QVERIFY(QDir().mkpath(program));
+        const QString database = program + QStringLiteral("/praxis.db");
+        QVERIFY(createPracticeDatabase(database));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(program + QStringLiteral("/vesk.ini"), "[Backup]\n"));
+        QVERIFY(writeFile(own + QStringLiteral("/Dokumente/Bericht Meier.odt"), "Bericht"));
+        QTemporaryDir targets;
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(program + QStringLiteral("/.vesk-backups"));
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        auto backup = [&](const QString &source, const QString &stamp) {
+            AES aes;
+            return writeBackup(Container::Job{aes}, backupKey, Kind::Full, source, {},
+                               targets.path(), stamp, true, QString(),
+                               QStringLiteral("praxis.db"), program);
+        };
+        const Result ownFolder = backup(own, QStringLiteral("_20261214_120000"));
+        QCOMPARE(ownFolder.error, QString());
+        const Result programFolder = backup(program, QStringLiteral("_20261215_120000"));
+        QCOMPARE(programFolder.error, QString());
+        QVERIFY2(QFileInfo::exists(ownFolder.file), qPrintable(programFolder.keptEarlier));
+        QVERIFY2(!programFolder.keptEarlier.contains(ownFolder.file),
+                 qPrintable(programFolder.keptEarlier));
+
+        const Result ownAgain = backup(own, QStringLiteral("_20261216_120000"));
+        QCOMPARE(ownAgain.error, QString());
+        QVERIFY(!QFileInfo::exists(ownFolder.file));
+        QVERIFY(QFileInfo::exists(programFolder.file));
+        const Result programAgain = backup(program, QStringLiteral("_20261217_120000"));
+        QCOMPARE(programAgain.error, QString());
+        QVERIFY(!QFileInfo::exists(programFolder.file));
+        QVERIFY(QFileInfo::exists(ownAgain.file));
+
+        // The own folder's backup still holds the documents.
+        const QString restored = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, ownAgain.file,
+                               planRestore(ownAgain.file), restored),
+                 QString());
+        QCOMPARE(readFile(restored + QStringLiteral("/Dokumente/Bericht Meier.odt")),
+                 QByteArray("Bericht"));
+    }
+
     // Without a practice database name (the question about a missing database answered "Nein",
     // the connection dialog cancelled) every refusal of the backups refuses by name, and a backup
     // written all the same rotates nothing: there is nothing to compare the older one with.
@@ -1331,8 +1419,8 @@ private slots:
                                        QString(), name, pf.path());
         QCOMPARE(now.error, QString());
         QVERIFY(QFileInfo::exists(old.file));
-        QVERIFY2(now.keptEarlier.contains(QStringLiteral("enthält 2 Patienten, die des neuen "
-                                                         "Backups nur 1")),
+        QVERIFY2(now.keptEarlier.contains(QStringLiteral("im neuen Backup fehlen "
+                                                         "(Patienten-Nr./Fall-Nr.: 2/1)")),
                  qPrintable(now.keptEarlier));
         // Restored, the database is there.
         const QString target = targets.path() + QStringLiteral("/restored");
@@ -1410,14 +1498,16 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
-    // Nights of automatic backups with rotation, as a practice has them: a mistaken case deleted,
-    // a linked folder, a patient deleted for real and new patients again. The older backup goes
-    // whenever the new one holds as many patients (counted by number), the one holding more is
-    // kept and looked at again every night until a newer one holds as many, and nothing needs
-    // the system's temporary folder, which here cannot hold anything: the counts come from the
-    // list. The first backup is listed without its count (an earlier version's): only its
-    // practice database is read out of it, into the private folder of the database copies.
-    void nightsOfRotationKeepOnlyWhatHoldsMore()
+    // Nights of automatic backups with rotation, as a practice has them: a patient deleted by
+    // mistake and a new one registered the next day (as many patients as before), a mistaken case
+    // deleted and put back, a linked folder, the deleted patient entered again. An older backup
+    // goes only when a newer one that stays holds every patient and case it holds (compared by
+    // number); one holding what no newer one holds is kept, named with what is missing, and
+    // looked at again every night. Nothing needs the system's temporary folder, which here cannot
+    // hold anything: the cases come from the list. The first backup is listed without them (an
+    // earlier version's): only its practice database is read out of it, into the private folder
+    // of the database copies, once.
+    void nightsOfRotationKeepWhatNoNewerBackupHolds()
     {
         TestSupport::TempProgramFolder pf;
         const QString source = pf.path().chopped(1);
@@ -1430,8 +1520,8 @@ private slots:
             return ok;
         };
         QVERIFY(createPracticeDatabase(database));
-        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (1, 2), (2, 1), "
-                     "(3, 1);"));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 1, 'Muster'), "
+                     "(2, 1, 'Meier'), (3, 1, 'Huber'), (3, 2, 'Huber');"));
         QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
         QTemporaryDir targets;
         QTemporaryDir copies;
@@ -1478,43 +1568,68 @@ private slots:
             std::sort(listed.begin(), listed.end());
             return files == expected && listed == expected;
         };
+        auto kept = [](const Result &r, const QString &file, const QString &missing) {
+            return r.keptEarlier.contains(QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht "
+                                                         "gelöscht")
+                                              .arg(file))
+                   && r.keptEarlier.contains(
+                       QStringLiteral("fehlen (Patienten-Nr./Fall-Nr.: %1)").arg(missing));
+        };
+        auto deleted = [](const Result &r, const QString &file) {
+            const int at = r.keptEarlier.indexOf(file);
+            return at >= 0 && r.keptEarlier.indexOf(QStringLiteral("gelöscht."), at) > at
+                   && !r.keptEarlier.contains(file + QStringLiteral("\n\nwurde nicht"));
+        };
 
         QCOMPARE(night(1).error, QString());
         // The list as an earlier version wrote it: paths only.
         QVERIFY(writeFile(pf.file(QStringLiteral(".vesk-backups")),
                           QFile::encodeName(written.at(0)) + '\n'));
 
-        // A mistaken case deleted: still 3 patients.
-        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
+        // Huber (two cases) deleted by mistake: the first night's backup is kept, named.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"));
         Result r = night(2);
         QCOMPARE(r.error, QString());
-        QVERIFY2(r.keptEarlier.contains(written.at(0)) && r.keptEarlier.contains(QStringLiteral("gelöscht")),
-                 qPrintable(r.keptEarlier));
-        QVERIFY2(holds({1}), qPrintable(ownBackups().join(QLatin1Char(' '))));
+        QVERIFY2(kept(r, written.at(0), QStringLiteral("3/1, 3/2")), qPrintable(r.keptEarlier));
+        QVERIFY(holds({0, 1}));
 
-        // A linked folder: left out and named, the backup rotates all the same.
-        QVERIFY(QFile::link(share.path(), pf.file(QStringLiteral("esr"))));
+        // A new patient the next day: three patients again, but not the same ones. The first
+        // backup, the only one holding Huber, stays; the second night's goes.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (5, 1, 'Keller');"));
         r = night(3);
         QCOMPARE(r.error, QString());
-        QCOMPARE(r.leftOutLinks, QStringList{pf.file(QStringLiteral("esr"))});
-        QVERIFY(holds({2}));
+        QVERIFY2(kept(r, written.at(0), QStringLiteral("3/1, 3/2")) && deleted(r, written.at(1)),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({0, 2}));
 
-        // A patient deleted for real: the older backup, holding 3, stays, named, every night
-        // until a newer one holds 3 again; the nights in between go.
-        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"));
+        // A mistaken case deleted: the third night's backup holds it, the first one holds Huber.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1;"
+                     "INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 2, 'Muster');"));
         r = night(4);
-        QVERIFY2(r.keptEarlier.contains(written.at(2))
-                     && r.keptEarlier.contains(QStringLiteral("enthält 3 Patienten, die des neuen "
-                                                              "Backups nur 2")),
+        QVERIFY2(kept(r, written.at(2), QStringLiteral("1/1"))
+                     && kept(r, written.at(0), QStringLiteral("1/1, 3/1, 3/2")),
                  qPrintable(r.keptEarlier));
-        QVERIFY(holds({2, 3}));
+        QVERIFY(holds({0, 2, 3}));
+
+        // The case put back, and a linked folder (left out and named: the backup rotates all the
+        // same): the nights that hold nothing more go, the first one stays.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 1, 'Muster');"));
+        QVERIFY(QFile::link(share.path(), pf.file(QStringLiteral("esr"))));
         r = night(5);
-        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(3)),
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.leftOutLinks, QStringList{pf.file(QStringLiteral("esr"))});
+        QVERIFY2(kept(r, written.at(0), QStringLiteral("3/1, 3/2")) && deleted(r, written.at(2))
+                     && deleted(r, written.at(3)),
                  qPrintable(r.keptEarlier));
-        QVERIFY(holds({2, 4}));
-        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (4, 1);"));
+        QVERIFY(holds({0, 4}));
+        // The first backup's cases are in the list now: it is not read out of it again.
+        QVERIFY(readFile(pf.file(QStringLiteral(".vesk-backups"))).contains("\tF:"));
+
+        // Huber entered again: nothing holds more than the new backup, everything older goes.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (3, 1, 'Huber'), "
+                     "(3, 2, 'Huber');"));
         r = night(6);
-        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(4))
+        QVERIFY2(deleted(r, written.at(0)) && deleted(r, written.at(4))
                      && !r.keptEarlier.contains(QStringLiteral("nicht gelöscht")),
                  qPrintable(r.keptEarlier));
         QVERIFY(holds({5}));
