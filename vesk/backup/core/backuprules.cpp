@@ -654,11 +654,31 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
                                         "/rgb_list",
                                         "/rtitle",
                                         "/rwerte",
-                                        "/wordexcel"};
+                                        "/wordexcel",
+                                        // Written by the program too: the own code lists, the
+                                        // invoice logo and the tariff database with the
+                                        // practice's own medicaments.
+                                        "/_rfecode.txt",
+                                        "/_reporting.txt",
+                                        "/logo*.jpg",
+                                        "/tariffs/tariffs.db"};
     const QString root = withoutTrailingSlashes(programFolder);
     QStringList names;
-    for (const char *f : fixed)
-        names << QString::fromLatin1(f);
+    for (const char *f : fixed) {
+        const QString name = QString::fromLatin1(f);
+        if (!name.contains(QLatin1Char('*'))) {
+            names << name;
+            continue;
+        }
+        // A pattern: the files of its folder that match it, by name.
+        const QFileInfo pattern(root + name);
+        const QString folder = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
+        QStringList found = QDir(pattern.path())
+                                .entryList({pattern.fileName()}, QDir::Files | QDir::Hidden,
+                                           QDir::Name);
+        for (const QString &file : found)
+            names << folder + file;
+    }
     // The database file is named relative to the program folder, also in a folder below it.
     const QString database = databaseEntry(databaseFile);
     if (!database.isEmpty())

@@ -35,7 +35,9 @@ QString backupFileName(const QString &targetFolder, Kind kind, const QString &st
 // The trailer of the kind + stamp; automatic backups have none.
 QByteArray trailerText(Kind kind, const QString &stamp);
 // The files of the minimal backup that exist, absolute, in their fixed order, then the database
-// file and the extra files not yet listed.
+// file and the extra files not yet listed. The fixed list holds every file the program writes
+// into the program folder for the practice: its settings, the own code lists (_rfecode.txt,
+// _reporting.txt), the invoice logo (logo*.jpg) and tariffs/tariffs.db with the own medicaments.
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra);
 // The practice database as an entry of that list ("/" + its path relative to the program folder,

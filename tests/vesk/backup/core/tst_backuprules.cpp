@@ -376,10 +376,25 @@ private slots:
         }
     }
 
+    // The minimal backup holds what the program writes into the program folder for the practice:
+    // besides the settings the own code lists, the invoice logo and the tariff database with the
+    // own medicaments.
     void minimalBackupRestoresItsFiles()
     {
         TestSupport::TempProgramFolder pf;
         fillProgramFolder(pf.path());
+        QVERIFY(writeFile(pf.file(QStringLiteral("_rfecode.txt")), "R01\tEigener Code\n"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("_reporting.txt")), "B1\tBericht\n"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("logo0000.jpg")), "\xff\xd8\xff logo"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("logo_alt.jpg")), "\xff\xd8\xff alt"));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("tariffs/tariffs.db"))).constData(),
+                         &db);
+            QVERIFY(execSql(db, "CREATE TABLE MEDIKAMENTE (NAME TEXT, GRUPPE TEXT);"
+                                "INSERT INTO MEDIKAMENTE VALUES ('Hausmischung', 'Eigene');"));
+            sqlite3_close(db);
+        }
         const QStringList files = minimalBackupFiles(
             pf.path(), QStringLiteral("praxis.db"),
             {QStringLiteral("vesk.ini"), QStringLiteral("tariffs/tariffs.dat")});
@@ -389,7 +404,13 @@ private slots:
                               root + QStringLiteral("/config_1/geo_kd.cf"),
                               root + QStringLiteral("/config_1/patienten_1_vesk001.ini"),
                               root + QStringLiteral("/ocrb/ocrb.pfb"),
-                              root + QStringLiteral("/pwd"), root + QStringLiteral("/praxis.db"),
+                              root + QStringLiteral("/pwd"),
+                              root + QStringLiteral("/_rfecode.txt"),
+                              root + QStringLiteral("/_reporting.txt"),
+                              root + QStringLiteral("/logo0000.jpg"),
+                              root + QStringLiteral("/logo_alt.jpg"),
+                              root + QStringLiteral("/tariffs/tariffs.db"),
+                              root + QStringLiteral("/praxis.db"),
                               root + QStringLiteral("/tariffs/tariffs.dat")}));
         QTemporaryDir targets;
         AES aes;
@@ -407,6 +428,17 @@ private slots:
         QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.dat")), QByteArray(100000, 't'));
         QCOMPARE(readFile(target + QStringLiteral("/praxis.db")),
                  readFile(pf.file(QStringLiteral("praxis.db"))));
+        for (const char *name : {"_rfecode.txt", "_reporting.txt", "logo0000.jpg", "logo_alt.jpg"})
+            QCOMPARE(readFile(target + QLatin1Char('/') + QLatin1String(name)),
+                     readFile(pf.file(QLatin1String(name))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(target + QStringLiteral("/tariffs/tariffs.db")).constData(),
+                            &db, SQLITE_OPEN_READONLY, nullptr);
+            QCOMPARE(queryText(db, "SELECT NAME FROM MEDIKAMENTE WHERE GRUPPE = 'Eigene';"),
+                     QByteArray("Hausmischung"));
+            sqlite3_close(db);
+        }
 
         // A file named like a minimal backup without its trailer is not read.
         QVERIFY(QFile::copy(r.file, targets.path() + QStringLiteral("/backup_dat_vesk_x")));
