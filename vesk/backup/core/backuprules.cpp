@@ -19,6 +19,8 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QCoreApplication>
 #include <QSet>
 #include <QTextCodec>
 
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <functional>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -152,11 +155,15 @@ struct Listed
     // The cases its practice database held ("nr/f_nr"), when known.
     bool casesKnown = false;
     QStringList cases;
+    // A backup being written: its name claimed, not yet whole ("host:pid" of the program writing
+    // it). Left in the list by a run that was killed: the next run removes what it left.
+    QString running;
 };
 
 const char RotatingMark[] = "rotierend";
 const char KeptMark[] = "behalten";
 const char CasesMark[] = "F:"; // then the cases, one a line, compressed and in base 64
+const char RunningMark[] = "laufend:"; // then host and process id of the run writing it
 
 QByteArray casesField(const QStringList &cases)
 {
@@ -193,6 +200,10 @@ QList<Listed> readListed()
                 continue;
             QByteArrayList fields = line.split('\t');
             Listed l;
+            if (fields.size() > 1 && fields.last().startsWith(RunningMark)) {
+                l.running = QString::fromUtf8(fields.last().mid(int(qstrlen(RunningMark))));
+                fields.removeLast();
+            }
             if (fields.size() > 1 && fields.last() == KeptMark) {
                 l.kept = true;
                 fields.removeLast();
@@ -263,6 +274,8 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
             bytes += QByteArray("\t") + RotatingMark;
         if (l.kept)
             bytes += QByteArray("\t") + KeptMark;
+        if (!l.running.isEmpty())
+            bytes += QByteArray("\t") + RunningMark + l.running.toUtf8();
         bytes += '\n';
     }
     QString why;
@@ -286,7 +299,7 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating, bool c
                 const int i = indexOfListed(list, listed);
                 if (i >= 0)
                     list.removeAt(i);
-                list << Listed{listed, patients, rotating, false, casesKnown, cases};
+                list << Listed{listed, patients, rotating, false, casesKnown, cases, QString()};
             },
             &error)
         || error.isEmpty())
@@ -342,6 +355,110 @@ qint64 patientsOf(const QStringList &cases)
     return numbers.size();
 }
 
+// This program's mark on a backup it is writing: host and process id.
+QString runningMark()
+{
+    return QSysInfo::machineHostName() + QLatin1Char(':')
+           + QString::number(QCoreApplication::applicationPid());
+}
+
+// Whether the run that claimed a backup (its mark, its file and the temporary files beside it) is
+// gone: on this host its process is no longer there; on another host (two workstations backing up
+// into one shared folder) nothing of it was written for a long time.
+bool runGone(const QString &mark, const QFileInfoList &files)
+{
+    const int colon = mark.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const qint64 pid = mark.mid(colon + 1).toLongLong(&ok);
+    if (colon > 0 && ok && mark.left(colon) == QSysInfo::machineHostName()) {
+        if (pid == QCoreApplication::applicationPid())
+            return false;
+        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    }
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-12 * 3600);
+    for (const QFileInfo &f : files)
+        if (f.lastModified().toUTC() > longAgo)
+            return false;
+    return true;
+}
+
+// The temporary files that the writing of `claimed` makes beside it: its name, a dot and a few
+// letters or digits (Platform::AtomicWriter), plain files only.
+QFileInfoList temporariesOf(const QString &claimed)
+{
+    static const QRegularExpression suffix(QStringLiteral("^\\.[0-9a-z]{1,6}$"));
+    const QFileInfo info(claimed);
+    QFileInfoList found;
+    for (const QFileInfo &f :
+         QDir(info.path()).entryInfoList({info.fileName() + QStringLiteral(".*")},
+                                         QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!f.isSymLink() && suffix.match(f.fileName().mid(info.fileName().size())).hasMatch())
+            found << f;
+    }
+    return found;
+}
+
+// What runs of this program folder that were killed half-way (a power cut, the program ended by
+// force) left in the target folders: the claimed name, still empty, and the temporary file of
+// the backup. Removed when their run is gone; a claimed name that holds a whole backup (the run
+// died after it was in place) stays and is listed as a backup. The paths removed.
+QStringList removeDebris()
+{
+    QStringList removed;
+    changeListed([&](QList<Listed> &list) {
+        for (int i = list.size() - 1; i >= 0; --i) {
+            Listed &l = list[i];
+            if (l.running.isEmpty())
+                continue;
+            QFileInfoList files = temporariesOf(l.path);
+            const QFileInfo claimed(l.path);
+            if (claimed.exists())
+                files.prepend(claimed);
+            if (!runGone(l.running, files))
+                continue;
+            for (const QFileInfo &f : temporariesOf(l.path))
+                if (QFile::remove(f.filePath()))
+                    removed << f.filePath();
+            const QFileInfo now(l.path);
+            if (now.exists() && !now.isSymLink() && now.isFile() && now.size() > 0) {
+                l.running.clear();
+                continue;
+            }
+            if (now.exists() && now.size() == 0 && QFile::remove(l.path))
+                removed << l.path;
+            if (!QFileInfo::exists(l.path))
+                list.removeAt(i);
+        }
+    });
+    return removed;
+}
+
+// Marks the claimed name as a backup being written, so that the next run finds what this one
+// leaves when it is killed half-way (nothing is marked when the list is not kept).
+void markRunning(const QString &path)
+{
+    const QString listed = listedPath(path);
+    changeListed([&](QList<Listed> &list) {
+        const int i = indexOfListed(list, listed);
+        if (i >= 0)
+            list.removeAt(i);
+        Listed l;
+        l.path = listed;
+        l.running = runningMark();
+        list << l;
+    });
+}
+
+void forgetRunning(const QString &path)
+{
+    const QString listed = listedPath(path);
+    changeListed([&](QList<Listed> &list) {
+        const int i = indexOfListed(list, listed);
+        if (i >= 0 && !list.at(i).running.isEmpty())
+            list.removeAt(i);
+    });
+}
+
 // The stamp one second later ("" when it is no stamp).
 QString nextStamp(const QString &stamp)
 {
@@ -362,7 +479,8 @@ QStringList ownBackups()
     QMutexLocker lock(&ownBackupsMutex());
     QStringList paths;
     for (const Listed &l : readListed())
-        paths << l.path;
+        if (l.running.isEmpty())
+            paths << l.path;
     return paths;
 }
 
@@ -733,7 +851,7 @@ QList<Earlier> earlierBackups(const QString &targetFolder, Kind kind, const QStr
         Kind foundKind = Kind::Automatic;
         const int i = indexOfListed(listed, listedPath(path));
         const QString stamp = stampDigits(path);
-        if (i < 0 || stamp.isEmpty() || (!before.isEmpty() && stamp >= before)
+        if (i < 0 || !listed.at(i).running.isEmpty() || stamp.isEmpty() || (!before.isEmpty() && stamp >= before)
             || (!except.isEmpty() && (path == except || QFileInfo(path) == QFileInfo(except)))
             || !backupKindOf(path, &foundKind) || foundKind != kind)
             continue;
@@ -1045,9 +1163,22 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     }
     const QString root
         = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString program = programFolder.isEmpty() ? root : programFolder;
+    // What runs killed half-way left (an empty claimed name, a large temporary file) goes first,
+    // named in backup.log and in the note after the backup.
+    result.removedDebris = removeDebris();
+    if (!result.removedDebris.isEmpty()) {
+        const QDateTime when = QDateTime::currentDateTime();
+        QString lines;
+        for (const QString &path : result.removedDebris)
+            lines += QLatin1Char('\n') + when.date().toString(Qt::TextDate) + QStringLiteral("  ")
+                     + when.time().toString(QStringLiteral("hh:mm:ss"))
+                     + QStringLiteral("  Backup: Rest eines abgebrochenen Backups entfernt: ")
+                     + path;
+        appendLog(program, lines);
+    }
     // The practice database is checked here, whoever calls: missing, damaged, locked, linked or
     // outside the folder backed up, no backup is made.
-    const QString program = programFolder.isEmpty() ? root : programFolder;
     QString practicePath;
     QString practiceEntry; // below root, for reading it out of older backups
     if (!practiceDatabaseName(practiceDatabase).isEmpty()) {
@@ -1079,6 +1210,7 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         usedStamp = later;
         file = backupFileName(targetFolder, kind, usedStamp);
     }
+    markRunning(file);
     Container::FolderWriteOptions options;
     options.text = progressText;
     options.trailer = trailerText(kind, usedStamp);
@@ -1120,10 +1252,12 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     if (job.cancelled()) {
         result.cancelled = true;
         QFile::remove(file);
+        forgetRunning(file);
         return result;
     }
     if (!result.error.isEmpty()) {
         QFile::remove(file); // the claimed name, still empty
+        forgetRunning(file);
         if (practiceDamaged)
             result.error += damageFoundText(practicePath);
         return result;
@@ -1137,6 +1271,13 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     if (rotate && result.leftOutDatabases.isEmpty())
         result.keptEarlier = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry,
                                            casesKnown, cases, root, program);
+    if (!result.removedDebris.isEmpty())
+        result.keptEarlier
+            = (result.keptEarlier.isEmpty() ? QString()
+                                            : result.keptEarlier + QStringLiteral("\n\n"))
+              + QStringLiteral("Reste abgebrochener Backups wurden entfernt (in backup.log "
+                               "vermerkt):\n\n")
+              + result.removedDebris.join(QLatin1Char('\n'));
     if (!unlisted.isEmpty())
         result.keptEarlier
             = (result.keptEarlier.isEmpty() ? QString()

@@ -88,6 +88,9 @@ struct Result
     // new one holds none; it cannot be read; no practice database to compare with); "" when it
     // did not run or found no earlier backup.
     QString keptEarlier;
+    // What runs of this program folder killed half-way had left (an empty claimed name, a
+    // temporary file) and this run removed; each is named in backup.log and in keptEarlier.
+    QStringList removedDebris;
 };
 
 // The message naming the links a backup or encrypted folder left out; "" for none.
@@ -134,6 +137,11 @@ QStringList ownBackups();
 // automatic backups are told apart by their trailer.
 // A damaged database in the folder fails the backup when it is the practice database; any other
 // is left out and named in Result::leftOutDatabases, and it stays where it is, untouched.
+// A claimed name is listed as being written ("laufend") until the run ends; first of all, each
+// run removes what runs of this program folder killed half-way left in their target folders
+// (the empty claimed name and the temporary file; Result::removedDebris, named in backup.log):
+// those whose process on this host is gone, or, from another host, that nothing was written to
+// for 12 hours.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText = QString(),

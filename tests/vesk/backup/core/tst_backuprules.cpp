@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSysInfo>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -1752,6 +1754,114 @@ private slots:
                             && stampOfName(path) >= stamp.mid(1).remove(QLatin1Char('_')));
             QVERIFY2(there, qPrintable(stamp));
         }
+    }
+
+    // A backup killed half-way (a power cut, the program ended by force) leaves its claimed name,
+    // still empty, and a large temporary file in the target folder. The next backup of the
+    // program folder removes both and names them in backup.log and in its note; a backup being
+    // written by a program still running (this one) is left alone. The killed run is a process
+    // of this test, stopped for good while it packs.
+    void backupKilledHalfWayLeavesNothingForGood()
+    {
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1);"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(pf.file(QStringLiteral("grosse Datei.bin")), QByteArray(8 << 20, 'g')));
+        QTemporaryDir targets;
+        const QString marker = targets.path() + QStringLiteral("/../")
+                               + QFileInfo(targets.path()).fileName() + QStringLiteral(".halt");
+        auto clean = qScopeGuard([&] { QFile::remove(marker); });
+        QProcess killed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_KILLED_FOLDER"), pf.path());
+        env.insert(QStringLiteral("VESK_KILLED_TARGET"), targets.path());
+        env.insert(QStringLiteral("VESK_KILLED_MARKER"), marker);
+        QTemporaryDir copies; // the killed run's copy of the database stays here
+        env.insert(QStringLiteral("VESK_KILLED_COPIES"), copies.filePath(QStringLiteral("kopien")));
+        killed.setProcessEnvironment(env);
+        killed.setProcessChannelMode(QProcess::MergedChannels);
+        killed.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-only"), QStringLiteral("TestBackupRules"),
+                      QStringLiteral("backupToBeKilled")});
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || killed.state() == QProcess::NotRunning,
+                                 300000);
+        QVERIFY2(QFileInfo::exists(marker), killed.readAll().constData());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(60000));
+        const QStringList left = QDir(targets.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 2);
+        const QString claimed = targets.path() + QStringLiteral("/backup_vesk0000_20261201_220000");
+        QCOMPARE(QFileInfo(claimed).size(), qint64(0));
+
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        AES aes;
+        const Result next = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic,
+                                        pf.path().chopped(1), {}, targets.path(),
+                                        QStringLiteral("_20261202_220000"), true, QString(),
+                                        QStringLiteral("praxis.db"));
+        QCOMPARE(next.error, QString());
+        QStringList expected;
+        for (const QString &name : left)
+            expected << targets.path() + QLatin1Char('/') + name;
+        QStringList removed = next.removedDebris;
+        std::sort(removed.begin(), removed.end());
+        QCOMPARE(removed, expected);
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(next.file).fileName()});
+        const QString log = logText(readFile(pf.file(QStringLiteral("backup.log"))));
+        for (const QString &path : expected) {
+            QVERIFY2(log.contains(QStringLiteral("abgebrochenen Backups entfernt: ") + path),
+                     qPrintable(log));
+            QVERIFY2(next.keptEarlier.contains(path), qPrintable(next.keptEarlier));
+        }
+        QVERIFY(!readFile(pf.file(QStringLiteral(".vesk-backups"))).contains("laufend"));
+        QCOMPARE(ownBackups(), QStringList{next.file});
+
+        // A backup another run of this very program is writing is no debris.
+        const QString busy = targets.path() + QStringLiteral("/backup_vesk0000_20261203_220000");
+        QVERIFY(writeFile(busy, QByteArray()));
+        QVERIFY(writeFile(busy + QStringLiteral(".x1y2"), "halb"));
+        QVERIFY(writeFile(pf.file(QStringLiteral(".vesk-backups")),
+                          readFile(pf.file(QStringLiteral(".vesk-backups"))) + QFile::encodeName(busy)
+                              + "\tlaufend:" + QSysInfo::machineHostName().toUtf8() + ':'
+                              + QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        AES again;
+        const Result later = writeBackup(Container::Job{again}, backupKey, Kind::Automatic,
+                                         pf.path().chopped(1), {}, targets.path(),
+                                         QStringLiteral("_20261204_220000"), true, QString(),
+                                         QStringLiteral("praxis.db"));
+        QCOMPARE(later.error, QString());
+        QCOMPARE(later.removedDebris, QStringList());
+        QVERIFY(QFileInfo::exists(busy) && QFileInfo::exists(busy + QStringLiteral(".x1y2")));
+    }
+
+    // The run killed by the test above (only when started by it): a backup that stops for good
+    // while it packs the large file, after it told the test so.
+    void backupToBeKilled()
+    {
+        const QString folder = qEnvironmentVariable("VESK_KILLED_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("started by backupKilledHalfWayLeavesNothingForGood");
+        setOwnBackupsList(folder + QStringLiteral(".vesk-backups"));
+        Container::DatabaseSnapshot::setSnapshotFolder(qEnvironmentVariable("VESK_KILLED_COPIES"));
+        WhilePacking during(QStringLiteral("grosse Datei.bin"), [] {
+            writeFile(qEnvironmentVariable("VESK_KILLED_MARKER"), "angehalten");
+            for (;;)
+                QThread::sleep(1);
+        });
+        AES aes;
+        writeBackup(Container::Job{aes, &during}, backupKey, Kind::Automatic, folder.chopped(1), {},
+                    qEnvironmentVariable("VESK_KILLED_TARGET"),
+                    QStringLiteral("_20261201_220000"), true, QString(),
+                    QStringLiteral("praxis.db"));
+        QFAIL("the backup was not stopped while packing");
     }
 
     // Two PCs backing up into one folder in the same second: the second one finds the name
