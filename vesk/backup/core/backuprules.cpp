@@ -1128,27 +1128,23 @@ QString leftOutDatabasesText(const QStringList &databases)
         .arg(databases.join(QLatin1Char('\n')));
 }
 
-namespace {
-
-// A backup whose copy of the practice database failed SQLite's check: the file itself is checked
-// whole (its indexes against their tables, which the start's quick check leaves out). Damage found
-// marks it as the start's warning does (PSQLiteDatabase::checkFile): from now on nothing writes
-// into it and no backup of it is made until it is restored. The text says which.
-QString damageFoundText(const QString &practicePath)
+bool markDamaged(const QString &databaseFile)
 {
-    const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(
-        practicePath, practiceCoreTables(), PSQLiteDatabase::Depth::Whole);
+    if (PSQLiteDatabase::isProtected(databaseFile))
+        return true;
+    // With a journal or log beside it the check could roll it into the file (its own
+    // interrupted transaction): what a backup looks at stays as it is. The start's check and the
+    // next write judge such a file.
+    for (const char *suffix : {"-journal", "-wal"})
+        if (QFileInfo::exists(databaseFile + QLatin1String(suffix)))
+            return false;
+    const PSQLiteDatabase::Check check
+        = PSQLiteDatabase::checkFile(databaseFile, {}, PSQLiteDatabase::Depth::Whole);
     if (check.finding != PSQLiteDatabase::Finding::Damaged)
-        return QString();
-    if (!PSQLiteDatabase::isProtected(practicePath))
-        PSQLiteDatabase::protectFile(practicePath, check);
-    return QStringLiteral("\n\nDie Praxis-Datenbank %1 wurde deshalb als beschädigt gemeldet: "
-                          "bis sie wiederhergestellt oder eine andere verbunden ist, schreibt "
-                          "das Programm nichts mehr in sie.")
-        .arg(practicePath);
+        return false;
+    PSQLiteDatabase::protectFile(databaseFile, check);
+    return PSQLiteDatabase::isProtected(databaseFile);
 }
-
-} // namespace
 
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
@@ -1258,8 +1254,13 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     if (!result.error.isEmpty()) {
         QFile::remove(file); // the claimed name, still empty
         forgetRunning(file);
-        if (practiceDamaged)
-            result.error += damageFoundText(practicePath);
+        // The packer marked it (markDamaged) when the file itself is damaged.
+        if (practiceDamaged && PSQLiteDatabase::isProtected(practicePath))
+            result.error += QStringLiteral("\n\nDie Praxis-Datenbank %1 wurde deshalb als "
+                                           "beschädigt gemeldet: bis sie wiederhergestellt oder "
+                                           "eine andere verbunden ist, schreibt das Programm "
+                                           "nichts mehr in sie.")
+                                .arg(practicePath);
         return result;
     }
     result.file = file;

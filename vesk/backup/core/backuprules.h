@@ -113,9 +113,8 @@ QStringList ownBackups();
 // targetFolder. With `practiceDatabase` (the practice database as the connection names it,
 // relative to programFolder; programFolder "" means source) nothing is written when
 // backupRefusal refuses, and the practice database must be packed whole: when its copy fails
-// SQLite's check the backup fails, and the file itself is checked whole
-// (PSQLiteDatabase::checkFile, Depth::Whole), which marks it when damaged, as the start's warning
-// does. Its name is claimed in the
+// SQLite's check the backup fails, and the file is marked through markDamaged when the file
+// itself is damaged (the message says so). Its name is claimed in the
 // folder before anything is written (created exclusively), so that two PCs backing up into
 // one folder in the same second never share a name: a name that is taken moves the stamp on by a
 // second (file name and trailer alike). The file is whole once the run succeeded; a failed or
@@ -156,6 +155,15 @@ qint64 patientCount(const QString &databaseFile);
 // The backup of the same kind with the greatest stamp in the folder among ownBackups() that is
 // earlier than the stamp of `except` (any stamp when `except` is ""), never `except`; "".
 QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except);
+
+// The one way a backup (or any packing or copy of databases) reports a database it found
+// damaged (its copy fails SQLite's check, SQLite refuses it, a *.db without its header): the
+// file itself is checked whole (PSQLiteDatabase::checkFile with Depth::Whole: indexes against
+// their tables, which the start's quick check leaves out) and, when damaged, marked as the
+// start's warning marks it (PSQLiteDatabase::protectFile): from then on nothing of the program
+// writes into it and no backup of it is made until it is restored. A file with a journal or log
+// beside it is not checked (the check could roll it in): nothing is changed. True when marked.
+bool markDamaged(const QString &databaseFile);
 
 // ---- backup.log
 // ----------------------------------------------------------------------------------

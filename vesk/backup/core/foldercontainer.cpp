@@ -3,6 +3,7 @@
 #include "foldercontainer.h"
 
 #include "aes.h"
+#include "backuprules.h"
 #include "databasesnapshot.h"
 
 #include <QBuffer>
@@ -311,6 +312,9 @@ public:
     // True (the run goes on) when the damaged database is left out.
     bool leaveOutDamaged(const QByteArray &path, const struct stat &seen, const QString &why)
     {
+        // Found damaged here: checked whole on the file itself and marked as the start's
+        // warning marks it, whether it is left out or fails the run.
+        Backup::markDamaged(QFile::decodeName(path));
         if (isMustBeWhole(seen)) {
             if (m_mustBeWholeDamaged)
                 *m_mustBeWholeDamaged = true;

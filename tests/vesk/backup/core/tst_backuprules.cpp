@@ -854,6 +854,9 @@ private slots:
                  qPrintable(text));
         QCOMPARE(readFile(leftover), bytes);
         QVERIFY(QFileInfo::exists(old.file));
+        // Marked as damaged, as the start marks a damaged database: nothing writes into it.
+        QVERIFY(PSQLiteDatabase::isProtected(leftover));
+        QVERIFY(!PSQLiteDatabase::isProtected(pf.file(QStringLiteral("praxis.db"))));
 
         const QString target = targets.path() + QStringLiteral("/restored");
         AES back;
@@ -1530,6 +1533,45 @@ private slots:
         }
         QVERIFY(scanned > 100);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A database that a backup, a copy or a packing finds damaged is marked through the one
+    // entry point Backup::markDamaged: every source file of the programs that looks at the
+    // outcome of a database snapshot or checks a copy for damage calls it. The damage is
+    // computed in databasesnapshot.cpp; foldercontainer.cpp also checks restored copies.
+    void damageFoundByABackupIsMarkedThroughOneEntryPoint()
+    {
+        using CppSource::Token;
+        QStringList unmarked;
+        int seen = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name == QLatin1String("vesk/backup/core/databasesnapshot.cpp"))
+                continue;
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            QStringList finds;
+            bool marks = false;
+            for (int k = 0; k + 2 < all.size(); ++k) {
+                const QString &a = all.at(k).text;
+                const QString &b = all.at(k + 1).text;
+                const QString &c = all.at(k + 2).text;
+                if (all.at(k).kind != Token::Word || b != QLatin1String("::"))
+                    continue;
+                // DatabaseSnapshot::Outcome::Damaged, DatabaseSnapshot::damage(...),
+                // DatabaseSnapshot::damageOfPair(...)
+                if ((a == QLatin1String("Outcome") && c == QLatin1String("Damaged"))
+                    || (a == QLatin1String("DatabaseSnapshot")
+                        && (c == QLatin1String("damage") || c == QLatin1String("damageOfPair"))))
+                    finds << file.name + QLatin1Char(':') + QString::number(all.at(k).line);
+                if (a == QLatin1String("Backup") && c == QLatin1String("markDamaged")
+                    && k + 3 < all.size() && all.at(k + 3).text == QLatin1String("("))
+                    marks = true;
+            }
+            seen += finds.size();
+            if (!finds.isEmpty() && !marks)
+                unmarked << finds;
+        }
+        QVERIFY(seen >= 3);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QLatin1Char('\n'))));
     }
 
     // Nights of automatic backups with rotation, as a practice has them: a patient deleted by
