@@ -19,12 +19,17 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QCoreApplication>
+#include <QSet>
 #include <QTextCodec>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <functional>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -147,10 +152,40 @@ struct Listed
     qint64 patients = -1;
     bool rotating = false;
     bool kept = false;
+    // The cases its practice database held ("nr/f_nr"), when known.
+    bool casesKnown = false;
+    QStringList cases;
+    // A backup being written: its name claimed, not yet whole ("host:pid" of the program writing
+    // it). Left in the list by a run that was killed: the next run removes what it left.
+    QString running;
 };
 
 const char RotatingMark[] = "rotierend";
 const char KeptMark[] = "behalten";
+const char CasesMark[] = "F:"; // then the cases, one a line, compressed and in base 64
+const char RunningMark[] = "laufend:"; // then host and process id of the run writing it
+
+QByteArray casesField(const QStringList &cases)
+{
+    return CasesMark
+           + (cases.isEmpty() ? QByteArray()
+                              : qCompress(cases.join(QLatin1Char('\n')).toUtf8()).toBase64());
+}
+
+bool readCasesField(const QByteArray &field, QStringList *cases)
+{
+    if (!field.startsWith(CasesMark))
+        return false;
+    const QByteArray packed = field.mid(int(qstrlen(CasesMark)));
+    cases->clear();
+    if (packed.isEmpty())
+        return true;
+    const QByteArray text = qUncompress(QByteArray::fromBase64(packed));
+    if (text.isEmpty())
+        return false;
+    *cases = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    return true;
+}
 
 // The list as it stands; the caller holds ownBackupsMutex(). A line is the path, then on request
 // a tab and the count of patients, then a tab and "rotierend" for a backup written to be rotated,
@@ -165,12 +200,20 @@ QList<Listed> readListed()
                 continue;
             QByteArrayList fields = line.split('\t');
             Listed l;
+            if (fields.size() > 1 && fields.last().startsWith(RunningMark)) {
+                l.running = QString::fromUtf8(fields.last().mid(int(qstrlen(RunningMark))));
+                fields.removeLast();
+            }
             if (fields.size() > 1 && fields.last() == KeptMark) {
                 l.kept = true;
                 fields.removeLast();
             }
             if (fields.size() > 1 && fields.last() == RotatingMark) {
                 l.rotating = true;
+                fields.removeLast();
+            }
+            if (fields.size() > 1 && readCasesField(fields.last(), &l.cases)) {
+                l.casesKnown = true;
                 fields.removeLast();
             }
             bool ok = false;
@@ -223,12 +266,16 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
     QByteArray bytes;
     for (const Listed &l : kept) {
         bytes += l.path.toUtf8();
-        if (l.patients >= 0 || l.kept || l.rotating)
+        if (l.patients >= 0 || l.kept || l.rotating || l.casesKnown)
             bytes += '\t' + QByteArray::number(l.patients);
+        if (l.casesKnown)
+            bytes += '\t' + casesField(l.cases);
         if (l.rotating)
             bytes += QByteArray("\t") + RotatingMark;
         if (l.kept)
             bytes += QByteArray("\t") + KeptMark;
+        if (!l.running.isEmpty())
+            bytes += QByteArray("\t") + RunningMark + l.running.toUtf8();
         bytes += '\n';
     }
     QString why;
@@ -242,7 +289,8 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
 // Adds one backup with the patients it holds, and whether it was written to be rotated. The list
 // only spares the user's own backups from rotation: a backup not listed is never rotated. ""
 // when listed (or when no list is kept), else the message why not.
-QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
+QString addOwnBackup(const QString &path, qint64 patients, bool rotating, bool casesKnown,
+                     const QStringList &cases)
 {
     const QString listed = listedPath(path);
     QString error;
@@ -251,7 +299,7 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
                 const int i = indexOfListed(list, listed);
                 if (i >= 0)
                     list.removeAt(i);
-                list << Listed{listed, patients, rotating, false};
+                list << Listed{listed, patients, rotating, false, casesKnown, cases, QString()};
             },
             &error)
         || error.isEmpty())
@@ -259,6 +307,156 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
     return QStringLiteral("Das Backup wurde nicht in die Liste der eigenen Backups eingetragen "
                           "und wird deshalb nie rotiert: ")
            + error;
+}
+
+// The cases of a practice database (the file read only, never created): "nr/f_nr" for each
+// distinct patient and case number of the patient table (a row per case), sorted. False when it
+// cannot be read or has no patient table.
+bool practiceCases(const QString &databaseFile, QStringList *cases)
+{
+    cases->clear();
+    if (!QFileInfo(databaseFile).isFile())
+        return false;
+    bool ok = false;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT DISTINCT trim(nr), trim(coalesce(f_nr, '')) "
+                               "FROM patienten_1_vesk WHERE trim(coalesce(nr, '')) <> '' "
+                               "ORDER BY 1, 2;",
+                               -1, &statement, nullptr)
+            == SQLITE_OK) {
+            int step;
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+                *cases << QString::fromUtf8(reinterpret_cast<const char *>(
+                              sqlite3_column_text(statement, 0)))
+                              + QLatin1Char('/')
+                              + QString::fromUtf8(reinterpret_cast<const char *>(
+                                  sqlite3_column_text(statement, 1)));
+            ok = step == SQLITE_DONE;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    if (!ok)
+        cases->clear();
+    return ok;
+}
+
+// The patients among the cases: their distinct numbers.
+qint64 patientsOf(const QStringList &cases)
+{
+    QSet<QString> numbers;
+    for (const QString &c : cases)
+        numbers.insert(c.left(c.lastIndexOf(QLatin1Char('/'))));
+    return numbers.size();
+}
+
+// This program's mark on a backup it is writing: host and process id.
+QString runningMark()
+{
+    return QSysInfo::machineHostName() + QLatin1Char(':')
+           + QString::number(QCoreApplication::applicationPid());
+}
+
+// Whether the run that claimed a backup (its mark, its file and the temporary files beside it) is
+// gone: on this host its process is no longer there; on another host (two workstations backing up
+// into one shared folder) nothing of it was written for a long time.
+bool runGone(const QString &mark, const QFileInfoList &files)
+{
+    const int colon = mark.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const qint64 pid = mark.mid(colon + 1).toLongLong(&ok);
+    if (colon > 0 && ok && mark.left(colon) == QSysInfo::machineHostName()) {
+        if (pid == QCoreApplication::applicationPid())
+            return false;
+        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    }
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-12 * 3600);
+    for (const QFileInfo &f : files)
+        if (f.lastModified().toUTC() > longAgo)
+            return false;
+    return true;
+}
+
+// The temporary files that the writing of `claimed` makes beside it: its name, a dot and a few
+// letters or digits (Platform::AtomicWriter), plain files only.
+QFileInfoList temporariesOf(const QString &claimed)
+{
+    static const QRegularExpression suffix(QStringLiteral("^\\.[0-9a-z]{1,6}$"));
+    const QFileInfo info(claimed);
+    QFileInfoList found;
+    for (const QFileInfo &f :
+         QDir(info.path()).entryInfoList({info.fileName() + QStringLiteral(".*")},
+                                         QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!f.isSymLink() && suffix.match(f.fileName().mid(info.fileName().size())).hasMatch())
+            found << f;
+    }
+    return found;
+}
+
+// What runs of this program folder that were killed half-way (a power cut, the program ended by
+// force) left in the target folders: the claimed name, still empty, and the temporary file of
+// the backup. Removed when their run is gone; a claimed name that holds a whole backup (the run
+// died after it was in place) stays and is listed as a backup. The paths removed.
+QStringList removeDebris()
+{
+    QStringList removed;
+    changeListed([&](QList<Listed> &list) {
+        for (int i = list.size() - 1; i >= 0; --i) {
+            Listed &l = list[i];
+            if (l.running.isEmpty())
+                continue;
+            QFileInfoList files = temporariesOf(l.path);
+            const QFileInfo claimed(l.path);
+            if (claimed.exists())
+                files.prepend(claimed);
+            if (!runGone(l.running, files))
+                continue;
+            for (const QFileInfo &f : temporariesOf(l.path))
+                if (QFile::remove(f.filePath()))
+                    removed << f.filePath();
+            const QFileInfo now(l.path);
+            if (now.exists() && !now.isSymLink() && now.isFile() && now.size() > 0) {
+                l.running.clear();
+                continue;
+            }
+            if (now.exists() && now.size() == 0 && QFile::remove(l.path))
+                removed << l.path;
+            if (!QFileInfo::exists(l.path))
+                list.removeAt(i);
+        }
+    });
+    return removed;
+}
+
+// Marks the claimed name as a backup being written, so that the next run finds what this one
+// leaves when it is killed half-way (nothing is marked when the list is not kept).
+void markRunning(const QString &path)
+{
+    const QString listed = listedPath(path);
+    changeListed([&](QList<Listed> &list) {
+        const int i = indexOfListed(list, listed);
+        if (i >= 0)
+            list.removeAt(i);
+        Listed l;
+        l.path = listed;
+        l.running = runningMark();
+        list << l;
+    });
+}
+
+void forgetRunning(const QString &path)
+{
+    const QString listed = listedPath(path);
+    changeListed([&](QList<Listed> &list) {
+        const int i = indexOfListed(list, listed);
+        if (i >= 0 && !list.at(i).running.isEmpty())
+            list.removeAt(i);
+    });
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -281,7 +479,8 @@ QStringList ownBackups()
     QMutexLocker lock(&ownBackupsMutex());
     QStringList paths;
     for (const Listed &l : readListed())
-        paths << l.path;
+        if (l.running.isEmpty())
+            paths << l.path;
     return paths;
 }
 
@@ -478,8 +677,8 @@ QString practiceRefusal(const QString &databaseFile, const QString &programFolde
                               "Backup gemacht. Ältere Backups bleiben erhalten.")
             .arg(path);
     if (PSQLiteDatabase::isProtected(path))
-        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nwurde beim Start als nicht in "
-                              "Ordnung gemeldet. Solange sie nicht wiederhergestellt oder eine "
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nwurde als nicht in Ordnung "
+                              "gemeldet (beim Start oder von einem Backup). Solange sie nicht wiederhergestellt oder eine "
                               "andere verbunden ist, wird nicht gesichert: das Backup nähme den "
                               "Platz eines guten ein. %2")
             .arg(path, kept);
@@ -573,11 +772,31 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
                                         "/rgb_list",
                                         "/rtitle",
                                         "/rwerte",
-                                        "/wordexcel"};
+                                        "/wordexcel",
+                                        // Written by the program too: the own code lists, the
+                                        // invoice logo and the tariff database with the
+                                        // practice's own medicaments.
+                                        "/_rfecode.txt",
+                                        "/_reporting.txt",
+                                        "/logo*.jpg",
+                                        "/tariffs/tariffs.db"};
     const QString root = withoutTrailingSlashes(programFolder);
     QStringList names;
-    for (const char *f : fixed)
-        names << QString::fromLatin1(f);
+    for (const char *f : fixed) {
+        const QString name = QString::fromLatin1(f);
+        if (!name.contains(QLatin1Char('*'))) {
+            names << name;
+            continue;
+        }
+        // A pattern: the files of its folder that match it, by name.
+        const QFileInfo pattern(root + name);
+        const QString folder = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
+        QStringList found = QDir(pattern.path())
+                                .entryList({pattern.fileName()}, QDir::Files | QDir::Hidden,
+                                           QDir::Name);
+        for (const QString &file : found)
+            names << folder + file;
+    }
     // The database file is named relative to the program folder, also in a folder below it.
     const QString database = databaseEntry(databaseFile);
     if (!database.isEmpty())
@@ -613,6 +832,8 @@ struct Earlier
     qint64 patients = -1;
     bool rotating = false;
     bool kept = false;
+    bool casesKnown = false;
+    QStringList cases;
 };
 
 // The backups of the kind in the folder that this program folder wrote (ownBackups()) with a
@@ -630,31 +851,44 @@ QList<Earlier> earlierBackups(const QString &targetFolder, Kind kind, const QStr
         Kind foundKind = Kind::Automatic;
         const int i = indexOfListed(listed, listedPath(path));
         const QString stamp = stampDigits(path);
-        if (i < 0 || stamp.isEmpty() || (!before.isEmpty() && stamp >= before)
+        if (i < 0 || !listed.at(i).running.isEmpty() || stamp.isEmpty() || (!before.isEmpty() && stamp >= before)
             || (!except.isEmpty() && (path == except || QFileInfo(path) == QFileInfo(except)))
             || !backupKindOf(path, &foundKind) || foundKind != kind)
             continue;
-        found << Earlier{path, stamp, listed.at(i).patients, listed.at(i).rotating,
-                         listed.at(i).kept};
+        const Listed &l = listed.at(i);
+        found << Earlier{path, stamp, l.patients, l.rotating, l.kept, l.casesKnown, l.cases};
     }
     std::sort(found.begin(), found.end(),
               [](const Earlier &a, const Earlier &b) { return a.stamp < b.stamp; });
     return found;
 }
 
-// The patients of the practice database `entry` (its path below the backup's root) in a backup,
+// The folder a backup was written of: the source path stored in manual backups; automatic backups
+// store none and are always of the program folder (`programFolder`). "" when it cannot be read.
+QString sourceOfBackup(const QString &backup, Kind kind, const QString &programFolder)
+{
+    if (kind == Kind::Automatic)
+        return QDir::cleanPath(programFolder);
+    const QString stored = Container::readStoredSourcePath(backup);
+    return stored.isEmpty()
+               ? QString()
+               : QDir::cleanPath(withoutTrailingSlashes(
+                     QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'))));
+}
+
+// The cases of the practice database `entry` (its path below the backup's root) in a backup,
 // read without unpacking anything else: the database alone is written, into the private folder
-// of the database copies, and removed again. -1 when it cannot be read.
-qint64 patientsInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
-                        const QString &entry)
+// of the database copies, and removed again. False when it cannot be read.
+bool casesInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
+                   const QString &entry, QStringList *cases)
 {
     const RestorePlan plan = planRestore(backup);
     if (!plan.readable || !Container::DatabaseSnapshot::prepareSnapshotFolder().isEmpty())
-        return -1;
+        return false;
     QTemporaryDir read(Container::DatabaseSnapshot::snapshotFolder()
                        + QStringLiteral("/.vesk-count-XXXXXX"));
     if (!read.isValid())
-        return -1;
+        return false;
     Container::FolderReadOptions options;
     options.compressed = plan.compressed;
     options.sourcePathStored = plan.sourcePathStored;
@@ -663,8 +897,8 @@ qint64 patientsInBackup(const Container::Job &job, const QByteArray &keyText, co
                                        options)
              .isEmpty()
         || job.cancelled())
-        return -1;
-    return patientCount(copy);
+        return false;
+    return practiceCases(copy, cases);
 }
 
 // Marks the backups as kept in the list: every rotation looks at them again.
@@ -679,24 +913,45 @@ void markKept(const QList<Earlier> &earlier)
     });
 }
 
-// What the rotation does after the backup `file` of `kind` was written (its stamp decides what is
-// earlier). It looks at the newest earlier own backup of the kind in the folder, at those written
-// to be rotated and at those earlier rotations kept, and deletes them, except the one holding the
-// most patients when that is more than the new backup holds (`now`; the newest of them on a tie),
-// and those whose patients cannot be learned. So a kept backup goes at the first rotation after a
-// newer backup holds at least as many patients, and there is never more than one kept for holding
-// more. Nothing is deleted (all are kept) when the new backup holds no patients, or when the
-// practice database is not known (`entry` empty: nothing to compare). The text names every backup
-// deleted and every one kept, with the reason; "" when there were none.
+// "3/1, 3/2" for the first cases, "und 12 weitere" for the rest.
+QString casesText(QStringList cases)
+{
+    std::sort(cases.begin(), cases.end());
+    const int shown = 12;
+    QString text = QStringList(cases.mid(0, shown)).join(QStringLiteral(", "));
+    if (cases.size() > shown)
+        text += QStringLiteral(" und %1 weitere").arg(cases.size() - shown);
+    return text;
+}
+
+// What the rotation does after the backup `file` of `kind` of the folder `source` was written
+// (its stamp decides what is earlier; `cases` is what its practice database holds). It looks at
+// the newest earlier own backup of the kind and the same folder in the target folder, at those
+// written to be rotated and at those earlier rotations kept, newest first. One goes when a backup
+// that stays and is newer than it (the new one, or one kept) holds every case it holds (patient
+// and case number): so no patient and no case is in no backup. One holding a case that none of
+// them holds is kept, named with those cases, and looked at again at every rotation; so are
+// those whose cases cannot be learned. Nothing is deleted (all are kept) when the new backup
+// holds no patients, when its cases could not be read, or when the practice database is not known
+// (`entry` empty: nothing to compare). Backups of another folder (an own folder around the program
+// folder, which holds more than the practice database) are never this rotation's. The text names
+// every backup deleted and every one kept, with the reason; "" when there were none.
 QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind kind,
                       const QString &targetFolder, const QString &file, const QString &entry,
-                      qint64 now)
+                      bool casesKnown, const QStringList &cases, const QString &source,
+                      const QString &programFolder)
 {
     // The newest earlier one, those written to be rotated (two workstations of one program folder
     // each write one a night) and those an earlier rotation kept; others (written while rotation
-    // was off) are not this rotation's to delete.
+    // was off, or of another folder) are not this rotation's to delete.
+    QList<Earlier> all = earlierBackups(targetFolder, kind, file, stampDigits(file));
+    const QString ownSource = QDir::cleanPath(source);
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const Earlier &e) {
+                                 return sourceOfBackup(e.path, kind, programFolder) != ownSource;
+                             }),
+              all.end());
     QList<Earlier> earlier;
-    const QList<Earlier> all = earlierBackups(targetFolder, kind, file, stampDigits(file));
     for (int i = 0; i < all.size(); ++i)
         if (all.at(i).rotating || all.at(i).kept || i == all.size() - 1)
             earlier << all.at(i);
@@ -713,31 +968,48 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                    : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden nicht "
                                                     "gelöscht: ")
                                          .arg(named);
-    if (entry.isEmpty() || now <= 0)
+    if (entry.isEmpty() || !casesKnown || cases.isEmpty())
         markKept(earlier);
     if (entry.isEmpty())
         return notDeleted
                + QStringLiteral("es ist keine Praxis-Datenbank angegeben, mit der das neue Backup "
                                 "verglichen werden könnte.");
-    if (now == 0)
+    if (!casesKnown)
+        return notDeleted
+               + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
+                                "sich nicht lesen.");
+    if (cases.isEmpty())
         return notDeleted
                + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
                                 "Patienten.");
-    if (now < 0)
-        return notDeleted
-               + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
-                                "sich nicht zählen.");
-    int keeper = -1;
-    for (int i = 0; i < earlier.size(); ++i) {
-        Earlier &e = earlier[i];
-        if (e.patients < 0)
-            e.patients = patientsInBackup(job, keyText, e.path, entry);
+    for (Earlier &e : earlier) {
+        if (!e.casesKnown)
+            e.casesKnown = casesInBackup(job, keyText, e.path, entry, &e.cases);
         if (job.cancelled()) {
             markKept(earlier);
             return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
         }
-        if (e.patients > now && (keeper < 0 || e.patients >= earlier.at(keeper).patients))
-            keeper = i;
+    }
+    // Newest first: what stays (the new backup, and each one kept) covers the older ones.
+    const QSet<QString> newCases(cases.begin(), cases.end());
+    QList<QSet<QString>> staying{newCases};
+    QVector<bool> keep(earlier.size(), false);
+    QVector<QStringList> missing(earlier.size());
+    for (int i = earlier.size() - 1; i >= 0; --i) {
+        const Earlier &e = earlier.at(i);
+        if (!e.casesKnown) {
+            keep[i] = true;
+            continue;
+        }
+        const QSet<QString> held(e.cases.begin(), e.cases.end());
+        bool covered = false;
+        for (const QSet<QString> &s : staying)
+            covered = covered || s.contains(held);
+        if (covered)
+            continue;
+        keep[i] = true;
+        missing[i] = QStringList((held - newCases).values());
+        staying << held;
     }
     QStringList texts;
     QStringList deleted;
@@ -751,11 +1023,14 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                 // Another workstation of this folder deleted it meanwhile.
                 if (at < 0)
                     continue;
-                // Kept: looked at again at the next rotation.
-                if (i == keeper || e.patients < 0) {
+                // Kept: looked at again at the next rotation, its cases known from now on.
+                if (keep.at(i)) {
                     list[at].kept = true;
-                    if (e.patients >= 0)
-                        list[at].patients = e.patients;
+                    if (e.casesKnown) {
+                        list[at].casesKnown = true;
+                        list[at].cases = e.cases;
+                        list[at].patients = patientsOf(e.cases);
+                    }
                     continue;
                 }
                 if (QFile::remove(e.path)) {
@@ -775,20 +1050,24 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                       : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden "
                                                        "gelöscht."))
                      .arg(deleted.join(QLatin1Char('\n')));
-    if (keeper >= 0)
-        texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
-                                "Praxis-Datenbank enthält %2 Patienten, die des neuen Backups nur "
-                                "%3. Es wird gelöscht, sobald ein neueres Backup mindestens so "
-                                "viele Patienten enthält.")
-                     .arg(earlier.at(keeper).path)
-                     .arg(earlier.at(keeper).patients)
-                     .arg(now);
-    for (const Earlier &e : earlier)
-        if (e.patients < 0)
+    for (int i = 0; i < earlier.size(); ++i) {
+        const Earlier &e = earlier.at(i);
+        if (!keep.at(i))
+            continue;
+        if (!e.casesKnown)
             texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: es liess "
                                     "sich nicht lesen, um es mit dem neuen zu vergleichen. Löschen "
                                     "Sie es selbst, wenn Sie es nicht mehr brauchen.")
                          .arg(e.path);
+        else
+            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
+                                    "Praxis-Datenbank enthält Patienten oder Fälle, die im neuen "
+                                    "Backup fehlen (Patienten-Nr./Fall-Nr.: %2). Es wird "
+                                    "gelöscht, sobald ein neueres Backup sie wieder enthält. "
+                                    "Wurden sie mit Absicht gelöscht, löschen Sie dieses Backup "
+                                    "selbst, wenn Sie es nicht mehr brauchen.")
+                         .arg(e.path, casesText(missing.at(i)));
+    }
     if (!notRemoved.isEmpty())
         texts << QStringLiteral("Diese älteren Backups liessen sich nicht löschen:\n\n%1")
                      .arg(notRemoved.join(QLatin1Char('\n')));
@@ -849,6 +1128,24 @@ QString leftOutDatabasesText(const QStringList &databases)
         .arg(databases.join(QLatin1Char('\n')));
 }
 
+bool markDamaged(const QString &databaseFile)
+{
+    if (PSQLiteDatabase::isProtected(databaseFile))
+        return true;
+    // With a journal or log beside it the check could roll it into the file (its own
+    // interrupted transaction): what a backup looks at stays as it is. The start's check and the
+    // next write judge such a file.
+    for (const char *suffix : {"-journal", "-wal"})
+        if (QFileInfo::exists(databaseFile + QLatin1String(suffix)))
+            return false;
+    const PSQLiteDatabase::Check check
+        = PSQLiteDatabase::checkFile(databaseFile, {}, PSQLiteDatabase::Depth::Whole);
+    if (check.finding != PSQLiteDatabase::Finding::Damaged)
+        return false;
+    PSQLiteDatabase::protectFile(databaseFile, check);
+    return PSQLiteDatabase::isProtected(databaseFile);
+}
+
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText,
@@ -862,9 +1159,22 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     }
     const QString root
         = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString program = programFolder.isEmpty() ? root : programFolder;
+    // What runs killed half-way left (an empty claimed name, a large temporary file) goes first,
+    // named in backup.log and in the note after the backup.
+    result.removedDebris = removeDebris();
+    if (!result.removedDebris.isEmpty()) {
+        const QDateTime when = QDateTime::currentDateTime();
+        QString lines;
+        for (const QString &path : result.removedDebris)
+            lines += QLatin1Char('\n') + when.date().toString(Qt::TextDate) + QStringLiteral("  ")
+                     + when.time().toString(QStringLiteral("hh:mm:ss"))
+                     + QStringLiteral("  Backup: Rest eines abgebrochenen Backups entfernt: ")
+                     + path;
+        appendLog(program, lines);
+    }
     // The practice database is checked here, whoever calls: missing, damaged, locked, linked or
     // outside the folder backed up, no backup is made.
-    const QString program = programFolder.isEmpty() ? root : programFolder;
     QString practicePath;
     QString practiceEntry; // below root, for reading it out of older backups
     if (!practiceDatabaseName(practiceDatabase).isEmpty()) {
@@ -874,8 +1184,6 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         practicePath = practiceDatabasePath(practiceDatabase, program);
         practiceEntry = pathBelow(practicePath, QDir::cleanPath(root));
     }
-    // Counted before packing: the rotations to come compare with this number, read from the list.
-    const qint64 patients = practicePath.isEmpty() ? -1 : patientCount(practicePath);
     // The name is claimed before the backup is written: another PC that backs up into this
     // folder meanwhile takes the next free second instead of writing over this one.
     QString usedStamp = stamp;
@@ -898,6 +1206,7 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         usedStamp = later;
         file = backupFileName(targetFolder, kind, usedStamp);
     }
+    markRunning(file);
     Container::FolderWriteOptions options;
     options.text = progressText;
     options.trailer = trailerText(kind, usedStamp);
@@ -907,8 +1216,18 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     // A damaged leftover beside the practice database (a failed restore's, another program's)
     // would otherwise block every backup; the practice database itself never goes missing.
     options.leftOutDatabases = &result.leftOutDatabases;
-    if (!practicePath.isEmpty())
+    // What the backup holds of the practice database is read from the very copy it packs: the
+    // rotations compare its cases with those of the earlier backups (read from the list).
+    bool casesKnown = false;
+    QStringList cases;
+    bool practiceDamaged = false;
+    if (!practicePath.isEmpty()) {
         options.mustBeWhole = practicePath;
+        options.readMustBeWhole = [&](const QString &copy) {
+            casesKnown = practiceCases(copy, &cases);
+        };
+        options.mustBeWholeDamaged = &practiceDamaged;
+    }
     options.compress = kind != Kind::Automatic;
     // A target inside the source: the backups lying there stay out of the new one.
     const QString canonicalSource = QFileInfo(root).canonicalFilePath();
@@ -929,20 +1248,37 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     if (job.cancelled()) {
         result.cancelled = true;
         QFile::remove(file);
+        forgetRunning(file);
         return result;
     }
     if (!result.error.isEmpty()) {
         QFile::remove(file); // the claimed name, still empty
+        forgetRunning(file);
+        // The packer marked it (markDamaged) when the file itself is damaged.
+        if (practiceDamaged && PSQLiteDatabase::isProtected(practicePath))
+            result.error += QStringLiteral("\n\nDie Praxis-Datenbank %1 wurde deshalb als "
+                                           "beschädigt gemeldet: bis sie wiederhergestellt oder "
+                                           "eine andere verbunden ist, schreibt das Programm "
+                                           "nichts mehr in sie.")
+                                .arg(practicePath);
         return result;
     }
     result.file = file;
-    const QString unlisted = addOwnBackup(file, patients, rotate);
+    const QString unlisted
+        = addOwnBackup(file, casesKnown ? patientsOf(cases) : -1, rotate, casesKnown, cases);
     // A damaged database left out may be whole in the older backups: they all stay (named by
     // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
     // older one held no more of what they point to.
     if (rotate && result.leftOutDatabases.isEmpty())
+        result.keptEarlier = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry,
+                                           casesKnown, cases, root, program);
+    if (!result.removedDebris.isEmpty())
         result.keptEarlier
-            = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry, patients);
+            = (result.keptEarlier.isEmpty() ? QString()
+                                            : result.keptEarlier + QStringLiteral("\n\n"))
+              + QStringLiteral("Reste abgebrochener Backups wurden entfernt (in backup.log "
+                               "vermerkt):\n\n")
+              + result.removedDebris.join(QLatin1Char('\n'));
     if (!unlisted.isEmpty())
         result.keptEarlier
             = (result.keptEarlier.isEmpty() ? QString()

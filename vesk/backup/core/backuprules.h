@@ -35,7 +35,9 @@ QString backupFileName(const QString &targetFolder, Kind kind, const QString &st
 // The trailer of the kind + stamp; automatic backups have none.
 QByteArray trailerText(Kind kind, const QString &stamp);
 // The files of the minimal backup that exist, absolute, in their fixed order, then the database
-// file and the extra files not yet listed.
+// file and the extra files not yet listed. The fixed list holds every file the program writes
+// into the program folder for the practice: its settings, the own code lists (_rfecode.txt,
+// _reporting.txt), the invoice logo (logo*.jpg) and tariffs/tariffs.db with the own medicaments.
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra);
 // The practice database as an entry of that list ("/" + its path relative to the program folder,
@@ -82,10 +84,13 @@ struct Result
     // line each, path and what is wrong (see leftOutDatabasesText).
     QStringList leftOutDatabases;
     // What the rotation did: the earlier backups it deleted, and each one it kept and why (its
-    // practice database holds more patients than the new one's, the new one holds none, it
-    // cannot be read, no practice database to compare with); "" when it did not run or found no
-    // earlier backup.
+    // practice database holds patients or cases that the new one's lacks, named by number; the
+    // new one holds none; it cannot be read; no practice database to compare with); "" when it
+    // did not run or found no earlier backup.
     QString keptEarlier;
+    // What runs of this program folder killed half-way had left (an empty claimed name, a
+    // temporary file) and this run removed; each is named in backup.log and in keptEarlier.
+    QStringList removedDebris;
 };
 
 // The message naming the links a backup or encrypted folder left out; "" for none.
@@ -94,8 +99,9 @@ QString leftOutLinksText(const QStringList &links);
 QString leftOutDatabasesText(const QStringList &databases);
 
 // The list of the backup files that this program folder wrote (one path a line, with the patients
-// its practice database held and marks: path, tab, number, then "rotierend" for one written to be
-// rotated and "behalten" for one a rotation kept, each after a tab): rotation deletes only those,
+// its practice database held and marks: path, tab, number, then "F:" and its cases (patient and
+// case numbers, compressed, base 64), "rotierend" for one written to be rotated and "behalten"
+// for one a rotation kept, each after a tab): rotation deletes only those,
 // never a backup that another PC wrote into a shared folder, nor one written before the list was
 // kept (those stay readable; they are simply not rotated). Without a list set, rotation deletes
 // nothing. Every change of the list holds a lock file beside it ("<list>.lock"), so that the
@@ -106,26 +112,35 @@ QStringList ownBackups();
 // Writes one backup of `source` (for Minimal: the program folder, with `files`) into
 // targetFolder. With `practiceDatabase` (the practice database as the connection names it,
 // relative to programFolder; programFolder "" means source) nothing is written when
-// backupRefusal refuses, and the practice database must be packed whole. Its name is claimed in
-// the folder before anything is written (created exclusively), so that two PCs backing up into
+// backupRefusal refuses, and the practice database must be packed whole: when its copy fails
+// SQLite's check the backup fails, and the file is marked through markDamaged when the file
+// itself is damaged (the message says so). Its name is claimed in the
+// folder before anything is written (created exclusively), so that two PCs backing up into
 // one folder in the same second never share a name: a name that is taken moves the stamp on by a
 // second (file name and trailer alike). The file is whole once the run succeeded; a failed or
-// cancelled run removes it. The file is added to ownBackups() with the patients its practice
-// database holds (patientCount, counted just before packing).
-// With `rotate`, after success, the earlier backups of the same kind in that folder that are
-// among ownBackups() and have an earlier stamp (never a later one: that is another workstation's
-// newer backup) are deleted: the newest of them, those written with `rotate` and those an earlier
-// rotation kept (never others, written while rotation was off), except the one holding the most
-// patients when that is more than the new one holds (it goes at the first rotation after a newer
-// backup holds at least as many; no more than one is kept for this) and those that cannot be
-// read. The patients of an earlier backup are read from the list; for one
-// listed without them only its practice database is read out of it, into the private folder of
-// the database copies. Nothing is rotated when no practice database is given (nothing to compare
-// with), when the new backup holds no patients, or when a damaged database was left out. Links
-// left out do not stop the rotation (they are named). Result::keptEarlier says what the rotation
-// did. Manual full backups, minimal backups and automatic backups are told apart by their trailer.
+// cancelled run removes it. The file is added to ownBackups() with the cases its practice
+// database holds, read from the very copy that is packed.
+// With `rotate`, after success, the earlier backups of the same kind and of the same folder
+// (the source path stored in manual backups; automatic ones are of the program folder) in that
+// folder that are among ownBackups() and have an earlier stamp (never a later one: that is another
+// workstation's newer backup) are looked at: the newest of them, those written with `rotate` and
+// those an earlier rotation kept (never others, written while rotation was off). Newest first,
+// one is deleted when a newer backup that stays (the new one or one kept) holds every patient
+// and case it holds (by number); otherwise it is kept, named with what the new one lacks, and
+// looked at again at every rotation; so is one that cannot be read. The cases of an earlier
+// backup are read from the list; for one listed without them only its practice database is read
+// out of it, into the private folder of the database copies. Nothing is rotated when no practice
+// database is given (nothing to compare with), when the new backup holds no patients, or when a
+// damaged database was left out. Links left out do not stop the rotation (they are named).
+// Result::keptEarlier says what the rotation did. Manual full backups, minimal backups and
+// automatic backups are told apart by their trailer.
 // A damaged database in the folder fails the backup when it is the practice database; any other
 // is left out and named in Result::leftOutDatabases, and it stays where it is, untouched.
+// A claimed name is listed as being written ("laufend") until the run ends; first of all, each
+// run removes what runs of this program folder killed half-way left in their target folders
+// (the empty claimed name and the temporary file; Result::removedDebris, named in backup.log):
+// those whose process on this host is gone, or, from another host, that nothing was written to
+// for 12 hours.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText = QString(),
@@ -140,6 +155,15 @@ qint64 patientCount(const QString &databaseFile);
 // The backup of the same kind with the greatest stamp in the folder among ownBackups() that is
 // earlier than the stamp of `except` (any stamp when `except` is ""), never `except`; "".
 QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except);
+
+// The one way a backup (or any packing or copy of databases) reports a database it found
+// damaged (its copy fails SQLite's check, SQLite refuses it, a *.db without its header): the
+// file itself is checked whole (PSQLiteDatabase::checkFile with Depth::Whole: indexes against
+// their tables, which the start's quick check leaves out) and, when damaged, marked as the
+// start's warning marks it (PSQLiteDatabase::protectFile): from then on nothing of the program
+// writes into it and no backup of it is made until it is restored. A file with a journal or log
+// beside it is not checked (the check could roll it in): nothing is changed. True when marked.
+bool markDamaged(const QString &databaseFile);
 
 // ---- backup.log
 // ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "foldercontainer.h"
 
 #include "aes.h"
+#include "backuprules.h"
 #include "databasesnapshot.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -286,9 +288,12 @@ public:
 
     // Damaged databases other than the one that must be whole may be left out; the caller names
     // them.
-    void allowLeavingOutDamaged(const QString &mustBeWhole)
+    void allowLeavingOutDamaged() { m_mayLeaveOut = true; }
+    // The database that must be packed whole: its copy is shown to `read` while it lies in the
+    // private folder (what the backup holds of it), and damage found in it sets *damaged.
+    void setMustBeWhole(const QString &mustBeWhole,
+                        const std::function<void(const QString &)> &read, bool *damaged)
     {
-        m_mayLeaveOut = true;
         struct stat st
         {
         };
@@ -296,13 +301,26 @@ public:
                             && ::stat(QFile::encodeName(mustBeWhole).constData(), &st) == 0;
         if (m_mustBeWholeSeen)
             m_mustBeWhole = qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+        m_readMustBeWhole = read;
+        m_mustBeWholeDamaged = damaged;
+    }
+    bool isMustBeWhole(const struct stat &seen) const
+    {
+        return m_mustBeWholeSeen
+               && m_mustBeWhole == qMakePair(quint64(seen.st_dev), quint64(seen.st_ino));
     }
     // True (the run goes on) when the damaged database is left out.
     bool leaveOutDamaged(const QByteArray &path, const struct stat &seen, const QString &why)
     {
-        if (!m_mayLeaveOut
-            || (m_mustBeWholeSeen
-                && m_mustBeWhole == qMakePair(quint64(seen.st_dev), quint64(seen.st_ino))))
+        // Found damaged here: checked whole on the file itself and marked as the start's
+        // warning marks it, whether it is left out or fails the run.
+        Backup::markDamaged(QFile::decodeName(path));
+        if (isMustBeWhole(seen)) {
+            if (m_mustBeWholeDamaged)
+                *m_mustBeWholeDamaged = true;
+            return false;
+        }
+        if (!m_mayLeaveOut)
             return false;
         m_leftOut << QFile::decodeName(path) + QStringLiteral(" (") + why + QLatin1Char(')');
         return true;
@@ -332,6 +350,8 @@ public:
             return fail(snapshot.error());
         }
         QFile &in = snapshot.file();
+        if (m_readMustBeWhole && isMustBeWhole(seen))
+            m_readMustBeWhole(in.fileName());
         const qint64 size = in.size();
         if (packContent(path, in, size))
             return true;
@@ -492,6 +512,8 @@ private:
     QStringList m_leftOut;
     QPair<quint64, quint64> m_mustBeWhole;
     bool m_mustBeWholeSeen = false;
+    std::function<void(const QString &)> m_readMustBeWhole;
+    bool *m_mustBeWholeDamaged = nullptr;
     QString m_error;
 };
 
@@ -629,7 +651,9 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     Packer packer(job, w, out.device(), files ? true : options.compress, self.st_dev, self.st_ino,
                   options.backup);
     if (options.leftOutDatabases)
-        packer.allowLeavingOutDamaged(options.mustBeWhole);
+        packer.allowLeavingOutDamaged();
+    packer.setMustBeWhole(options.mustBeWhole, options.readMustBeWhole,
+                          options.mustBeWholeDamaged);
     for (const QString &path : options.leaveOut) {
         struct stat st
         {

@@ -100,6 +100,12 @@ struct FolderWriteOptions
     // is damaged the run fails as without this list.
     QStringList *leftOutDatabases = nullptr;
     QString mustBeWhole;
+    // When set, called with the consistent copy of mustBeWhole that is packed, while the copy
+    // lies in the private folder: what the container holds of that database is read from it.
+    std::function<void(const QString &copy)> readMustBeWhole;
+    // When set, becomes true when mustBeWhole is found damaged (its copy fails SQLite's check):
+    // the run fails for it.
+    bool *mustBeWholeDamaged = nullptr;
 };
 
 // Packs the folder tree (hidden files included, symbolic links (see leftOutLinks) and special

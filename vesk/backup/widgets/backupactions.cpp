@@ -303,6 +303,12 @@ PlainCopyCheck settlePlainCopy(const QString &source, const QString &copy)
             check.databases << relative;
             continue;
         }
+        // Damage found in the database itself (not only a failed write of the copy) marks it
+        // as the start's warning does.
+        if (outcome == Container::DatabaseSnapshot::Outcome::Damaged
+            || (outcome == Container::DatabaseSnapshot::Outcome::Taken
+                && failure.contains(QLatin1String("SQLite"))))
+            Backup::markDamaged(from);
         check.failedDatabases << relative + QStringLiteral(": ") + failure;
         QFile::remove(to);
         for (const char *suffix : {"-journal", "-wal", "-shm"})

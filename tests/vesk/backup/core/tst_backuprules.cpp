@@ -8,6 +8,7 @@
 #include "foldercontainer.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
+#include "psqlitedatabase.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "../backuptestfiles.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSysInfo>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -375,10 +378,25 @@ private slots:
         }
     }
 
+    // The minimal backup holds what the program writes into the program folder for the practice:
+    // besides the settings the own code lists, the invoice logo and the tariff database with the
+    // own medicaments.
     void minimalBackupRestoresItsFiles()
     {
         TestSupport::TempProgramFolder pf;
         fillProgramFolder(pf.path());
+        QVERIFY(writeFile(pf.file(QStringLiteral("_rfecode.txt")), "R01\tEigener Code\n"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("_reporting.txt")), "B1\tBericht\n"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("logo0000.jpg")), "\xff\xd8\xff logo"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("logo_alt.jpg")), "\xff\xd8\xff alt"));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("tariffs/tariffs.db"))).constData(),
+                         &db);
+            QVERIFY(execSql(db, "CREATE TABLE MEDIKAMENTE (NAME TEXT, GRUPPE TEXT);"
+                                "INSERT INTO MEDIKAMENTE VALUES ('Hausmischung', 'Eigene');"));
+            sqlite3_close(db);
+        }
         const QStringList files = minimalBackupFiles(
             pf.path(), QStringLiteral("praxis.db"),
             {QStringLiteral("vesk.ini"), QStringLiteral("tariffs/tariffs.dat")});
@@ -388,7 +406,13 @@ private slots:
                               root + QStringLiteral("/config_1/geo_kd.cf"),
                               root + QStringLiteral("/config_1/patienten_1_vesk001.ini"),
                               root + QStringLiteral("/ocrb/ocrb.pfb"),
-                              root + QStringLiteral("/pwd"), root + QStringLiteral("/praxis.db"),
+                              root + QStringLiteral("/pwd"),
+                              root + QStringLiteral("/_rfecode.txt"),
+                              root + QStringLiteral("/_reporting.txt"),
+                              root + QStringLiteral("/logo0000.jpg"),
+                              root + QStringLiteral("/logo_alt.jpg"),
+                              root + QStringLiteral("/tariffs/tariffs.db"),
+                              root + QStringLiteral("/praxis.db"),
                               root + QStringLiteral("/tariffs/tariffs.dat")}));
         QTemporaryDir targets;
         AES aes;
@@ -406,6 +430,17 @@ private slots:
         QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.dat")), QByteArray(100000, 't'));
         QCOMPARE(readFile(target + QStringLiteral("/praxis.db")),
                  readFile(pf.file(QStringLiteral("praxis.db"))));
+        for (const char *name : {"_rfecode.txt", "_reporting.txt", "logo0000.jpg", "logo_alt.jpg"})
+            QCOMPARE(readFile(target + QLatin1Char('/') + QLatin1String(name)),
+                     readFile(pf.file(QLatin1String(name))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(target + QStringLiteral("/tariffs/tariffs.db")).constData(),
+                            &db, SQLITE_OPEN_READONLY, nullptr);
+            QCOMPARE(queryText(db, "SELECT NAME FROM MEDIKAMENTE WHERE GRUPPE = 'Eigene';"),
+                     QByteArray("Hausmischung"));
+            sqlite3_close(db);
+        }
 
         // A file named like a minimal backup without its trailer is not read.
         QVERIFY(QFile::copy(r.file, targets.path() + QStringLiteral("/backup_dat_vesk_x")));
@@ -663,7 +698,9 @@ private slots:
     // keeps every older backup: a page overwritten, the page size (byte 16) or the payload
     // fraction (byte 21) changed, the file emptied or its first page
     // zeroed (no header left), an index that no longer matches its table (a check of the pages
-    // alone passes it; the restore's full check would refuse the only backup left).
+    // alone passes it; the restore's full check would refuse the only backup left). The damage
+    // the backup found marks the file as the start's warning does: the next write is refused,
+    // and so is the next backup, naming the warning instead of failing anew every night.
     void damagedDatabaseFailsTheBackupAndKeepsTheOlderOnes_data()
     {
         QTest::addColumn<int>("kind");
@@ -731,6 +768,21 @@ private slots:
         QCOMPARE(QDir(targets.path()).entryList(QDir::Files),
                  QStringList{QFileInfo(good.file).fileName()});
         QCOMPARE(newestEarlierBackup(targets.path(), Kind(kind), QString()), good.file);
+        QVERIFY(PSQLiteDatabase::isProtected(database));
+        QVERIFY2(bad.error.contains(QStringLiteral("als beschädigt gemeldet")),
+                 qPrintable(bad.error));
+        const QByteArray damaged = readFile(database);
+        {
+            PSQLiteDatabase db(database);
+            db.open();
+            db.exec(QStringLiteral("CREATE TABLE neu (x INT4);"));
+            QVERIFY2(db.lastError().contains(QStringLiteral("nicht in Ordnung")),
+                     qPrintable(db.lastError()));
+        }
+        QCOMPARE(readFile(database), damaged);
+        const QString refused = practiceDatabaseRefusal(QStringLiteral("praxis.db"), pf.path());
+        QVERIFY2(refused.contains(QStringLiteral("als nicht in Ordnung gemeldet")),
+                 qPrintable(refused));
     }
 
     // A damaged database beside a whole practice database (one a failed restore left, another
@@ -802,6 +854,9 @@ private slots:
                  qPrintable(text));
         QCOMPARE(readFile(leftover), bytes);
         QVERIFY(QFileInfo::exists(old.file));
+        // Marked as damaged, as the start marks a damaged database: nothing writes into it.
+        QVERIFY(PSQLiteDatabase::isProtected(leftover));
+        QVERIFY(!PSQLiteDatabase::isProtected(pf.file(QStringLiteral("praxis.db"))));
 
         const QString target = targets.path() + QStringLiteral("/restored");
         AES back;
@@ -824,9 +879,11 @@ private slots:
     }
 
     // The practice database missing (moved away, a drive not mounted) refuses the backup; one
-    // re-created empty, or holding fewer patients than the older backup's, is backed up but the
-    // rotation keeps the older backup and says why. Patients are counted by number, not by case:
-    // a case deleted leaves as many. As many or more patients: the older one goes, named.
+    // re-created empty, or lacking a patient or a case that the older backup's holds, is backed
+    // up but the rotation keeps the older backup and names what the new one lacks. Patients and
+    // cases are compared by their numbers, not counted: one patient deleted and another one new
+    // leave as many, and the older backup is still the only one holding the deleted one. Every
+    // patient and case still there (and more): the older one goes, named.
     void backupWithoutThePracticesDataKeepsTheOlderOne_data()
     {
         QTest::addColumn<int>("kind");
@@ -840,8 +897,11 @@ private slots:
             QTest::addRow("%s, database re-created empty", name)
                 << kind << "re-created" << "" << "enthält keine Patienten";
             QTest::addRow("%s, fewer patients", name)
-                << kind << "fewer" << "" << "enthält 3 Patienten, die des neuen Backups nur 1";
-            QTest::addRow("%s, a case deleted", name) << kind << "case" << "" << "";
+                << kind << "fewer" << "" << "im neuen Backup fehlen (Patienten-Nr./Fall-Nr.: 2/1, 3/1)";
+            QTest::addRow("%s, a case deleted", name)
+                << kind << "case" << "" << "im neuen Backup fehlen (Patienten-Nr./Fall-Nr.: 1/2)";
+            QTest::addRow("%s, one patient deleted, another new", name)
+                << kind << "replaced" << "" << "im neuen Backup fehlen (Patienten-Nr./Fall-Nr.: 3/1)";
             QTest::addRow("%s, more patients", name) << kind << "more" << "" << "";
         }
     }
@@ -886,6 +946,10 @@ private slots:
             QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr > 1;"));
         } else if (state == QLatin1String("case")) {
             QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
+        } else if (state == QLatin1String("replaced")) {
+            QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"
+                         "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (4, 1);"));
+            QCOMPARE(patientCount(database), qint64(3));
         } else {
             QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (4);"));
         }
@@ -1226,6 +1290,67 @@ private slots:
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
     }
 
+    // "Backup eigener Ordner" of a folder holding the program folder and the practice's documents,
+    // and "Backup" of the program folder into the same target, both rotating: each rotation looks
+    // only at the backups of its own folder. The program folder's backup never deletes the own
+    // folder's (the only one holding the documents), and the other way round.
+    void rotationKeepsTheBackupsOfAnotherFolder()
+    {
+        QTemporaryDir parent;
+        const QString own = parent.path();
+        const QString program = own + QStringLiteral("/vesk0000");
+        QVERIFY(QDir().mkpath(program));
+        const QString database = program + QStringLiteral("/praxis.db");
+        QVERIFY(createPracticeDatabase(database));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(program + QStringLiteral("/vesk.ini"), "[Backup]\n"));
+        QVERIFY(writeFile(own + QStringLiteral("/Dokumente/Bericht Meier.odt"), "Bericht"));
+        QTemporaryDir targets;
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(program + QStringLiteral("/.vesk-backups"));
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        auto backup = [&](const QString &source, const QString &stamp) {
+            AES aes;
+            return writeBackup(Container::Job{aes}, backupKey, Kind::Full, source, {},
+                               targets.path(), stamp, true, QString(),
+                               QStringLiteral("praxis.db"), program);
+        };
+        const Result ownFolder = backup(own, QStringLiteral("_20261214_120000"));
+        QCOMPARE(ownFolder.error, QString());
+        const Result programFolder = backup(program, QStringLiteral("_20261215_120000"));
+        QCOMPARE(programFolder.error, QString());
+        QVERIFY2(QFileInfo::exists(ownFolder.file), qPrintable(programFolder.keptEarlier));
+        QVERIFY2(!programFolder.keptEarlier.contains(ownFolder.file),
+                 qPrintable(programFolder.keptEarlier));
+
+        const Result ownAgain = backup(own, QStringLiteral("_20261216_120000"));
+        QCOMPARE(ownAgain.error, QString());
+        QVERIFY(!QFileInfo::exists(ownFolder.file));
+        QVERIFY(QFileInfo::exists(programFolder.file));
+        const Result programAgain = backup(program, QStringLiteral("_20261217_120000"));
+        QCOMPARE(programAgain.error, QString());
+        QVERIFY(!QFileInfo::exists(programFolder.file));
+        QVERIFY(QFileInfo::exists(ownAgain.file));
+
+        // The own folder's backup still holds the documents.
+        const QString restored = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, ownAgain.file,
+                               planRestore(ownAgain.file), restored),
+                 QString());
+        QCOMPARE(readFile(restored + QStringLiteral("/Dokumente/Bericht Meier.odt")),
+                 QByteArray("Bericht"));
+    }
+
     // Without a practice database name (the question about a missing database answered "Nein",
     // the connection dialog cancelled) every refusal of the backups refuses by name, and a backup
     // written all the same rotates nothing: there is nothing to compare the older one with.
@@ -1331,8 +1456,8 @@ private slots:
                                        QString(), name, pf.path());
         QCOMPARE(now.error, QString());
         QVERIFY(QFileInfo::exists(old.file));
-        QVERIFY2(now.keptEarlier.contains(QStringLiteral("enthält 2 Patienten, die des neuen "
-                                                         "Backups nur 1")),
+        QVERIFY2(now.keptEarlier.contains(QStringLiteral("im neuen Backup fehlen "
+                                                         "(Patienten-Nr./Fall-Nr.: 2/1)")),
                  qPrintable(now.keptEarlier));
         // Restored, the database is there.
         const QString target = targets.path() + QStringLiteral("/restored");
@@ -1410,14 +1535,55 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
-    // Nights of automatic backups with rotation, as a practice has them: a mistaken case deleted,
-    // a linked folder, a patient deleted for real and new patients again. The older backup goes
-    // whenever the new one holds as many patients (counted by number), the one holding more is
-    // kept and looked at again every night until a newer one holds as many, and nothing needs
-    // the system's temporary folder, which here cannot hold anything: the counts come from the
-    // list. The first backup is listed without its count (an earlier version's): only its
-    // practice database is read out of it, into the private folder of the database copies.
-    void nightsOfRotationKeepOnlyWhatHoldsMore()
+    // A database that a backup, a copy or a packing finds damaged is marked through the one
+    // entry point Backup::markDamaged: every source file of the programs that looks at the
+    // outcome of a database snapshot or checks a copy for damage calls it. The damage is
+    // computed in databasesnapshot.cpp; foldercontainer.cpp also checks restored copies.
+    void damageFoundByABackupIsMarkedThroughOneEntryPoint()
+    {
+        using CppSource::Token;
+        QStringList unmarked;
+        int seen = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name == QLatin1String("vesk/backup/core/databasesnapshot.cpp"))
+                continue;
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            QStringList finds;
+            bool marks = false;
+            for (int k = 0; k + 2 < all.size(); ++k) {
+                const QString &a = all.at(k).text;
+                const QString &b = all.at(k + 1).text;
+                const QString &c = all.at(k + 2).text;
+                if (all.at(k).kind != Token::Word || b != QLatin1String("::"))
+                    continue;
+                // DatabaseSnapshot::Outcome::Damaged, DatabaseSnapshot::damage(...),
+                // DatabaseSnapshot::damageOfPair(...)
+                if ((a == QLatin1String("Outcome") && c == QLatin1String("Damaged"))
+                    || (a == QLatin1String("DatabaseSnapshot")
+                        && (c == QLatin1String("damage") || c == QLatin1String("damageOfPair"))))
+                    finds << file.name + QLatin1Char(':') + QString::number(all.at(k).line);
+                if (a == QLatin1String("Backup") && c == QLatin1String("markDamaged")
+                    && k + 3 < all.size() && all.at(k + 3).text == QLatin1String("("))
+                    marks = true;
+            }
+            seen += finds.size();
+            if (!finds.isEmpty() && !marks)
+                unmarked << finds;
+        }
+        QVERIFY(seen >= 3);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QLatin1Char('\n'))));
+    }
+
+    // Nights of automatic backups with rotation, as a practice has them: a patient deleted by
+    // mistake and a new one registered the next day (as many patients as before), a mistaken case
+    // deleted and put back, a linked folder, the deleted patient entered again. An older backup
+    // goes only when a newer one that stays holds every patient and case it holds (compared by
+    // number); one holding what no newer one holds is kept, named with what is missing, and
+    // looked at again every night. Nothing needs the system's temporary folder, which here cannot
+    // hold anything: the cases come from the list. The first backup is listed without them (an
+    // earlier version's): only its practice database is read out of it, into the private folder
+    // of the database copies, once.
+    void nightsOfRotationKeepWhatNoNewerBackupHolds()
     {
         TestSupport::TempProgramFolder pf;
         const QString source = pf.path().chopped(1);
@@ -1430,8 +1596,8 @@ private slots:
             return ok;
         };
         QVERIFY(createPracticeDatabase(database));
-        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (1, 2), (2, 1), "
-                     "(3, 1);"));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 1, 'Muster'), "
+                     "(2, 1, 'Meier'), (3, 1, 'Huber'), (3, 2, 'Huber');"));
         QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
         QTemporaryDir targets;
         QTemporaryDir copies;
@@ -1478,43 +1644,68 @@ private slots:
             std::sort(listed.begin(), listed.end());
             return files == expected && listed == expected;
         };
+        auto kept = [](const Result &r, const QString &file, const QString &missing) {
+            return r.keptEarlier.contains(QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht "
+                                                         "gelöscht")
+                                              .arg(file))
+                   && r.keptEarlier.contains(
+                       QStringLiteral("fehlen (Patienten-Nr./Fall-Nr.: %1)").arg(missing));
+        };
+        auto deleted = [](const Result &r, const QString &file) {
+            const int at = r.keptEarlier.indexOf(file);
+            return at >= 0 && r.keptEarlier.indexOf(QStringLiteral("gelöscht."), at) > at
+                   && !r.keptEarlier.contains(file + QStringLiteral("\n\nwurde nicht"));
+        };
 
         QCOMPARE(night(1).error, QString());
         // The list as an earlier version wrote it: paths only.
         QVERIFY(writeFile(pf.file(QStringLiteral(".vesk-backups")),
                           QFile::encodeName(written.at(0)) + '\n'));
 
-        // A mistaken case deleted: still 3 patients.
-        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
+        // Huber (two cases) deleted by mistake: the first night's backup is kept, named.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"));
         Result r = night(2);
         QCOMPARE(r.error, QString());
-        QVERIFY2(r.keptEarlier.contains(written.at(0)) && r.keptEarlier.contains(QStringLiteral("gelöscht")),
-                 qPrintable(r.keptEarlier));
-        QVERIFY2(holds({1}), qPrintable(ownBackups().join(QLatin1Char(' '))));
+        QVERIFY2(kept(r, written.at(0), QStringLiteral("3/1, 3/2")), qPrintable(r.keptEarlier));
+        QVERIFY(holds({0, 1}));
 
-        // A linked folder: left out and named, the backup rotates all the same.
-        QVERIFY(QFile::link(share.path(), pf.file(QStringLiteral("esr"))));
+        // A new patient the next day: three patients again, but not the same ones. The first
+        // backup, the only one holding Huber, stays; the second night's goes.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (5, 1, 'Keller');"));
         r = night(3);
         QCOMPARE(r.error, QString());
-        QCOMPARE(r.leftOutLinks, QStringList{pf.file(QStringLiteral("esr"))});
-        QVERIFY(holds({2}));
+        QVERIFY2(kept(r, written.at(0), QStringLiteral("3/1, 3/2")) && deleted(r, written.at(1)),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({0, 2}));
 
-        // A patient deleted for real: the older backup, holding 3, stays, named, every night
-        // until a newer one holds 3 again; the nights in between go.
-        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"));
+        // A mistaken case deleted: the third night's backup holds it, the first one holds Huber.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1;"
+                     "INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 2, 'Muster');"));
         r = night(4);
-        QVERIFY2(r.keptEarlier.contains(written.at(2))
-                     && r.keptEarlier.contains(QStringLiteral("enthält 3 Patienten, die des neuen "
-                                                              "Backups nur 2")),
+        QVERIFY2(kept(r, written.at(2), QStringLiteral("1/1"))
+                     && kept(r, written.at(0), QStringLiteral("1/1, 3/1, 3/2")),
                  qPrintable(r.keptEarlier));
-        QVERIFY(holds({2, 3}));
+        QVERIFY(holds({0, 2, 3}));
+
+        // The case put back, and a linked folder (left out and named: the backup rotates all the
+        // same): the nights that hold nothing more go, the first one stays.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 1, 'Muster');"));
+        QVERIFY(QFile::link(share.path(), pf.file(QStringLiteral("esr"))));
         r = night(5);
-        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(3)),
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.leftOutLinks, QStringList{pf.file(QStringLiteral("esr"))});
+        QVERIFY2(kept(r, written.at(0), QStringLiteral("3/1, 3/2")) && deleted(r, written.at(2))
+                     && deleted(r, written.at(3)),
                  qPrintable(r.keptEarlier));
-        QVERIFY(holds({2, 4}));
-        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (4, 1);"));
+        QVERIFY(holds({0, 4}));
+        // The first backup's cases are in the list now: it is not read out of it again.
+        QVERIFY(readFile(pf.file(QStringLiteral(".vesk-backups"))).contains("\tF:"));
+
+        // Huber entered again: nothing holds more than the new backup, everything older goes.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (3, 1, 'Huber'), "
+                     "(3, 2, 'Huber');"));
         r = night(6);
-        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(4))
+        QVERIFY2(deleted(r, written.at(0)) && deleted(r, written.at(4))
                      && !r.keptEarlier.contains(QStringLiteral("nicht gelöscht")),
                  qPrintable(r.keptEarlier));
         QVERIFY(holds({5}));
@@ -1605,6 +1796,114 @@ private slots:
                             && stampOfName(path) >= stamp.mid(1).remove(QLatin1Char('_')));
             QVERIFY2(there, qPrintable(stamp));
         }
+    }
+
+    // A backup killed half-way (a power cut, the program ended by force) leaves its claimed name,
+    // still empty, and a large temporary file in the target folder. The next backup of the
+    // program folder removes both and names them in backup.log and in its note; a backup being
+    // written by a program still running (this one) is left alone. The killed run is a process
+    // of this test, stopped for good while it packs.
+    void backupKilledHalfWayLeavesNothingForGood()
+    {
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1);"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(pf.file(QStringLiteral("grosse Datei.bin")), QByteArray(8 << 20, 'g')));
+        QTemporaryDir targets;
+        const QString marker = targets.path() + QStringLiteral("/../")
+                               + QFileInfo(targets.path()).fileName() + QStringLiteral(".halt");
+        auto clean = qScopeGuard([&] { QFile::remove(marker); });
+        QProcess killed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_KILLED_FOLDER"), pf.path());
+        env.insert(QStringLiteral("VESK_KILLED_TARGET"), targets.path());
+        env.insert(QStringLiteral("VESK_KILLED_MARKER"), marker);
+        QTemporaryDir copies; // the killed run's copy of the database stays here
+        env.insert(QStringLiteral("VESK_KILLED_COPIES"), copies.filePath(QStringLiteral("kopien")));
+        killed.setProcessEnvironment(env);
+        killed.setProcessChannelMode(QProcess::MergedChannels);
+        killed.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-only"), QStringLiteral("TestBackupRules"),
+                      QStringLiteral("backupToBeKilled")});
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || killed.state() == QProcess::NotRunning,
+                                 300000);
+        QVERIFY2(QFileInfo::exists(marker), killed.readAll().constData());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(60000));
+        const QStringList left = QDir(targets.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 2);
+        const QString claimed = targets.path() + QStringLiteral("/backup_vesk0000_20261201_220000");
+        QCOMPARE(QFileInfo(claimed).size(), qint64(0));
+
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        AES aes;
+        const Result next = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic,
+                                        pf.path().chopped(1), {}, targets.path(),
+                                        QStringLiteral("_20261202_220000"), true, QString(),
+                                        QStringLiteral("praxis.db"));
+        QCOMPARE(next.error, QString());
+        QStringList expected;
+        for (const QString &name : left)
+            expected << targets.path() + QLatin1Char('/') + name;
+        QStringList removed = next.removedDebris;
+        std::sort(removed.begin(), removed.end());
+        QCOMPARE(removed, expected);
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(next.file).fileName()});
+        const QString log = logText(readFile(pf.file(QStringLiteral("backup.log"))));
+        for (const QString &path : expected) {
+            QVERIFY2(log.contains(QStringLiteral("abgebrochenen Backups entfernt: ") + path),
+                     qPrintable(log));
+            QVERIFY2(next.keptEarlier.contains(path), qPrintable(next.keptEarlier));
+        }
+        QVERIFY(!readFile(pf.file(QStringLiteral(".vesk-backups"))).contains("laufend"));
+        QCOMPARE(ownBackups(), QStringList{next.file});
+
+        // A backup another run of this very program is writing is no debris.
+        const QString busy = targets.path() + QStringLiteral("/backup_vesk0000_20261203_220000");
+        QVERIFY(writeFile(busy, QByteArray()));
+        QVERIFY(writeFile(busy + QStringLiteral(".x1y2"), "halb"));
+        QVERIFY(writeFile(pf.file(QStringLiteral(".vesk-backups")),
+                          readFile(pf.file(QStringLiteral(".vesk-backups"))) + QFile::encodeName(busy)
+                              + "\tlaufend:" + QSysInfo::machineHostName().toUtf8() + ':'
+                              + QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        AES again;
+        const Result later = writeBackup(Container::Job{again}, backupKey, Kind::Automatic,
+                                         pf.path().chopped(1), {}, targets.path(),
+                                         QStringLiteral("_20261204_220000"), true, QString(),
+                                         QStringLiteral("praxis.db"));
+        QCOMPARE(later.error, QString());
+        QCOMPARE(later.removedDebris, QStringList());
+        QVERIFY(QFileInfo::exists(busy) && QFileInfo::exists(busy + QStringLiteral(".x1y2")));
+    }
+
+    // The run killed by the test above (only when started by it): a backup that stops for good
+    // while it packs the large file, after it told the test so.
+    void backupToBeKilled()
+    {
+        const QString folder = qEnvironmentVariable("VESK_KILLED_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("started by backupKilledHalfWayLeavesNothingForGood");
+        setOwnBackupsList(folder + QStringLiteral(".vesk-backups"));
+        Container::DatabaseSnapshot::setSnapshotFolder(qEnvironmentVariable("VESK_KILLED_COPIES"));
+        WhilePacking during(QStringLiteral("grosse Datei.bin"), [] {
+            writeFile(qEnvironmentVariable("VESK_KILLED_MARKER"), "angehalten");
+            for (;;)
+                QThread::sleep(1);
+        });
+        AES aes;
+        writeBackup(Container::Job{aes, &during}, backupKey, Kind::Automatic, folder.chopped(1), {},
+                    qEnvironmentVariable("VESK_KILLED_TARGET"),
+                    QStringLiteral("_20261201_220000"), true, QString(),
+                    QStringLiteral("praxis.db"));
+        QFAIL("the backup was not stopped while packing");
     }
 
     // Two PCs backing up into one folder in the same second: the second one finds the name

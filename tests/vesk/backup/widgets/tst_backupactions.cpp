@@ -1169,6 +1169,7 @@ private slots:
         QTest::newRow("cancelled") << 2;
         QTest::newRow("damaged practice database") << 3;
         QTest::newRow("full medium") << 4;
+        QTest::newRow("index of the practice database damaged") << 5;
     }
     void plainCopyOfTheProgramFolder()
     {
@@ -1188,6 +1189,23 @@ private slots:
             QByteArray bytes = TestSupport::readFile(pf.file(QStringLiteral("praxis.db")));
             bytes.replace(2 * 4096, 4096, QByteArray(4096, '\x55'));
             QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), bytes));
+        }
+        if (kind == 5) {
+            // An index that no longer matches its table: the quick check before the copy passes
+            // it, the check of the copy does not.
+            sqlite3 *raw = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &raw);
+            QCOMPARE(sqlite3_exec(raw,
+                                  "CREATE TABLE konto (id INTEGER PRIMARY KEY, name TEXT);"
+                                  "INSERT INTO konto (name) VALUES ('a'), ('b'), ('c');"
+                                  "CREATE INDEX konto_name ON konto (name);"
+                                  "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = "
+                                  "'CREATE INDEX konto_name ON konto(id)' WHERE name = "
+                                  "'konto_name';",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(raw);
+            QVERIFY(!PSQLiteDatabase::isProtected(pf.file(QStringLiteral("praxis.db"))));
         }
         const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
         QTemporaryDir elsewhere;
@@ -1240,6 +1258,12 @@ private slots:
             QVERIFY2(notices.shown.first().text.contains(QStringLiteral("praxis.db"))
                          && notices.shown.first().text.contains(QStringLiteral("geprüft")),
                      qPrintable(notices.shown.first().text));
+        } else if (kind == 5) {
+            // The copy is made without it, the warning names it, and the database is marked as
+            // the start marks a damaged one: nothing writes into it any more.
+            QVERIFY2(warning.contains(QStringLiteral("praxis.db")), qPrintable(warning));
+            QVERIFY(!QFileInfo::exists(copyRoot + QStringLiteral("/praxis.db")));
+            QVERIFY(PSQLiteDatabase::isProtected(pf.file(QStringLiteral("praxis.db"))));
         } else if (kind == 4) {
             // Each file that did not fit is named; the partial copy stays, named as such.
             QCOMPARE(copies.size(), 1);
