@@ -3,6 +3,7 @@
 
 #include "aes.h"
 #include "cryptfile.h"
+#include "databaseguard.h"
 #include "databasesnapshot.h"
 #include "files.h"
 #include "foldercontainer.h"
@@ -318,10 +319,9 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
     if (!QFileInfo(databaseFile).isFile())
         return false;
     bool ok = false;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr)
-        == SQLITE_OK) {
+    QString openError;
+    sqlite3 *db = DatabaseGuard::openForReading(databaseFile, 5000, &openError);
+    if (db) {
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(db,
                                "SELECT DISTINCT trim(nr), trim(coalesce(f_nr, '')) "
