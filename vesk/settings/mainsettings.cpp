@@ -4,6 +4,7 @@
 
 #include "billingsettings.h"
 #include "codelists.h"
+#include "inilines.h"
 #include "cryptfile.h"
 #include "messagesink.h"
 #include "officelauncher.h"
@@ -246,9 +247,17 @@ QStringList storedBillingValues(QStringList *unreadable, bool *fileRead)
 void readBillingValues()
 {
     if (!QFile::exists(inFolder(QStringLiteral("rwerte")))) {
-        billingValues = defaultFileText(QStringLiteral("rwerte")).split(QLatin1Char('\n'));
-        writeText(QStringLiteral("rwerte"), billingValues.join(QLatin1Char('\n')));
-        return;
+        // Made under the lock of the saves, and only when still missing: another workstation's
+        // save in between is not replaced by the defaults.
+        IniLine::SaveLock lock(inFolder(QStringLiteral("rwerte")));
+        if (!QFile::exists(inFolder(QStringLiteral("rwerte")))) {
+            billingValues = defaultFileText(QStringLiteral("rwerte")).split(QLatin1Char('\n'));
+            if (lock.isHeld())
+                writeText(QStringLiteral("rwerte"), billingValues.join(QLatin1Char('\n')));
+            else
+                qWarning().noquote() << lock.errorString();
+            return;
+        }
     }
     QStringList unreadable;
     bool fileRead = false;
