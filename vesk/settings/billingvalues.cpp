@@ -6,6 +6,10 @@
 #include "practiceglobals.h"
 #include "savefile.h"
 #include "settingsfiles.h"
+#include "inilines.h"
+#include "taxpoints.h"
+
+#include <QDir>
 
 namespace BillingValues {
 
@@ -14,10 +18,10 @@ namespace {
 // The ten values (file order) joined by line feeds into rwerte, replacing the file as a whole
 // (temporary file and rename); on success billingValues takes them. False (file and
 // billingValues unchanged) when the file cannot be written.
-bool write(const QStringList &values)
+bool write(const QStringList &values, QString *error)
 {
     if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("rwerte")),
-                        Platform::toAnsi(values.join(QLatin1Char('\n')))))
+                        Platform::toAnsi(values.join(QLatin1Char('\n'))), error))
         return false;
     billingValues = values;
     return true;
@@ -45,10 +49,71 @@ bool normalise(const QStringList &texts, QStringList *out, int *badIndex)
     return true;
 }
 
+QString unreadableFileRefusal()
+{
+    return QStringLiteral("Die Datei '")
+           + QDir::toNativeSeparators(SettingsFiles::inFolder(QStringLiteral("rwerte")))
+           + QStringLiteral("' kann nicht gelesen werden; sie wird nicht überschrieben.");
+}
+
+bool isTaxPointLine(int fileLine)
+{
+    return fileLine == 0 || fileLine == 1 || fileLine >= 7;
+}
+
+QString valueRefusal(int fileLine, const QString &text)
+{
+    if (isTaxPointLine(fileLine)) {
+        QString reason;
+        return readTaxPointValue(text, nullptr, &reason) ? QString() : reason;
+    }
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double rate = t.toDouble(&ok);
+    if (t.isEmpty() || !ok || !qIsFinite(rate))
+        return QStringLiteral("'") + text.trimmed()
+               + QStringLiteral("' ist keine Zahl. Bitte den Satz in Prozent eingeben, z.B. 8.1.");
+    if (rate < 0)
+        return QStringLiteral("'") + text.trimmed()
+               + QStringLiteral("' ist kein gültiger Mehrwertsteuersatz: er kann nicht negativ sein.");
+    if (rate >= kVatRateLimit)
+        return QStringLiteral("'") + text.trimmed()
+               + QStringLiteral("' ist als Mehrwertsteuersatz zu gross (in Prozent, unter %1). "
+                                "Ist ein Dezimalpunkt vergessen, z.B. 8.1 statt 81?")
+                     .arg(int(kVatRateLimit));
+    return QString();
+}
+
 Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed)
 {
     Save result;
-    result.storedNow = MainSettings::storedBillingValues();
+    // A value out of bounds (a point forgotten: "080", "81") is stored nowhere.
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        const QString why = valueRefusal(it.key(), it.value());
+        if (!why.isEmpty()) {
+            result.refusedLine = it.key();
+            result.refusal = why;
+            return result;
+        }
+    }
+    // Read, merge and replace under the lock every save of a settings file of the folder takes:
+    // two workstations saving one line each would otherwise each write what it read before the
+    // other's replace.
+    const QString file = SettingsFiles::inFolder(QStringLiteral("rwerte"));
+    IniLine::SaveLock lock(file);
+    if (!lock.isHeld()) {
+        result.error = lock.errorString();
+        return result;
+    }
+    bool fileRead = false;
+    result.storedNow = MainSettings::storedBillingValues(nullptr, &fileRead);
+    if (!fileRead) {
+        // The other lines are unknown: the defaults in their place would be written over them.
+        result.error = unreadableFileRefusal();
+        result.storedNow.clear();
+        return result;
+    }
     QStringList out = result.storedNow;
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
         const int line = it.key();
@@ -61,7 +126,7 @@ Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed)
         }
         out[line] = it.value();
     }
-    result.written = write(out);
+    result.written = write(out, &result.error);
     return result;
 }
 

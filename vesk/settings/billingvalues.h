@@ -16,17 +16,37 @@ const int kDialogToFile[10] = {0, 1, 7, 8, 9, 2, 3, 4, 5, 6};
 // and out unchanged.
 bool normalise(const QStringList &texts, QStringList *out, int *badIndex = nullptr);
 
+// VAT rates are percent below this bound ("81" is 8.1 with its point forgotten).
+constexpr double kVatRateLimit = 30.0;
+
+// True for the file lines of tax-point values (0, 1, 7, 8, 9); the others are VAT rates.
+bool isTaxPointLine(int fileLine);
+// Why the text cannot be the value of that file line, in German ("" when it can): a tax-point
+// value as readTaxPointValue takes it (above 0, below 10), a VAT rate a number from 0 up to
+// below kVatRateLimit percent.
+QString valueRefusal(int fileLine, const QString &text);
+
+// The refusal of a save while rwerte exists and cannot be read, naming the file (German).
+QString unreadableFileRefusal();
+
 // The outcome of saveChanges().
 struct Save {
     bool written = false;
     int changedElsewhere = -1; // file line of a value changed both here and in rwerte meanwhile
+    int refusedLine = -1;      // file line of a value out of bounds (valueRefusal: refusal)
+    QString refusal;
+    QString error;             // why rwerte was not read or written, naming it (German)
     QStringList storedNow;     // the values rwerte held at the save (file order)
 };
 // The one save of the billing values: the values the user changed (file line -> normalised
 // value) go over rwerte as it is now, every other line keeps what the file holds now (the hidden
-// TARMED lines included). `loaded` are the values the window showed when it opened. When a line
-// the user changed was also changed in the file since, nothing is written and changedElsewhere
-// names it. On success billingValues takes the written values; on a refusal the values stored now.
+// TARMED lines included). `loaded` are the values the window showed when it opened. A changed
+// value that valueRefusal refuses is stored nowhere (refusedLine). The file is read, merged and
+// replaced under the settings files' lock of the folder (IniLine::SaveLock), so a save of another
+// process in between is never lost. A file that exists and cannot be read is never written over
+// (error). When a line the user changed was also changed in the file since, nothing is written
+// and changedElsewhere names it. On success billingValues takes the written values; on a
+// refusal for a change elsewhere the values stored now.
 Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed);
 
 } // namespace BillingValues

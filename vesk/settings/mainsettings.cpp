@@ -4,6 +4,7 @@
 
 #include "billingsettings.h"
 #include "codelists.h"
+#include "inilines.h"
 #include "cryptfile.h"
 #include "messagesink.h"
 #include "officelauncher.h"
@@ -213,13 +214,14 @@ QString defaultFileText(const QString &name)
     return QString();
 }
 
-QStringList storedBillingValues(QStringList *unreadable)
+QStringList storedBillingValues(QStringList *unreadable, bool *fileRead)
 {
     QStringList values = defaultBillingValues();
     bool opened = false;
-    const QString text = QFile::exists(inFolder(QStringLiteral("rwerte")))
-                             ? readText(QStringLiteral("rwerte"), &opened)
-                             : QString();
+    const bool exists = QFile::exists(inFolder(QStringLiteral("rwerte")));
+    const QString text = exists ? readText(QStringLiteral("rwerte"), &opened) : QString();
+    if (fileRead)
+        *fileRead = !exists || opened;
     if (opened) {
         const QStringList lines = splitLines(text);
         // A line that is no number keeps the line's start value instead of becoming 0 (a
@@ -245,12 +247,38 @@ QStringList storedBillingValues(QStringList *unreadable)
 void readBillingValues()
 {
     if (!QFile::exists(inFolder(QStringLiteral("rwerte")))) {
-        billingValues = defaultFileText(QStringLiteral("rwerte")).split(QLatin1Char('\n'));
-        writeText(QStringLiteral("rwerte"), billingValues.join(QLatin1Char('\n')));
-        return;
+        // Made under the lock of the saves, and only when still missing: another workstation's
+        // save in between is not replaced by the defaults.
+        IniLine::SaveLock lock(inFolder(QStringLiteral("rwerte")));
+        if (!QFile::exists(inFolder(QStringLiteral("rwerte")))) {
+            billingValues = defaultFileText(QStringLiteral("rwerte")).split(QLatin1Char('\n'));
+            if (lock.isHeld())
+                writeText(QStringLiteral("rwerte"), billingValues.join(QLatin1Char('\n')));
+            else
+                qWarning().noquote() << lock.errorString();
+            return;
+        }
     }
     QStringList unreadable;
-    billingValues = storedBillingValues(&unreadable);
+    bool fileRead = false;
+    const QStringList stored = storedBillingValues(&unreadable, &fileRead);
+    if (!fileRead) {
+        // The practice's values are unknown: none stands in for them (pricing that needs one
+        // refuses), and the file is left as it is.
+        billingValues = unreadableBillingValues();
+        Messages::Notice notice;
+        notice.text = QStringLiteral(" Die Datei '") + QDir::toNativeSeparators(inFolder(QStringLiteral("rwerte")))
+                      + QStringLiteral("' mit den Abrechnungswerten (Taxpunktwerte, Mehrwertsteuer) kann "
+                                       "nicht gelesen werden. \n\n Leistungen, die diese Werte brauchen, "
+                                       "werden nicht berechnet, und die Datei wird nicht überschrieben. "
+                                       "Bitte die Datei prüfen (Zugriffsrechte, Datenträger) und das "
+                                       "Programm neu starten. ");
+        notice.caption = QStringLiteral("Fehler");
+        notice.ms = 0;
+        Messages::show(notice);
+        return;
+    }
+    billingValues = stored;
     if (!unreadable.isEmpty()) {
         Messages::Notice notice;
         notice.text = QStringLiteral(" Die Datei 'rwerte' enthält Werte, die keine Zahlen sind: \n")
@@ -261,6 +289,20 @@ void readBillingValues()
         notice.ms = 10000;
         Messages::show(notice);
     }
+}
+
+QStringList unreadableBillingValues()
+{
+    QStringList values;
+    for (int i = 0; i < defaultBillingValues().size(); ++i)
+        values << QString();
+    return values;
+}
+
+bool billingValuesUnread()
+{
+    return billingValues.size() == defaultBillingValues().size()
+           && billingValues == unreadableBillingValues();
 }
 
 void readSlipLayout()

@@ -102,11 +102,20 @@ QString connectionFileText();
 
 // rwerte into billingValues (ten texts with three decimals); written from the defaults when
 // missing. "," counts as the decimal mark; a line that is no number keeps its default and is
-// reported (Messages::show), an empty one keeps its default silently.
+// reported (Messages::show), an empty one keeps its default silently. A file that exists but
+// cannot be read (rights, read error) is named to the user and left alone; billingValues become
+// unreadableBillingValues(), so that pricing that needs one of them refuses instead of taking a
+// built-in value.
 void readBillingValues();
 // The ten values rwerte holds now, read as readBillingValues() reads them, without touching
-// billingValues, the file or the user; unreadable lines are added to *unreadable.
-QStringList storedBillingValues(QStringList *unreadable = nullptr);
+// billingValues, the file or the user; unreadable lines are added to *unreadable. *fileRead is
+// false when rwerte exists but cannot be read: the values returned are then the defaults, which
+// must never be written over the file.
+QStringList storedBillingValues(QStringList *unreadable = nullptr, bool *fileRead = nullptr);
+// billingValues while rwerte could not be read: ten empty texts (no value of any line).
+QStringList unreadableBillingValues();
+// True while billingValues are unreadableBillingValues().
+bool billingValuesUnread();
 void readSlipLayout();
 void readInvoiceTitles();
 void readBankAccount();

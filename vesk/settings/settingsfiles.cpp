@@ -35,10 +35,16 @@ QString inFolder(const QString &name)
 QString readText(const QString &name, bool *opened)
 {
     QFile file(inFolder(name));
-    const bool ok = file.open(QIODevice::ReadOnly);
+    bool ok = file.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    if (ok) {
+        bytes = file.readAll();
+        // A read error (EIO) half-way is no shorter file: the file counts as unreadable.
+        ok = file.error() == QFileDevice::NoError;
+    }
     if (opened)
         *opened = ok;
-    return ok ? decodeSettingsText(file.readAll()) : QString();
+    return ok ? decodeSettingsText(bytes) : QString();
 }
 
 QString decodeSettingsText(const QByteArray &bytes)

@@ -6,6 +6,8 @@
 #include "sqltransaction.h"
 #include "taxpoints.h"
 
+#include <QDate>
+
 #include <algorithm>
 
 namespace TaxPointTable {
@@ -130,8 +132,24 @@ Check check(const QList<TaxPointRow> &rows)
             result.openPeriods.clear();
             return result;
         }
-        if (b.from > a.to)
+        if (b.from > a.to) {
+            // A day between two periods would have no value: pricing refuses such a day, so the
+            // list is refused where the slip is typed (31.12.2024 for 31.12.2025).
+            const QDate firstFree = storedDay(a.to).addDays(1);
+            if (storedDay(b.from) > firstFree) {
+                result.refusal = QStringLiteral("Zwischen der ") + rowName(a.row) + QStringLiteral(" (bis ")
+                                 + ra.to.trimmed() + QStringLiteral(") und der ") + rowName(b.row)
+                                 + QStringLiteral(" (ab ") + rb.from.trimmed()
+                                 + QStringLiteral(") gilt kein Taxpunktwert: vom ") + dateText(firstFree)
+                                 + QStringLiteral(" bis ") + dateText(storedDay(b.from).addDays(-1))
+                                 + QStringLiteral(" könnten keine Leistungen berechnet werden. Bitte die "
+                                                  "Daten so eintragen, dass jeder Zeitraum am Tag nach "
+                                                  "dem vorigen beginnt.");
+                result.openPeriods.clear();
+                return result;
+            }
             continue;
+        }
         if (a.to == QLatin1String("99999999")) {
             Check::OpenPeriod open;
             open.row = a.row;
@@ -158,6 +176,26 @@ Check check(const QList<TaxPointRow> &rows)
         result.openPeriods.clear();
         return result;
     }
+    // A list left open stays open: closing an open value at the start of a later one that itself
+    // ends (a temporary value) would leave every day after that end without a value.
+    if (!result.openPeriods.isEmpty() && periods.last().to != QLatin1String("99999999")) {
+        const Check::OpenPeriod &open = result.openPeriods.constFirst();
+        const Period &last = periods.constLast();
+        const TaxPointRow &ro = rows.at(open.row);
+        const TaxPointRow &rl = rows.at(last.row);
+        const QString after = dateText(storedDay(last.to).addDays(1));
+        result.refusal = QStringLiteral("Der Taxpunktwert ") + shownValue(ro) + QStringLiteral(" (")
+                         + rowName(open.row) + QStringLiteral(") gilt ohne Ende, der Taxpunktwert ")
+                         + shownValue(rl) + QStringLiteral(" (") + rowName(last.row)
+                         + QStringLiteral(") endet am ") + rl.to.trimmed()
+                         + QStringLiteral(". Endete ") + shownValue(ro) + QStringLiteral(" am ")
+                         + open.closeOn + QStringLiteral(", gälte ab ") + after
+                         + QStringLiteral(" kein Taxpunktwert mehr. Bitte eine Zeile ab ") + after
+                         + QStringLiteral(" eintragen (z.B. ") + shownValue(ro)
+                         + QStringLiteral(") oder 'Datum bis' der ") + rowName(last.row)
+                         + QStringLiteral(" leer lassen.");
+        result.openPeriods.clear();
+    }
     return result;
 }
 
@@ -175,6 +213,9 @@ namespace {
 
 bool writeFirstRow(PSQLiteDatabase *db, const QString &table, const QString &law, QString *error)
 {
+    const QString value = defaultTaxPointValue(law, error);
+    if (value.isNull())
+        return false;
     SqlTransaction transaction(db);
     if (!db->tableExists(table)) {
         db->exec(createTableSql(table));
@@ -184,7 +225,7 @@ bool writeFirstRow(PSQLiteDatabase *db, const QString &table, const QString &law
         }
     }
     db->exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?);"),
-             {defaultTaxPointValue(law), QStringLiteral("20030101"), QStringLiteral("99999999"), 1});
+             {value, QStringLiteral("20030101"), QStringLiteral("99999999"), 1});
     if (!db->lastError().isEmpty() || !transaction.commit()) {
         *error = db->lastError();
         return false;

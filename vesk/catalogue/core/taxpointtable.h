@@ -70,9 +70,13 @@ struct Check
 // Checks the rows of a list as shown: each row that holds anything needs a tax-point value that
 // readTaxPointValue takes (above 0, below 10) and "Datum von"; the dates are dd.MM.yyyy of real
 // days ("Datum bis" may stay empty: open end), and "Datum bis" does not lie before "Datum von".
-// The periods of the list may not overlap and no two may start on the same day; an open period
-// followed by a later start is not refused but listed in openPeriods. Rows that are empty in
-// every column are passed over. Short dates are completed by the window before it checks.
+// The periods of the list may not overlap, no two may start on the same day, and no day may lie
+// between two periods (pricing has no value for it: the days are named); an open period
+// followed by a later start is not refused but listed in openPeriods, unless the list's last
+// period ends: closing the open one would then leave the days after that end without a value,
+// and the list is refused by name. A list whose periods were all closed by the user may end, and
+// one may start after 2003: pricing names the days outside. Rows that are empty in every column
+// are passed over. Short dates are completed by the window before it checks.
 Check check(const QList<TaxPointRow> &rows);
 
 struct SaveResult

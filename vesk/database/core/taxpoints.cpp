@@ -28,7 +28,7 @@ QString isoDate(const QString &date)
 
 } // namespace
 
-QString defaultTaxPointValue(const QString &list)
+QString defaultTaxPointValue(const QString &list, QString *error)
 {
     // Positions of the Tarmed values in billingValues (file rwerte) and their built-in values.
     struct Fallback
@@ -42,8 +42,19 @@ QString defaultTaxPointValue(const QString &list)
     for (const Fallback &f : fallbacks) {
         if (list.compare(QLatin1String(f.list), Qt::CaseInsensitive) != 0)
             continue;
+        // Not loaded (no program start read rwerte): the built-in value. Loaded with this line
+        // empty: rwerte could not be read, and the built-in value is not the practice's.
+        if (billingValues.isEmpty())
+            return QLatin1String(f.value);
         const QString value = billingValues.value(f.index).trimmed();
-        return value.isEmpty() ? QLatin1String(f.value) : value;
+        if (value.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Die Datei 'rwerte' mit dem Taxpunktwert für Tarmed ")
+                         + QLatin1String(f.list)
+                         + QStringLiteral(" konnte nicht gelesen werden.");
+            return QString();
+        }
+        return value;
     }
     return QStringLiteral("1.00");
 }
@@ -149,8 +160,6 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
     // The list becomes part of a table name, which cannot be bound: only plain names pass.
     static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_]+$"));
     const QString table = QStringLiteral("tpw_") + listName.toLower() + QStringLiteral("_vesk");
-    if (!plainName.match(listName.toLower()).hasMatch())
-        return defaultTaxPointValue(listName);
     const auto refuse = [&](const QString &why) {
         if (error)
             *error = QStringLiteral("Der Taxpunktwert (") + listName
@@ -158,6 +167,14 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
                      + why;
         return QString();
     };
+    // The list's default, or no value when the practice's default cannot be read.
+    const auto fallback = [&]() {
+        QString why;
+        const QString value = defaultTaxPointValue(listName, &why);
+        return value.isNull() ? refuse(why) : value;
+    };
+    if (!plainName.match(listName.toLower()).hasMatch())
+        return fallback();
     // A date that is no day lies in no period: neither a default nor today's value stands for it.
     if (!isStoredDate(day))
         return refuse(QStringLiteral("'") + date.trimmed() + QStringLiteral("' ist kein Datum."));
@@ -166,7 +183,7 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
     PSQLiteDatabase db;
     if (!connectDatabase(&db)) {
         db.close();
-        return defaultTaxPointValue(listName);
+        return fallback();
     }
     // A read that fails (another workstation holds the database) is no value of the list's own:
     // the default would price the service at another amount.
@@ -184,7 +201,7 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
         return failed();
     if (tables == 0) {
         db.close();
-        return defaultTaxPointValue(listName);
+        return fallback();
     }
     db.exec(QStringLiteral("SELECT wert,datum_von,datum_bis,nr FROM ") + table
             + QStringLiteral(" ORDER BY nr;"));
@@ -232,7 +249,39 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
         QString value = chosen->value;
         return value.replace(QLatin1Char(','), QLatin1Char('.'));
     }
-    return defaultTaxPointValue(listName);
+    // A list the practice never kept (no row with a value) has the list's default. A list it keeps
+    // prices only the days it covers: a day it leaves out (a slip in a date, a list that starts
+    // later or ends) would otherwise be priced at a value the practice never gave for it.
+    qlonglong lastEnd = -1;            // the latest end before the day
+    qlonglong nextStart = 99999999 + 1; // the earliest start after the day
+    bool kept = false;
+    for (const StoredPeriod &p : periods) {
+        if (p.value.isEmpty())
+            continue;
+        kept = true;
+        if (p.to < dayNumber)
+            lastEnd = qMax(lastEnd, p.to);
+        if (p.from > dayNumber)
+            nextStart = qMin(nextStart, p.from);
+    }
+    if (!kept)
+        return fallback();
+    const QString gapFrom = lastEnd < 0 ? QString()
+                                        : dateText(storedDay(QString::number(lastEnd)).addDays(1));
+    const QString gapTo = nextStart > 99999999
+                              ? QString()
+                              : dateText(storedDay(QString::number(nextStart)).addDays(-1));
+    QString gap;
+    if (!gapFrom.isEmpty() && !gapTo.isEmpty())
+        gap = QStringLiteral("vom ") + gapFrom + QStringLiteral(" bis ") + gapTo;
+    else if (!gapTo.isEmpty())
+        gap = QStringLiteral("bis ") + gapTo;
+    else
+        gap = QStringLiteral("ab ") + gapFrom;
+    return refuse(QStringLiteral("Die Liste der Taxpunktwerte gibt für den ") + dateToDisplay(day)
+                  + QStringLiteral(" keinen Wert an (kein Wert ") + gap
+                  + QStringLiteral("). Bitte unter 'Taxpunktwerte' einen Wert für diese Zeit "
+                                   "eintragen."));
 }
 
 QString taxPointValue(const QString &date, const QString &list, QString *error)

@@ -10,14 +10,15 @@
 // (yyyyMMdd; "0" or "00000000" an open start, "99999999" an open end). The value is the one of
 // the row whose period covers the date, whatever the rows' numbers or order; of several covering
 // rows (an older list saved with overlapping periods) the one that started last. Rows without a
-// value are none. Only when no row covers the date (or the practice database has no table for the
-// list, or cannot be opened) the list's default applies: billingValues for KVG, UVG, IVG and MVG
-// (0.97 and 1.00 when not loaded), "1.00" otherwise.
+// value are none. The list's default (defaultTaxPointValue) applies only to a list the practice
+// does not keep: no table, no row with a value, or no practice database to be opened.
 // No value (a null text, *error saying why in German) when the table cannot be read (locked by
-// another workstation), when the date is none, when a row that may cover the date cannot be read
-// (a value that readTaxPointValue refuses, a bound that is no day, a period without a start or
-// ending before it starts: the row is named), and when covering rows starting on the same day
-// give different values. The service must then not be priced.
+// another workstation), when the date is none, when the practice keeps the list and no period
+// covers the date (the uncovered days are named: a slip in a date, a list that starts later or
+// ends), when a row that may cover the date cannot be read (a value that readTaxPointValue
+// refuses, a bound that is no day, a period without a start or ending before it starts: the row
+// is named), when covering rows starting on the same day give different values, and when the
+// default is needed and rwerte could not be read. The service must then not be priced.
 QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate,
                             QString *error = nullptr);
 
@@ -34,8 +35,11 @@ bool isTarmedTaxPointLaw(const QString &law);
 // for KVG, VVG and any other law.
 QString tarmedCatalogueFile(const QString &law);
 
-// The list's default tax-point value, used when the database has none for a date.
-QString defaultTaxPointValue(const QString &list);
+// The list's default tax-point value, for a list the practice does not keep: for KVG, UVG, IVG
+// and MVG the value of billingValues (rwerte), the built-in 0.97 / 1.00 when they were never
+// loaded; "1.00" for any other list. No value (null, *error in German) when billingValues were
+// loaded and the list's line is empty: rwerte could not be read at start.
+QString defaultTaxPointValue(const QString &list, QString *error = nullptr);
 
 // The one reading of a tax-point value, for the values the practice types and for pricing: a
 // decimal number, "." or "," as the decimal mark, blanks around it allowed, nothing else (no

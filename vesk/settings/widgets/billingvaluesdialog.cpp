@@ -52,6 +52,14 @@ void BillingValuesDialog::done(int result)
         dialogInput::done(result);
         return;
     }
+    // rwerte could not be read when the dialog opened: its lines are unknown and are not written
+    // over; the dialog stays open.
+    if (MainSettings::billingValuesUnread()) {
+        MessageWindow::notice(QLatin1Char(' ') + BillingValues::unreadableFileRefusal()
+                                  + QStringLiteral(" \n\n Die Werte wurden nicht gespeichert. "),
+                              0, QStringLiteral("Fehler"));
+        return;
+    }
     QStringList typed;
     for (int i = 0; i < 10; ++i)
         typed << inputLines->text(i);
@@ -65,16 +73,37 @@ void BillingValuesDialog::done(int result)
                               4000, QStringLiteral("Fehler"));
         return;
     }
+    // Bounds are checked on the text as typed, so the message shows it ("080", not 80.000); the
+    // save checks them again for any other caller.
+    const auto refuse = [&](int line, const QString &why) {
+        MessageWindow::notice(QStringLiteral(" Ungültiger Wert bei '")
+                                  + QString::fromUtf8(kBillingValueLabels[line]) + QStringLiteral("': ")
+                                  + why + QStringLiteral(" \n\n Die Werte wurden nicht gespeichert. "),
+                              0, QStringLiteral("Fehler"));
+    };
     // Only the lines the user changed are written; every other line keeps what rwerte holds at
     // the save, also when it differs from what this dialog showed.
     QStringList shownValues;
     BillingValues::normalise(m_shown, &shownValues);
     QMap<int, QString> changed;
     for (int i = 0; i < 10; ++i) {
-        if (normalised.at(i) != shownValues.value(i))
-            changed.insert(BillingValues::kDialogToFile[i], normalised.at(i));
+        if (normalised.at(i) == shownValues.value(i))
+            continue;
+        const QString why = BillingValues::valueRefusal(BillingValues::kDialogToFile[i], typed.at(i));
+        if (!why.isEmpty()) {
+            refuse(i, why);
+            return;
+        }
+        changed.insert(BillingValues::kDialogToFile[i], normalised.at(i));
     }
     const BillingValues::Save save = BillingValues::saveChanges(m_loaded, changed);
+    if (save.refusedLine >= 0) {
+        int line = 0;
+        while (line < 9 && BillingValues::kDialogToFile[line] != save.refusedLine)
+            ++line;
+        refuse(line, save.refusal);
+        return;
+    }
     if (save.changedElsewhere >= 0) {
         int line = 0;
         while (line < 9 && BillingValues::kDialogToFile[line] != save.changedElsewhere)
@@ -103,9 +132,12 @@ void BillingValuesDialog::done(int result)
         return;
     }
     if (!save.written) {
-        MessageWindow::notice(QStringLiteral(" Die Datei 'rwerte' kann nicht geschrieben werden. "
-                                             "\n\n Die Werte wurden nicht gespeichert. "),
-                              4000, QStringLiteral("Fehler"));
+        MessageWindow::notice(QLatin1Char(' ')
+                                  + (save.error.isEmpty()
+                                         ? QStringLiteral("Die Datei 'rwerte' kann nicht geschrieben werden.")
+                                         : save.error)
+                                  + QStringLiteral(" \n\n Die Werte wurden nicht gespeichert. "),
+                              0, QStringLiteral("Fehler"));
         return;
     }
     dialogInput::done(result);

@@ -6,8 +6,10 @@
 #include "metatariffrow.h"
 #include "positionprice.h"
 #include "practiceglobals.h"
+#include "psqlitedatabase.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QtTest>
 
 #include <memory>
@@ -112,6 +114,8 @@ private slots:
     void ownTariffWithoutAmountsKeepsTheRowsValues();
     void ownTariffTypeAndTaxPointValueFromSettings();
     void missingDatabasesGiveEmptyRows();
+    void dayWithoutTaxPointValueIsNotPriced_data();
+    void dayWithoutTaxPointValueIsNotPriced();
     void metatariffCellsFromRow();
     void priceNormalisation_data();
     void priceNormalisation();
@@ -443,6 +447,50 @@ void TstPositionPrice::missingDatabasesGiveEmptyRows()
             list);
     // The lookup must not leave an empty database file behind.
     QVERIFY(!QFile::exists(m_fixture->path() + tariffs));
+}
+
+// The laboratory and physiotherapy lists price a day only when the practice's list covers it:
+// a day before it, between two periods or after its end gives no row, and the message names the
+// days without a value (the default of 1.00 would bill another amount).
+void TstPositionPrice::dayWithoutTaxPointValueIsNotPriced_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("named"); // "" = priced
+    QTest::newRow("Lab between two periods") << "Lab" << "1363.00" << "20230601" << "vom 01.01.2023 bis 31.12.2023";
+    QTest::newRow("Lab covered") << "Lab" << "1363.00" << "20240601" << "";
+    QTest::newRow("Phy before the list") << "Phy" << "7301" << "20190601" << "bis 31.12.2019";
+    QTest::newRow("Phy after the closed end") << "Phy" << "7301" << "20230601" << "ab 01.01.2023";
+    QTest::newRow("Phy covered") << "Phy" << "7301" << "20210601" << "";
+}
+
+void TstPositionPrice::dayWithoutTaxPointValueIsNotPriced()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, number);
+    QFETCH(QString, date);
+    QFETCH(QString, named);
+    const QStringList columns = {"wert", "datum_von", "datum_bis", "nr"};
+    {
+        PSQLiteDatabase db(QDir(m_fixture->path()).filePath(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DELETE FROM tpw_labor_vesk;"));
+        db.exec(QStringLiteral("DELETE FROM tpw_physiotherapie_vesk;"));
+        QCOMPARE(db.lastError(), QString());
+    }
+    QVERIFY(m_fixture->insertPractice("tpw_labor_vesk", columns,
+                                      {{"0.90", "00000000", "20221231", "1"}, {"0.80", "20240101", "99999999", "2"}}));
+    QVERIFY(m_fixture->insertPractice("tpw_physiotherapie_vesk", columns, {{"1.05", "20200101", "20221231", "1"}}));
+    QString message;
+    const PositionRow row = lookupPositionPrice("D", &message, list, date, "1", number, "", "", "", "", "", "");
+    if (named.isEmpty()) {
+        QCOMPARE(row.size(), 34);
+        QVERIFY(!row.at(PositionItem::Total).isEmpty());
+        return;
+    }
+    QVERIFY2(row.isEmpty(), qPrintable(row.join(QLatin1Char('|'))));
+    QVERIFY2(message.contains(named), qPrintable(message));
 }
 
 void TstPositionPrice::metatariffCellsFromRow()

@@ -145,6 +145,30 @@ private slots:
         QTest::newRow("new value while the old runs open")
             << Rows{row("0.92", "01.01.2020", ""), row("0.95", "01.01.2027", "")} << ""
             << QStringList{"0:31.12.2026"};
+        // A day between two periods has no value: refused by name, not left for the default.
+        QTest::newRow("year slip in 'Datum bis'")
+            << Rows{row("0.93", "01.01.2003", "31.12.2024"), row("0.89", "01.01.2026", "")}
+            << "Zwischen der Zeile 1 (bis 31.12.2024) und der Zeile 2 (ab 01.01.2026) gilt kein "
+               "Taxpunktwert: vom 01.01.2025 bis 31.12.2025" << QStringList();
+        QTest::newRow("one day left out")
+            << Rows{row("0.89", "02.01.2026", ""), row("0.93", "01.01.2003", "31.12.2025")}
+            << "Zwischen der Zeile 2 (bis 31.12.2025) und der Zeile 1 (ab 02.01.2026) gilt kein "
+               "Taxpunktwert: vom 01.01.2026 bis 01.01.2026" << QStringList();
+        // A temporary value typed into an open list: closing the open one at its start would
+        // leave no value after the temporary one ends. What was open stays open.
+        QTest::newRow("temporary value into an open list")
+            << Rows{row("0.92", "01.01.2020", ""), row("0.95", "01.01.2024", "31.12.2025")}
+            << "Der Taxpunktwert 0.92 (Zeile 1) gilt ohne Ende, der Taxpunktwert 0.95 (Zeile 2) endet "
+               "am 31.12.2025. Endete 0.92 am 31.12.2023, gälte ab 01.01.2026 kein Taxpunktwert mehr."
+            << QStringList();
+        QTest::newRow("temporary value, the open one resumes")
+            << Rows{row("0.92", "01.01.2020", ""), row("0.95", "01.01.2024", "31.12.2025"),
+                    row("0.92", "01.01.2026", "")}
+            << "" << QStringList{"0:31.12.2023"};
+        // The practice may end its list or start it later; pricing names the days outside.
+        QTest::newRow("closed last period") << Rows{row("0.90", "01.01.2020", "31.12.2026")} << ""
+                                            << QStringList();
+        QTest::newRow("list starting later") << Rows{row("0.95", "01.07.2025", "")} << "" << QStringList();
         QTest::newRow("update list of open periods, newest first")
             << Rows{row("0.92", "01.01.2024", ""), row("0.90", "01.03.2020", ""), row("0.89", "01.01.2018", "")}
             << "" << QStringList{"2:29.02.2020", "1:31.12.2023"};

@@ -375,6 +375,74 @@ private slots:
         QCOMPARE(taxPointValue(QStringLiteral("20261231"), QStringLiteral("KVG")), QStringLiteral("0.920"));
     }
 
+    // Typed lists that would leave days without a value are refused by name and nothing is
+    // stored: a year slip in "Datum bis" (31.12.24 for 31.12.25), and a temporary value typed
+    // into an open list (closing the open one would end the list with the temporary one). The
+    // consultation of those days keeps the stored 0.97, never a default in place of a gap.
+    void listLeavingDaysWithoutValueIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("typing"); // row|column|text
+        QTest::addColumn<QString>("named");
+        QTest::newRow("year slip in 'Datum bis'")
+            << QStringList{"0|0|0.93", "0|2|31.12.24", "1|0|0.89", "1|1|1.1.26"}
+            << "Zwischen der Zeile 1 (bis 31.12.2024) und der Zeile 2 (ab 01.01.2026) gilt kein "
+               "Taxpunktwert: vom 01.01.2025 bis 31.12.2025";
+        QTest::newRow("temporary value into an open list")
+            << QStringList{"0|0|0.92", "0|1|1.1.20", "1|0|0.95", "1|1|1.1.24", "1|2|31.12.25"}
+            << "Der Taxpunktwert 0.920 (Zeile 1) gilt ohne Ende, der Taxpunktwert 0.950 (Zeile 2) "
+               "endet am 31.12.2025. Endete 0.920 am 31.12.2023, gälte ab 01.01.2026 kein "
+               "Taxpunktwert mehr.";
+    }
+    void listLeavingDaysWithoutValueIsRefused()
+    {
+        QFETCH(QStringList, typing);
+        QFETCH(QString, named);
+        SampleFolder f;
+        TPW_Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        int rows = 1;
+        for (const QString &step : typing) {
+            const QStringList p = step.split(QLatin1Char('|'));
+            if (p.at(0).toInt() >= rows) {
+                QTest::mouseClick(button(&w, QStringLiteral("NEU")), Qt::LeftButton);
+                w.table()->commitOpenEditor();
+                ++rows;
+            }
+            type(w.table(), p.at(0).toInt(), p.at(1).toInt(), p.at(2));
+        }
+        m_answers << 0 << 0;
+        const QList<TaxPointRow> before = w.shownRows();
+        QTest::mouseClick(button(&w, QStringLiteral("Speichern")), Qt::LeftButton);
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices.first().text.startsWith(QLatin1Char(' ') + named), qPrintable(f.notices.first().text));
+        QVERIFY(!f.notices.first().text.contains(QStringLiteral("erfolgreich")));
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(w.shownRows(), before);
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(consultation(QStringLiteral("20250615")), QStringLiteral("18.05")); // stored 0.97
+    }
+
+    // Stored by an older version with a year slip: the consultation of the uncovered day is not
+    // priced, and the message names the days without a value.
+    void uncoveredDayIsNotPriced()
+    {
+        SampleFolder f;
+        {
+            PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("DELETE FROM tpw_kvg_vesk;"));
+            db.exec(QStringLiteral("INSERT INTO tpw_kvg_vesk VALUES (?,?,?,?);"), {"0.93", "20030101", "20241231", 1});
+            db.exec(QStringLiteral("INSERT INTO tpw_kvg_vesk VALUES (?,?,?,?);"), {"0.89", "20260101", "99999999", 2});
+            QCOMPARE(db.lastError(), QString());
+        }
+        QCOMPARE(consultation(QStringLiteral("20241215")), QStringLiteral("17.31"));
+        const QString gap = consultation(QStringLiteral("20250615"));
+        QVERIFY2(gap.startsWith(QStringLiteral("nicht berechnet: ")), qPrintable(gap));
+        QVERIFY2(gap.contains(QStringLiteral("vom 01.01.2025 bis 31.12.2025")), qPrintable(gap));
+        QCOMPARE(consultation(QStringLiteral("20260105")), QStringLiteral("16.56"));
+    }
+
     // A list without any value is refused and the stored values stay.
     void emptyListIsNotSaved()
     {

@@ -79,7 +79,8 @@ private slots:
         QTest::newRow("the later start wins, not the lower nr") << "1.1.2020" << "KVG" << "0.92";
         QTest::newRow("empty date is today") << "" << "KVG" << "0.92";
         QTest::newRow("physio in range") << "15.06.2020" << "Physiotherapie" << "1.05";
-        QTest::newRow("physio out of range") << "15.06.2021" << "Physiotherapie" << "1.00";
+        // The practice keeps a physiotherapy list: a day it leaves out has no value, not 1.00.
+        QTest::newRow("physio out of range") << "15.06.2021" << "Physiotherapie" << "";
         QTest::newRow("UVG row without value") << "20200101" << "UVG" << "1.070";
         QTest::newRow("IVG without table") << "20200101" << "IVG" << "1.080";
         QTest::newRow("MVG without table") << "20200101" << "MVG" << "1.090";
@@ -127,7 +128,23 @@ private slots:
         QTest::newRow("the open one") << split << "20260101" << "0.89" << "";
         QTest::newRow("in reverse order") << "0.89|20260101|99999999;0.93|20030101|20251231"
                                           << "20251215" << "0.93" << "";
-        QTest::newRow("before every period: default") << split << "20021231" << "1.00" << "";
+        // A day the practice's list leaves out is named, never priced at the default: before the
+        // list's start, between two periods (a year slip in "Datum bis"), after a closed end.
+        QTest::newRow("before every period") << split << "20021231" << "" << "bis 31.12.2002";
+        QTest::newRow("list starting later") << "0.95|20250701|99999999" << "15.06.2025" << ""
+                                             << "kein Wert bis 30.06.2025";
+        QTest::newRow("year slip between periods") << "0.93|20030101|20241231;0.89|20260101|99999999"
+                                                   << "15.06.2025" << ""
+                                                   << "vom 01.01.2025 bis 31.12.2025";
+        QTest::newRow("one day between periods") << "0.93|20030101|20251231;0.89|20260102|99999999"
+                                                 << "01.01.2026" << "" << "vom 01.01.2026 bis 01.01.2026";
+        QTest::newRow("after a closed last period") << "0.90|20200101|20261231" << "05.01.2027" << ""
+                                                    << "ab 01.01.2027";
+        QTest::newRow("the day after the gap is priced")
+            << "0.93|20030101|20241231;0.89|20260101|99999999" << "01.01.2026" << "0.89" << "";
+        // Rows without a value: the practice keeps no list, the default (rwerte) applies.
+        QTest::newRow("no row with a value: default") << "|20030101|99999999" << "15.06.2025" << "1.00"
+                                                     << "";
         // "0" as the end is shown by the list as an open end, and priced so.
         QTest::newRow("end 0 is open") << "0.93|20030101|0" << "20251215" << "0.93" << "";
         QTest::newRow("short year kept by an older version")
@@ -215,6 +232,21 @@ private slots:
         QCOMPARE(taxPointValue(QStringLiteral("20180101"), list), expected);
         QCOMPARE(m_notices,
                  QStringList({QStringLiteral(" Datenbankverbindung nicht hergestellt! ")}));
+    }
+
+    // rwerte could not be read at start (its ten lines empty): a list priced from its default
+    // gets no value, neither the built-in one nor any other; a list the practice keeps is priced.
+    void unreadableBillingValuesGiveNoDefault()
+    {
+        billingValues = QStringList();
+        for (int i = 0; i < 10; ++i)
+            billingValues << QString();
+        QString error;
+        const QString value = taxPointValue(QStringLiteral("20200101"), QStringLiteral("IVG"), &error);
+        QVERIFY2(value.isNull(), qPrintable(value));
+        QVERIFY2(error.contains(QStringLiteral("'rwerte'")), qPrintable(error));
+        QCOMPARE(taxPointValue(QStringLiteral("20171231"), QStringLiteral("KVG")), QStringLiteral("0.89"));
+        QCOMPARE(defaultTaxPointValue(QStringLiteral("Labor")), QStringLiteral("1.00"));
     }
 
 private:

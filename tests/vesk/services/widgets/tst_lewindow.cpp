@@ -223,8 +223,13 @@ private slots:
             w.edit(0, Date, 1, QPoint());
             typeIntoEditor(w, "01.11.2017");
             leaveCell(w, "tab");
-            // The catalogue of 2017: 9.57 AL, and the tax-point value before 2020 is the default.
-            QCOMPARE(grid->cellText(0, TpAl), QString("9.57"));
+            // The practice's KVG list starts in 2020: a service of 2017 is not priced at a default
+            // in place of the missing value, and the days without one are named.
+            bool named = false;
+            for (const auto &n : f.notices)
+                named = named || n.text.contains(QStringLiteral("kein Wert bis 31.12.2019"));
+            QVERIFY(named);
+            QVERIFY(grid->cellText(0, TpwAl) != QString("0.97"));
             w.edit(0, Date, 1, QPoint());
             typeIntoEditor(w, "02.11.2026");
             leaveCell(w, "tab");

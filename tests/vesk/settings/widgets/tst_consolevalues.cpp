@@ -15,10 +15,14 @@
 #include "testregistry.h"
 #include "cppsource.h"
 #include "testsupport.h"
+#include "messagesink.h"
+#include "taxpoints.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QMessageBox>
 #include <QPointer>
@@ -653,6 +657,140 @@ private slots:
         QVERIFY(!BillingValues::normalise({QStringLiteral("inf")}, &out, &bad));
         QVERIFY(BillingValues::normalise({QStringLiteral(" 0,5 ")}, &out));
         QCOMPARE(out, QStringList{QStringLiteral("0.500")});
+    }
+
+    // A value typed with its point forgotten is no value: a tax-point value lies above 0 and
+    // below 10 francs, a VAT rate from 0 up to below 30 percent. The typed text is named under
+    // its line, nothing is stored, the dialog stays open with the typing.
+    void billingValuesOutOfBoundsAreRefused_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named"); // "" = stored
+        QTest::newRow("own value, point forgotten")
+            << 0 << "080" << "Ungültiger Wert bei 'TPW für 'Eigene Tarife'': '080' ist als Taxpunktwert zu gross";
+        QTest::newRow("own value ten") << 0 << "10" << "'10' ist als Taxpunktwert zu gross";
+        QTest::newRow("own value zero") << 0 << "0" << "'0' ist kein gültiger Taxpunktwert";
+        QTest::newRow("VAT, point forgotten")
+            << 5 << "81" << "Ungültiger Wert bei 'MwSt für AL/TL': '81' ist als Mehrwertsteuersatz zu gross";
+        QTest::newRow("VAT thirty") << 9 << "30" << "Ungültiger Wert bei 'MwSt für Physio': '30' ist als";
+        QTest::newRow("own value 9.99") << 0 << "9.99" << "";
+        QTest::newRow("VAT 29.9") << 7 << "29.9" << "";
+        QTest::newRow("VAT 7.7") << 5 << "7.7" << "";
+    }
+    void billingValuesOutOfBoundsAreRefused()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        const QByteArray before
+            = "0.800\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n1.000\n1.000\n1.000";
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), before));
+        MainSettings::readBillingValues();
+        BillingValuesDialog d(nullptr);
+        d.show();
+        SettingsDriver::typeLine(d.inputLines->lineEdit(line), typed);
+        QCOMPARE(d.inputLines->text(line), typed);
+        MessageWindow::Recorder notices;
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        if (named.isEmpty()) {
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QVERIFY(m_folder->read(QStringLiteral("rwerte")) != before);
+            return;
+        }
+        QVERIFY(d.isVisible());
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")), before);
+        QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), before);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().contains(named), qPrintable(notices.texts().first()));
+        QVERIFY(notices.texts().first().contains(QStringLiteral("nicht gespeichert")));
+        QCOMPARE(d.inputLines->text(line), typed);
+        // The one save refuses it for any caller.
+        const int fileLine = BillingValues::kDialogToFile[line];
+        const BillingValues::Save save = BillingValues::saveChanges(billingValues, {{fileLine, QStringLiteral("80.000")}});
+        QVERIFY(!save.written);
+        QCOMPARE(save.refusedLine, fileLine);
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")), before);
+    }
+
+    // rwerte exists but every read fails (EIO: here a link to a file the kernel refuses to read):
+    // the start names it, no value stands in for the practice's (a tax-point value that needs the
+    // default is not given), and neither the one save nor the dialog writes over it.
+    void unreadableBillingValuesAreNamedAndNeverWrittenOver()
+    {
+        const QString file = m_folder->file(QStringLiteral("rwerte"));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+        QStringList started;
+        const Messages::Sink old = Messages::setSink([&](const Messages::Notice &n) { started << n.text; });
+        MainSettings::readBillingValues();
+        Messages::setSink(old);
+        QCOMPARE(started.size(), 1);
+        QVERIFY2(started.first().contains(QStringLiteral("rwerte' mit den Abrechnungswerten")), qPrintable(started.first()));
+        QVERIFY(MainSettings::billingValuesUnread());
+        QString why;
+        QVERIFY(defaultTaxPointValue(QStringLiteral("KVG"), &why).isNull());
+        QVERIFY2(why.contains(QStringLiteral("'rwerte'")), qPrintable(why));
+
+        const BillingValues::Save save = BillingValues::saveChanges(billingValues, {{3, QStringLiteral("2.600")}});
+        QVERIFY(!save.written);
+        QVERIFY2(save.error.contains(QStringLiteral("kann nicht gelesen werden")), qPrintable(save.error));
+        QVERIFY(QFileInfo(file).isSymLink());
+
+        BillingValuesDialog d(nullptr);
+        d.show();
+        MessageWindow::Recorder notices;
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().contains(QStringLiteral("kann nicht gelesen werden")),
+                 qPrintable(notices.texts().first()));
+        QVERIFY(QFileInfo(file).isSymLink());
+    }
+
+    // Two processes (two workstations of one program folder) each save their own line of rwerte
+    // many times: every save reported as written stays, as the settings files' folder lock makes
+    // each read-merge-replace whole.
+    void billingValuesOfTwoProcessesAreBothKept()
+    {
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"),
+                                "0.800\n0.970\n0.000\n0.000\n0.000\n0.000\n0.000\n1.000\n1.000\n1.000"));
+        QList<QProcess *> children;
+        for (int line : {3, 4}) {
+            auto *p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VESK_BILLING_SAVER_FOLDER"), m_folder->path());
+            env.insert(QStringLiteral("VESK_BILLING_SAVER_LINE"), QString::number(line));
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-only"), QStringLiteral("ConsoleValuesTest"),
+                      QStringLiteral("billingValuesSaverProcess")});
+            children << p;
+        }
+        for (QProcess *p : children) {
+            QVERIFY(p->waitForFinished(-1));
+            QCOMPARE(p->exitCode(), 0);
+            delete p;
+        }
+        const QList<QByteArray> lines = m_folder->read(QStringLiteral("rwerte")).split('\n');
+        QCOMPARE(lines.value(3), QByteArray("10.000"));
+        QCOMPARE(lines.value(4), QByteArray("10.000"));
+    }
+    // Run by the test above as a process of its own; skipped when run by itself.
+    void billingValuesSaverProcess()
+    {
+        const QString folder = qEnvironmentVariable("VESK_BILLING_SAVER_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("run by billingValuesOfTwoProcessesAreBothKept");
+        setProgramFolder(folder);
+        const int line = qEnvironmentVariableIntValue("VESK_BILLING_SAVER_LINE");
+        for (int i = 1; i <= 100; ++i) {
+            const QStringList loaded = MainSettings::storedBillingValues();
+            const QString rate = QString::number(i / 10.0, 'f', 3); // 0.100 .. 10.000 percent
+            const BillingValues::Save save = BillingValues::saveChanges(loaded, {{line, rate}});
+            QVERIFY2(save.written, qPrintable(save.error));
+            // What this process wrote is there until its next save.
+            QCOMPARE(MainSettings::storedBillingValues().value(line), rate);
+        }
     }
 
     void validatorSwitch_data()
