@@ -301,10 +301,9 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         SchemaValidator validator;
         for (const QString &path : requested) {
             bool recordOk = true;
-            const bool sent = FileMoves::sentBefore(path, transmittedDir, archiveDir, databaseFile, &recordOk);
-            const bool resentName = recordOk && !sent
-                                    && FileMoves::resentOriginal(path, transmittedDir, archiveDir, databaseFile,
-                                                                 &recordOk);
+            const bool sent = FileMoves::sentBefore(path, baseDir, databaseFile, &recordOk);
+            const bool resentName
+                = recordOk && !sent && FileMoves::resentOriginal(path, baseDir, databaseFile, &recordOk);
             if (!recordOk) {
                 notices << (QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
                                         "Datenbank kann nicht gelesen werden.<br><br>")

@@ -34,30 +34,6 @@ QByteArray readSendFileBytes(const QString &path)
     return f.readAll();
 }
 
-// The files of the folders of sent files (transmitted, and archive where the user moved them):
-// each is named the name of the file that was sent, "_", the MediData id and ".xml".
-QStringList sentCopiesOf(const QString &programFolder)
-{
-    QStringList copies;
-    for (const char *sub : {"transmitted/", "archive/"}) {
-        const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/") + QLatin1String(sub);
-        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files))
-            copies << folder + name;
-    }
-    return copies;
-}
-
-bool hasIdenticalSentCopy(const QStringList &sent, const QString &path, const QByteArray &bytes)
-{
-    const QString name = QFileInfo(path).fileName();
-    for (const QString &copy : sent) {
-        if (SentRecord::isSentName(QFileInfo(copy).fileName(), name) && QFileInfo(copy).size() == bytes.size()
-            && readSendFileBytes(copy) == bytes)
-            return true;
-    }
-    return false;
-}
-
 // The 13 characters after "<invoice:sender ean_party=" and its quote.
 QString senderOf(const QString &text)
 {
@@ -297,7 +273,8 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         plan.recordError = record.error();
         return plan;
     }
-    const QStringList sentCopies = sentCopiesOf(p);
+    // Every folder of sent files, of both roads.
+    const QStringList sentCopies = SentRecord::sentCopies(p);
     QStringList sentNames; // of the record and the folders of sent files, read when first needed
     bool sentNamesRead = false;
 
@@ -330,7 +307,7 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
             plan.recordError = record.error();
             return plan;
         }
-        const bool copied = hasIdenticalSentCopy(sentCopies, path, bytes);
+        const bool copied = SentRecord::isAmongSentCopies(sentCopies, path, bytes);
         if (recorded || copied) {
             plan.alreadySent << path;
             if (copied)

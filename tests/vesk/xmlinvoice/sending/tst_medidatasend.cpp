@@ -619,6 +619,34 @@ private slots:
             QVERIFY2(!SentRecord::isSafeDocumentId(QString::fromLatin1(bad)), bad);
     }
 
+    // A copy in any folder of sent files, of either road or the TrustCenter's output, tells that
+    // the file went out, even when the record of sendings does not hold it (its write failed): the
+    // same bytes are refused as sent, other bytes under the name of a sent original are held as a
+    // new version of it. Neither is planned.
+    void sentInAnyFolderOfSentFiles()
+    {
+        const QString root = QStringLiteral("/p/");
+        const QStringList folders = SentRecord::sentFolders(root);
+        QVERIFY(folders.size() >= 5);
+        for (const QString &sentFolder : folders) {
+            for (const bool sameBytes : {true, false}) {
+                const QString row = sentFolder.mid(root.size()) + (sameBytes ? " same bytes" : " other bytes");
+                Folder folder;
+                const QByteArray bytes = createInvoice(folder, "Invoice_Orig_00000001.xml");
+                const QString path = created(folder, "Invoice_Orig_00000001.xml");
+                QVERIFY(folder.temp.write(sentFolder.mid(root.size()) + "/Invoice_Orig_00000001_77.xml",
+                                          sameBytes ? bytes : QByteArray("<x/>")));
+                const MediData::SendPlan plan
+                    = MediData::planSend(folder.path(), {path}, QString(), "60", emptyRecordOf(folder));
+                MediData::removeHandedCopies(plan);
+                QVERIFY2(plan.files.isEmpty(), qPrintable(row));
+                QCOMPARE(plan.alreadySent, sameBytes ? QStringList{path} : QStringList());
+                QCOMPARE(plan.alreadySentWithCopy, sameBytes ? QStringList{path} : QStringList());
+                QCOMPARE(plan.resentOriginals, sameBytes ? QStringList() : QStringList{path});
+            }
+        }
+    }
+
     // The client's output decides nothing on its own: a path that was not sent or that lies
     // elsewhere is refused with nothing moved or removed. An id that is no plain word is still an
     // acceptance: the file is recorded under the id as given and moved under a safe name, inside
