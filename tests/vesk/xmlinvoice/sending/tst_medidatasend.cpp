@@ -1312,6 +1312,10 @@ private slots:
                  qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("Invoice_Orig_00000002.xml: als versandt vermerkt und in den Ordner 'transmitted' verschoben.")),
                  qPrintable(shown));
+        // The file marked arrived is settled: the same send names it no more (neither missing
+        // nor sent before).
+        QVERIFY2(!shown.contains(QStringLiteral("gibt es nicht mehr")) && shown.count(QStringLiteral("Invoice_Orig_00000002.xml")) == 1,
+                 qPrintable(shown));
         const QString arrivedName = "Invoice_Orig_00000002_" + MediData::documentIdForName(QString()) + ".xml";
         QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Invoice_Orig_00000001_1000.xml", arrivedName}));
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/" + arrivedName), bytes.value(names.at(1)));
@@ -1370,7 +1374,9 @@ private slots:
 
     // "Angekommen" for a file changed or removed since the hand-over still counts the invoice as
     // sent: what was handed over is recorded, and the changed file is held as a new version of a
-    // sent original instead of going in the same sending.
+    // sent original instead of going in the same sending. The arrival's note says so once: the
+    // send asked for both files leaves them out of what it reads and checks, so neither is named
+    // again as missing or as a resent original.
     void arrivedChangedOrRemovedFileCountsAsSent()
     {
         Folder folder;
@@ -1393,12 +1399,16 @@ private slots:
         folder.writeCreated(names.at(0), handed.at(0).bytes + "\n");
         QVERIFY(QFile::remove(created(folder, names.at(1))));
         const MediData::SendPlan plan = MediData::planSend(
-            folder.path(), {created(folder, names.at(0))}, QString(), "60", recordOf(folder),
+            folder.path(), {created(folder, names.at(0)), created(folder, names.at(1))}, QString(), "60", recordOf(folder),
             [](const QList<Platform::UnreportedFile> &files) { return allChosen(files, Platform::UnreportedChoice::Arrived); });
         MediData::removeHandedCopies(plan);
         QCOMPARE(plan.arrived.size(), 2);
+        QVERIFY2(plan.arrived.join(' ').contains(names.at(0) + ": die Datei wurde seit der Übergabe geändert"),
+                 qPrintable(plan.arrived.join(' ')));
         QVERIFY2(plan.files.isEmpty(), qPrintable(plan.files.join(' ')));
-        QCOMPARE(plan.resentOriginals, QStringList{created(folder, names.at(0))});
+        QVERIFY2(plan.resentOriginals.isEmpty(), qPrintable(plan.resentOriginals.join(' ')));
+        QVERIFY2(plan.missing.isEmpty(), qPrintable(plan.missing.join(' ')));
+        QCOMPARE(filesIn(folder.created()), QStringList{names.at(0)});
         for (const int number : {1, 2}) {
             const SentRecord::SentTrace trace = SentRecord::findSending(recordOf(folder), folder.path(), number);
             QVERIFY(trace.read);
