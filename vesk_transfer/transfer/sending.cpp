@@ -226,11 +226,17 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     if (isSending())
         return;
     Notices notices{[this](const QString &text) { showInfo(text); }, {}};
+    const QString nothingListed
+        = Sending::plan({}, QString(), sendMarkedOnly, [](const QString &) { return QString(); }).message;
     // One sending at a time on the program folder, whichever program or workstation starts it:
-    // held from before the checks to the end of the sending.
+    // held from before the checks to the end of the sending. With nothing listed to send, only
+    // the files of an earlier sending without a report are asked about; when that cannot be
+    // done now, the list's emptiness is what the user is told.
     auto lock = std::make_unique<SentRecord::SendingLock>(baseDir);
     if (!lock->tryLock()) {
-        notices << (QStringLiteral("Es wurde nichts versandt.<br><br>") + lock->holderText().toHtmlEscaped());
+        notices << (requested.isEmpty() ? nothingListed
+                                        : QStringLiteral("Es wurde nichts versandt.<br><br>")
+                                              + lock->holderText().toHtmlEscaped());
         return;
     }
     Platform::makeOwnerOnlyFolder(baseDir + QStringLiteral("/medidata440/log"));
@@ -238,9 +244,11 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
 
     SentRecord::Journal journal(databaseFile);
     if (!journal.isOpen()) {
-        notices << (QStringLiteral("Es wurde nichts versandt: das Journal der Versände in der Datenbank kann nicht "
-                                "geöffnet werden.<br><br>")
-                 + databaseFile.toHtmlEscaped() + QStringLiteral("<br>") + journal.error().toHtmlEscaped());
+        notices << (requested.isEmpty()
+                        ? nothingListed
+                        : QStringLiteral("Es wurde nichts versandt: das Journal der Versände in der Datenbank kann "
+                                         "nicht geöffnet werden.<br><br>")
+                              + databaseFile.toHtmlEscaped() + QStringLiteral("<br>") + journal.error().toHtmlEscaped());
         return;
     }
     // Files handed over earlier without a report are named first, also when nothing is to be sent
@@ -253,7 +261,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             requestedNow << path;
     if (requestedNow.isEmpty()) {
         if (arrived.isEmpty())
-            notices << (Sending::plan({}, QString(), sendMarkedOnly, [](const QString &) { return QString(); }).message);
+            notices << nothingListed;
         return;
     }
 
