@@ -135,6 +135,49 @@ QStringList sentFolders(const QString &programFolder)
     return folders;
 }
 
+QStringList sentCopies(const QString &programFolder)
+{
+    QStringList copies;
+    for (const QString &folder : sentFolders(programFolder)) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            copies << dir.filePath(name);
+    }
+    return copies;
+}
+
+bool isAmongSentCopies(const QStringList &copies, const QString &fileName, const QByteArray &bytes)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    for (const QString &copy : copies) {
+        if (!isSentName(QFileInfo(copy).fileName(), name))
+            continue;
+        QFile f(copy);
+        if (f.size() == bytes.size() && f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+            return true;
+    }
+    return false;
+}
+
+QStringList sentNames(const QString &databaseFile, const QString &programFolder, bool *ok, QString *error)
+{
+    QStringList names;
+    *ok = true;
+    if (!databaseFile.isEmpty()) {
+        Store record(databaseFile, true);
+        *ok = false;
+        if (record.isOpen())
+            names = record.fileNames(ok);
+        if (!*ok) {
+            if (error)
+                *error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
+                                                  : record.error();
+            return QStringList();
+        }
+    }
+    return names << sentCopies(programFolder);
+}
+
 QString trustCenterFolder(const QString &programFolder)
 {
     QString p = programFolder;
@@ -193,8 +236,8 @@ SentTrace findSending(const QString &databaseFile, const QString &programFolder,
                                            : record.error();
         return t;
     }
-    for (const QString &folder : sentFolders(programFolder))
-        names << QDir(folder).entryList(QDir::Files);
+    for (const QString &copy : sentCopies(programFolder))
+        names << QFileInfo(copy).fileName();
     t.read = true;
     for (const QString &name : qAsConst(names)) {
         if (number > 0 && sentInvoiceNumber(name) == number) {

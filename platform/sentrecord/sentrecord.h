@@ -56,6 +56,21 @@ bool isResentOriginal(const QString &fileName, const QStringList &sentNames);
 // TrustCenter puts what it sent.
 QStringList sentFolders(const QString &programFolder);
 
+// The files that lie in the folders of sent files (sentFolders) of programFolder, each with its
+// folder: the copies both roads and the TrustCenter keep of what went out. The one reading of
+// those folders for every question whether a file or an invoice went out; a new folder of sent
+// files goes into sentFolders, and every road sees it.
+QStringList sentCopies(const QString &programFolder);
+
+// Whether one of copies (as sentCopies gives them) is a copy of fileName (isSentName) holding
+// exactly bytes: the file as it was sent, on either road.
+bool isAmongSentCopies(const QStringList &copies, const QString &fileName, const QByteArray &bytes);
+
+// The names of everything sent: the names the record of sendings in databaseFile holds, then
+// sentCopies(programFolder). Without a databaseFile the copies alone. *ok is false when the record
+// cannot be read (error, when given, says why): then nobody can tell what was sent.
+QStringList sentNames(const QString &databaseFile, const QString &programFolder, bool *ok, QString *error = nullptr);
+
 // The TrustCenter's default folder under the program folder (without a final "/"): the practice
 // program hands its files to it there, and the TrustCenter puts them into "output" once sent.
 QString trustCenterFolder(const QString &programFolder);

@@ -43,18 +43,6 @@ QString partnerWord(const QString &target)
     return QString();
 }
 
-// The readable files of a folder, without symbolic links; empty for a missing folder.
-QStringList filesOf(const QString &folder)
-{
-    QStringList paths;
-    if (folder.isEmpty())
-        return paths;
-    const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name))
-        paths << info.absoluteFilePath();
-    return paths;
-}
-
 } // namespace
 
 XmlCreation::XmlCreation(const CreationContext &context)
@@ -349,19 +337,21 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     // 3. Files already sent
     QStringList existing;
     if (medidata) {
-        existing << filesOf(m_context.transmittedFolder);
-        existing << filesOf(m_context.archiveFolder);
-        // And the names the record of sendings in the practice database holds. A record that
-        // cannot be read is no record of nothing sent: without it no file is written.
-        SentRecord::Store record(m_context.databaseFile, true);
-        bool recordOk = record.isOpen();
-        if (recordOk)
-            existing << record.fileNames(&recordOk);
+        // The names the record of sendings in the practice database holds, and the copies in
+        // every folder of sent files, of both roads. A record that cannot be read is no record of
+        // nothing sent: without it no file is written.
+        bool recordOk = false;
+        QString recordError;
+        existing = SentRecord::sentNames(m_context.databaseFile, m_context.baseFolder, &recordOk, &recordError);
+        if (m_context.databaseFile.isEmpty()) {
+            recordOk = false;
+            recordError = QStringLiteral("keine Datenbank");
+        }
         if (!recordOk) {
             message(QString(),
                     QStringLiteral("<warning>Fehler! Die Liste der versandten Rechnungen in der Datenbank kann nicht "
                                    "gelesen werden; es wird keine XML-Datei erstellt.<br>")
-                        + record.error().toHtmlEscaped(),
+                        + recordError.toHtmlEscaped(),
                     30000);
             out.end = CreationOutcome::NothingToWrite;
             return out;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -144,9 +145,10 @@ private:
 
     // Sending.
     void transferFilesToMediData(const QStringList &files);
-    // Names the files handed over by an earlier sending without a report and asks whether to
-    // release them (default: they stay held); what could not be released goes into *notices.
-    void settleUnreported(SentRecord::Journal &journal, QStringList *notices);
+    // Names the files handed over by an earlier sending without a report and takes the user's
+    // choice for each (default: they stay held); the notices go into *notices. Gives the files
+    // marked arrived, which the sending then leaves out.
+    QSet<QString> settleUnreported(SentRecord::Journal &journal, QStringList *notices);
     // The outcome of a handed file in the journal, by the path the report names.
     void settleHanded(const QString &reportedPath, bool accepted, const QString &documentId);
     // After a sending that reached no server and accepted nothing: its files released.

@@ -10,6 +10,7 @@
 #include "platformnames.h"
 #include "progressbar.h"
 #include "schemavalidation.h"
+#include "arrival.h"
 #include "sendjournal.h"
 #include "sendoutput.h"
 #include "tableview.h"
@@ -171,14 +172,17 @@ QString invoiceKey(const QString &path, const QByteArray &bytes)
 } // namespace
 
 // The files an earlier sending handed over without a report, each as the user chooses in the
-// shared dialog: "Angekommen" as an acceptance (recorded as sent, moved to the transmitted folder,
-// settled accepted), "Erneut senden" released, "Zurückhalten" (the default) left held. The one
-// place of this program that releases a file of the journal or marks it arrived.
-void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStringList *notices)
+// shared dialog: "Angekommen" through SentRecord::takeArrival (recorded as sent, settled
+// accepted, moved to the transmitted folder), "Erneut senden" released, "Zurückhalten" (the
+// default) left held. The one place of this program that releases a file of the journal or marks
+// it arrived. Gives the files marked arrived (absolute paths): settled, they are left out of
+// what the sending reads and checks.
+QSet<QString> InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStringList *notices)
 {
+    QSet<QString> settledArrived;
     const QList<SentRecord::HandedFile> unreported = journal.unreported();
     if (unreported.isEmpty())
-        return;
+        return settledArrived;
     QList<Platform::UnreportedFile> shown;
     for (const SentRecord::HandedFile &file : unreported)
         shown.append({QFileInfo(file.path).fileName(), file.number, file.handedAt, file.program});
@@ -195,49 +199,14 @@ void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStr
                 failed << name;
             break;
         case Platform::UnreportedChoice::Arrived: {
-            // MediData has it: settled accepted, then moved and recorded as an acceptance without
-            // an id when the file still holds what was handed over. Of a file gone or changed since,
-            // what was handed over is recorded first (a changed file is then a new version of a
-            // sent original). A choice the journal cannot take leaves the file held.
-            if ((file.bytes.isEmpty() && !journal.recordArrived(file))
-                || !journal.settle(file.handedPath, true, QString())) {
+            // A choice the journal cannot take leaves the file held.
+            const SentRecord::Arrival arrival = SentRecord::takeArrival(journal, file, transmittedDir);
+            if (arrival.outcome == SentRecord::Arrival::NotTaken) {
                 failed << name;
                 break;
             }
-            QString note;
-            if (!file.bytes.isEmpty()) {
-                bool sourceLeft = false, notRecorded = false, replaced = false;
-                // Into the folder of sent files of the program that handed it over: the one beside
-                // its folder of created files.
-                const QFileInfo createdFolder(QFileInfo(file.path).absolutePath());
-                const QString target = createdFolder.fileName() == QLatin1String("created")
-                                           ? createdFolder.absolutePath() + QStringLiteral("/transmitted")
-                                           : transmittedDir;
-                Platform::makeOwnerOnlyPath(target);
-                const QString moved
-                    = FileMoves::moveAccepted(file.path, QString(), target, {{file.path, file.bytes}},
-                                              &sourceLeft, databaseFile, &notRecorded, &replaced);
-                if (moved.isEmpty())
-                    note = name + QStringLiteral(": konnte nicht in den Ordner 'transmitted' verschoben werden. Sie "
-                                                 "ist versandt: bitte nicht noch einmal versenden.");
-                else if (notRecorded)
-                    note = name + QStringLiteral(": nicht in der Datenbank vermerkt; ihre Kopie im Ordner "
-                                                 "'transmitted' hält sie als versandt fest.");
-                else if (sourceLeft)
-                    note = name + QStringLiteral(": als versandt vermerkt; die Datei konnte nicht aus dem Ordner "
-                                                 "'created' entfernt werden, ihre Kopie im Ordner 'transmitted' "
-                                                 "hält sie als versandt fest.");
-                else
-                    note = name + QStringLiteral(": als versandt vermerkt und in den Ordner 'transmitted' verschoben.");
-            } else if (QFileInfo::exists(file.path)) {
-                note = name + QStringLiteral(": die Datei wurde seit der Übergabe geändert; die übergebene Fassung "
-                                             "ist als versandt vermerkt, die geänderte bleibt im Ordner 'created' "
-                                             "zurückgehalten. Erstellen Sie die Rechnung als Kopie oder als "
-                                             "Korrektur neu.");
-            } else {
-                note = name + QStringLiteral(": als versandt vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
-            }
-            arrived << note;
+            arrived << arrival.note;
+            settledArrived.insert(QFileInfo(file.path).absoluteFilePath());
             break;
         }
         }
@@ -249,6 +218,7 @@ void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStr
         *notices << (QStringLiteral("Die Wahl zu diesen Dateien konnte nicht im Journal der Versände vermerkt "
                                     "werden; sie bleiben zurückgehalten:<br><br>")
                  + listHtml(failed) + QStringLiteral("<br><br>") + journal.error().toHtmlEscaped());
+    return settledArrived;
 }
 
 void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requested)
@@ -256,15 +226,17 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     if (isSending())
         return;
     Notices notices{[this](const QString &text) { showInfo(text); }, {}};
-    if (requested.isEmpty()) {
-        notices << (Sending::plan({}, QString(), sendMarkedOnly, [](const QString &) { return QString(); }).message);
-        return;
-    }
+    const QString nothingListed
+        = Sending::plan({}, QString(), sendMarkedOnly, [](const QString &) { return QString(); }).message;
     // One sending at a time on the program folder, whichever program or workstation starts it:
-    // held from before the checks to the end of the sending.
+    // held from before the checks to the end of the sending. With nothing listed to send, only
+    // the files of an earlier sending without a report are asked about; when that cannot be
+    // done now, the list's emptiness is what the user is told.
     auto lock = std::make_unique<SentRecord::SendingLock>(baseDir);
     if (!lock->tryLock()) {
-        notices << (QStringLiteral("Es wurde nichts versandt.<br><br>") + lock->holderText().toHtmlEscaped());
+        notices << (requested.isEmpty() ? nothingListed
+                                        : QStringLiteral("Es wurde nichts versandt.<br><br>")
+                                              + lock->holderText().toHtmlEscaped());
         return;
     }
     Platform::makeOwnerOnlyFolder(baseDir + QStringLiteral("/medidata440/log"));
@@ -272,13 +244,26 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
 
     SentRecord::Journal journal(databaseFile);
     if (!journal.isOpen()) {
-        notices << (QStringLiteral("Es wurde nichts versandt: das Journal der Versände in der Datenbank kann nicht "
-                                "geöffnet werden.<br><br>")
-                 + databaseFile.toHtmlEscaped() + QStringLiteral("<br>") + journal.error().toHtmlEscaped());
+        notices << (requested.isEmpty()
+                        ? nothingListed
+                        : QStringLiteral("Es wurde nichts versandt: das Journal der Versände in der Datenbank kann "
+                                         "nicht geöffnet werden.<br><br>")
+                              + databaseFile.toHtmlEscaped() + QStringLiteral("<br>") + journal.error().toHtmlEscaped());
         return;
     }
-    // Files handed over earlier without a report are named first; they stay held unless released.
-    settleUnreported(journal, &notices.texts);
+    // Files handed over earlier without a report are named first, also when nothing is to be sent
+    // (the user may settle them only here); they stay held unless released. Those marked arrived
+    // are settled and not read or checked again in this sending.
+    const QSet<QString> arrived = settleUnreported(journal, &notices.texts);
+    QStringList requestedNow;
+    for (const QString &path : requested)
+        if (!arrived.contains(QFileInfo(path.trimmed()).absoluteFilePath()))
+            requestedNow << path;
+    if (requestedNow.isEmpty()) {
+        if (arrived.isEmpty())
+            notices << nothingListed;
+        return;
+    }
 
     // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
     // A file whose bytes were sent before (the record of sendings, or a copy in the transmitted or
@@ -299,12 +284,11 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             schemaOf.insert(tableCreated->cellText(row, TransferRow::Datei),
                             tableCreated->cellText(row, TransferRow::Schemadatei));
         SchemaValidator validator;
-        for (const QString &path : requested) {
+        for (const QString &path : qAsConst(requestedNow)) {
             bool recordOk = true;
-            const bool sent = FileMoves::sentBefore(path, transmittedDir, archiveDir, databaseFile, &recordOk);
-            const bool resentName = recordOk && !sent
-                                    && FileMoves::resentOriginal(path, transmittedDir, archiveDir, databaseFile,
-                                                                 &recordOk);
+            const bool sent = FileMoves::sentBefore(path, baseDir, databaseFile, &recordOk);
+            const bool resentName
+                = recordOk && !sent && FileMoves::resentOriginal(path, baseDir, databaseFile, &recordOk);
             if (!recordOk) {
                 notices << (QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
                                         "Datenbank kann nicht gelesen werden.<br><br>")

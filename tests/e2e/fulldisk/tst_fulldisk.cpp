@@ -233,7 +233,7 @@ private slots:
             return;
         if (transfer) {
             bool recordOk = false;
-            QVERIFY(P5::FileMoves::resentOriginal(path, transmitted, QString(), record, &recordOk));
+            QVERIFY(P5::FileMoves::resentOriginal(path, folder.path(), record, &recordOk));
             QVERIFY(recordOk);
         } else {
             const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QStringLiteral("7601000000000"),

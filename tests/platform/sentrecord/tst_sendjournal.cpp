@@ -13,6 +13,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -129,6 +131,127 @@ QString earlierStamp(sqlite3 *db, int nr)
         sqlite3_finalize(s);
     }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+// The functions of a source and their tokens: each body at namespace or class level (a lambda or
+// a block inside one belongs to it), named by the word before the first "(" of its head.
+struct FunctionRegion
+{
+    QString name;
+    QList<CppSource::Token> tokens;
+};
+
+QList<FunctionRegion> functionRegions(const QString &source)
+{
+    const QList<CppSource::Token> t = CppSource::tokens(source);
+    QList<FunctionRegion> out;
+    struct Open
+    {
+        bool scope;
+        int region;
+    };
+    QVector<Open> stack;
+    int head = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const bool op = t.at(i).kind == CppSource::Token::Operator;
+        const QString &x = t.at(i).text;
+        bool inFunction = false;
+        for (const Open &o : qAsConst(stack))
+            inFunction = inFunction || !o.scope;
+        // Tokens of the function, nested blocks and lambdas included.
+        if (inFunction) {
+            for (int k = stack.size() - 1; k >= 0; --k)
+                if (stack.at(k).region >= 0) {
+                    out[stack.at(k).region].tokens << t.at(i);
+                    break;
+                }
+        }
+        if (op && x == QLatin1String("{")) {
+            if (inFunction) {
+                stack.append({false, -1});
+            } else {
+                bool scopeWord = false, paren = false;
+                QString name;
+                for (int j = head; j < i; ++j) {
+                    const QString &w = t.at(j).text;
+                    scopeWord = scopeWord || w == QLatin1String("namespace") || w == QLatin1String("class")
+                                || w == QLatin1String("struct") || w == QLatin1String("union")
+                                || w == QLatin1String("enum") || w == QLatin1String("extern");
+                    if (w == QLatin1String("(") && !paren) {
+                        paren = true;
+                        for (int k = j - 1; k >= head && t.at(k).kind == CppSource::Token::Word; k -= 2) {
+                            name = name.isEmpty() ? t.at(k).text : t.at(k).text + QStringLiteral("::") + name;
+                            if (k < 1 || t.at(k - 1).text != QLatin1String("::"))
+                                break;
+                        }
+                    }
+                }
+                if (scopeWord && !paren) {
+                    stack.append({true, -1});
+                } else {
+                    out.append({name, {}});
+                    stack.append({false, int(out.size() - 1)});
+                }
+            }
+            head = i + 1;
+        } else if (op && x == QLatin1String("}")) {
+            if (!stack.isEmpty())
+                stack.removeLast();
+            head = i + 1;
+        } else if (op && x == QLatin1String(";")) {
+            head = i + 1;
+        }
+    }
+    return out;
+}
+
+// Where a function both lists the files of a folder and names a folder of sent files (by a text
+// "transmitted" or "archive", or a name holding one of them: transmittedDir, archiveFolder): a
+// reading of those folders of its own, beside SentRecord::sentCopies. Listing is QDir's
+// entryList or entryInfoList, a QDirIterator, or a call of a function of the sources that does
+// one of these itself. Each finding is "file: function"; files in `allowed` (file -> functions)
+// are passed over for those functions.
+QStringList ownReadingsOfSentFolders(const QMap<QString, QString> &sources, const QMap<QString, QStringList> &allowed)
+{
+    static const QStringList primitives{QStringLiteral("entryList"), QStringLiteral("entryInfoList"),
+                                        QStringLiteral("QDirIterator"), QStringLiteral("opendir"),
+                                        QStringLiteral("directory_iterator")};
+    QMap<QString, QList<FunctionRegion>> regions;
+    QSet<QString> listing(primitives.begin(), primitives.end());
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
+        regions.insert(it.key(), functionRegions(it.value()));
+        for (const FunctionRegion &r : regions.value(it.key())) {
+            for (const CppSource::Token &token : r.tokens)
+                if (token.kind == CppSource::Token::Word && primitives.contains(token.text) && !r.name.isEmpty())
+                    listing.insert(r.name.mid(r.name.lastIndexOf(QLatin1Char(':')) + 1));
+        }
+    }
+    static const QRegularExpression sentFolder(QStringLiteral("transmitted|archive"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (auto it = regions.constBegin(); it != regions.constEnd(); ++it) {
+        for (const FunctionRegion &r : it.value()) {
+            if (allowed.value(it.key()).contains(r.name))
+                continue;
+            bool lists = false, names = false;
+            int line = 0;
+            for (int i = 0; i < r.tokens.size(); ++i) {
+                const CppSource::Token &token = r.tokens.at(i);
+                if (token.kind == CppSource::Token::Word && listing.contains(token.text)
+                    && (token.text == QLatin1String("QDirIterator") || primitives.contains(token.text)
+                        || (i + 1 < r.tokens.size() && r.tokens.at(i + 1).text == QLatin1String("(")))) {
+                    lists = true;
+                    line = line ? line : token.line;
+                }
+                if ((token.kind == CppSource::Token::Word || token.kind == CppSource::Token::String)
+                    && sentFolder.match(token.text).hasMatch())
+                    names = true;
+            }
+            if (lists && names)
+                found << it.key() + QStringLiteral(": ") + r.name + QLatin1Char(':') + QString::number(line);
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -1035,18 +1158,56 @@ private slots:
             QStringLiteral("vesk/xmlinvoice/sending/medidatasending.cpp"),  // makes the folders
             QStringLiteral("vesk/xmlinvoice/sending/pinvoicewindow.cpp"),   // shows them
             QStringLiteral("vesk/xmlinvoice/sending/transferprograms.cpp"), // hands the 4.40 folders over
-            QStringLiteral("vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp"), // names sent before, for the file name
             QStringLiteral("vesk/mainwindow/mainwindow_xml.cpp"),           // makes the folders
             QStringLiteral("vesk_transfer/transfer/startup.cpp"),           // the 4.40 folders without arguments
         };
         QStringList found;
+        QMap<QString, QString> sources;
         for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            sources.insert(file.name, CppSource::read(file));
             if (known.contains(file.name))
                 continue;
-            for (const QString &line : namesSentFolder(CppSource::read(file)))
+            for (const QString &line : namesSentFolder(sources.value(file.name)))
                 found << file.name + QLatin1Char(':') + line;
         }
+
+        // No code lists the files of a folder of sent files but SentRecord::sentCopies, whatever
+        // names the folder (a text, a member, a parameter): a check of either road that read its
+        // own folders would miss a sending through the other. Besides the list itself, listed
+        // only for the user: the transfer window watches and shows its folder of sent files.
+        const QMap<QString, QStringList> shows{
+            {QStringLiteral("platform/sentrecord/sentrecord.cpp"), {QStringLiteral("sentCopies")}},
+            {QStringLiteral("vesk_transfer/transfer/invoicetransferwindow.cpp"),
+             {QStringLiteral("InvoiceTransfer_Window::renewWatching"), QStringLiteral("InvoiceTransfer_Window::catchUpWithFolder")}},
+        };
+        QVERIFY(sources.size() > 100);
+        found << ownReadingsOfSentFolders(sources, shows);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // It fires on each way the roads read their own folders before.
+        const QString elsewhere = QStringLiteral("vesk/xmlinvoice/sending/medidatasending.cpp");
+        const char *const breaks[] = {
+            // The 4.0 batch's names sent before.
+            "bool names(QStringList *names)\n{\n    for (const char *sub : {\"medidata/XMLinvoices/transmitted\", "
+            "\"medidata/XMLinvoices/archive\"})\n        *names << listFiles(programFolder() + QLatin1String(sub), "
+            "QString());\n    return true;\n}\n",
+            // The 4.0 send's copies of sent files.
+            "QStringList copiesOf(const QString &p)\n{\n    QStringList copies;\n    for (const char *sub : "
+            "{\"transmitted/\", \"archive/\"}) {\n        const QString folder = p + QLatin1String(sub);\n        for "
+            "(const QString &name : QDir(folder).entryList({QStringLiteral(\"*.xml\")}, QDir::Files))\n            "
+            "copies << folder + name;\n    }\n    return copies;\n}\n",
+            // The 4.40 creation's files sent before, through a helper of its own.
+            "QStringList filesIn(const QString &folder)\n{\n    return QDir(folder).entryList(QDir::Files);\n}\n"
+            "void Creation::run()\n{\n    QStringList existing;\n    existing << filesIn(m_context.transmittedFolder);\n}\n",
+            // The transfer program's names sent before, from its folders of the command line.
+            "bool resent(const QString &path, const QString &transmittedDir, const QString &archiveDir)\n{\n    "
+            "QStringList sent;\n    for (const QString &dir : {transmittedDir, archiveDir})\n        sent << "
+            "QDir(dir).entryList({QStringLiteral(\"*.xml\")}, QDir::Files);\n    return !sent.isEmpty();\n}\n",
+        };
+        for (const char *code : breaks) {
+            QMap<QString, QString> broken = sources;
+            broken[elsewhere] += QLatin1Char('\n') + QString::fromLatin1(code);
+            QVERIFY2(ownReadingsOfSentFolders(broken, shows).size() == 1, code);
+        }
     }
 };
 

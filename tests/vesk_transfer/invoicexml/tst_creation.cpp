@@ -18,6 +18,8 @@
 #include <QDomElement>
 #include <QElapsedTimer>
 #include <QFile>
+#include "sentrecord.h"
+
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -453,6 +455,32 @@ private slots:
         QVERIFY(run.outcome.writtenFiles.isEmpty());
         QVERIFY(QDir(f.context().createdFolder).entryList(QDir::Files).isEmpty());
         QVERIFY2(run.outcome.report.contains(message), qPrintable(run.outcome.report));
+    }
+
+    // A copy in any folder of sent files (the XML 4.0 road's, this road's, their archives, the
+    // TrustCenter's output) tells that the invoice went out, though the record of sendings does
+    // not hold it: the 4.40 creation writes no second original.
+    void sentInAnyFolderOfSentFiles()
+    {
+        const QString root = QStringLiteral("/p/");
+        const QStringList folders = SentRecord::sentFolders(root);
+        QVERIFY(folders.size() >= 5);
+        for (const QString &sentFolder : folders) {
+            XmlFixture f;
+            QVERIFY(f.isValid());
+            XmlFixture::Invoice invoice;
+            invoice.number = QStringLiteral("4");
+            QVERIFY(f.makeInvoice(invoice));
+            QVERIFY(TestSupport::writeFile(f.context().baseFolder + QLatin1Char('/') + sentFolder.mid(root.size())
+                                               + QStringLiteral("/Invoice_Orig_00000004_77.xml"),
+                                           "<x/>"));
+            Z5::DialogValues production = XmlFixture::dialog(QStringLiteral("4"));
+            production.role = QStringLiteral("PRODUCTION");
+            const Run run = create(f, production);
+            QVERIFY2(run.outcome.report.contains(QStringLiteral("Die Rechnung 4 ist bereits versandt worden")),
+                     qPrintable(sentFolder + QLatin1Char(' ') + run.outcome.report));
+            QVERIFY2(run.outcome.writtenFiles.isEmpty(), qPrintable(sentFolder));
+        }
     }
 
     void chosenNumbers()

@@ -803,6 +803,68 @@ private slots:
                  qPrintable(messages));
     }
 
+    // "Angekommen" for a file that still holds what was handed over, in a sending that asks for
+    // it: the file is recorded and moved, and the same sending neither names it again (as an
+    // original sent before, to be made anew) nor hands it over. With the file gone (nothing listed
+    // to send at all) the sending still asks about it, or it could never be settled.
+    void arrivedFileIsNamedOnce_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("asked for in the sending") << true;
+        QTest::newRow("nothing listed to send") << false;
+    }
+
+    void arrivedFileIsNamedOnce()
+    {
+        QFETCH(bool, listed);
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"), 1, QString(),
+                  QStringLiteral("Invoice_Orig_"));
+        const QString path = s.files.at(0);
+        const QByteArray bytes = TestSupport::readFile(path);
+        s.w->transferAllToMediData();
+        QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
+        QPointer<QProcess> client = s.w->client();
+        s.w->client()->kill();
+        QTRY_VERIFY(!s.w->isSending());
+        delete s.w;
+        QTRY_VERIFY(client.isNull());
+
+        s.f.scenario(QStringLiteral("auto\n"));
+        QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
+        if (!listed)
+            QVERIFY(QFile::remove(path));
+        s.w = openWindow(s.f);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QStringList asked;
+        answerNextUnreported({{QStringLiteral("*"), QStringLiteral("Angekommen")}}, &asked);
+        takeMessages();
+        s.w->transferAllToMediData();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+        const QString copy = QStringLiteral("Invoice_Orig_00000123_") + SentRecord::documentIdForName(QString())
+                             + QStringLiteral(".xml");
+        const QString messages = takeMessages().join(QString());
+        if (listed) {
+            QCOMPARE(placesOf(s.f, "Invoice_Orig_00000123"), QStringList{"transmitted/" + copy});
+            QCOMPARE(TestSupport::readFile(s.f.transmitted + QLatin1Char('/') + copy), bytes);
+        } else {
+            QVERIFY(placesOf(s.f, "Invoice_Orig_00000123").isEmpty());
+        }
+        QVERIFY2(messages.contains(listed ? QStringLiteral("Invoice_Orig_00000123.xml: als versandt vermerkt und in den "
+                                                           "Ordner 'transmitted' verschoben.")
+                                          : QStringLiteral("Invoice_Orig_00000123.xml: als versandt vermerkt (die Datei "
+                                                           "liegt nicht mehr im Ordner 'created').")),
+                 qPrintable(messages));
+        QCOMPARE(messages.count(QStringLiteral("Invoice_Orig_00000123")), 1);
+        QVERIFY2(!messages.contains(QStringLiteral("bereits ein Original versandt"))
+                     && !messages.contains(QStringLiteral("keine XML-Dateien")),
+                 qPrintable(messages));
+        const SentRecord::SentTrace trace = SentRecord::findSending(s.f.file(QStringLiteral("praxis.db")), s.f.base, 123);
+        QVERIFY(trace.read && trace.sent);
+    }
+
     // The rules of a sending hold by construction: the scan of the sources finds no path read
     // out of a report by its marks, no start of the client before its lock and its journal, no
     // accepted file moved without its report in the journal; and it finds each kind of break

@@ -14,6 +14,7 @@
 #include "sqlite2binary.h"
 #include "tablemodel.h"
 #include "testregistry.h"
+#include "testsupport.h"
 #include "xmlvalidator.h"
 #include "transferfixture.h"
 
@@ -26,6 +27,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -391,19 +393,44 @@ private slots:
         }
         const QByteArray before = readAll(record);
         bool recordOk = false;
-        QVERIFY(!P5::FileMoves::sentBefore(file, dir.filePath("sent"), QString(), record, &recordOk));
+        QVERIFY(!P5::FileMoves::sentBefore(file, dir.path(), record, &recordOk));
         QVERIFY(recordOk);
-        QVERIFY(!P5::FileMoves::resentOriginal(file, dir.filePath("sent"), QString(), record,
-                                               &recordOk));
+        QVERIFY(!P5::FileMoves::resentOriginal(file, dir.path(), record, &recordOk));
         QVERIFY(recordOk);
         QCOMPARE(readAll(record), before);
         QVERIFY(!QFileInfo::exists(record + QStringLiteral("-journal")));
 
         const QString missing = dir.filePath("fehlt/praxis.db");
         QVERIFY(QDir(dir.path()).mkdir("fehlt"));
-        P5::FileMoves::sentBefore(file, dir.filePath("sent"), QString(), missing, &recordOk);
+        P5::FileMoves::sentBefore(file, dir.path(), missing, &recordOk);
         QVERIFY(!recordOk);
         QVERIFY(QDir(dir.filePath("fehlt")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // The transfer program's checks before a sending read every folder of sent files, of both
+    // roads and the TrustCenter's output: a copy with the same bytes is sent before, a copy of
+    // the name with other bytes makes the file a new version of a sent original.
+    void sentInAnyFolderOfSentFiles()
+    {
+        const QString root = QStringLiteral("/p/");
+        const QStringList folders = SentRecord::sentFolders(root);
+        QVERIFY(folders.size() >= 5);
+        for (const QString &sentFolder : folders) {
+            for (const bool sameBytes : {true, false}) {
+                QTemporaryDir dir;
+                const QString base = dir.path() + QLatin1Char('/');
+                const QString file = base + QStringLiteral("medidata440/XMLinvoices/created/Invoice_Orig_00000001.xml");
+                QVERIFY(TestSupport::writeFile(file, "<a/>"));
+                QVERIFY(TestSupport::writeFile(base + sentFolder.mid(root.size()) + QStringLiteral("/Invoice_Orig_00000001_77.xml"),
+                                               sameBytes ? QByteArray("<a/>") : QByteArray("<b/>")));
+                const QString row = sentFolder + (sameBytes ? QStringLiteral(" same bytes") : QStringLiteral(" other bytes"));
+                bool recordOk = false;
+                QVERIFY2(P5::FileMoves::sentBefore(file, base, QString(), &recordOk) == sameBytes, qPrintable(row));
+                QVERIFY(recordOk);
+                QVERIFY2(P5::FileMoves::resentOriginal(file, base, QString(), &recordOk), qPrintable(row));
+                QVERIFY(recordOk);
+            }
+        }
     }
 
     void deleteMarkedFiles()

@@ -6,6 +6,7 @@
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "arrival.h"
 #include "sendjournal.h"
 #include "ownerfiles.h"
 #include "sentrecord.h"
@@ -32,30 +33,6 @@ QByteArray readSendFileBytes(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
-}
-
-// The files of the folders of sent files (transmitted, and archive where the user moved them):
-// each is named the name of the file that was sent, "_", the MediData id and ".xml".
-QStringList sentCopiesOf(const QString &programFolder)
-{
-    QStringList copies;
-    for (const char *sub : {"transmitted/", "archive/"}) {
-        const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/") + QLatin1String(sub);
-        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files))
-            copies << folder + name;
-    }
-    return copies;
-}
-
-bool hasIdenticalSentCopy(const QStringList &sent, const QString &path, const QByteArray &bytes)
-{
-    const QString name = QFileInfo(path).fileName();
-    for (const QString &copy : sent) {
-        if (SentRecord::isSentName(QFileInfo(copy).fileName(), name) && QFileInfo(copy).size() == bytes.size()
-            && readSendFileBytes(copy) == bytes)
-            return true;
-    }
-    return false;
 }
 
 // The 13 characters after "<invoice:sender ean_party=" and its quote.
@@ -141,16 +118,7 @@ QString documentIdForName(const QString &id)
     return SentRecord::documentIdForName(id);
 }
 
-QString transmittedFolderOf(const QString &path, const QString &fallback)
-{
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (folder.fileName() != QLatin1String("created"))
-        return fallback;
-    return folder.absolutePath() + QStringLiteral("/transmitted/");
-}
-
-bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QString &recordFile,
-                      const UnreportedQuestion &ask, SendPlan &plan)
+bool settleUnreported(const QString &p, SentRecord::Journal &journal, const UnreportedQuestion &ask, SendPlan &plan)
 {
     const QList<SentRecord::HandedFile> open = journal.unreported();
     if (open.isEmpty())
@@ -173,52 +141,15 @@ bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QStr
             }
             break;
         case Platform::UnreportedChoice::Arrived: {
-            // MediData has it: settled accepted, then, as an acceptance without an id, what was
-            // handed over is recorded and moved when the file still holds it; a file gone or
-            // changed since stays as it is, what was handed over is recorded first (a changed file
-            // is then a new version of a sent original).
-            if ((f.bytes.isEmpty() && !journal.recordArrived(f)) || !journal.settle(f.handedPath, true, QString())) {
-                plan.recordError = journal.error();
+            const SentRecord::Arrival arrival
+                = SentRecord::takeArrival(journal, f, p + QStringLiteral("medidata/XMLinvoices/transmitted/"));
+            if (arrival.outcome == SentRecord::Arrival::NotTaken) {
+                plan.recordError = arrival.error;
                 return false;
             }
-            QString note;
-            if (!f.bytes.isEmpty()) {
-                QSet<QString> pending{f.path};
-                // Into the folder of sent files of the program that handed it over.
-                const Delivery result
-                    = deliverFile(p, f.path, QString(), pending, {{f.path, f.bytes}}, recordFile,
-                                  transmittedFolderOf(f.path, p + QStringLiteral("medidata/XMLinvoices/transmitted/")));
-                switch (result) {
-                case Delivery::Moved:
-                case Delivery::SentNotRemoved:
-                    note = name + QStringLiteral(": als versandt vermerkt und in den Ordner 'transmitted' verschoben.");
-                    if (result == Delivery::SentNotRemoved)
-                        note = name + QStringLiteral(": als versandt vermerkt; die Datei konnte nicht aus dem Ordner "
-                                                     "'created' entfernt werden, ihre Kopie im Ordner 'transmitted' "
-                                                     "hält sie als versandt fest.");
-                    break;
-                case Delivery::MovedNotRecorded:
-                    note = name + QStringLiteral(": in den Ordner 'transmitted' verschoben, aber nicht in der "
-                                                 "Datenbank vermerkt; die Datei dort hält sie als versandt fest.");
-                    break;
-                case Delivery::SentNotRecorded:
-                    note = name + QStringLiteral(": nicht in der Datenbank vermerkt; ihre Kopie im Ordner "
-                                                 "'transmitted' hält sie als versandt fest.");
-                    break;
-                default:
-                    note = name + QStringLiteral(": konnte nicht in den Ordner 'transmitted' verschoben werden. "
-                                                 "Sie ist versandt: bitte nicht noch einmal versenden.");
-                    break;
-                }
-            } else if (QFileInfo::exists(f.path)) {
-                note = name + QStringLiteral(": die Datei wurde seit der Übergabe geändert; die übergebene Fassung "
-                                             "ist als versandt vermerkt, die geänderte bleibt im Ordner 'created' "
-                                             "zurückgehalten. Erstellen Sie die Rechnung als Kopie oder als "
-                                             "Korrektur neu.");
-            } else {
-                note = name + QStringLiteral(": als versandt vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
-            }
-            plan.arrived << note;
+            plan.arrived << arrival.note;
+            // Settled: not read nor checked again in this send, so nothing contradicts the note.
+            plan.arrivedPaths << f.path;
             break;
         }
         }
@@ -289,15 +220,20 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         return plan;
     }
     // Files an earlier sending handed over whose report never came: the user decides for each.
-    if (!settleUnreported(p, journal, recordFile, askUnreported, plan))
+    if (!settleUnreported(p, journal, askUnreported, plan))
         return plan;
+    // The files marked arrived are settled: they are neither read nor checked again in this send.
+    QSet<QString> arrived;
+    for (const QString &path : qAsConst(plan.arrivedPaths))
+        arrived.insert(QFileInfo(path).absoluteFilePath());
     // The record read after those choices: what they recorded counts for the files asked for.
     SentRecord::Store record(recordFile, true);
     if (!record.isOpen()) {
         plan.recordError = record.error();
         return plan;
     }
-    const QStringList sentCopies = sentCopiesOf(p);
+    // Every folder of sent files, of both roads.
+    const QStringList sentCopies = SentRecord::sentCopies(p);
     QStringList sentNames; // of the record and the folders of sent files, read when first needed
     bool sentNamesRead = false;
 
@@ -310,7 +246,7 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
     QList<Candidate> candidates;
     for (const QString &item : items) {
         const QString path = item.trimmed();
-        if (path.isEmpty())
+        if (path.isEmpty() || arrived.contains(QFileInfo(path).absoluteFilePath()))
             continue;
         if (!QFileInfo(path).isFile()) {
             plan.missing << path;
@@ -330,7 +266,7 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
             plan.recordError = record.error();
             return plan;
         }
-        const bool copied = hasIdenticalSentCopy(sentCopies, path, bytes);
+        const bool copied = SentRecord::isAmongSentCopies(sentCopies, path, bytes);
         if (recorded || copied) {
             plan.alreadySent << path;
             if (copied)

@@ -75,8 +75,10 @@ struct SendPlan {
     // Files handed over by an earlier sending without a report that the user held back
     // ("Zurückhalten"): "name (übergeben am …)".
     QStringList unreported;
-    // What became of the files the user marked as arrived ("Angekommen"), one sentence each.
+    // What became of the files the user marked as arrived ("Angekommen"), one sentence each, and
+    // their paths: those files are settled and left out of what the send reads and checks.
     QStringList arrived;
+    QStringList arrivedPaths;
     // The lock of the sending, held from the planning to the end of the run; a plan that could
     // not take it holds no files and lockError names the other sending.
     std::shared_ptr<SentRecord::SendingLock> lock;
@@ -111,12 +113,12 @@ SendPlan planSend(const QString &programFolder, const QStringList &items, const 
                   const UnreportedQuestion &askUnreported = {});
 
 // The files an earlier sending handed over without a report, settled as the user chooses for
-// each: "Angekommen" as an acceptance (recorded as sent, moved to the transmitted folder,
-// settled accepted in the journal), "Erneut senden" released, "Zurückhalten" named in
+// each: "Angekommen" through SentRecord::takeArrival (recorded as sent, settled accepted, moved
+// to the transmitted folder), "Erneut senden" released, "Zurückhalten" named in
 // plan.unreported and held. False (plan.recordError says why) when the journal could not take a
 // choice. The one place that releases a file of the journal or marks it arrived on this road.
-bool settleUnreported(const QString &programFolder, SentRecord::Journal &journal, const QString &recordFile,
-                      const UnreportedQuestion &ask, SendPlan &plan);
+bool settleUnreported(const QString &programFolder, SentRecord::Journal &journal, const UnreportedQuestion &ask,
+                      SendPlan &plan);
 
 // The MediData id as part of a file name: a safe id (SentRecord::isSafeDocumentId) itself; any
 // other (empty, "../x 7", letters outside ASCII) its characters outside [A-Za-z0-9._-] replaced by
@@ -211,11 +213,6 @@ extern bool (*removeSentFile)(const QString &path);
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &id,
                      QSet<QString> &pendingPaths, const QHash<QString, QByteArray> &sentBytes = {},
                      const QString &recordFile = QString(), const QString &transmittedFolder = QString());
-
-// The folder of sent files beside the folder of created files that holds `path`
-// (".../XMLinvoices/created/x.xml" -> ".../XMLinvoices/transmitted/"), for a file handed over by
-// either program; `fallback` when the file lies in no folder named "created".
-QString transmittedFolderOf(const QString &path, const QString &fallback);
 
 // One send: the client started with a plan, its answers turned into messages, counters and moved
 // files. The caller shows the messages and counters.

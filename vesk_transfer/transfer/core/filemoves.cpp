@@ -47,62 +47,28 @@ bool removeNow(const QString &path)
 
 bool (*removeSentSource)(const QString &path) = removeNow;
 
-bool hasTransmittedCopy(const QString &path, const QString &transmittedDir)
+bool sentBefore(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk)
 {
-    const QString base = Sending::baseName(path.trimmed());
-    if (base.isEmpty())
-        return false;
-    const QStringList copies = QDir(transmittedDir).entryList(
-        {base + QStringLiteral("_*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
-    if (copies.isEmpty())
-        return false;
+    *recordOk = true;
     QFile source(path.trimmed());
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    for (const QString &name : copies) {
-        // The bytes decide: a copy of another file whose name begins alike never matches.
-        if (!isSafeDocumentId(name.mid(base.size() + 1).chopped(4)))
-            continue;
-        QFile copy(QDir(transmittedDir).absoluteFilePath(name));
-        if (copy.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
-            return true;
-    }
-    return false;
-}
-
-bool sentBefore(const QString &path, const QString &transmittedDir, const QString &archiveDir,
-                const QString &recordFile, bool *recordOk)
-{
-    *recordOk = true;
+    const bool readable = source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? source.readAll() : QByteArray();
     if (!recordFile.isEmpty()) {
         SentRecord::Store record(recordFile, true);
-        const QString digest = SentRecord::digestOfFile(path.trimmed());
-        const bool recorded = record.contains(digest, recordOk);
+        const bool recorded = record.contains(SentRecord::digestOf(bytes), recordOk);
         if (!*recordOk)
             return false;
-        if (recorded && !digest.isEmpty())
+        if (recorded && readable)
             return true;
     }
-    return hasTransmittedCopy(path, transmittedDir) || (!archiveDir.isEmpty() && hasTransmittedCopy(path, archiveDir));
+    return readable && SentRecord::isAmongSentCopies(SentRecord::sentCopies(programFolder), path.trimmed(), bytes);
 }
 
-bool resentOriginal(const QString &path, const QString &transmittedDir, const QString &archiveDir,
-                    const QString &recordFile, bool *recordOk)
+bool resentOriginal(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk)
 {
-    *recordOk = true;
-    QStringList sent;
-    for (const QString &dir : {transmittedDir, archiveDir}) {
-        if (!dir.isEmpty())
-            sent << QDir(dir).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
-    }
-    if (!recordFile.isEmpty()) {
-        SentRecord::Store record(recordFile, true);
-        sent << record.fileNames(recordOk);
-        if (!*recordOk)
-            return false;
-    }
-    return SentRecord::isResentOriginal(path.trimmed(), sent);
+    QString error;
+    const QStringList sent = SentRecord::sentNames(recordFile, programFolder, recordOk, &error);
+    return *recordOk && SentRecord::isResentOriginal(path.trimmed(), sent);
 }
 
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,

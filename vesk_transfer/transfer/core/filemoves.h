@@ -29,7 +29,7 @@ QString documentIdForName(const QString &id);
 // removed only while it still holds them. Returns the target path once the copy is there and reads
 // back identical, or an empty text when nothing was copied (the source then stays where it was).
 // A source that cannot be removed after a verified copy sets *sourceLeft: the copy records the
-// file as sent (hasTransmittedCopy), so it is not sent again. A source that no longer holds the
+// file as sent (sentBefore), so it is not sent again. A source that no longer holds the
 // bytes sent sets *replaced and stays, a new version not sent yet; a source gone since is sent.
 // With a recordFile (the practice database) the sending is recorded there by the digest of the
 // bytes sent before the copy is made, so a copy that fails still leaves it on record; a sending
@@ -41,21 +41,16 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
                      const QString &recordFile = QString(), bool *notRecorded = nullptr,
                      bool *replaced = nullptr);
 
-// Whether transmittedDir holds a copy of the file as an earlier sending left it: a file named
-// base name + "_" + id + ".xml" with the same bytes.
-bool hasTransmittedCopy(const QString &path, const QString &transmittedDir);
-
 // Whether the file was sent before: the record of sendings in recordFile holds its bytes' digest,
-// or the transmitted or the archive folder holds a copy (hasTransmittedCopy) wherever the user
-// moved it. *recordOk is false when recordFile cannot be read: then nothing may be sent.
-bool sentBefore(const QString &path, const QString &transmittedDir, const QString &archiveDir,
-                const QString &recordFile, bool *recordOk);
+// or a folder of sent files of programFolder (SentRecord::sentCopies, both roads, wherever the
+// user moved it among them) holds a copy of it with those bytes. *recordOk is false when
+// recordFile cannot be read: then nothing may be sent.
+bool sentBefore(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk);
 
 // Whether the file is an original whose name was sent before with other bytes (the record of
-// sendings, or a copy in the transmitted or the archive folder): a new version, which must not go
-// out as a second original (SentRecord::isResentOriginal). *recordOk as for sentBefore.
-bool resentOriginal(const QString &path, const QString &transmittedDir, const QString &archiveDir,
-                    const QString &recordFile, bool *recordOk);
+// sendings, or a copy in a folder of sent files of either road): a new version, which must not
+// go out as a second original (SentRecord::isResentOriginal). *recordOk as for sentBefore.
+bool resentOriginal(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk);
 
 // Removes a file that was sent and copied; a seam for the test of a removal that fails.
 extern bool (*removeSentSource)(const QString &path);

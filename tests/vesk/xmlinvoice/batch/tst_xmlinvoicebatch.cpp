@@ -85,6 +85,7 @@ private slots:
     void keptGrammarFollowsTheSchemaFile();
     void correctionOfAnInvoiceAlreadySent();
     void sentInTheArchiveOrTheRecordOnly();
+    void sentInAnyFolderOfSentFiles();
     void repeatedReminderOrCopyKeepsItsKind();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
@@ -467,6 +468,31 @@ void TestXmlInvoiceBatch::sentInTheArchiveOrTheRecordOnly()
     run = runBatch(recorded, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
     QVERIFY(recorded.asked.value(0).contains(QStringLiteral("wurde bereits an MediData versandt")));
     QCOMPARE(QFileInfo(run.files.value(0)).fileName(), QStringLiteral("Corr002_Orig_00000012.xml"));
+}
+
+// An invoice whose only trace of a sending is a copy in a folder of sent files of the other road
+// (the 4.40 send's, the TrustCenter's output: its record could not be written) is sent all the
+// same: the XML 4.0 batch asks as for any sent original, and makes a correction, never a second
+// original.
+void TestXmlInvoiceBatch::sentInAnyFolderOfSentFiles()
+{
+    const QString root = QStringLiteral("/p/");
+    const QStringList folders = SentRecord::sentFolders(root);
+    QVERIFY(folders.size() >= 5);
+    for (const QString &folder : folders) {
+        const QString sub = folder.mid(root.size());
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        QVERIFY(fx.folder().write(sub + QStringLiteral("/Invoice_Orig_00000012_77.xml"), "x"));
+        QVERIFY(SentRecord::findSending(fx.folder().path() + QStringLiteral("praxis.db"), fx.folder().path(), 12).sent);
+        RecordingUi ui;
+        const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+        QVERIFY2(ui.asked.value(0).contains(QStringLiteral("wurde bereits an MediData versandt")), qPrintable(sub));
+        QCOMPARE(QFileInfo(run.files.value(0)).fileName(), QStringLiteral("Corr001_Orig_00000012.xml"));
+        QVERIFY2(!QFile::exists(fx.folder().path() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml")),
+                 qPrintable(sub));
+    }
 }
 
 // Only an original sent before becomes a correction: a copy sent before is made as a further copy

@@ -619,6 +619,34 @@ private slots:
             QVERIFY2(!SentRecord::isSafeDocumentId(QString::fromLatin1(bad)), bad);
     }
 
+    // A copy in any folder of sent files, of either road or the TrustCenter's output, tells that
+    // the file went out, even when the record of sendings does not hold it (its write failed): the
+    // same bytes are refused as sent, other bytes under the name of a sent original are held as a
+    // new version of it. Neither is planned.
+    void sentInAnyFolderOfSentFiles()
+    {
+        const QString root = QStringLiteral("/p/");
+        const QStringList folders = SentRecord::sentFolders(root);
+        QVERIFY(folders.size() >= 5);
+        for (const QString &sentFolder : folders) {
+            for (const bool sameBytes : {true, false}) {
+                const QString row = sentFolder.mid(root.size()) + (sameBytes ? " same bytes" : " other bytes");
+                Folder folder;
+                const QByteArray bytes = createInvoice(folder, "Invoice_Orig_00000001.xml");
+                const QString path = created(folder, "Invoice_Orig_00000001.xml");
+                QVERIFY(folder.temp.write(sentFolder.mid(root.size()) + "/Invoice_Orig_00000001_77.xml",
+                                          sameBytes ? bytes : QByteArray("<x/>")));
+                const MediData::SendPlan plan
+                    = MediData::planSend(folder.path(), {path}, QString(), "60", emptyRecordOf(folder));
+                MediData::removeHandedCopies(plan);
+                QVERIFY2(plan.files.isEmpty(), qPrintable(row));
+                QCOMPARE(plan.alreadySent, sameBytes ? QStringList{path} : QStringList());
+                QCOMPARE(plan.alreadySentWithCopy, sameBytes ? QStringList{path} : QStringList());
+                QCOMPARE(plan.resentOriginals, sameBytes ? QStringList() : QStringList{path});
+            }
+        }
+    }
+
     // The client's output decides nothing on its own: a path that was not sent or that lies
     // elsewhere is refused with nothing moved or removed. An id that is no plain word is still an
     // acceptance: the file is recorded under the id as given and moved under a safe name, inside
@@ -1284,6 +1312,10 @@ private slots:
                  qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("Invoice_Orig_00000002.xml: als versandt vermerkt und in den Ordner 'transmitted' verschoben.")),
                  qPrintable(shown));
+        // The file marked arrived is settled: the same send names it no more (neither missing
+        // nor sent before).
+        QVERIFY2(!shown.contains(QStringLiteral("gibt es nicht mehr")) && shown.count(QStringLiteral("Invoice_Orig_00000002.xml")) == 1,
+                 qPrintable(shown));
         const QString arrivedName = "Invoice_Orig_00000002_" + MediData::documentIdForName(QString()) + ".xml";
         QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Invoice_Orig_00000001_1000.xml", arrivedName}));
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/" + arrivedName), bytes.value(names.at(1)));
@@ -1342,7 +1374,9 @@ private slots:
 
     // "Angekommen" for a file changed or removed since the hand-over still counts the invoice as
     // sent: what was handed over is recorded, and the changed file is held as a new version of a
-    // sent original instead of going in the same sending.
+    // sent original instead of going in the same sending. The arrival's note says so once: the
+    // send asked for both files leaves them out of what it reads and checks, so neither is named
+    // again as missing or as a resent original.
     void arrivedChangedOrRemovedFileCountsAsSent()
     {
         Folder folder;
@@ -1365,12 +1399,16 @@ private slots:
         folder.writeCreated(names.at(0), handed.at(0).bytes + "\n");
         QVERIFY(QFile::remove(created(folder, names.at(1))));
         const MediData::SendPlan plan = MediData::planSend(
-            folder.path(), {created(folder, names.at(0))}, QString(), "60", recordOf(folder),
+            folder.path(), {created(folder, names.at(0)), created(folder, names.at(1))}, QString(), "60", recordOf(folder),
             [](const QList<Platform::UnreportedFile> &files) { return allChosen(files, Platform::UnreportedChoice::Arrived); });
         MediData::removeHandedCopies(plan);
         QCOMPARE(plan.arrived.size(), 2);
+        QVERIFY2(plan.arrived.join(' ').contains(names.at(0) + ": die Datei wurde seit der Übergabe geändert"),
+                 qPrintable(plan.arrived.join(' ')));
         QVERIFY2(plan.files.isEmpty(), qPrintable(plan.files.join(' ')));
-        QCOMPARE(plan.resentOriginals, QStringList{created(folder, names.at(0))});
+        QVERIFY2(plan.resentOriginals.isEmpty(), qPrintable(plan.resentOriginals.join(' ')));
+        QVERIFY2(plan.missing.isEmpty(), qPrintable(plan.missing.join(' ')));
+        QCOMPARE(filesIn(folder.created()), QStringList{names.at(0)});
         for (const int number : {1, 2}) {
             const SentRecord::SentTrace trace = SentRecord::findSending(recordOf(folder), folder.path(), number);
             QVERIFY(trace.read);

@@ -475,16 +475,12 @@ void XmlInvoiceBatch::closeProtocol()
 
 bool XmlInvoiceBatch::sentInvoiceNames(QStringList *names, QString *error)
 {
-    for (const char *sub : {"medidata/XMLinvoices/transmitted", "medidata/XMLinvoices/archive"})
-        *names << listFiles(programFolder() + QLatin1String(sub), QString());
-    if (connectionSettings.driver != QLatin1String("SQLite") || connectionSettings.databaseFile.trimmed().isEmpty())
-        return true;
-    SentRecord::Store record(programFolder() + connectionSettings.databaseFile, true);
+    // A database other than SQLite has no record of sendings: the folders of sent files alone.
+    const bool record = connectionSettings.driver == QLatin1String("SQLite")
+                        && !connectionSettings.databaseFile.trimmed().isEmpty();
     bool ok = false;
-    if (record.isOpen())
-        *names << record.fileNames(&ok);
-    if (!ok)
-        *error = record.error();
+    *names << SentRecord::sentNames(record ? programFolder() + connectionSettings.databaseFile : QString(),
+                                    programFolder(), &ok, error);
     return ok;
 }
 

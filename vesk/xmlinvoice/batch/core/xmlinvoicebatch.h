@@ -41,9 +41,9 @@ public:
 
     End run(const XmlBatchRequest &request);
 
-    // The names of the files sent through MediData: the files of the transmitted and the archive
-    // folder and the names in the record of sendings of the practice database. False (and
-    // *error) when the record cannot be read.
+    // The names of the files sent: the record of sendings of the practice database and the files
+    // of every folder of sent files, of both roads (SentRecord::sentNames). False (and *error)
+    // when the record cannot be read.
     static bool sentInvoiceNames(QStringList *names, QString *error);
 
     // The protocol of the last run, and the files it wrote: those fit to be sent in the target
