@@ -1,5 +1,6 @@
 // The line container of an input form and the date conversions between shown and stored text.
 #include "pinputlinesdata.h"
+#include "shortyear.h"
 
 #include "labelfield.h"
 
@@ -84,12 +85,7 @@ void keepChoiceValue(QComboBox *combo, const QString &value)
 
 int formFullYear(int shortYear, int month, int day, bool birthDate, const QDate &today)
 {
-    int year = today.year() / 100 * 100 + shortYear;
-    const qlonglong entered = qlonglong(year) * 10000 + month * 100 + day;
-    const qlonglong yearAhead = qlonglong(today.year() + 1) * 10000 + today.month() * 100 + today.day();
-    if (entered > yearAhead || (birthDate && year > today.year()))
-        year -= 100;
-    return year;
+    return ShortYear::fullYear(shortYear, month, day, birthDate, today);
 }
 
 QString normaliseFormDate(const QString &input, bool birthDate, const QDate &today)

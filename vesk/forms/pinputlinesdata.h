@@ -142,10 +142,8 @@ private:
     QHash<QWidget *, LabelField *> m_widgetLabel;
 };
 
-// The full year of a date line's short year, the one rule for typed and pasted dates alike:
-// this century, unless that puts the date more than a year ahead, or a birth date into a year
-// still to come; then the previous century. In 2026 "3.11.99" is 1999, "1.5.27" 2027, and a
-// birth date "1.5.20" 2020, "1.5.30" 1930.
+// The full year of a date line's short year: ShortYear::fullYear, the one rule for typed and
+// pasted dates alike (the service grid's date cells read it too).
 int formFullYear(int shortYear, int month, int day, bool birthDate, const QDate &today);
 
 // Completes a date text as the form sets it into a date line (yyyyMMdd, ddMM, d.M.yy ...) and

@@ -1,6 +1,8 @@
 // Conversions between stored and shown cell values of the lists.
 #include "listvalues.h"
 
+#include "shortyear.h"
+
 #include <QStringList>
 
 namespace ListValues {
@@ -38,7 +40,7 @@ QString storedDate(const QString &shown, const QDate &today)
     if (!splitDate(shown, &day, &month, &year))
         return shown;
     if (year.size() <= 2)
-        year = QString::number(today.year() / 100 * 100 + year.toInt());
+        year = QString::number(ShortYear::fullYear(year.toInt(), month, day, false, today));
     // "31.02.2024" is no day: kept as typed, so that it is seen as no date, never stored as one.
     if (year.size() != 4 || !QDate::isValid(year.toInt(), month, day))
         return shown;

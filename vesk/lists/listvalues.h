@@ -18,7 +18,7 @@ inline bool isDateType(int sortType)
 QString shownDate(const QString &value);
 
 // A shown date "d.M.yyyy" (day and month with or without leading zero; a two-digit year gets
-// the century of `today`) as stored: "yyyyMMdd". Text without two points, and a day that does not
+// its century by ShortYear::fullYear) as stored: "yyyyMMdd". Text without two points, and a day that does not
 // exist ("31.02.2024", "29.02.2023"), comes back unchanged.
 QString storedDate(const QString &shown, const QDate &today = QDate::currentDate());
 

@@ -213,16 +213,25 @@ PSQLiteDatabase::Check Startup::retryWhileLocked(const QString &databaseFile,
 }
 
 void Startup::showDatabaseProblem(QWidget *parent, const QString &databaseFile,
-                                  const QString &problem)
+                                  const PSQLiteDatabase::Check &check)
 {
-    auto *box = new QMessageBox(
-        QMessageBox::Critical, QStringLiteral("Test der Datenbankverbindung"),
-        QStringLiteral("Die Datenbankdatei\n\n%1\n\nist nicht in Ordnung:\n%2\n\n"
-                       "Sie wurde nicht verändert und nicht aktualisiert. Bitte stellen Sie sie "
-                       "aus einer Datensicherung wieder her oder verbinden Sie eine andere "
-                       "Datenbank.")
-            .arg(QDir::toNativeSeparators(databaseFile), problem),
-        QMessageBox::Ok, parent);
+    // A read error says nothing about the content: a restore over a sound file would lose the
+    // work since the backup.
+    const QString text
+        = check.finding == PSQLiteDatabase::Finding::Unreadable
+              ? QStringLiteral("Die Datenbankdatei\n\n%1\n\nkonnte nicht gelesen werden:\n%2\n\n"
+                               "Sie wurde nicht aktualisiert. Prüfen Sie den Datenträger (oder die "
+                               "Verbindung zum Netzlaufwerk) und die Berechtigungen und starten Sie "
+                               "das Programm neu. Stellen Sie die Datei nicht aus einer "
+                               "Datensicherung wieder her, solange nicht feststeht, dass sie "
+                               "beschädigt ist.")
+              : QStringLiteral("Die Datenbankdatei\n\n%1\n\nist nicht in Ordnung:\n%2\n\n"
+                               "Sie wurde nicht verändert und nicht aktualisiert. Bitte stellen Sie "
+                               "sie aus einer Datensicherung wieder her oder verbinden Sie eine "
+                               "andere Datenbank.");
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Test der Datenbankverbindung"),
+                                text.arg(QDir::toNativeSeparators(databaseFile), check.text),
+                                QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -354,7 +363,7 @@ mainWindow *Startup::start(const QString &programPath)
         QApplication::beep();
         message->showCentered(1400, 0, -140);
     } else if (test == ConnectionTest::Damaged) {
-        showDatabaseProblem(window, databaseFile, check.text);
+        showDatabaseProblem(window, databaseFile, check);
     } else if (test == ConnectionTest::Locked) {
         auto *box = new QMessageBox(
             QMessageBox::Warning, QStringLiteral("Test der Datenbankverbindung"),

@@ -66,9 +66,10 @@ public:
     static PSQLiteDatabase::Check databaseCheck(const QString &databaseFile);
     static QString databaseProblem(const QString &databaseFile);
     // Tells the user why the database was not upgraded (a window-modal box over parent that
-    // start-up does not wait for).
+    // start-up does not wait for). Damage advises a restore; a file that could not be read
+    // (Finding::Unreadable) names the read error and advises checking the medium instead.
     static void showDatabaseProblem(QWidget *parent, const QString &databaseFile,
-                                    const QString &problem);
+                                    const PSQLiteDatabase::Check &check);
     // Asks, while another program holds the database file, to close it and try again; checks
     // again for every "Erneut versuchen". The check at the end (still Locked after "Abbrechen").
     static PSQLiteDatabase::Check retryWhileLocked(const QString &databaseFile,

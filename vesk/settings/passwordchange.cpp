@@ -8,6 +8,7 @@
 #include "settingsfiles.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
@@ -28,11 +29,18 @@ void removePasswordTemporaries(const QList<ReencryptedFile> &files)
         QFile::remove(f.temporary);
 }
 
+bool refuse(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason + QStringLiteral(" Das Passwort wurde nicht geändert.");
+    return false;
+}
+
 } // namespace
 
 namespace PasswordChange {
 
-bool commit(const QString &password, const QString &pwdFile)
+bool commit(const QString &password, const QString &pwdFile, QString *error)
 {
     if (password.isEmpty())
         return false;
@@ -49,15 +57,21 @@ bool commit(const QString &password, const QString &pwdFile)
         if (!f.existed && !isConnection)
             continue;
         if (f.existed) {
-            QFile in(f.path);
-            if (!in.open(QIODevice::ReadOnly) || !mayReplaceFile(f.path)) {
+            // A file that is there but cannot be read is never written anew: its settings would
+            // be replaced by nothing (the automatic backup silently off). The change is refused
+            // as a whole and names the file.
+            QString readError;
+            if (!readWholeFile(f.path, &f.original, &readError)) {
                 removePasswordTemporaries(files);
-                return false;
+                return refuse(error, readError);
             }
-            f.original = in.readAll();
-            in.close();
+            if (!mayReplaceFile(f.path)) {
+                removePasswordTemporaries(files);
+                return refuse(error, QStringLiteral("Die Datei %1 darf nicht ersetzt werden.")
+                                         .arg(QDir::toNativeSeparators(f.path)));
+            }
         }
-        QString text = f.existed ? readCryptFile(f.path, loginPassword) : QString();
+        QString text = f.existed ? decryptCryptText(f.original, loginPassword) : QString();
         // An empty result means nothing could be read: the settings in use are what db_con
         // receives, instead of six empty lines. Otherwise db_con keeps its own text under the new
         // password, also when another workstation changed it meanwhile: the running program keeps
@@ -67,20 +81,30 @@ bool commit(const QString &password, const QString &pwdFile)
             text = MainSettings::connectionFileText();
         f.temporary = f.path + QStringLiteral(".neu");
         files << f;
-        if (!writeCryptFile(text, f.temporary, password)
-            || readCryptFile(f.temporary, password) != text) {
+        QString writeError;
+        if (!writeCryptFile(text, f.temporary, password, &writeError)
+            || readCryptFile(f.temporary, password, &writeError) != text) {
             removePasswordTemporaries(files);
-            return false;
+            return refuse(error, writeError.isEmpty()
+                                     ? QStringLiteral("Die Datei %1 wurde nicht richtig geschrieben.")
+                                           .arg(QDir::toNativeSeparators(f.temporary))
+                                     : writeError);
         }
     }
 
-    QFile oldPwd(pwdFile);
-    const bool hadPwd = oldPwd.open(QIODevice::ReadOnly);
-    const QByteArray pwdOriginal = hadPwd ? oldPwd.readAll() : QByteArray();
-    oldPwd.close();
+    // The old password file is what a failed replacement puts back: one that cannot be read
+    // refuses the change, rather than a rollback that would write an empty one.
+    const bool hadPwd = QFile::exists(pwdFile);
+    QByteArray pwdOriginal;
+    QString pwdReadError;
+    if (hadPwd && !readWholeFile(pwdFile, &pwdOriginal, &pwdReadError)) {
+        removePasswordTemporaries(files);
+        return refuse(error, pwdReadError);
+    }
     if (!writePasswordHashFile(password, pwdFile) || !checkPasswordHashFile(password, pwdFile)) {
         removePasswordTemporaries(files);
-        return false;
+        return refuse(error, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.")
+                                 .arg(QDir::toNativeSeparators(pwdFile)));
     }
 
     for (ReencryptedFile &f : files) {
@@ -90,9 +114,10 @@ bool commit(const QString &password, const QString &pwdFile)
         // Back to the state before: the old files under the old password.
         // Best effort: what cannot be put back is logged; the caller reports the failed change.
         for (const ReencryptedFile &done : files) {
-            QString error;
-            if (done.replaced && done.existed && !writeSecretFile(done.path, done.original, &error))
-                qWarning().noquote() << error;
+            QString restoreError;
+            if (done.replaced && done.existed
+                && !writeSecretFile(done.path, done.original, &restoreError))
+                qWarning().noquote() << restoreError;
             else if (done.replaced && !done.existed)
                 QFile::remove(done.path);
         }
@@ -100,7 +125,8 @@ bool commit(const QString &password, const QString &pwdFile)
         if (hadPwd && !writeSecretFile(pwdFile, pwdOriginal, &pwdError))
             qWarning().noquote() << pwdError;
         removePasswordTemporaries(files);
-        return false;
+        return refuse(error, QStringLiteral("Die Datei %1 kann nicht ersetzt werden.")
+                                 .arg(QDir::toNativeSeparators(f.path)));
     }
 
     loginPassword = password;

@@ -14,8 +14,10 @@ namespace PasswordChange {
 // loginPassword becomes password and connectionSettings what db_con holds. A missing backauto is
 // skipped, a missing db_con is written from connectionSettings (as at every start: a change cut
 // off needs db_con.neu to be settled); a db_con or backauto that may not be replaced refuses the
-// change. Shows nothing.
-bool commit(const QString &password, const QString &pwdFile);
+// change, and so does one that is there but cannot be read (no permission, a read error of the
+// medium): it is never written anew from nothing. Shows nothing: on failure *error, if given,
+// names the file and the reason.
+bool commit(const QString &password, const QString &pwdFile, QString *error = nullptr);
 
 // Completes or withdraws a change that was cut off (the program ended between its steps), by the
 // temporary files it left: when the password file holds loginPassword and db_con.neu decrypts

@@ -19,6 +19,8 @@ private slots:
         QTest::newRow("full") << "05.03.2024" << "20240305";
         QTest::newRow("no leading zeros") << "5.3.2024" << "20240305";
         QTest::newRow("two-digit year") << "5.3.24" << "20240305";
+        QTest::newRow("two-digit year of the last century") << "31.12.99" << "19991231";
+        QTest::newRow("two-digit year of next year") << "1.3.27" << "20270301";
         QTest::newRow("blanks around") << " 31.12.1999 " << "19991231";
         QTest::newRow("not a date") << "Muster" << "Muster";
         QTest::newRow("one point only") << "3.2024" << "3.2024";

@@ -550,6 +550,39 @@ private slots:
     // Another program holding the file is named as a lock, never as damage with the advice to
     // restore: "Erneut versuchen" checks again once it has let go; "Abbrechen" leaves the file
     // unchanged, not upgraded and not backed up.
+    // The start's box about a database it did not take: damage advises a restore; a file that
+    // could not be read (a read error of the disk) names the read error and advises checking the
+    // medium, never a restore over a file that may be sound.
+    void databaseProblemBoxByFinding_data()
+    {
+        QTest::addColumn<int>("finding");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("restoreAdvised");
+        using F = PSQLiteDatabase::Finding;
+        QTest::newRow("damaged") << int(F::Damaged) << "ist nicht in Ordnung" << true;
+        QTest::newRow("read error") << int(F::Unreadable) << "konnte nicht gelesen werden" << false;
+    }
+    void databaseProblemBoxByFinding()
+    {
+        QFETCH(int, finding);
+        QFETCH(QString, said);
+        QFETCH(bool, restoreAdvised);
+        QWidget parent;
+        const QString problem = QStringLiteral("disk I/O error");
+        Startup::showDatabaseProblem(
+            &parent, QStringLiteral("/praxis/praxis.db"),
+            PSQLiteDatabase::Check{PSQLiteDatabase::Finding(finding), problem});
+        auto *box = parent.findChild<QMessageBox *>();
+        QVERIFY(box);
+        const QString text = box->text();
+        QVERIFY2(text.contains(said) && text.contains(problem)
+                     && text.contains(QDir::toNativeSeparators(QStringLiteral("/praxis/praxis.db"))),
+                 qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("stellen Sie sie aus einer Datensicherung wieder her")),
+                 restoreAdvised);
+        box->close();
+    }
+
     void lockedDatabaseIsReportedAsLock_data()
     {
         QTest::addColumn<bool>("retry");

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestIniFile : public QObject
 {
     Q_OBJECT
@@ -606,21 +609,105 @@ private slots:
         QFETCH(bool, transfer);
         const QString path = write(QStringLiteral("mixed.ini"), bytes);
         QString error;
+        // The refused save keeps the section: what is read right after it (the prefix of the XML
+        // files) is what the file and the caller hold, never a default.
         if (transfer) {
             P5::IniFile ini(path);
             ini.setGroup(QStringLiteral("Praxis"));
             ini.writeEntry(QStringLiteral("Name"), QStringLiteral("y"));
             QVERIFY(!ini.save());
             error = ini.errorString();
+            QCOMPARE(ini.readEntry(QStringLiteral("Name")), QStringLiteral("y"));
+            QVERIFY(!ini.readEntry(QStringLiteral("Ablage")).isEmpty());
         } else {
             PIniFile ini(path);
             ini.setGroup(QStringLiteral("Praxis"));
             ini.writeEntry(QStringLiteral("Name"), QStringLiteral("y"));
             QVERIFY(!ini.save());
             error = ini.errorString();
+            QCOMPARE(ini.readEntry(QStringLiteral("Name")), QStringLiteral("y"));
+            QVERIFY(!ini.readEntry(QStringLiteral("Ablage")).isEmpty());
         }
         QVERIFY2(error.contains(path) && error.contains(QStringLiteral("Zeile 2")), qPrintable(error));
         QCOMPARE(read(path), bytes);
+    }
+
+    // Two programs (two workstations of one program folder, or the transfer program beside the
+    // practice program) save keys of their own into one settings file at the same time: each save
+    // reads the file again under the folder's lock, so every key of both survives.
+    void twoProcessesSavingAtOnceLoseNoKey_data()
+    {
+        QTest::addColumn<bool>("otherIsPractice");
+        QTest::newRow("two transfer programs") << false;
+        QTest::newRow("transfer and practice program") << true;
+    }
+    void twoProcessesSavingAtOnceLoseNoKey()
+    {
+        QFETCH(bool, otherIsPractice);
+        const QString path = write(QStringLiteral("race.ini"), "[Start]\r\nda = 1\r\n");
+        const int perProcess = 100;
+        auto writeKeys = [&path](const QString &prefix, bool practice) {
+            bool ok = true;
+            for (int i = 0; i < perProcess; ++i) {
+                if (practice) {
+                    PIniFile ini(path);
+                    ini.setGroup(QStringLiteral("Keys"));
+                    ini.writeEntry(prefix + QString::number(i), QString::number(i));
+                    ok = ini.save() && ok;
+                } else {
+                    P5::IniFile ini(path);
+                    ini.setGroup(QStringLiteral("Keys"));
+                    ini.writeEntry(prefix + QString::number(i), QString::number(i));
+                    ok = ini.save() && ok;
+                }
+            }
+            return ok;
+        };
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            ::_exit(writeKeys(QStringLiteral("kind"), otherIsPractice) ? 0 : 1);
+        const bool parentSaved = writeKeys(QStringLiteral("eltern"), false);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(parentSaved);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        P5::IniFile ini(path, false);
+        ini.setGroup(QStringLiteral("Keys"));
+        QStringList lost;
+        for (int i = 0; i < perProcess; ++i)
+            for (const QString &prefix : {QStringLiteral("kind"), QStringLiteral("eltern")})
+                if (ini.readEntry(prefix + QString::number(i)) != QString::number(i))
+                    lost << prefix + QString::number(i);
+        QVERIFY2(lost.isEmpty(), qPrintable(QString::number(lost.size()) + QStringLiteral(" lost: ")
+                                            + lost.join(QLatin1Char(' '))));
+        ini.setGroup(QStringLiteral("Start"));
+        QCOMPARE(ini.readEntry(QStringLiteral("da")), QStringLiteral("1"));
+    }
+
+    // A key written by another program after this object read the file stays when this object
+    // saves its own, and a key this object removed is gone though the file still had it.
+    void saveKeepsWhatOthersSavedMeanwhile()
+    {
+        const QString path = write(QStringLiteral("merge.ini"),
+                                   "[XML-Dateien]\r\nPrefix = Praxis\r\nAlt = 1\r\n");
+        P5::IniFile mine(path);
+        mine.setGroup(QStringLiteral("XML-Dateien"));
+        {
+            P5::IniFile other(path);
+            other.setGroup(QStringLiteral("XML-Dateien"));
+            other.writeEntry(QStringLiteral("Rolle"), QStringLiteral("Produktion"));
+            QVERIFY(other.save());
+        }
+        mine.writeEntry(QStringLiteral("Prefix"), QStringLiteral("Neu"));
+        mine.removeEntry(QStringLiteral("Alt"));
+        QVERIFY(mine.save());
+        QCOMPARE(mine.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+        P5::IniFile again(path, false);
+        again.setGroup(QStringLiteral("XML-Dateien"));
+        QCOMPARE(again.readEntry(QStringLiteral("Prefix")), QStringLiteral("Neu"));
+        QCOMPARE(again.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+        QCOMPARE(again.readEntry(QStringLiteral("Alt"), QStringLiteral("weg")), QStringLiteral("weg"));
     }
 
     // Marks written again and again by editors are no text: the first group stays a group, for

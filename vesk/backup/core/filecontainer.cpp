@@ -2,6 +2,7 @@
 #include "filecontainer.h"
 
 #include "aes.h"
+#include "databasesnapshot.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +34,30 @@ QString encryptFileContainer(const Job &job, const QByteArray &keyText, int keyL
         return textCannotWrite(target);
     if (!expandKey(job, keyText, keyLength, true))
         return textWrongKeyLength();
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // A database that another connection may be committing to is read from a snapshot taken
+    // through SQLite under one read transaction, as the backups take it: its bytes read one
+    // after the other would mix pages from before and after a commit.
+    DatabaseSnapshot snapshot;
+    QFile plain(source);
+    QFile *reading = &plain;
+    if (DatabaseSnapshot::isDatabase(QFile::encodeName(source))) {
+        switch (snapshot.take(job, QFile::encodeName(source))) {
+        case DatabaseSnapshot::Outcome::Taken:
+            reading = &snapshot.file();
+            break;
+        case DatabaseSnapshot::Outcome::NotADatabase:
+            break;
+        case DatabaseSnapshot::Outcome::Cancelled:
+            return QString();
+        case DatabaseSnapshot::Outcome::Damaged:
+        case DatabaseSnapshot::Outcome::Failed:
+            return snapshot.error().isEmpty() ? textCannotRead() + QStringLiteral(":\n") + source
+                                              : snapshot.error();
+        }
+    }
+    if (reading == &plain && !plain.open(QIODevice::ReadOnly))
         return textCannotRead() + QStringLiteral(":\n") + source;
+    QFile &in = *reading;
     AtomicFile out(target);
     if (!out.open())
         return textCannotWrite(target);

@@ -41,12 +41,20 @@ bool writeCryptFile(const QString &text, const QString &fileName, const QString 
     return writeSecretFile(fileName, aesEncryptPayload(Platform::toAnsi(text), *aes.context()), error);
 }
 
-QString readCryptFile(const QString &fileName, const QString &passphrase)
+QString readCryptFile(const QString &fileName, const QString &passphrase, QString *error)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (error)
+        error->clear();
+    if (!QFileInfo::exists(fileName))
         return QString();
-    const QByteArray payload = f.readAll();
+    QByteArray payload;
+    if (!readWholeFile(fileName, &payload, error))
+        return QString();
+    return decryptCryptText(payload, passphrase);
+}
+
+QString decryptCryptText(const QByteArray &payload, const QString &passphrase)
+{
     if (payload.isEmpty())
         return QString();
     const QByteArray key = cryptKeyText(passphrase);

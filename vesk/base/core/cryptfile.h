@@ -17,8 +17,12 @@ QByteArray cryptKeyText(const QString &passphrase);
 [[nodiscard]] bool writeCryptFile(const QString &text, const QString &fileName,
                                   const QString &passphrase, QString *error = nullptr);
 // The decrypted text; "" when the file is missing or empty. The passphrase is not checked: a
-// wrong one yields unreadable text.
-QString readCryptFile(const QString &fileName, const QString &passphrase);
+// wrong one yields unreadable text. A file that is there but cannot be read (no permission, a read
+// error of the medium) also yields "": a caller that writes the text back asks *error, which then
+// names the file and the reason (and stays empty otherwise, also for a missing file).
+QString readCryptFile(const QString &fileName, const QString &passphrase, QString *error = nullptr);
+// The text of an encrypted file's content as read from it (IV and payload).
+QString decryptCryptText(const QByteArray &payload, const QString &passphrase);
 
 // The length of the stored password digest.
 constexpr int PasswordDigestLength = 20;

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -382,7 +383,9 @@ void PSQLiteDatabase::protectFile(const QString &fileName, const Check &check)
         ProtectedFiles::protect(fileName, false);
         break;
     case Finding::Locked:
-        // Nothing is known about the content: the next write tries again and names the lock.
+    case Finding::Unreadable:
+        // Nothing is known about the content: the next write tries again and names the lock or
+        // the read error.
         break;
     case Finding::Missing:
     case Finding::Damaged:
@@ -396,10 +399,58 @@ bool PSQLiteDatabase::isProtected(const QString &fileName)
     return ProtectedFiles::isProtected(fileName);
 }
 
+namespace {
+
+// Whether an SQLite result code stands for a read that failed rather than for what was read.
+bool isReadFailure(int code)
+{
+    const int primary = code & 0xff;
+    return (primary == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) || primary == SQLITE_CANTOPEN
+           || primary == SQLITE_PERM;
+}
+
+// When the findings of a quick or integrity check are only pages it could not read ("Page 5:
+// unable to get the page. error code=266"), and so say nothing about what the file holds: the
+// read error and the pages, for the user ("disk I/O error, Seiten 56, 55"); "" otherwise.
+QString readFailuresOnly(const QStringList &findings)
+{
+    static const QRegularExpression pageNotRead(
+        QStringLiteral("^Page (\\d+): unable to get the page\\. error code=(\\d+)$"));
+    QStringList pages;
+    int code = SQLITE_OK;
+    for (const QString &finding : findings) {
+        for (const QString &line : finding.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString text = line.trimmed();
+            if (text.startsWith(QLatin1String("*** in database ")))
+                continue;
+            const QRegularExpressionMatch m = pageNotRead.match(text);
+            if (!m.hasMatch() || !isReadFailure(m.captured(2).toInt()))
+                return QString();
+            pages << m.captured(1);
+            code = m.captured(2).toInt();
+        }
+    }
+    if (pages.isEmpty())
+        return QString();
+    return QStringLiteral("%1, Seite%2 %3")
+        .arg(QString::fromUtf8(sqlite3_errstr(code)),
+             pages.size() == 1 ? QString() : QStringLiteral("n"), pages.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
                                                   const QStringList &requiredTables, Depth depth)
 {
     auto found = [](Finding finding, const QString &text) { return Check{finding, text}; };
+    // A read that failed (EIO of a failing disk or network share, no permission) tells nothing
+    // about the content: advising a restore, or marking the file, would be wrong.
+    auto unreadable = [&found](const QString &error) {
+        return found(Finding::Unreadable,
+                     QStringLiteral("Die Datei kann nicht gelesen werden (Lesefehler des "
+                                    "Datenträgers oder keine Berechtigung): %1")
+                         .arg(error));
+    };
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return found(Finding::Missing, QStringLiteral("Die Datei existiert nicht."));
@@ -419,6 +470,8 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
             DatabaseGuard::reportDamage(fileName);
             return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1").arg(error));
         }
+        if (isReadFailure(code))
+            return unreadable(error);
         return found(Finding::Damaged,
                      QStringLiteral("Die Datei kann nicht geöffnet werden: %1").arg(error));
     }
@@ -459,6 +512,8 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
             return found(Finding::Locked,
                          QStringLiteral("Die Datei ist von einem anderen Programm gesperrt: %1")
                              .arg(message));
+        if (isReadFailure(failure))
+            return unreadable(message);
         // Damage found by any check (the backup's among them) keeps every connection of this
         // process from writing into the file.
         if (DatabaseGuard::isDamageCode(failure))
@@ -466,6 +521,9 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1").arg(message));
     }
     if (findings != QStringList{QStringLiteral("ok")}) {
+        const QString readError = readFailuresOnly(findings);
+        if (!readError.isEmpty())
+            return unreadable(readError);
         DatabaseGuard::reportDamage(fileName);
         return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1")
                                            .arg(findings.join(QStringLiteral("; "))));

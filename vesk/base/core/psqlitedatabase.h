@@ -134,7 +134,9 @@ public:
         Sound,
         Missing,
         Damaged, // cut, overwritten, empty, without tables or without a required table
-        Locked   // another program holds the file: nothing is known about its content
+        Locked,  // another program holds the file: nothing is known about its content
+        Unreadable // a read of the file failed (a read error of the medium, no permission):
+                   // nothing is known about its content, so it is neither called damaged nor marked
     };
     struct Check
     {
@@ -163,9 +165,9 @@ public:
     // this process to the file opens read-only and never creates it, each write fails (lastError()
     // says why, in German), so that nothing writes over what a restore could still save; the
     // guard holds while the name stands for the same file (also while it is missing), and a file
-    // put in its place (a restore renames a new file there) lifts it. Sound lifts it. Locked
-    // changes nothing: a lock says nothing about the content, and a write while it lasts fails
-    // naming the lock.
+    // put in its place (a restore renames a new file there) lifts it. Sound lifts it. Locked and
+    // Unreadable change nothing: a lock or a failed read says nothing about the content, and a
+    // write while it lasts fails naming the lock or the read error.
     static void protectFile(const QString &fileName, const Check &check);
     static bool isProtected(const QString &fileName);
 

@@ -3,6 +3,7 @@
 
 #include "atomicwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -72,6 +73,26 @@ bool mayReplaceFile(const QString &fileName)
 {
     bool exists = false;
     return mayReplacePath(QFile::encodeName(fileName), &exists);
+}
+
+bool readWholeFile(const QString &fileName, QByteArray *content, QString *error)
+{
+    content->clear();
+    QFile in(fileName);
+    const auto fail = [&](const QString &reason) {
+        content->clear();
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                         .arg(QDir::toNativeSeparators(fileName), reason);
+        return false;
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    // readAll() hides a failed read behind a short result: the error state tells.
+    *content = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return fail(in.errorString());
+    return true;
 }
 
 bool writeWholeFile(const QString &fileName, const QByteArray &content, QString *error)

@@ -9,6 +9,13 @@
 // which would otherwise replace even a write-protected file (and root passes every access check).
 bool mayReplaceFile(const QString &fileName);
 
+// Reads the whole file into *content. False when it cannot be opened or a read fails on the way
+// (a read error of the medium, no permission): *content is then empty and *error, if given,
+// names the file and the reason. A missing file is such a failure too; callers that take a
+// missing file as empty ask QFile::exists first.
+[[nodiscard]] bool readWholeFile(const QString &fileName, QByteArray *content,
+                                 QString *error = nullptr);
+
 // Replaces the file's content as a whole (Platform::AtomicWriter); on any failure the file stays
 // as it was and *error, if given, names the file and the reason.
 [[nodiscard]] bool writeWholeFile(const QString &fileName, const QByteArray &content,

@@ -1,6 +1,8 @@
 // PDateEdit: completion of short date forms.
 #include "pdateedit.h"
 
+#include "shortyear.h"
+
 #include <QRegularExpression>
 
 PDateEdit::PDateEdit(QWidget *parent)
@@ -31,7 +33,7 @@ QDate PDateEdit::parse(const QString &text, const QDate &today)
     if (year.isEmpty())
         y = today.year();
     else if (year.size() == 2)
-        y = 2000 + year.toInt(); // two-digit years are of this century
+        y = ShortYear::fullYear(year.toInt(), m, d, false, today);
     else
         y = year.toInt();
     return QDate(y, m, d);

@@ -6,7 +6,8 @@
 #include <QDate>
 
 // A PLineEdit for dates written dd.MM.yyyy. controlDate() completes short forms ("1.2.24",
-// "010224", "1.2.") to the full form.
+// "010224", "1.2.") to the full form; a two-digit year gets its century by ShortYear::fullYear,
+// as in the forms ("31.12.99" is 1999).
 class PDateEdit : public PLineEdit
 {
     Q_OBJECT

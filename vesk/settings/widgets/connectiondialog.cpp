@@ -199,13 +199,18 @@ bool runPasswordChange(QWidget *parent)
     dialog.setWindowTitle(QStringLiteral("VESK - Passwort ändern"));
     if (parent)
         dialog.setWindowIcon(parent->windowIcon());
-    dialog.setPasswordCommit(
-        [&pwdFile](const QString &password) { return PasswordChange::commit(password, pwdFile); });
+    QString refusal;
+    dialog.setPasswordCommit([&pwdFile, &refusal](const QString &password) {
+        return PasswordChange::commit(password, pwdFile, &refusal);
+    });
     const bool changed = dialog.exec() == QDialog::Accepted;
     newPassword.clear();
-    MessageWindow::notice(changed ? QStringLiteral(" Passwort geändert! ")
-                                  : QStringLiteral(" Passwort nicht geändert! "),
-                          2000);
+    if (changed)
+        MessageWindow::notice(QStringLiteral(" Passwort geändert! "), 2000);
+    else if (refusal.isEmpty())
+        MessageWindow::notice(QStringLiteral(" Passwort nicht geändert! "), 2000);
+    else
+        MessageWindow::notice(QStringLiteral(" Passwort nicht geändert! \n\n") + refusal, 5000);
     return changed;
 }
 

@@ -6,8 +6,11 @@
 #include "textimport.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace P5 {
 
@@ -113,14 +116,28 @@ bool IniFile::save(const QString &fileName)
 
     // A line break would end the value and make the rest of it lines, sections and keys of
     // their own; a line the file's encoding could not read would come back with replacement
-    // characters in place of its bytes. Both are refused, the file stays as it is.
+    // characters in place of its bytes. Both are refused, the file stays as it is, and so do the
+    // values and the current section: what the caller reads next is what it wrote.
     m_error = lineBreakProblem();
-    if (m_error.isEmpty() && m_unreadableLine > 0)
-        m_error = IniLine::unreadableLineMessage(readFrom, m_unreadableLine, m_encoding);
-    if (!m_error.isEmpty()) {
-        m_hasCurrent = false;
+    if (!m_error.isEmpty())
         return false;
+    // Another process's save between the re-read and the replace would be written over.
+    const bool sameFile = m_path == readFrom;
+    std::unique_ptr<IniLine::SaveLock> lock;
+    // In a folder that is not there the write below fails and names the file.
+    if (sameFile && QFileInfo(QFileInfo(m_path).absolutePath()).isDir()) {
+        lock.reset(new IniLine::SaveLock(m_path));
+        if (!lock->isHeld()) {
+            m_error = lock->errorString();
+            return false;
+        }
+        if (!takeOthersChanges())
+            return false;
     }
+    if (m_unreadableLine > 0)
+        m_error = IniLine::unreadableLineMessage(readFrom, m_unreadableLine, m_encoding);
+    if (!m_error.isEmpty())
+        return false;
     const QString eol = QStringLiteral("\r\n");
     QString text;
     // A kept line never takes the line after it in.
@@ -159,14 +176,84 @@ bool IniFile::save(const QString &fileName)
     if (!Platform::writeFileAtomically(m_path, bytes, &m_error))
         return false;
     m_modified = false;
+    m_changes.clear();
+    return true;
+}
+
+void IniFile::record(Change::Kind kind, const QString &section, const QString &key,
+                     const QString &text)
+{
+    m_changes.append(Change{kind, section, key, text});
+    // Only a written value or comment makes the file worth writing; a removal alone stays in
+    // memory (and goes with the next save of a written value), as ever.
+    if (kind == Change::Value || kind == Change::Comment)
+        m_modified = true;
+}
+
+void IniFile::apply(const Change &change)
+{
+    switch (change.kind) {
+    case Change::AddGroup:
+        m_values[change.section];
+        m_comments[change.section];
+        break;
+    case Change::RemoveGroup:
+        m_values.remove(change.section);
+        m_comments.remove(change.section);
+        m_strayLines.remove(change.section);
+        break;
+    case Change::ClearGroup:
+        m_values[change.section].clear();
+        m_comments[change.section].clear();
+        m_strayLines.remove(change.section);
+        break;
+    case Change::Value:
+        m_values[change.section].insert(change.key, change.text);
+        m_comments[change.section];
+        break;
+    case Change::Comment:
+        m_values[change.section];
+        m_comments[change.section].insert(change.key, change.text);
+        break;
+    case Change::Remove:
+        m_values[change.section].remove(change.key);
+        m_comments[change.section].remove(change.key);
+        break;
+    }
+}
+
+bool IniFile::takeOthersChanges()
+{
+    const QFileInfo info(m_path);
+    if (!info.exists()) {
+        // Removed meanwhile (or never there): this object's values make it again.
+        return true;
+    }
+    IniFile now(m_path, false);
+    if (!now.m_loaded) {
+        m_error = QStringLiteral("Die Datei %1 kann nicht gelesen werden. Die Einstellungen wurden "
+                                 "nicht gespeichert.")
+                      .arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    for (const Change &change : qAsConst(m_changes))
+        now.apply(change);
+    m_values = now.m_values;
+    m_comments = now.m_comments;
+    m_leadingLines = now.m_leadingLines;
+    m_strayLines = now.m_strayLines;
+    m_encoding = now.m_encoding;
+    m_unreadableLine = now.m_unreadableLine;
     return true;
 }
 
 void IniFile::setGroup(const QString &name)
 {
     const QString section = name.trimmed();
-    if (!m_values.contains(section))
+    if (!m_values.contains(section)) {
         m_values.insert(section, Section());
+        m_changes.append(Change{Change::AddGroup, section, QString(), QString()});
+    }
     if (!m_comments.contains(section))
         m_comments.insert(section, Section());
     m_current = section;
@@ -175,6 +262,8 @@ void IniFile::setGroup(const QString &name)
 
 void IniFile::removeGroup(const QString &name)
 {
+    if (m_values.contains(name) || m_comments.contains(name) || m_strayLines.contains(name))
+        record(Change::RemoveGroup, name);
     m_values.remove(name);
     m_comments.remove(name);
     m_strayLines.remove(name);
@@ -186,6 +275,7 @@ void IniFile::clearGroup()
 {
     if (!m_hasCurrent)
         return;
+    record(Change::ClearGroup, m_current);
     m_values[m_current].clear();
     m_comments[m_current].clear();
     m_strayLines.remove(m_current);
@@ -274,7 +364,7 @@ void IniFile::writeEntry(const QString &key, const QString &value)
     if (it != section.end() && *it == text)
         return;
     section.insert(name, text);
-    m_modified = true;
+    record(Change::Value, m_current, name, text);
 }
 
 void IniFile::writeEntry(const QString &key, const char *latin1Value)
@@ -310,15 +400,18 @@ void IniFile::writeComment(const QString &key, const QString &comment)
     if (!m_hasCurrent)
         return;
     m_comments[m_current].insert(key.trimmed(), comment.trimmed());
-    m_modified = true;
+    record(Change::Comment, m_current, key.trimmed(), comment.trimmed());
 }
 
 void IniFile::removeEntry(const QString &key)
 {
     if (!m_hasCurrent)
         return;
+    if (!m_values[m_current].contains(key) && !m_comments[m_current].contains(key))
+        return;
     m_values[m_current].remove(key);
     m_comments[m_current].remove(key);
+    record(Change::Remove, m_current, key);
 }
 
 } // namespace P5

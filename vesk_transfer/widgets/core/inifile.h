@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace P5 {
 
@@ -39,6 +40,10 @@ public:
 
     // Writes the whole file. An empty name writes only when something was written since the
     // last save; a non-empty name becomes the path and is always written (Platform::AtomicWriter).
+    // Saved over the file it was read from, the file is read again under the folder's save lock
+    // (IniLine::SaveLock, the one vesk's PIniFile takes) and only what this object wrote, removed
+    // or cleared replaces what it holds now: what another program or workstation saved since this
+    // object read it stays.
     // False, with the file on disk as it was and the values and section kept, when it cannot be
     // written.
     // Also false, with the file as it was, when a value holds a character the file's 8-bit code
@@ -87,6 +92,22 @@ private:
     QString lineBreakProblem() const;
     void parseLine(const QString &line);
     const Section *currentValues() const;
+    // What this object did to the values since its last save, replayed on the file as it is read
+    // again under the lock.
+    struct Change
+    {
+        enum Kind { AddGroup, RemoveGroup, ClearGroup, Value, Comment, Remove } kind;
+        QString section;
+        QString key;
+        QString text;
+    };
+    void record(Change::Kind kind, const QString &section, const QString &key = QString(),
+                const QString &text = QString());
+    void apply(const Change &change);
+    // Reads the file again and replays the changes on it; false (m_error set) when the file is
+    // there but cannot be read.
+    bool takeOthersChanges();
+    QVector<Change> m_changes;
 
     QMap<QString, Section> m_values;
     QString m_current;

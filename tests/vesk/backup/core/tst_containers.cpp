@@ -21,6 +21,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -400,6 +402,80 @@ private slots:
         QVERIFY(progress.ended);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("a.bin")});
+    }
+
+    // "Datei verschlüsseln" of a database another connection commits to while it is read: the
+    // container holds the database as it stood at one moment (here just before the commit), a
+    // whole database, never pages of before and after the commit mixed.
+    void databaseFileIsEncryptedFromOneMoment()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("praxis.db"));
+        const int rows = 4000;
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(source).constData(), &raw), SQLITE_OK);
+        std::unique_ptr<sqlite3, int (*)(sqlite3 *)> writer(raw, &sqlite3_close);
+        const QByteArray fill
+            = "PRAGMA journal_mode=DELETE; CREATE TABLE a (id INTEGER PRIMARY KEY, t TEXT); "
+              "CREATE TABLE b (id INTEGER PRIMARY KEY, t TEXT); "
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+              + QByteArray::number(rows) + ") INSERT INTO a SELECT i, printf('%0200d', i) FROM n;";
+        QCOMPARE(sqlite3_exec(writer.get(), fill.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(QFileInfo(source).size() > 4 * (1 << 16));
+
+        // Once a quarter of the file went by, the writer moves every second row from a to b in
+        // one transaction.
+        class CommitMidway : public Progress
+        {
+        public:
+            explicit CommitMidway(sqlite3 *db) : m_db(db) {}
+            void begin(const QString &, qint64) override {}
+            void setText(const QString &) override {}
+            void advance(qint64 bytes) override
+            {
+                m_done += bytes;
+                if (committed || m_done < 4 * (1 << 16))
+                    return;
+                committed = sqlite3_exec(m_db,
+                                         "BEGIN; INSERT INTO b SELECT * FROM a WHERE id % 2 = 0; "
+                                         "DELETE FROM a WHERE id % 2 = 0; COMMIT;",
+                                         nullptr, nullptr, nullptr)
+                            == SQLITE_OK;
+            }
+            void end() override {}
+            bool committed = false;
+
+        private:
+            sqlite3 *m_db;
+            qint64 m_done = 0;
+        } progress(writer.get());
+
+        const QString crypt = dir.filePath(QStringLiteral("praxis.db.file.crypt"));
+        {
+            AES aes;
+            QCOMPARE(encryptFileContainer(Job{aes, &progress}, containerKey, 32, source, crypt),
+                     QString());
+        }
+        QVERIFY(progress.committed);
+        const QString back = dir.filePath(QStringLiteral("zurueck.db"));
+        QCOMPARE(decryptFile(crypt, back), QString());
+        QCOMPARE(DatabaseSnapshot::damage(QFile::encodeName(back), false), QString());
+        sqlite3 *copyRaw = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(back).constData(), &copyRaw,
+                                 SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        std::unique_ptr<sqlite3, int (*)(sqlite3 *)> copy(copyRaw, &sqlite3_close);
+        sqlite3_stmt *stmt = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(copy.get(),
+                                    "SELECT (SELECT count(*) FROM a), (SELECT count(*) FROM b)", -1,
+                                    &stmt, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        const int inA = sqlite3_column_int(stmt, 0);
+        const int inB = sqlite3_column_int(stmt, 1);
+        sqlite3_finalize(stmt);
+        QCOMPARE(inA + inB, rows);
+        QCOMPARE(inB, 0); // the moment before the commit
     }
 
     void folderContainerRoundTrips_data()

@@ -89,6 +89,62 @@ struct ForeignLog {
 };
 
 // A process of its own that holds the file with BEGIN EXCLUSIVE until release() (or the end).
+
+namespace {
+
+// A read error of the medium (EIO), made in SQLite's own file layer: the default file system is
+// wrapped while a FailingReads lives, and every read of the main database file whose name ends
+// in `name` at or past `fromOffset` fails as a failing disk makes it fail.
+class FailingReads
+{
+public:
+    FailingReads(const QByteArray &name, sqlite3_int64 fromOffset)
+    {
+        s_name = name;
+        s_from = fromOffset;
+        s_base = sqlite3_vfs_find(nullptr);
+        s_vfs = *s_base;
+        s_vfs.zName = "failing-reads";
+        s_vfs.xOpen = &open;
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~FailingReads()
+    {
+        sqlite3_vfs_unregister(&s_vfs);
+        sqlite3_vfs_register(s_base, 1);
+    }
+
+private:
+    static int open(sqlite3_vfs *, const char *zName, sqlite3_file *file, int flags, int *outFlags)
+    {
+        const int rc = s_base->xOpen(s_base, zName, file, flags, outFlags);
+        if (rc != SQLITE_OK || !(flags & SQLITE_OPEN_MAIN_DB) || !zName
+            || !QByteArray(zName).endsWith(s_name) || !file->pMethods)
+            return rc;
+        // The base's own methods, with its read replaced; the file stays the base's.
+        s_realMethods = file->pMethods;
+        s_methods = *file->pMethods;
+        s_methods.xRead = &read;
+        file->pMethods = &s_methods;
+        return rc;
+    }
+    static int read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        if (offset + amount > s_from)
+            return SQLITE_IOERR_READ;
+        return s_realMethods->xRead(file, buffer, amount, offset);
+    }
+
+    static inline QByteArray s_name;
+    static inline sqlite3_int64 s_from = 0;
+    static inline sqlite3_vfs *s_base = nullptr;
+    static inline sqlite3_vfs s_vfs{};
+    static inline const sqlite3_io_methods *s_realMethods = nullptr;
+    static inline sqlite3_io_methods s_methods{};
+};
+
+} // namespace
+
 class ExclusiveHolder
 {
 public:
@@ -611,6 +667,50 @@ private slots:
             QVERIFY2(check.text.contains(QStringLiteral("zahler")), qPrintable(check.text));
         if (kind == QLatin1String("locked"))
             QVERIFY2(check.text.contains(QStringLiteral("gesperrt")), qPrintable(check.text));
+    }
+
+    // A read that fails (EIO) is no finding about the content: the check says the file cannot
+    // be read, names the read error and marks nothing, whether the read fails at the first page
+    // or in the middle of the check. Only real damage is Damaged.
+    void readErrorIsNoDamage_data()
+    {
+        QTest::addColumn<qint64>("failFrom");
+        QTest::newRow("first page") << qint64(0);
+        QTest::newRow("in the middle of the check") << qint64(8 * 4096);
+    }
+    void readErrorIsNoDamage()
+    {
+        QFETCH(qint64, failFrom);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE patienten (a TEXT);"));
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                   "WHERE i < 2000) INSERT INTO patienten SELECT printf('%0100d', i) "
+                                   "FROM n;"));
+            QVERIFY(db.lastError().isEmpty());
+        }
+        QVERIFY(QFileInfo(file).size() > 16 * 4096);
+        const QByteArray before = folder.read(QStringLiteral("praxis.db"));
+        PSQLiteDatabase::Check check;
+        {
+            FailingReads eio("praxis.db", failFrom);
+            check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten")});
+            PSQLiteDatabase::protectFile(file, check);
+        }
+        auto lift = qScopeGuard([&] { PSQLiteDatabase::protectFile(file, PSQLiteDatabase::Check()); });
+        QVERIFY2(check.finding == PSQLiteDatabase::Finding::Unreadable, qPrintable(check.text));
+        QVERIFY2(check.text.contains(QStringLiteral("kann nicht gelesen werden"))
+                     && check.text.contains(QStringLiteral("I/O")),
+                 qPrintable(check.text));
+        QVERIFY2(!check.text.contains(QStringLiteral("beschädigt")), qPrintable(check.text));
+        QVERIFY(!PSQLiteDatabase::isProtected(file));
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
+        // Readable again, the same file is sound.
+        QCOMPARE(PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten")}).finding,
+                 PSQLiteDatabase::Finding::Sound);
     }
 
     // A protected file is only read: every write fails in German and changes no byte, a missing

@@ -145,7 +145,13 @@ private slots:
         QTest::newRow("short parts") << "1.2.24" << "01.02.2024" << true;
         QTest::newRow("no year") << "3.4." << ("03.04." + thisYear) << true;
         QTest::newRow("packed") << "29022024" << "29.02.2024" << true;
-        QTest::newRow("packed short year") << "311299" << "31.12.2099" << true;
+        // Two-digit years by the forms' rule: the last century when this one would put the day
+        // more than a year ahead.
+        QTest::newRow("packed short year") << "311299" << "31.12.1999" << true;
+        QTest::newRow("short year of the last century") << "31.12.99" << "31.12.1999" << true;
+        const QString nextYear = QString::number(QDate::currentDate().year() + 1);
+        QTest::newRow("short year of next year")
+            << ("1.1." + nextYear.right(2)) << ("01.01." + nextYear) << true;
         QTest::newRow("no such day") << "30.02.2024" << "30.02.2024" << false;
         QTest::newRow("text") << "morgen" << "morgen" << false;
     }

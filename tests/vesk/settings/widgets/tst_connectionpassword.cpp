@@ -367,6 +367,10 @@ private slots:
         QTest::newRow("temporary file cannot be written") << "db_con.neu";
         QTest::newRow("db_con write-protected") << "db_con";
         QTest::newRow("password file write-protected") << "pwd";
+        // Opened, but reading fails (EIO, as a failing disk gives): a link to this process's
+        // memory image, whose first page is never mapped.
+        QTest::newRow("backauto read error") << "backauto:EIO";
+        QTest::newRow("db_con read error") << "db_con:EIO";
     }
 
     void interruptedChangeKeepsTheOldPassword()
@@ -375,17 +379,40 @@ private slots:
         QVERIFY(writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
         QVERIFY(writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword));
         QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword));
-        if (obstacle.endsWith(QLatin1String(".neu")))
+        const bool readError = obstacle.endsWith(QLatin1String(":EIO"));
+        obstacle.remove(QStringLiteral(":EIO"));
+        const QString unreadable = m_folder->file(obstacle);
+        if (readError) {
+            QVERIFY(QFile::remove(unreadable));
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
+            QFile probe(unreadable);
+            QVERIFY(probe.open(QIODevice::ReadOnly));
+            probe.readAll();
+            QCOMPARE(probe.error(), QFileDevice::ReadError);
+        } else if (obstacle.endsWith(QLatin1String(".neu"))) {
             QVERIFY(QDir(m_folder->path()).mkdir(obstacle));
-        else
-            QVERIFY(QFile::setPermissions(m_folder->file(obstacle), QFile::ReadOwner));
+        } else {
+            QVERIFY(QFile::setPermissions(unreadable, QFile::ReadOwner));
+        }
 
         MessageWindow::Recorder notices;
         typePasswordChange(true);
         QVERIFY(!runPasswordChange(nullptr));
         QFile::setPermissions(file("pwd"), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY(notices.texts().first().startsWith(QStringLiteral(" Passwort nicht geändert! ")));
+        // The refusal names the file in the way.
+        QVERIFY2(notices.texts().first().contains(QDir::toNativeSeparators(unreadable)),
+                 qPrintable(notices.texts().first()));
+        if (readError) {
+            // Nothing was written over the unreadable file; the others stay under the old password.
+            QCOMPARE(QFileInfo(unreadable).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+            QVERIFY(QFile::remove(unreadable));
+            QVERIFY(writeCryptFile(QString::fromLatin1(obstacle == QLatin1String("db_con") ? kDbCon
+                                                                                          : kBackauto),
+                                   unreadable, loginPassword));
+        }
         verifyOldPasswordStillWorks();
-        QCOMPARE(notices.texts(), QStringList{QStringLiteral(" Passwort nicht geändert! ")});
     }
 
     // The program ended in the middle of a change: the next start completes it when the password
