@@ -431,6 +431,8 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
+    // The patient numbers this run added: known to later records only by the same record.
+    QStringList addedInRun;
     ImportNumbers::PatientNumbers patientNumbers(db);
     for (const QStringList &fileRecord : records)
         patientNumbers.reserve(fileRecord.value(0));
@@ -532,6 +534,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         }
         // A patient number of this practice that belongs to another person takes nothing of the
         // record: neither its values over that person's nor a case under that person.
+        bool newPatient = false;
         if (target == Target::Patients) {
             // A column the file does not have is null and not compared; a blank cell is empty and
             // tells no match.
@@ -551,23 +554,26 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 ++r.failed;
                 continue;
             }
+            const int stored = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? LIMIT 1;"),
+                                       {record.value(0)});
+            if (!db.lastError().isEmpty()) {
+                ++r.failed;
+                continue;
+            }
+            newPatient = stored == 0;
             // Without a name or birth date the file cannot tell whether a number stored here is
             // its person: nothing of it goes to that number, neither over a case nor as a new one.
-            if (clash.isEmpty() && field("name").isNull() && field("geb").isNull()) {
-                const int stored = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? LIMIT 1;"),
-                                           {record.value(0)});
-                if (!db.lastError().isEmpty()) {
-                    ++r.failed;
-                    continue;
-                }
-                if (stored > 0)
-                    clash = QStringLiteral("die Patienten-Nr ") + record.value(0).trimmed()
-                            + QStringLiteral(" ist hier vergeben; ohne Name und Geburtsdatum in der Datei ist "
-                                             "nicht zu erkennen, ob es dieselbe Person ist");
-            }
-            // The same person stored under another number: a new number would make them twice.
-            if (clash.isEmpty())
-                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), given, &dbError);
+            if (clash.isEmpty() && field("name").isNull() && field("geb").isNull() && !newPatient)
+                clash = QStringLiteral("die Patienten-Nr ") + record.value(0).trimmed()
+                        + QStringLiteral(" ist hier vergeben; ohne Name und Geburtsdatum in der Datei ist "
+                                         "nicht zu erkennen, ob es dieselbe Person ist");
+            // The same person stored under another number: the file's new number would make them
+            // twice. A patient this run added is that person only by the same record, so that a
+            // blank in one record ("Keller Hans" without a birth date) never makes two others
+            // one, whatever their order; a number stored here without a clash is this person.
+            if (clash.isEmpty() && newPatient)
+                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), given, &dbError,
+                                                            addedInRun);
             if (!dbError.isEmpty()) {
                 ++r.failed;
                 continue;
@@ -680,6 +686,8 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 if (!numberNote.isEmpty())
                     r.numberLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                          + QStringLiteral(": ") + numberNote;
+                if (target == Target::Patients && newPatient)
+                    addedInRun << keyValues.value(0).toString().trimmed();
                 if (target == Target::Patients && keys == 2)
                     takenCases[QString::number(keyValues.value(0).toString().trimmed().toLongLong())].insert(
                         QString::number(keyValues.value(1).toString().trimmed().toLongLong()));

@@ -1066,40 +1066,63 @@ private slots:
         QVERIFY(!complete);
     }
 
-    // The add-import too: a patient the same file added is known to its later lines only by the
-    // same record, so the lines decide alike in every order.
-    void addImportInEveryOrder_data()
+    // The add-import and the expert import too: a patient the same file added is known to its
+    // later lines only by the same record, so the lines decide alike in every order.
+    void fileImportsInEveryOrder_data()
     {
+        QTest::addColumn<bool>("expert");
         QTest::addColumn<QList<int>>("order");
-        QTest::newRow("undated first") << QList<int>{0, 1, 2};
-        QTest::newRow("undated between") << QList<int>{1, 0, 2};
-        QTest::newRow("undated last") << QList<int>{1, 2, 0};
+        for (const bool expert : {false, true}) {
+            const char *path = expert ? "expert import, " : "add-import, ";
+            QTest::newRow(QByteArray(path).append("undated first")) << expert << QList<int>{0, 1, 2};
+            QTest::newRow(QByteArray(path).append("undated between")) << expert << QList<int>{1, 0, 2};
+            QTest::newRow(QByteArray(path).append("undated last")) << expert << QList<int>{1, 2, 0};
+        }
     }
-    void addImportInEveryOrder()
+    void fileImportsInEveryOrder()
     {
+        QFETCH(bool, expert);
         QFETCH(QList<int>, order);
         Practice p;
         const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
-        const auto line = [&columns](const QString &nr, const QString &birth) {
-            QStringList fields;
-            for (const QString &c : columns)
-                fields << (c == "nr" ? nr : c == "f_nr" ? "1" : c == "name" ? "Keller"
-                           : c == "vorname" ? "Hans" : c == "geb" ? birth : QString());
-            return fields.join('\t');
-        };
-        const QStringList lines{line("5", ""), line("3", "19500101"), line("4", "19850101")};
-        QString text = PatientFile::header() + "\n";
+        const QList<QStringList> records{{"5", "1", "Keller", "Hans", ""},
+                                         {"3", "1", "Keller", "Hans", "01.01.1950"},
+                                         {"4", "1", "KELLER", "Hans", "19850101"}};
+        QList<QStringList> file;
         for (int i : order)
-            text += lines.at(i) + "\n";
-        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
-        QVERIFY(r.committed);
-        QCOMPARE(r.refusedLines, QStringList());
+            file << records.at(i);
+        PSQLiteDatabase &db = p.db;
+        const auto run = [&db, &file, &columns, expert]() {
+            if (expert) {
+                const MappedImport::Result r = MappedImport::transfer(
+                    db, MappedImport::Target::Patients,
+                    MappedImport::mapping(MappedImport::Target::Patients,
+                                          {"nr", "f_nr", "name", "vorname", "geb"}),
+                    file, MappedImport::Mode::NewOnly);
+                return qMakePair(r.inserted, r.clashLines);
+            }
+            QString text = PatientFile::header() + "\n";
+            for (const QStringList &record : file) {
+                QStringList fields;
+                for (const QString &c : columns)
+                    fields << (c == "nr" ? record.at(0) : c == "f_nr" ? record.at(1)
+                               : c == "name" ? record.at(2) : c == "vorname" ? record.at(3)
+                               : c == "geb" ? record.at(4) : QString());
+                text += fields.join('\t') + "\n";
+            }
+            const PatientFile::ImportResult r = PatientFile::addImport(db, text);
+            return qMakePair(r.added, r.refusedLines);
+        };
+        const auto first = run();
+        QCOMPARE(first.second, QStringList());
+        QCOMPARE(first.first, 3);
         QCOMPARE(p.query("SELECT nr, geb FROM patienten_1_vesk ORDER BY nr"),
                  (QList<QStringList>{{"3", "19500101"}, {"4", "19850101"}, {"5", ""}}));
         // Read again, every line is the stored patient of its number.
-        const PatientFile::ImportResult again = PatientFile::addImport(p.db, text);
-        QCOMPARE(again.added, 0);
-        QCOMPARE(again.skipped, 3);
+        const auto again = run();
+        QCOMPARE(again.first, 0);
+        QCOMPARE(again.second, QStringList());
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk"), QList<QStringList>{{"3"}});
     }
 
     // An EAN that stands here for several partners (an insurer's VVG and KVG branches) chooses
