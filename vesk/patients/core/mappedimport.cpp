@@ -34,17 +34,12 @@ bool isWholeNumber(const QString &text)
     return ok;
 }
 
-namespace Identity = Platform::PersonIdentity;
-
-// What a case is, beside its numbers: law, reason, insurer, the insurer's case number, the date
-// of the accident or event, the begin of treatment and the diagnosis. Another program numbers its
-// cases as it likes: a case of the file is one of ours only when these agree.
+// The case columns a mapping may write: law, reason, insurer, the insurer's case number, the date
+// of the accident or event, the begin of treatment and the diagnosis. A mapping with any of them
+// takes cases; which stored case a record is decides PatientFile::matchingCase by law and payer.
 const char *const kCaseColumns[] = {"zahl_gesetz", "gesetz_grund", "zahl_ean", "zahl_firma_bez",
                                     "gesetz_fallnr", "gesetz_datum", "eintritt", "diag_code",
                                     "diag_text"};
-// What makes a case the one it is, for a record of a file: the law and the payer (its EAN, else
-// its name). The other case columns are what a practice corrects or completes.
-const char *const kCaseIdentity[] = {"zahl_gesetz", "zahl_ean", "zahl_firma_bez"};
 
 // The case columns a mapping writes, with their place among the mapping's columns.
 QList<QPair<QString, int>> mappedCaseColumns(const Mapping &m)
@@ -56,41 +51,6 @@ QList<QPair<QString, int>> mappedCaseColumns(const Mapping &m)
             columns << qMakePair(QString::fromLatin1(column), c);
     }
     return columns;
-}
-
-// Whether a stored case (its values by column) and a record of the file are the same case: every
-// case column both give agrees (law as its code reads, dates as dates, texts folded by Unicode;
-// the insurer by its EAN where both have one, else by name). A value only one side gives tells
-// nothing. *compared is false when the record gives no case value at all.
-bool sameCase(const QHash<QString, QString> &stored, const QHash<QString, QString> &inFile,
-              bool *compared)
-{
-    *compared = false;
-    const auto given = [](const QString &v) { return !v.trimmed().isEmpty(); };
-    for (auto it = inFile.cbegin(); it != inFile.cend(); ++it) {
-        const QString &column = it.key();
-        const QString there = it.value();
-        const QString here = stored.value(column);
-        if (!given(there))
-            continue;
-        *compared = true;
-        if (!given(here))
-            continue;
-        bool same = true;
-        if (column == QLatin1String("zahl_gesetz"))
-            same = lawOfCode(here.trimmed()) == lawOfCode(there.trimmed());
-        else if (column == QLatin1String("gesetz_datum") || column == QLatin1String("eintritt"))
-            same = Identity::sameDate(here, there);
-        else if (column == QLatin1String("zahl_firma_bez"))
-            same = (given(stored.value(QStringLiteral("zahl_ean")))
-                    && given(inFile.value(QStringLiteral("zahl_ean"))))
-                   || Identity::sameName(here, there);
-        else
-            same = Identity::sameName(here, there);
-        if (!same)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -315,83 +275,16 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // The cases of each patient (by number) a record of this run was taken into or added as: no
     // later record of the file is that case again.
     QHash<QString, QSet<QString>> takenCases;
-    // Which stored case of the record's patient is the record's case, by the case's identity: its
-    // law and payer (sameCase over those columns). Of the stored cases with that identity not taken
-    // by an earlier record of the file, the one under the record's own number, else the first: so
-    // the n-th case of one law and payer in the file is the n-th here, whatever else (diagnosis,
-    // dates, texts) was corrected here since. 1 with *caseNr set when a stored case is, 0 with
-    // *caseNr the next free case number when the patient has cases and none is, 0 with *caseNr
-    // empty when the patient has no case here or the record gives neither law nor payer; -1 on a
-    // database error.
-    const auto matchingCase = [&db, &caseColumns, &caseOf, &takenCases](const QStringList &record,
-                                                                       const QVariantList &keyValues,
-                                                                       QString *caseNr) {
-        caseNr->clear();
-        QStringList columns{QStringLiteral("f_nr")};
-        for (const auto &column : caseColumns)
-            columns << column.first;
-        // Column names from the table's own schema (kCaseColumns), the number bound.
-        db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
-                    + QStringLiteral(" FROM patienten_1_vesk WHERE CAST(nr AS INTEGER) = "
-                                     "CAST(? AS INTEGER) ORDER BY CAST(f_nr AS INTEGER);"),
-                {keyValues.value(0)});
-        if (!db.lastError().isEmpty())
-            return -1;
-        const QList<QStringList> cases = db.rows();
-        const QString patient = QString::number(keyValues.value(0).toString().trimmed().toLongLong());
-        const QSet<QString> taken = takenCases.value(patient);
-        QHash<QString, QString> inFile;
-        const QHash<QString, QString> all = caseOf(record);
-        for (const char *column : kCaseIdentity) {
-            if (all.contains(QLatin1String(column)))
-                inFile.insert(QLatin1String(column), all.value(QLatin1String(column)));
-        }
-        const QString own = QString::number(keyValues.value(1).toString().trimmed().toLongLong());
-        QStringList same;
-        bool compared = false;
-        bool anyCase = false;
-        for (const QStringList &row : cases) {
-            const QString number = QString::number(row.value(0).trimmed().toLongLong());
-            anyCase = true;
-            if (taken.contains(number))
-                continue;
-            QHash<QString, QString> stored;
-            for (int c = 1; c < columns.size(); ++c)
-                stored.insert(columns.at(c), row.value(c));
-            if (sameCase(stored, inFile, &compared))
-                same << number;
-        }
-        if (!anyCase)
-            return 0;
-        compared = false;
-        for (auto it = inFile.cbegin(); it != inFile.cend(); ++it)
-            compared = compared || !it.value().trimmed().isEmpty();
-        if (!compared)
-            return 0;
-        if (same.contains(own)) {
-            *caseNr = own;
-            return 1;
-        }
-        if (!same.isEmpty()) {
-            *caseNr = same.first();
-            return 1;
-        }
-        // A number free here stays the file's; one taken (by another case, or by services of
-        // a deleted one) gives way to the next free number.
-        bool ok = false;
-        if (!PatientNumberTables::caseInUse(db, keyValues.value(0).toString().trimmed(), own, &ok)
-            && ok) {
-            *caseNr = own;
-            return 0;
-        }
-        if (!ok)
-            return -1;
-        const qulonglong largest
-            = PatientNumberTables::largestCaseNr(db, keyValues.value(0).toString().trimmed(), &ok);
-        if (!ok)
-            return -1;
-        *caseNr = QString::number(largest + 1);
-        return 0;
+    // Which stored case of the record's patient is the record's case: by the one case identity
+    // of every case import (PatientFile::matchingCase), its law and payer.
+    const auto matchingCase = [&db, &caseOf, &takenCases](const QStringList &record,
+                                                         const QVariantList &keyValues,
+                                                         QString *caseNr) {
+        const QString patient
+            = QString::number(keyValues.value(0).toString().trimmed().toLongLong());
+        return PatientFile::matchingCase(db, keyValues.value(0).toString(),
+                                         keyValues.value(1).toString(), caseOf(record),
+                                         takenCases.value(patient), caseNr);
     };
     // Who the payers stored here are, by the one rule of every payer import: the EAN where both
     // give one, else all content. The stored rows are read in the mapped columns (and the EAN,
@@ -641,6 +534,10 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 r.skippedLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                       + QStringLiteral(": die Nr ") + keyValues.value(0).toString().trimmed()
                                       + QStringLiteral(" ist schon gespeichert");
+                // A stored case under another number than the file's is named as such too.
+                if (!caseNote.isEmpty())
+                    r.caseLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                       + QStringLiteral(": ") + caseNote;
                 continue;
             }
             QVariantList values;

@@ -1636,6 +1636,82 @@ private slots:
         }
     }
 
+    // Both case imports know a case of the file by one identity, its law and payer: another case
+    // under our case number is added under the next free one, our case under another number is
+    // ours; both named, never skipped unnamed nor added twice. A second run changes nothing.
+    void everyCaseImportKnowsACaseByItsIdentity_data()
+    {
+        QTest::addColumn<bool>("expert");
+        QTest::addColumn<QStringList>("fileCase"); // f_nr, law, insurer, diagnosis
+        QTest::addColumn<QList<QStringList>>("stored");
+        QTest::addColumn<QString>("named");
+        const QList<QStringList> ours{{"1", "KVG", "Helsana", "Grippe"}, {"2", "UVG", "Suva", "Unfall Knie"}};
+        for (const bool expert : {false, true}) {
+            const QString at = expert ? "Datensatz 1: " : "Zeile 2: ";
+            const QByteArray path = expert ? "expert import, " : "add-import, ";
+            QTest::newRow(QByteArray(path + "another case under our number").constData())
+                << expert << QStringList{"2", "KVG", "CSS", "Rückenschmerzen"}
+                << (ours + QList<QStringList>{{"3", "KVG", "CSS", "Rückenschmerzen"}})
+                << at + "der Fall 1/2 ist hier ein anderer Fall; als Fall 1/3 hinzugefügt";
+            QTest::newRow(QByteArray(path + "our case under another number").constData())
+                << expert << QStringList{"3", "kvg", "HELSANA", "Grippe"} << ours
+                << at + "der Fall 1/3 der Datei ist hier Fall 1/1";
+            QTest::newRow(QByteArray(path + "our case under its number").constData()) << expert << QStringList{"2", "UVG", "Suva", "Knie"}
+                                                               << ours << QString();
+        }
+    }
+    void everyCaseImportKnowsACaseByItsIdentity()
+    {
+        QFETCH(bool, expert);
+        QFETCH(QStringList, fileCase);
+        QFETCH(QList<QStringList>, stored);
+        QFETCH(QString, named);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "zahl_gesetz", "zahl_firma_bez", "diag_text"},
+                 {{"1", "1", "Müller", "Anna", "19800512", "KVG", "Helsana", "Grippe"},
+                  {"1", "2", "Müller", "Anna", "19800512", "UVG", "Suva", "Unfall Knie"}});
+        const QStringList values{"1", fileCase.at(0), "Müller", "Anna", "12.05.1980",
+                                 fileCase.at(1), fileCase.at(2), fileCase.at(3)};
+        const QStringList mapped{"nr", "f_nr", "name", "vorname", "geb", "zahl_gesetz", "zahl_firma_bez", "diag_text"};
+        for (int run = 0; run < 2; ++run) {
+            QStringList caseLines;
+            bool complete = true;
+            QString report;
+            if (expert) {
+                using namespace MappedImport;
+                const Result r = transfer(p.db, Target::Patients, mapping(Target::Patients, mapped), {values},
+                                          Mode::NewOnly);
+                QVERIFY(r.committed);
+                caseLines = r.caseLines;
+                report = reportText(Target::Patients, r, &complete);
+            } else {
+                const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
+                QStringList fields;
+                for (const QString &c : columns)
+                    fields << values.value(mapped.indexOf(c));
+                const PatientFile::ImportResult r
+                    = PatientFile::addImport(p.db, PatientFile::header() + "\n" + fields.join('\t') + "\n");
+                QVERIFY(r.committed);
+                QCOMPARE(r.refusedLines, QStringList());
+                QCOMPARE(r.added + r.skipped, 1);
+                caseLines = r.caseLines;
+                report = PatientFile::reportText(r, &complete);
+            }
+            // The case added in the first run is the file's case in the second.
+            const QString again = named.contains("als Fall 1/3")
+                                      ? named.left(named.indexOf("der Fall")) + "der Fall 1/2 der Datei ist hier Fall 1/3"
+                                      : named;
+            QCOMPARE(caseLines, named.isEmpty() ? QStringList() : QStringList{run == 0 ? named : again});
+            if (!named.isEmpty()) {
+                QVERIFY2(report.contains(caseLines.value(0)), qPrintable(report));
+                QVERIFY(!complete);
+            }
+            QCOMPARE(p.query("SELECT f_nr, zahl_gesetz, zahl_firma_bez, diag_text FROM patienten_1_vesk "
+                             "WHERE nr = 1 ORDER BY f_nr"),
+                     stored);
+        }
+    }
+
     // Another program's numbering of cases and payers: its case 2 is not our case 2 unless their
     // content agrees (law, insurer, diagnosis, dates; names in any case), a case equal to one of
     // ours under another number is ours, and a payer equal in content to a stored one under
