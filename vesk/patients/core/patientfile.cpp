@@ -462,7 +462,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                 identity.insert(column, fields.value(c));
         }
         QString caseNr;
-        const int caseFound = matchingCase(db, fields.value(0), fields.value(1), identity,
+        const int caseFound = PatientFile::matchingCase(db, fields.value(0), fields.value(1), identity,
                                            takenCases.value(patientKey), &caseNr);
         if (caseFound < 0) {
             ++r.rejected;
