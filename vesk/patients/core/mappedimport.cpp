@@ -326,6 +326,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     QHash<QString, int> numbersInFile;
     // The patient numbers this run added: known to later records only by the same record.
     QStringList addedInRun;
+    QVector<PatientFile::AddedPerson> addedPersons;
     ImportNumbers::PatientNumbers patientNumbers(db);
     for (const QStringList &fileRecord : records)
         patientNumbers.reserve(fileRecord.value(0));
@@ -428,6 +429,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         // A patient number of this practice that belongs to another person takes nothing of the
         // record: neither its values over that person's nor a case under that person.
         bool newPatient = false;
+        PatientFile::Person person;
         if (target == Target::Patients) {
             // A column the file does not have is null and not compared; a blank cell is empty and
             // tells no match.
@@ -440,6 +442,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             };
             const PatientFile::Person given{field("name"), field("gname"), field("vorname"),
                                             field("geb"), field("gesetz_ahv")};
+            person = given;
             QString dbError;
             QString clash = PatientFile::numberClash(db, record.value(0), given, &dbError,
                                                      PatientFile::Blanks::Differ);
@@ -583,8 +586,12 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 if (!numberNote.isEmpty())
                     r.numberLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                          + QStringLiteral(": ") + numberNote;
-                if (target == Target::Patients && newPatient)
+                if (target == Target::Patients && newPatient) {
                     addedInRun << keyValues.value(0).toString().trimmed();
+                    addedPersons.append({QStringLiteral("Datensatz ") + QString::number(handled)
+                                             + QStringLiteral(": "),
+                                         keyValues.value(0).toString().trimmed(), person});
+                }
                 if (target == Target::Patients && keys == 2)
                     takenCases[QString::number(keyValues.value(0).toString().trimmed().toLongLong())].insert(
                         QString::number(keyValues.value(1).toString().trimmed().toLongLong()));
@@ -599,7 +606,10 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             }
         }
     }
+    r.alikePersonLines = PatientFile::mayBeOnePerson(addedPersons);
     r.committed = transaction.commit();
+    if (!r.committed)
+        r.alikePersonLines.clear();
     if (progress)
         progress(handled);
     return r;
@@ -611,7 +621,7 @@ QString reportText(Target target, const Result &r, bool *complete)
     *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
                 && r.clashLines.isEmpty() && r.dateLines.isEmpty() && r.caseLines.isEmpty()
                 && r.alikeLines.isEmpty() && r.payerLines.isEmpty() && r.payerNotes.isEmpty()
-                && r.numberLines.isEmpty();
+                && r.numberLines.isEmpty() && r.alikePersonLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -635,6 +645,11 @@ QString reportText(Target target, const Result &r, bool *complete)
                        : QStringLiteral(" Datensätze tragen die Nummer eines anderen oder eines "
                                         "schon erfassten Patienten und wurden nicht übernommen: "))
                 + TextImport::noteList(r.clashLines);
+    if (!r.alikePersonLines.isEmpty())
+        text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikePersonLines.size())
+                + QStringLiteral(" Datensätze nennen vielleicht dieselbe Person wie ein anderer "
+                                 "(nichts unterscheidet sie sicher), bitte prüfen: ")
+                + TextImport::noteList(r.alikePersonLines);
     if (!r.caseLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.caseLines.size())
                 + QStringLiteral(" Fälle der Datei tragen hier die Nummer eines anderen Falls "

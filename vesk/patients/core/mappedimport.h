@@ -99,6 +99,9 @@ struct Result {
     // Per patient record taken with our payer of another number than the file's, or without a
     // payer (the file gives its number alone): "Datensatz N: " and both.
     QStringList payerNotes;
+    // Per patient added that may be the same person as another the file added
+    // (PatientFile::mayBeOnePerson): "Datensatz N: ", the person and the other numbers.
+    QStringList alikePersonLines;
     // Per patient record added under another number than the file's (ImportNumbers: the file's
     // number keeps only services, invoices or a history here): "Datensatz N: " and both numbers.
     QStringList numberLines;

@@ -267,6 +267,23 @@ int matchingCase(PSQLiteDatabase &db, const QString &nr, const QString &fileCase
     return 0;
 }
 
+QStringList mayBeOnePerson(const QVector<AddedPerson> &added)
+{
+    QStringList lines;
+    for (const AddedPerson &a : added) {
+        QStringList others;
+        for (const AddedPerson &b : added) {
+            if (&a != &b && a.nr != b.nr && Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
+                others << b.nr;
+        }
+        if (!others.isEmpty())
+            lines << a.at + shown(a.person) + QStringLiteral(" als Patient Nr. ") + a.nr
+                         + QStringLiteral(" hinzugefügt, vielleicht Patient Nr. ")
+                         + others.join(QStringLiteral(", "));
+    }
+    return lines;
+}
+
 QString header()
 {
     return tableColumnList(QLatin1String(kTable)).replace(QLatin1Char(','), QLatin1Char('\t'));
@@ -344,6 +361,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     // The cases of each patient (by number) a line was taken as or added as: no later line of
     // the file is that case again.
     QHash<QString, QSet<QString>> takenCases;
+    QVector<AddedPerson> added;
     // The payer a case names by the number of the file's installation: ours only where it is the
     // payer stored under that number.
     CasePayers payers;
@@ -511,8 +529,10 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             ++r.added;
             if (!numberNote.isEmpty())
                 r.numberLines << at + numberNote;
-            if (newPatient)
+            if (newPatient) {
                 addedInRun << fields.value(0).trimmed();
+                added.append({at, fields.value(0).trimmed(), given});
+            }
             takenCases[patientKey].insert(QString::number(fields.value(1).trimmed().toLongLong()));
             if (!caseNote.isEmpty())
                 r.caseLines << at + caseNote;
@@ -524,9 +544,12 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                                   + QLatin1Char(')');
         }
     }
+    r.alikeLines = mayBeOnePerson(added);
     r.committed = transaction.commit();
-    if (!r.committed)
+    if (!r.committed) {
         r.added = 0;
+        r.alikeLines.clear();
+    }
     return r;
 }
 
@@ -557,7 +580,7 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Per
 QString reportText(const ImportResult &r, bool *complete)
 {
     *complete = r.added + r.skipped == r.read && r.payerLines.isEmpty() && r.numberLines.isEmpty()
-                && r.caseLines.isEmpty();
+                && r.caseLines.isEmpty() && r.alikeLines.isEmpty();
     if (*complete && r.skipped == 0)
         return QStringLiteral(" Die Patienten wurden erfolgreich hinzugefügt! ");
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -567,6 +590,11 @@ QString reportText(const ImportResult &r, bool *complete)
         text += QStringLiteral("\n ") + QString::number(r.skipped)
                 + QStringLiteral(" Zeilen waren bereits vorhanden (derselbe Fall des Patienten) und "
                                  "wurden übersprungen. ");
+    if (!r.alikeLines.isEmpty())
+        text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikeLines.size())
+                + QStringLiteral(" Zeilen nennen vielleicht dieselbe Person wie eine andere "
+                                 "(nichts unterscheidet sie sicher), bitte prüfen: ")
+                + TextImport::noteList(r.alikeLines);
     if (!r.caseLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.caseLines.size())
                 + QStringLiteral(" Fälle der Datei tragen hier die Nummer eines anderen Falls "

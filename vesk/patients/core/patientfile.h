@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class PSQLiteDatabase;
 
@@ -71,6 +72,20 @@ int matchingCase(PSQLiteDatabase &db, const QString &nr, const QString &fileCase
                  const QHash<QString, QString> &identity, const QSet<QString> &taken,
                  QString *caseNr);
 
+// A patient an import added in its run: where the file names him ("Zeile N: ", "Datensatz N: "),
+// his number here and the person the file gives.
+struct AddedPerson
+{
+    QString at;
+    QString nr;
+    Person person;
+};
+// Per added patient that may be the same person as another one the run added (a record without
+// the birth date another gives: PersonIdentity::mayBeOnePerson), compared each with each so that
+// the lines are the same in any order: at, the person and the other numbers, for the user to
+// check. Empty when none may be.
+QStringList mayBeOnePerson(const QVector<AddedPerson> &added);
+
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a
 // value become blanks, so that a value never breaks its line. A failing query is no empty list:
@@ -99,6 +114,8 @@ struct ImportResult {
     // Per line whose case is another stored case of the patient, or another case than ours of
     // its number (added under the next free one): "Zeile N: " and both numbers.
     QStringList caseLines;
+    // Per added patient that may be the same person as another the file added (mayBeOnePerson).
+    QStringList alikeLines;
     // Per line added under another patient number than the file's (ImportNumbers: the file's
     // number keeps only services, invoices or a history here): "Zeile N: " and both numbers.
     QStringList numberLines;

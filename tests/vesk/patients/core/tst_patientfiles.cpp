@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -1099,7 +1100,9 @@ private slots:
                     MappedImport::mapping(MappedImport::Target::Patients,
                                           {"nr", "f_nr", "name", "vorname", "geb"}),
                     file, MappedImport::Mode::NewOnly);
-                return qMakePair(r.inserted, r.clashLines);
+                bool complete = true;
+                const QString report = MappedImport::reportText(MappedImport::Target::Patients, r, &complete);
+                return std::make_tuple(r.inserted, r.clashLines, r.alikePersonLines, report, complete);
             }
             QString text = PatientFile::header() + "\n";
             for (const QStringList &record : file) {
@@ -1111,17 +1114,26 @@ private slots:
                 text += fields.join('\t') + "\n";
             }
             const PatientFile::ImportResult r = PatientFile::addImport(db, text);
-            return qMakePair(r.added, r.refusedLines);
+            bool complete = true;
+            const QString report = PatientFile::reportText(r, &complete);
+            return std::make_tuple(r.added, r.refusedLines, r.alikeLines, report, complete);
         };
         const auto first = run();
-        QCOMPARE(first.second, QStringList());
-        QCOMPARE(first.first, 3);
+        QCOMPARE(std::get<1>(first), QStringList());
+        QCOMPARE(std::get<0>(first), 3);
         QCOMPARE(p.query("SELECT nr, geb FROM patienten_1_vesk ORDER BY nr"),
                  (QList<QStringList>{{"3", "19500101"}, {"4", "19850101"}, {"5", ""}}));
+        // Added, the undated line and the two it may be are named for the user to check.
+        const QStringList alike = std::get<2>(first);
+        QCOMPARE(alike.size(), 3);
+        QCOMPARE(alike.filter("als Patient Nr. 5 hinzugefügt, vielleicht Patient Nr. 3, 4").size(), 1);
+        QVERIFY2(std::get<3>(first).contains("ACHTUNG: 3 "), qPrintable(std::get<3>(first)));
+        QVERIFY(!std::get<4>(first));
         // Read again, every line is the stored patient of its number.
         const auto again = run();
-        QCOMPARE(again.first, 0);
-        QCOMPARE(again.second, QStringList());
+        QCOMPARE(std::get<0>(again), 0);
+        QCOMPARE(std::get<1>(again), QStringList());
+        QCOMPARE(std::get<2>(again), QStringList());
         QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk"), QList<QStringList>{{"3"}});
     }
 
