@@ -34,17 +34,12 @@ bool isWholeNumber(const QString &text)
     return ok;
 }
 
-namespace Identity = Platform::PersonIdentity;
-
-// What a case is, beside its numbers: law, reason, insurer, the insurer's case number, the date
-// of the accident or event, the begin of treatment and the diagnosis. Another program numbers its
-// cases as it likes: a case of the file is one of ours only when these agree.
+// The case columns a mapping may write: law, reason, insurer, the insurer's case number, the date
+// of the accident or event, the begin of treatment and the diagnosis. A mapping with any of them
+// takes cases; which stored case a record is decides PatientFile::matchingCase by law and payer.
 const char *const kCaseColumns[] = {"zahl_gesetz", "gesetz_grund", "zahl_ean", "zahl_firma_bez",
                                     "gesetz_fallnr", "gesetz_datum", "eintritt", "diag_code",
                                     "diag_text"};
-// What makes a case the one it is, for a record of a file: the law and the payer (its EAN, else
-// its name). The other case columns are what a practice corrects or completes.
-const char *const kCaseIdentity[] = {"zahl_gesetz", "zahl_ean", "zahl_firma_bez"};
 
 // The case columns a mapping writes, with their place among the mapping's columns.
 QList<QPair<QString, int>> mappedCaseColumns(const Mapping &m)
@@ -56,41 +51,6 @@ QList<QPair<QString, int>> mappedCaseColumns(const Mapping &m)
             columns << qMakePair(QString::fromLatin1(column), c);
     }
     return columns;
-}
-
-// Whether a stored case (its values by column) and a record of the file are the same case: every
-// case column both give agrees (law as its code reads, dates as dates, texts folded by Unicode;
-// the insurer by its EAN where both have one, else by name). A value only one side gives tells
-// nothing. *compared is false when the record gives no case value at all.
-bool sameCase(const QHash<QString, QString> &stored, const QHash<QString, QString> &inFile,
-              bool *compared)
-{
-    *compared = false;
-    const auto given = [](const QString &v) { return !v.trimmed().isEmpty(); };
-    for (auto it = inFile.cbegin(); it != inFile.cend(); ++it) {
-        const QString &column = it.key();
-        const QString there = it.value();
-        const QString here = stored.value(column);
-        if (!given(there))
-            continue;
-        *compared = true;
-        if (!given(here))
-            continue;
-        bool same = true;
-        if (column == QLatin1String("zahl_gesetz"))
-            same = lawOfCode(here.trimmed()) == lawOfCode(there.trimmed());
-        else if (column == QLatin1String("gesetz_datum") || column == QLatin1String("eintritt"))
-            same = Identity::sameDate(here, there);
-        else if (column == QLatin1String("zahl_firma_bez"))
-            same = (given(stored.value(QStringLiteral("zahl_ean")))
-                    && given(inFile.value(QStringLiteral("zahl_ean"))))
-                   || Identity::sameName(here, there);
-        else
-            same = Identity::sameName(here, there);
-        if (!same)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -315,83 +275,16 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // The cases of each patient (by number) a record of this run was taken into or added as: no
     // later record of the file is that case again.
     QHash<QString, QSet<QString>> takenCases;
-    // Which stored case of the record's patient is the record's case, by the case's identity: its
-    // law and payer (sameCase over those columns). Of the stored cases with that identity not taken
-    // by an earlier record of the file, the one under the record's own number, else the first: so
-    // the n-th case of one law and payer in the file is the n-th here, whatever else (diagnosis,
-    // dates, texts) was corrected here since. 1 with *caseNr set when a stored case is, 0 with
-    // *caseNr the next free case number when the patient has cases and none is, 0 with *caseNr
-    // empty when the patient has no case here or the record gives neither law nor payer; -1 on a
-    // database error.
-    const auto matchingCase = [&db, &caseColumns, &caseOf, &takenCases](const QStringList &record,
-                                                                       const QVariantList &keyValues,
-                                                                       QString *caseNr) {
-        caseNr->clear();
-        QStringList columns{QStringLiteral("f_nr")};
-        for (const auto &column : caseColumns)
-            columns << column.first;
-        // Column names from the table's own schema (kCaseColumns), the number bound.
-        db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
-                    + QStringLiteral(" FROM patienten_1_vesk WHERE CAST(nr AS INTEGER) = "
-                                     "CAST(? AS INTEGER) ORDER BY CAST(f_nr AS INTEGER);"),
-                {keyValues.value(0)});
-        if (!db.lastError().isEmpty())
-            return -1;
-        const QList<QStringList> cases = db.rows();
-        const QString patient = QString::number(keyValues.value(0).toString().trimmed().toLongLong());
-        const QSet<QString> taken = takenCases.value(patient);
-        QHash<QString, QString> inFile;
-        const QHash<QString, QString> all = caseOf(record);
-        for (const char *column : kCaseIdentity) {
-            if (all.contains(QLatin1String(column)))
-                inFile.insert(QLatin1String(column), all.value(QLatin1String(column)));
-        }
-        const QString own = QString::number(keyValues.value(1).toString().trimmed().toLongLong());
-        QStringList same;
-        bool compared = false;
-        bool anyCase = false;
-        for (const QStringList &row : cases) {
-            const QString number = QString::number(row.value(0).trimmed().toLongLong());
-            anyCase = true;
-            if (taken.contains(number))
-                continue;
-            QHash<QString, QString> stored;
-            for (int c = 1; c < columns.size(); ++c)
-                stored.insert(columns.at(c), row.value(c));
-            if (sameCase(stored, inFile, &compared))
-                same << number;
-        }
-        if (!anyCase)
-            return 0;
-        compared = false;
-        for (auto it = inFile.cbegin(); it != inFile.cend(); ++it)
-            compared = compared || !it.value().trimmed().isEmpty();
-        if (!compared)
-            return 0;
-        if (same.contains(own)) {
-            *caseNr = own;
-            return 1;
-        }
-        if (!same.isEmpty()) {
-            *caseNr = same.first();
-            return 1;
-        }
-        // A number free here stays the file's; one taken (by another case, or by services of
-        // a deleted one) gives way to the next free number.
-        bool ok = false;
-        if (!PatientNumberTables::caseInUse(db, keyValues.value(0).toString().trimmed(), own, &ok)
-            && ok) {
-            *caseNr = own;
-            return 0;
-        }
-        if (!ok)
-            return -1;
-        const qulonglong largest
-            = PatientNumberTables::largestCaseNr(db, keyValues.value(0).toString().trimmed(), &ok);
-        if (!ok)
-            return -1;
-        *caseNr = QString::number(largest + 1);
-        return 0;
+    // Which stored case of the record's patient is the record's case: by the one case identity
+    // of every case import (PatientFile::matchingCase), its law and payer.
+    const auto matchingCase = [&db, &caseOf, &takenCases](const QStringList &record,
+                                                         const QVariantList &keyValues,
+                                                         QString *caseNr) {
+        const QString patient
+            = QString::number(keyValues.value(0).toString().trimmed().toLongLong());
+        return PatientFile::matchingCase(db, keyValues.value(0).toString(),
+                                         keyValues.value(1).toString(), caseOf(record),
+                                         takenCases.value(patient), caseNr);
     };
     // Who the payers stored here are, by the one rule of every payer import: the EAN where both
     // give one, else all content. The stored rows are read in the mapped columns (and the EAN,
@@ -431,6 +324,9 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
+    // The patient numbers this run added: known to later records only by the same record.
+    QStringList addedInRun;
+    QVector<PatientFile::AddedPerson> addedPersons;
     ImportNumbers::PatientNumbers patientNumbers(db);
     for (const QStringList &fileRecord : records)
         patientNumbers.reserve(fileRecord.value(0));
@@ -532,6 +428,8 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         }
         // A patient number of this practice that belongs to another person takes nothing of the
         // record: neither its values over that person's nor a case under that person.
+        bool newPatient = false;
+        PatientFile::Person person;
         if (target == Target::Patients) {
             // A column the file does not have is null and not compared; a blank cell is empty and
             // tells no match.
@@ -544,6 +442,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             };
             const PatientFile::Person given{field("name"), field("gname"), field("vorname"),
                                             field("geb"), field("gesetz_ahv")};
+            person = given;
             QString dbError;
             QString clash = PatientFile::numberClash(db, record.value(0), given, &dbError,
                                                      PatientFile::Blanks::Differ);
@@ -551,23 +450,26 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 ++r.failed;
                 continue;
             }
+            const int stored = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? LIMIT 1;"),
+                                       {record.value(0)});
+            if (!db.lastError().isEmpty()) {
+                ++r.failed;
+                continue;
+            }
+            newPatient = stored == 0;
             // Without a name or birth date the file cannot tell whether a number stored here is
             // its person: nothing of it goes to that number, neither over a case nor as a new one.
-            if (clash.isEmpty() && field("name").isNull() && field("geb").isNull()) {
-                const int stored = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? LIMIT 1;"),
-                                           {record.value(0)});
-                if (!db.lastError().isEmpty()) {
-                    ++r.failed;
-                    continue;
-                }
-                if (stored > 0)
-                    clash = QStringLiteral("die Patienten-Nr ") + record.value(0).trimmed()
-                            + QStringLiteral(" ist hier vergeben; ohne Name und Geburtsdatum in der Datei ist "
-                                             "nicht zu erkennen, ob es dieselbe Person ist");
-            }
-            // The same person stored under another number: a new number would make them twice.
-            if (clash.isEmpty())
-                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), given, &dbError);
+            if (clash.isEmpty() && field("name").isNull() && field("geb").isNull() && !newPatient)
+                clash = QStringLiteral("die Patienten-Nr ") + record.value(0).trimmed()
+                        + QStringLiteral(" ist hier vergeben; ohne Name und Geburtsdatum in der Datei ist "
+                                         "nicht zu erkennen, ob es dieselbe Person ist");
+            // The same person stored under another number: the file's new number would make them
+            // twice. A patient this run added is that person only by the same record, so that a
+            // blank in one record ("Keller Hans" without a birth date) never makes two others
+            // one, whatever their order; a number stored here without a clash is this person.
+            if (clash.isEmpty() && newPatient)
+                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), given, &dbError,
+                                                            addedInRun);
             if (!dbError.isEmpty()) {
                 ++r.failed;
                 continue;
@@ -635,6 +537,10 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 r.skippedLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                       + QStringLiteral(": die Nr ") + keyValues.value(0).toString().trimmed()
                                       + QStringLiteral(" ist schon gespeichert");
+                // A stored case under another number than the file's is named as such too.
+                if (!caseNote.isEmpty())
+                    r.caseLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                       + QStringLiteral(": ") + caseNote;
                 continue;
             }
             QVariantList values;
@@ -680,6 +586,12 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 if (!numberNote.isEmpty())
                     r.numberLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                          + QStringLiteral(": ") + numberNote;
+                if (target == Target::Patients && newPatient) {
+                    addedInRun << keyValues.value(0).toString().trimmed();
+                    addedPersons.append({QStringLiteral("Datensatz ") + QString::number(handled)
+                                             + QStringLiteral(": "),
+                                         keyValues.value(0).toString().trimmed(), person});
+                }
                 if (target == Target::Patients && keys == 2)
                     takenCases[QString::number(keyValues.value(0).toString().trimmed().toLongLong())].insert(
                         QString::number(keyValues.value(1).toString().trimmed().toLongLong()));
@@ -694,7 +606,10 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             }
         }
     }
+    r.alikePersonLines = PatientFile::mayBeOnePerson(addedPersons);
     r.committed = transaction.commit();
+    if (!r.committed)
+        r.alikePersonLines.clear();
     if (progress)
         progress(handled);
     return r;
@@ -706,7 +621,7 @@ QString reportText(Target target, const Result &r, bool *complete)
     *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
                 && r.clashLines.isEmpty() && r.dateLines.isEmpty() && r.caseLines.isEmpty()
                 && r.alikeLines.isEmpty() && r.payerLines.isEmpty() && r.payerNotes.isEmpty()
-                && r.numberLines.isEmpty();
+                && r.numberLines.isEmpty() && r.alikePersonLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -730,6 +645,11 @@ QString reportText(Target target, const Result &r, bool *complete)
                        : QStringLiteral(" Datensätze tragen die Nummer eines anderen oder eines "
                                         "schon erfassten Patienten und wurden nicht übernommen: "))
                 + TextImport::noteList(r.clashLines);
+    if (!r.alikePersonLines.isEmpty())
+        text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikePersonLines.size())
+                + QStringLiteral(" Datensätze nennen vielleicht dieselbe Person wie ein anderer "
+                                 "(nichts unterscheidet sie sicher), bitte prüfen: ")
+                + TextImport::noteList(r.alikePersonLines);
     if (!r.caseLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.caseLines.size())
                 + QStringLiteral(" Fälle der Datei tragen hier die Nummer eines anderen Falls "

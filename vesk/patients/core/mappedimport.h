@@ -99,6 +99,9 @@ struct Result {
     // Per patient record taken with our payer of another number than the file's, or without a
     // payer (the file gives its number alone): "Datensatz N: " and both.
     QStringList payerNotes;
+    // Per patient added that may be the same person as another the file added
+    // (PatientFile::mayBeOnePerson): "Datensatz N: ", the person and the other numbers.
+    QStringList alikePersonLines;
     // Per patient record added under another number than the file's (ImportNumbers: the file's
     // number keeps only services, invoices or a history here): "Datensatz N: " and both numbers.
     QStringList numberLines;
@@ -115,7 +118,9 @@ struct Result {
 // agreeing; the same EAN where both give one) is not added (alikeLines).
 // Records with a key that is no whole number are refused; a patient
 // record whose number belongs here to another person (PatientFile::numberClash) is refused and
-// named in clashLines. A patient's birth date is read and stored as PersonListImport::birthDate
+// named in clashLines; so is a record under a new number whose person is stored under another
+// (PatientFile::storedUnderOtherNumber), where a patient this run added counts only for the same
+// record, so that the outcome is the same in any order of the records. A patient's birth date is read and stored as PersonListImport::birthDate
 // gives it before it is compared; a record whose date is no date is refused (dateLines). One
 // transaction; values bound. A case's payer number is decided by Platform::PayerReference
 // (payerLines, payerNotes). progress, when given, hears the number of records handled so far.

@@ -3,7 +3,9 @@
 #include "atomicwriter.h"
 
 #include "casepayers.h"
+#include "caselaw.h"
 #include "importnumbers.h"
+#include "patientnumbertables.h"
 
 #include "personlistimport.h"
 #include "practiceschema.h"
@@ -160,6 +162,128 @@ bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptN
     return true;
 }
 
+QStringList caseIdentityColumns()
+{
+    return {QStringLiteral("zahl_gesetz"), QStringLiteral("zahl_ean"),
+            QStringLiteral("zahl_firma_bez")};
+}
+
+namespace {
+
+// Whether a stored case (its identity values by column) is the case a file gives: every value
+// both give agrees. *compared is false when the file gives none.
+bool sameCase(const QHash<QString, QString> &stored, const QHash<QString, QString> &inFile,
+              bool *compared)
+{
+    *compared = false;
+    const auto given = [](const QString &v) { return !v.trimmed().isEmpty(); };
+    for (auto it = inFile.cbegin(); it != inFile.cend(); ++it) {
+        const QString &column = it.key();
+        const QString there = it.value();
+        const QString here = stored.value(column);
+        if (!given(there))
+            continue;
+        *compared = true;
+        if (!given(here))
+            continue;
+        bool same = true;
+        if (column == QLatin1String("zahl_gesetz"))
+            same = lawOfCode(here.trimmed()) == lawOfCode(there.trimmed());
+        else if (column == QLatin1String("zahl_firma_bez"))
+            // The EAN decides where both give one; the name only without it.
+            same = (given(stored.value(QStringLiteral("zahl_ean")))
+                    && given(inFile.value(QStringLiteral("zahl_ean"))))
+                   || Platform::PersonIdentity::sameName(here, there);
+        else
+            same = Platform::PersonIdentity::sameName(here, there);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int matchingCase(PSQLiteDatabase &db, const QString &nr, const QString &fileCaseNr,
+                 const QHash<QString, QString> &identity, const QSet<QString> &taken,
+                 QString *caseNr)
+{
+    caseNr->clear();
+    const QStringList columns = caseIdentityColumns();
+    // Column names from our own schema, the number bound.
+    db.exec(QStringLiteral("SELECT f_nr,") + columns.join(QLatin1Char(','))
+                + QStringLiteral(" FROM patienten_1_vesk WHERE CAST(nr AS INTEGER) = "
+                                 "CAST(? AS INTEGER) ORDER BY CAST(f_nr AS INTEGER);"),
+            {nr.trimmed()});
+    if (!db.lastError().isEmpty())
+        return -1;
+    const QList<QStringList> cases = db.rows();
+    if (cases.isEmpty())
+        return 0;
+    QHash<QString, QString> inFile;
+    for (const QString &column : columns) {
+        if (identity.contains(column))
+            inFile.insert(column, identity.value(column));
+    }
+    bool compared = false;
+    for (const QString &value : qAsConst(inFile))
+        compared = compared || !value.trimmed().isEmpty();
+    if (!compared)
+        return 0;
+    const QString own = QString::number(fileCaseNr.trimmed().toLongLong());
+    QStringList same;
+    for (const QStringList &row : cases) {
+        const QString number = QString::number(row.value(0).trimmed().toLongLong());
+        if (taken.contains(number))
+            continue;
+        QHash<QString, QString> stored;
+        for (int c = 0; c < columns.size(); ++c)
+            stored.insert(columns.at(c), row.value(c + 1));
+        bool any = false;
+        if (sameCase(stored, inFile, &any))
+            same << number;
+    }
+    if (same.contains(own)) {
+        *caseNr = own;
+        return 1;
+    }
+    if (!same.isEmpty()) {
+        *caseNr = same.first();
+        return 1;
+    }
+    // A number free here stays the file's; one taken (by another case, or by services of a
+    // deleted one) gives way to the next free number.
+    bool ok = false;
+    if (!PatientNumberTables::caseInUse(db, nr.trimmed(), own, &ok) && ok) {
+        *caseNr = own;
+        return 0;
+    }
+    if (!ok)
+        return -1;
+    const qulonglong largest = PatientNumberTables::largestCaseNr(db, nr.trimmed(), &ok);
+    if (!ok)
+        return -1;
+    *caseNr = QString::number(largest + 1);
+    return 0;
+}
+
+QStringList mayBeOnePerson(const QVector<AddedPerson> &added)
+{
+    QStringList lines;
+    for (const AddedPerson &a : added) {
+        QStringList others;
+        for (const AddedPerson &b : added) {
+            if (&a != &b && a.nr != b.nr && Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
+                others << b.nr;
+        }
+        if (!others.isEmpty())
+            lines << a.at + shown(a.person) + QStringLiteral(" als Patient Nr. ") + a.nr
+                         + QStringLiteral(" hinzugefügt, vielleicht Patient Nr. ")
+                         + others.join(QStringLiteral(", "));
+    }
+    return lines;
+}
+
 QString header()
 {
     return tableColumnList(QLatin1String(kTable)).replace(QLatin1Char(','), QLatin1Char('\t'));
@@ -234,6 +358,10 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
 
     SqlTransaction transaction(&db);
     QStringList addedInRun;
+    // The cases of each patient (by number) a line was taken as or added as: no later line of
+    // the file is that case again.
+    QHash<QString, QSet<QString>> takenCases;
+    QVector<AddedPerson> added;
     // The payer a case names by the number of the file's installation: ours only where it is the
     // payer stored under that number.
     CasePayers payers;
@@ -341,9 +469,44 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             r.refusedLines << at + clash;
             continue;
         }
-        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-                    {fields.value(0), fields.value(1)})
-            > 0) {
+        // Another installation numbers its cases as it likes: the line's case is a stored one
+        // by its law and payer (matchingCase), counted in the file, never by its number alone.
+        const QString patientKey = QString::number(fields.value(0).trimmed().toLongLong());
+        const QString fileCase = fields.value(0).trimmed() + QLatin1Char('/') + fields.value(1).trimmed();
+        QHash<QString, QString> identity;
+        for (const QString &column : caseIdentityColumns()) {
+            const int c = columnNames.indexOf(column);
+            if (c >= 0)
+                identity.insert(column, fields.value(c));
+        }
+        QString caseNr;
+        const int caseFound = PatientFile::matchingCase(db, fields.value(0), fields.value(1), identity,
+                                           takenCases.value(patientKey), &caseNr);
+        if (caseFound < 0) {
+            ++r.rejected;
+            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + db.lastError() + QLatin1Char(')');
+            continue;
+        }
+        const QString ownCase = QString::number(fields.value(1).trimmed().toLongLong());
+        if (caseFound == 1) {
+            takenCases[patientKey].insert(caseNr);
+            ++r.skipped;
+            if (caseNr != ownCase)
+                r.caseLines << at + QStringLiteral("der Fall %1 der Datei ist hier Fall %2")
+                                        .arg(fileCase, fields.value(0).trimmed() + QLatin1Char('/') + caseNr);
+            continue;
+        }
+        QString caseNote;
+        if (!caseNr.isEmpty() && caseNr != ownCase) {
+            caseNote = QStringLiteral("der Fall %1 ist hier ein anderer Fall; als Fall %2 hinzugefügt")
+                           .arg(fileCase, fields.value(0).trimmed() + QLatin1Char('/') + caseNr);
+            fields[1] = caseNr;
+        } else if (caseNr.isEmpty()
+                   && db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                              {fields.value(0), fields.value(1)})
+                          > 0) {
+            // Neither law nor payer to tell the case by: its number decides.
+            takenCases[patientKey].insert(ownCase);
             ++r.skipped;
             continue;
         }
@@ -366,8 +529,13 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             ++r.added;
             if (!numberNote.isEmpty())
                 r.numberLines << at + numberNote;
-            if (newPatient)
+            if (newPatient) {
                 addedInRun << fields.value(0).trimmed();
+                added.append({at, fields.value(0).trimmed(), given});
+            }
+            takenCases[patientKey].insert(QString::number(fields.value(1).trimmed().toLongLong()));
+            if (!caseNote.isEmpty())
+                r.caseLines << at + caseNote;
             if (payer.verdict == Reference::Found || payer.verdict == Reference::NumberOnly)
                 r.payerLines << at + payerNote;
         } else {
@@ -376,9 +544,12 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                                   + QLatin1Char(')');
         }
     }
+    r.alikeLines = mayBeOnePerson(added);
     r.committed = transaction.commit();
-    if (!r.committed)
+    if (!r.committed) {
         r.added = 0;
+        r.alikeLines.clear();
+    }
     return r;
 }
 
@@ -408,7 +579,8 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Per
 
 QString reportText(const ImportResult &r, bool *complete)
 {
-    *complete = r.added + r.skipped == r.read && r.payerLines.isEmpty() && r.numberLines.isEmpty();
+    *complete = r.added + r.skipped == r.read && r.payerLines.isEmpty() && r.numberLines.isEmpty()
+                && r.caseLines.isEmpty() && r.alikeLines.isEmpty();
     if (*complete && r.skipped == 0)
         return QStringLiteral(" Die Patienten wurden erfolgreich hinzugefügt! ");
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -416,8 +588,18 @@ QString reportText(const ImportResult &r, bool *complete)
                    + QStringLiteral(" Patienten hinzugefügt. ");
     if (r.skipped > 0)
         text += QStringLiteral("\n ") + QString::number(r.skipped)
-                + QStringLiteral(" Zeilen waren bereits vorhanden (Patienten- und Fallnummer) und "
+                + QStringLiteral(" Zeilen waren bereits vorhanden (derselbe Fall des Patienten) und "
                                  "wurden übersprungen. ");
+    if (!r.alikeLines.isEmpty())
+        text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikeLines.size())
+                + QStringLiteral(" Zeilen nennen vielleicht dieselbe Person wie eine andere "
+                                 "(nichts unterscheidet sie sicher), bitte prüfen: ")
+                + TextImport::noteList(r.alikeLines);
+    if (!r.caseLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.caseLines.size())
+                + QStringLiteral(" Fälle der Datei tragen hier die Nummer eines anderen Falls "
+                                 "desselben Patienten: ")
+                + TextImport::noteList(r.caseLines);
     if (!r.payerLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.payerLines.size())
                 + QStringLiteral(" Fälle wurden mit einem anderen Zahler als der Nummer der Datei "

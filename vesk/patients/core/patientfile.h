@@ -6,8 +6,11 @@
 
 #include "personidentity.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class PSQLiteDatabase;
 
@@ -50,6 +53,39 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Per
                                QString *error = nullptr,
                                const QStringList &takenInRun = QStringList());
 
+// The columns that make a case of a file the case it is: its law and its payer (the payer's EAN,
+// else its name). The other case columns are what a practice corrects or completes.
+QStringList caseIdentityColumns();
+
+// Which stored case of patient nr a case of a file is, by its identity (caseIdentityColumns():
+// the values the file gives, by column; a value only one side gives tells nothing, law compared
+// as its code reads, the payer by EAN where both give one, else by name folded by Unicode). Of the
+// stored cases of that identity not in `taken` (cases an earlier line of the same file was taken
+// into or added as), the one under the file's own case number fileCaseNr, else the lowest: so the
+// n-th case of one law and payer in a file is the n-th here. Returns 1 with *caseNr set when a
+// stored case is the file's case; 0 with *caseNr the file's number where no case uses it, else
+// the patient's next free case number, when the patient has cases and none is; 0 with *caseNr
+// empty when the patient has no case here or the file gives neither law nor payer; -1 on a
+// database error. The one rule of every import that takes cases of a file (add-import, expert
+// import).
+int matchingCase(PSQLiteDatabase &db, const QString &nr, const QString &fileCaseNr,
+                 const QHash<QString, QString> &identity, const QSet<QString> &taken,
+                 QString *caseNr);
+
+// A patient an import added in its run: where the file names him ("Zeile N: ", "Datensatz N: "),
+// his number here and the person the file gives.
+struct AddedPerson
+{
+    QString at;
+    QString nr;
+    Person person;
+};
+// Per added patient that may be the same person as another one the run added (a record without
+// the birth date another gives: PersonIdentity::mayBeOnePerson), compared each with each so that
+// the lines are the same in any order: at, the person and the other numbers, for the user to
+// check. Empty when none may be.
+QStringList mayBeOnePerson(const QVector<AddedPerson> &added);
+
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a
 // value become blanks, so that a value never breaks its line. A failing query is no empty list:
@@ -67,7 +103,7 @@ struct ImportResult {
     int read = 0;  // data lines below the header
     int blank = 0; // blank lines dropped (not counted in read)
     int added = 0;
-    int skipped = 0;  // number pair already stored
+    int skipped = 0;  // case already stored (by its identity, else by its number pair)
     int rejected
         = 0; // lines refused: damaged, more fields than columns, no numbers, or by the database
     int clashes = 0; // of them: the patient number belongs to another person here
@@ -75,13 +111,20 @@ struct ImportResult {
     // Per line added with our payer of another number, or without a payer, than the file's
     // payer number (Platform::PayerReference): "Zeile N: " and both.
     QStringList payerLines;
+    // Per line whose case is another stored case of the patient, or another case than ours of
+    // its number (added under the next free one): "Zeile N: " and both numbers.
+    QStringList caseLines;
+    // Per added patient that may be the same person as another the file added (mayBeOnePerson).
+    QStringList alikeLines;
     // Per line added under another patient number than the file's (ImportNumbers: the file's
     // number keeps only services, invoices or a history here): "Zeile N: " and both numbers.
     QStringList numberLines;
 };
 
-// Adds every line whose pair of patient and case number is not stored yet, all in one
-// transaction. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped; a
+// Adds every line whose case is not stored yet, all in one transaction. A line's case under a
+// patient stored here is decided by matchingCase(): a stored case of its law and payer is that
+// case (left alone, and named where its number differs), another case is added under the file's
+// case number where it is free, else the patient's next free one, named (caseLines). Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped; a
 // line with fewer fields than columns gets empty values for the missing ones. A line that
 // TextImport::lineFault() finds damaged, with more fields than columns, or whose patient or case
 // number is no number (RecordNumbers::isRecordNumber), is refused; so is a line whose patient

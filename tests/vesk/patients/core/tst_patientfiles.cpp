@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -1066,40 +1067,74 @@ private slots:
         QVERIFY(!complete);
     }
 
-    // The add-import too: a patient the same file added is known to its later lines only by the
-    // same record, so the lines decide alike in every order.
-    void addImportInEveryOrder_data()
+    // The add-import and the expert import too: a patient the same file added is known to its
+    // later lines only by the same record, so the lines decide alike in every order.
+    void fileImportsInEveryOrder_data()
     {
+        QTest::addColumn<bool>("expert");
         QTest::addColumn<QList<int>>("order");
-        QTest::newRow("undated first") << QList<int>{0, 1, 2};
-        QTest::newRow("undated between") << QList<int>{1, 0, 2};
-        QTest::newRow("undated last") << QList<int>{1, 2, 0};
+        for (const bool expert : {false, true}) {
+            const char *path = expert ? "expert import, " : "add-import, ";
+            QTest::newRow(QByteArray(path).append("undated first")) << expert << QList<int>{0, 1, 2};
+            QTest::newRow(QByteArray(path).append("undated between")) << expert << QList<int>{1, 0, 2};
+            QTest::newRow(QByteArray(path).append("undated last")) << expert << QList<int>{1, 2, 0};
+        }
     }
-    void addImportInEveryOrder()
+    void fileImportsInEveryOrder()
     {
+        QFETCH(bool, expert);
         QFETCH(QList<int>, order);
         Practice p;
         const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
-        const auto line = [&columns](const QString &nr, const QString &birth) {
-            QStringList fields;
-            for (const QString &c : columns)
-                fields << (c == "nr" ? nr : c == "f_nr" ? "1" : c == "name" ? "Keller"
-                           : c == "vorname" ? "Hans" : c == "geb" ? birth : QString());
-            return fields.join('\t');
-        };
-        const QStringList lines{line("5", ""), line("3", "19500101"), line("4", "19850101")};
-        QString text = PatientFile::header() + "\n";
+        const QList<QStringList> records{{"5", "1", "Keller", "Hans", ""},
+                                         {"3", "1", "Keller", "Hans", "01.01.1950"},
+                                         {"4", "1", "KELLER", "Hans", "19850101"}};
+        QList<QStringList> file;
         for (int i : order)
-            text += lines.at(i) + "\n";
-        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
-        QVERIFY(r.committed);
-        QCOMPARE(r.refusedLines, QStringList());
+            file << records.at(i);
+        PSQLiteDatabase &db = p.db;
+        const auto run = [&db, &file, &columns, expert]() {
+            if (expert) {
+                const MappedImport::Result r = MappedImport::transfer(
+                    db, MappedImport::Target::Patients,
+                    MappedImport::mapping(MappedImport::Target::Patients,
+                                          {"nr", "f_nr", "name", "vorname", "geb"}),
+                    file, MappedImport::Mode::NewOnly);
+                bool complete = true;
+                const QString report = MappedImport::reportText(MappedImport::Target::Patients, r, &complete);
+                return std::make_tuple(r.inserted, r.clashLines, r.alikePersonLines, report, complete);
+            }
+            QString text = PatientFile::header() + "\n";
+            for (const QStringList &record : file) {
+                QStringList fields;
+                for (const QString &c : columns)
+                    fields << (c == "nr" ? record.at(0) : c == "f_nr" ? record.at(1)
+                               : c == "name" ? record.at(2) : c == "vorname" ? record.at(3)
+                               : c == "geb" ? record.at(4) : QString());
+                text += fields.join('\t') + "\n";
+            }
+            const PatientFile::ImportResult r = PatientFile::addImport(db, text);
+            bool complete = true;
+            const QString report = PatientFile::reportText(r, &complete);
+            return std::make_tuple(r.added, r.refusedLines, r.alikeLines, report, complete);
+        };
+        const auto first = run();
+        QCOMPARE(std::get<1>(first), QStringList());
+        QCOMPARE(std::get<0>(first), 3);
         QCOMPARE(p.query("SELECT nr, geb FROM patienten_1_vesk ORDER BY nr"),
                  (QList<QStringList>{{"3", "19500101"}, {"4", "19850101"}, {"5", ""}}));
+        // Added, the undated line and the two it may be are named for the user to check.
+        const QStringList alike = std::get<2>(first);
+        QCOMPARE(alike.size(), 3);
+        QCOMPARE(alike.filter("als Patient Nr. 5 hinzugefügt, vielleicht Patient Nr. 3, 4").size(), 1);
+        QVERIFY2(std::get<3>(first).contains("ACHTUNG: 3 "), qPrintable(std::get<3>(first)));
+        QVERIFY(!std::get<4>(first));
         // Read again, every line is the stored patient of its number.
-        const PatientFile::ImportResult again = PatientFile::addImport(p.db, text);
-        QCOMPARE(again.added, 0);
-        QCOMPARE(again.skipped, 3);
+        const auto again = run();
+        QCOMPARE(std::get<0>(again), 0);
+        QCOMPARE(std::get<1>(again), QStringList());
+        QCOMPARE(std::get<2>(again), QStringList());
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk"), QList<QStringList>{{"3"}});
     }
 
     // An EAN that stands here for several partners (an insurer's VVG and KVG branches) chooses
@@ -1610,6 +1645,82 @@ private slots:
             // A restart between the runs.
             p.db.close();
             QVERIFY(p.db.open());
+        }
+    }
+
+    // Both case imports know a case of the file by one identity, its law and payer: another case
+    // under our case number is added under the next free one, our case under another number is
+    // ours; both named, never skipped unnamed nor added twice. A second run changes nothing.
+    void everyCaseImportKnowsACaseByItsIdentity_data()
+    {
+        QTest::addColumn<bool>("expert");
+        QTest::addColumn<QStringList>("fileCase"); // f_nr, law, insurer, diagnosis
+        QTest::addColumn<QList<QStringList>>("stored");
+        QTest::addColumn<QString>("named");
+        const QList<QStringList> ours{{"1", "KVG", "Helsana", "Grippe"}, {"2", "UVG", "Suva", "Unfall Knie"}};
+        for (const bool expert : {false, true}) {
+            const QString at = expert ? "Datensatz 1: " : "Zeile 2: ";
+            const QByteArray path = expert ? "expert import, " : "add-import, ";
+            QTest::newRow(QByteArray(path + "another case under our number").constData())
+                << expert << QStringList{"2", "KVG", "CSS", "Rückenschmerzen"}
+                << (ours + QList<QStringList>{{"3", "KVG", "CSS", "Rückenschmerzen"}})
+                << at + "der Fall 1/2 ist hier ein anderer Fall; als Fall 1/3 hinzugefügt";
+            QTest::newRow(QByteArray(path + "our case under another number").constData())
+                << expert << QStringList{"3", "kvg", "HELSANA", "Grippe"} << ours
+                << at + "der Fall 1/3 der Datei ist hier Fall 1/1";
+            QTest::newRow(QByteArray(path + "our case under its number").constData()) << expert << QStringList{"2", "UVG", "Suva", "Knie"}
+                                                               << ours << QString();
+        }
+    }
+    void everyCaseImportKnowsACaseByItsIdentity()
+    {
+        QFETCH(bool, expert);
+        QFETCH(QStringList, fileCase);
+        QFETCH(QList<QStringList>, stored);
+        QFETCH(QString, named);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "zahl_gesetz", "zahl_firma_bez", "diag_text"},
+                 {{"1", "1", "Müller", "Anna", "19800512", "KVG", "Helsana", "Grippe"},
+                  {"1", "2", "Müller", "Anna", "19800512", "UVG", "Suva", "Unfall Knie"}});
+        const QStringList values{"1", fileCase.at(0), "Müller", "Anna", "12.05.1980",
+                                 fileCase.at(1), fileCase.at(2), fileCase.at(3)};
+        const QStringList mapped{"nr", "f_nr", "name", "vorname", "geb", "zahl_gesetz", "zahl_firma_bez", "diag_text"};
+        for (int run = 0; run < 2; ++run) {
+            QStringList caseLines;
+            bool complete = true;
+            QString report;
+            if (expert) {
+                using namespace MappedImport;
+                const Result r = transfer(p.db, Target::Patients, mapping(Target::Patients, mapped), {values},
+                                          Mode::NewOnly);
+                QVERIFY(r.committed);
+                caseLines = r.caseLines;
+                report = reportText(Target::Patients, r, &complete);
+            } else {
+                const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
+                QStringList fields;
+                for (const QString &c : columns)
+                    fields << values.value(mapped.indexOf(c));
+                const PatientFile::ImportResult r
+                    = PatientFile::addImport(p.db, PatientFile::header() + "\n" + fields.join('\t') + "\n");
+                QVERIFY(r.committed);
+                QCOMPARE(r.refusedLines, QStringList());
+                QCOMPARE(r.added + r.skipped, 1);
+                caseLines = r.caseLines;
+                report = PatientFile::reportText(r, &complete);
+            }
+            // The case added in the first run is the file's case in the second.
+            const QString again = named.contains("als Fall 1/3")
+                                      ? named.left(named.indexOf("der Fall")) + "der Fall 1/2 der Datei ist hier Fall 1/3"
+                                      : named;
+            QCOMPARE(caseLines, named.isEmpty() ? QStringList() : QStringList{run == 0 ? named : again});
+            if (!named.isEmpty()) {
+                QVERIFY2(report.contains(caseLines.value(0)), qPrintable(report));
+                QVERIFY(!complete);
+            }
+            QCOMPARE(p.query("SELECT f_nr, zahl_gesetz, zahl_firma_bez, diag_text FROM patienten_1_vesk "
+                             "WHERE nr = 1 ORDER BY f_nr"),
+                     stored);
         }
     }
 

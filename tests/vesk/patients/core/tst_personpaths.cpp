@@ -178,6 +178,20 @@ bool asksImportNumbers(const QList<Token> &all)
     return false;
 }
 
+// Whether a source asks the one case identity of the imports: a call of
+// PatientFile::matchingCase (qualified, or inside the namespace PatientFile that defines it).
+bool asksCaseIdentity(const QList<Token> &all)
+{
+    for (int i = 0; i + 1 < all.size(); ++i) {
+        if (all.at(i).kind == Token::Word && all.at(i).text == QLatin1String("matchingCase")
+            && all.at(i + 1).text == QLatin1String("(") && i >= 2
+            && all.at(i - 1).text == QLatin1String("::")
+            && all.at(i - 2).text == QLatin1String("PatientFile"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestPersonPaths : public QObject
@@ -298,6 +312,44 @@ private slots:
                                      "vesk/patients/core/patientfile.cpp",
                                      "vesk/patients/core/mappedimport.cpp"})
             QVERIFY2(writers.contains(QLatin1String(importer)), importer);
+    }
+
+    // Every code that adds patient rows from a file takes a file's case as a stored one only by
+    // the one case identity (PatientFile::matchingCase: law and payer, counted in the file), never
+    // by the other installation's case number. Writers that take no case of a file are named.
+    void everyCaseImportAsksTheCaseIdentity()
+    {
+        // Writers whose cases are never a file's: new patients of their own numbering (case 1).
+        const QStringList ownCases{QStringLiteral("vesk/patients/core/personlistimport.cpp")};
+        QStringList bypass;
+        QStringList asking;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<Token> tokens = CppSource::tokens(CppSource::read(file));
+            if (asksCaseIdentity(tokens))
+                asking << file.name;
+            if (writesPatients(tokens) && !asksCaseIdentity(tokens) && !ownCases.contains(file.name))
+                bypass << file.name;
+        }
+        QVERIFY2(bypass.isEmpty(), qPrintable(bypass.join(QLatin1Char('\n'))));
+        for (const char *importer : {"vesk/patients/core/patientfile.cpp", "vesk/patients/core/mappedimport.cpp"})
+            QVERIFY2(asking.contains(QLatin1String(importer)), importer);
+    }
+
+    // The scan tells a call of the case identity from a mention or another function of the name.
+    void caseScanFindsTheCall_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("call") << "int f = PatientFile::matchingCase(db, nr, c, id, t, &n);" << true;
+        QTest::newRow("in a comment") << "// PatientFile::matchingCase(db, nr)\nint x;" << false;
+        QTest::newRow("in a string") << "q(\"PatientFile::matchingCase(\");" << false;
+        QTest::newRow("a function of its own") << "int f = matchingCase(db, nr, c);" << false;
+    }
+    void caseScanFindsTheCall()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, asks);
+        QCOMPARE(asksCaseIdentity(CppSource::tokens(source)), asks);
     }
 };
 
