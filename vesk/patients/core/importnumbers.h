@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 class PSQLiteDatabase;
@@ -34,7 +35,16 @@ public:
     QString ours(const QString &fileNr, QString *note = nullptr);
 
 private:
+    // Reads once which numbers the patients and the other tables hold, and the largest number
+    // used: an import adds patients only under numbers no other table holds, or above all, so
+    // what it reads stays true for the whole run.
+    bool load();
+
     PSQLiteDatabase &m_db;
+    bool m_loaded = false;
+    qulonglong m_largestStored = 0;
+    QSet<qlonglong> m_patients;
+    QSet<qlonglong> m_elsewhere;
     qulonglong m_largestInFile = 0;
     qulonglong m_largestGiven = 0;
     QHash<qulonglong, QString> m_given;
