@@ -55,7 +55,7 @@ bool makePractice(const QString &path, int first, int count, const char *kind)
                  QStringLiteral("Ort%1").arg(i % 900)});
         db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr) "
                                "VALUES (1,?,1,'20260105','1','00.0010');"),
-                {i});
+                QVariantList{i});
     }
     db.exec(QStringLiteral("COMMIT;"));
     const bool ok = db.lastError().isEmpty();
@@ -212,7 +212,7 @@ int main(int argc, char **argv)
             if (size == 4 * n)
                 g.floorLarge = bareInsertMs(path, size);
         }
-        report(out, QStringLiteral("add-import"), n, g, 40);
+        report(out, QStringLiteral("add-import"), n, g, 80);
     }
 
     // --- The list's text for Excel -------------------------------------------------------------
