@@ -443,24 +443,17 @@ void PatientFileActions::importExpert(MappedImport::Target target)
         Busy busy(m_main);
         if (m_main)
             m_main->statusBar()->showMessage(texts.busy);
-        // One transaction that cannot be stopped half-way: the window shows progress, no cancel.
-        progressBar progress(m_main);
-        progress.setCaption(texts.progressCaption);
-        progress.hideCancelButton();
-        progress.setTotalSteps(records.size());
-        progress.setText(texts.busy);
-        progress.show();
-        const int step = qMax(1, records.size() / 100);
-        result = MappedImport::transfer(
-            db, target, mapping, records, MappedImport::Mode(mode), [&progress, step](int done) {
-                if (done % step != 0)
-                    return;
-                progress.setProgress(done);
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+        // One transaction: "Abbrechen" rolls it back, nothing is half written.
+        ImportProgressWindow window(m_main, texts.progressCaption, texts.busy);
+        result = MappedImport::transfer(db, target, mapping, records, MappedImport::Mode(mode),
+                                        window.progress());
         result.refusedLines = file.refusedLines;
         db.close();
-        progress.close();
+    }
+    if (result.cancelled) {
+        MessageWindow::notice(QStringLiteral(" Der Import wurde abgebrochen: es wurde nichts übernommen. "),
+                              3500, QStringLiteral("Meldung"));
+        return;
     }
     if (result.tableMissing)
         return;

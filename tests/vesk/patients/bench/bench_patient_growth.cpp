@@ -1,17 +1,20 @@
 // Benchmark of the patient work that must grow with its input, not faster: the person-list
-// import, the add-import of a patient file, the list's text for Excel and the filling of the
-// import preview, each for n and for four times n lines. Each beside a linear floor on the same
+// import, the add-import of a patient file, the save of the many-patient grid, the list's text
+// for Excel and the filling of the import preview, each for n and for four times n lines. Each beside a linear floor on the same
 // data: the rows written by a bare program through the sqlite3 C API, the cells joined into
 // lines, the rows copied. A lookup that reads every stored row per line shows as a growth far
 // above four.
-// Prints "... = R (goal: at most G)".
+// Prints "... = R (goal: at most G)". Arguments (person, add, save, excel, preview) run only
+// those parts.
 #include "benchmeasures.h"
 #include "listtexts.h"
+#include "manyentrystore.h"
 #include "patientfile.h"
 #include "personlistimport.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "sampletariffbuilder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -156,16 +159,18 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("praxis.db"));
     const QString other = dir.filePath(QStringLiteral("andere.db"));
+    const QStringList parts = app.arguments().mid(1);
+    const auto runs = [&parts](const char *part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
 
     // --- Person-list import --------------------------------------------------------------------
-    {
+    if (runs("person")) {
         const int n = 2000;
         Growth g;
         for (int size : {n, 4 * n}) {
             const QString text = personList(size);
             PersonListImport::Result result;
             const double best = TestSupport::bestMs(
-                2,
+                3,
                 [&] {
                     PSQLiteDatabase db(path);
                     db.open();
@@ -185,7 +190,7 @@ int main(int argc, char **argv)
     }
 
     // --- Add-import of a patient file ----------------------------------------------------------
-    {
+    if (runs("add")) {
         const int n = 2000;
         Growth g;
         for (int size : {n, 4 * n}) {
@@ -215,8 +220,59 @@ int main(int argc, char **argv)
         report(out, QStringLiteral("add-import"), n, g, 80);
     }
 
+    // --- Saving the many-patient grid ------------------------------------------------------------
+    // One service row per patient, as many patients as rows: the lookup of each row's case reads
+    // the patient table.
+    if (runs("save")) {
+        SampleTariffBuilder builder;
+        const QString folder = dir.path() + QLatin1Char('/');
+        if (!builder.build(QStringLiteral(VESK_SOURCE_DIR "/data/tariffs-sample"), folder)) {
+            out << "sample catalogues not built: " << builder.errorText() << "\n";
+            return 1;
+        }
+        const int n = 2500;
+        Growth g;
+        for (int size : {n, 4 * n}) {
+            QList<ManyEntry::EntryRow> rows;
+            for (int i = 1; i <= size; ++i) {
+                ManyEntry::EntryRow e;
+                e.line = i;
+                e.patientNr = QString::number(i);
+                e.caseNr = QStringLiteral("1");
+                e.date = QStringLiteral("20240115");
+                e.position = QStringLiteral("00.0010");
+                e.count = QStringLiteral("1");
+                rows << e;
+            }
+            int saved = 0;
+            const double best = TestSupport::bestMs(
+                2,
+                [&] {
+                    PSQLiteDatabase db(path);
+                    db.open();
+                    saved = ManyEntry::saveRows(db, folder, rows).insertCount;
+                    db.close();
+                },
+                [&] {
+                    makePractice(path, 1, size, "Name");
+                    PSQLiteDatabase db(path);
+                    db.open();
+                    db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"));
+                    db.close();
+                });
+            if (saved != size) {
+                out << "many-patient save: " << saved << " rows saved of " << size << "\n";
+                return 1;
+            }
+            (size == n ? g.small : g.large) = best;
+            if (size == 4 * n)
+                g.floorLarge = bareInsertMs(path, size);
+        }
+        report(out, QStringLiteral("many-patient save"), n, g, 80);
+    }
+
     // --- The list's text for Excel -------------------------------------------------------------
-    {
+    if (runs("excel")) {
         const int n = 8000;
         Growth g;
         for (int size : {n, 4 * n}) {
@@ -241,7 +297,7 @@ int main(int argc, char **argv)
     }
 
     // --- The import preview ----------------------------------------------------------------------
-    {
+    if (runs("preview")) {
         const int n = 20000;
         Growth g;
         for (int size : {n, 4 * n}) {
@@ -269,6 +325,23 @@ int main(int argc, char **argv)
             }
         }
         report(out, QStringLiteral("import preview fill"), n, g, 10);
+        // Row by row, as the list is filled where rows come one at a time.
+        Growth byRow;
+        for (int size : {n, 4 * n}) {
+            const QList<QStringList> rows = listOf(size).rows;
+            PListEdit list;
+            list.setColumnTitles({"Nr", "Name", "Vorname", "Geburtsdatum", "Strasse", "PLZ", "Ort", "Saldo"});
+            const double best = TestSupport::bestMs(1, [&] {
+                for (const QStringList &row : rows)
+                    list.addLine(row);
+            });
+            if (list.numRows() != size)
+                return 1;
+            (size == n ? byRow.small : byRow.large) = best;
+            if (size == 4 * n)
+                byRow.floorLarge = g.floorLarge;
+        }
+        report(out, QStringLiteral("list filled row by row"), n, byRow, 10);
     }
     std::_Exit(0);
 }

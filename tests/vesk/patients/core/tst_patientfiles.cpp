@@ -1391,8 +1391,8 @@ private slots:
         QCOMPARE(empty.query("SELECT nr FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
     }
 
-    // A cancel through the progress, at any line, leaves the patients as they were: neither
-    // import writes half a file. Every line is heard before it is handled.
+    // A cancel through the progress, at any line, leaves the patients as they were: no import
+    // writes half a file. Every line is heard before it is handled.
     void cancelledImportsWriteNothing_data()
     {
         QTest::addColumn<QString>("import");
@@ -1401,6 +1401,8 @@ private slots:
         QTest::newRow("person list, half-way") << "personList" << 2;
         QTest::newRow("add-import, at once") << "addImport" << 0;
         QTest::newRow("add-import, half-way") << "addImport" << 2;
+        QTest::newRow("expert import, at once") << "mapped" << 0;
+        QTest::newRow("expert import, half-way, a stored case changed before") << "mapped" << 2;
     }
     void cancelledImportsWriteNothing()
     {
@@ -1426,6 +1428,18 @@ private slots:
             QVERIFY(r.cancelled);
             QVERIFY(!r.committed);
             QCOMPARE(r.added, 0);
+        } else if (import == "mapped") {
+            using namespace MappedImport;
+            const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb"});
+            const Result r = transfer(p.db, Target::Patients, m,
+                                      {{"5", "1", "Meier", "Urs", "19700403"},
+                                       {"1", "1", "Graf", "Eva", "19800102"},
+                                       {"7", "1", "Keller", "Hans", "19600101"},
+                                       {"8", "1", "Brun", "Anna", "19500202"}},
+                                      Mode::All, stop);
+            QVERIFY(r.cancelled);
+            QVERIFY(!r.committed);
+            QCOMPARE(r.inserted + r.updated, 0);
         } else {
             const QString text = PatientFile::header() + "\n"
                                  + fullLines(QString("5\t1\t\t\t\tMeier\t\tUrs\n"
