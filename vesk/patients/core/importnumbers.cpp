@@ -17,41 +17,6 @@ qulonglong nextFreePatientNr(PSQLiteDatabase &db, qulonglong above, bool *ok)
     return read ? qMax(used, above) + 1 : 0;
 }
 
-bool heldWithoutPatient(PSQLiteDatabase &db, const QString &nr, bool *ok)
-{
-    if (ok)
-        *ok = false;
-    const QString number = nr.trimmed();
-    if (!RecordNumbers::isRecordNumber(number)) {
-        if (ok)
-            *ok = true;
-        return false;
-    }
-    bool read = false;
-    const QList<PatientNumberTables::Table> tables = PatientNumberTables::tables(db, &read);
-    if (!read)
-        return false;
-    bool patient = false;
-    bool elsewhere = false;
-    for (const PatientNumberTables::Table &t : tables) {
-        // Table and column names from the database's own schema (plain identifiers only), the
-        // number bound; compared as numbers, older rows keep the numbers as text.
-        db.exec(QStringLiteral("SELECT 1 FROM \"") + t.table + QStringLiteral("\" WHERE CAST(TRIM(") + t.nrColumn
-                    + QStringLiteral(") AS INTEGER) = CAST(? AS INTEGER) LIMIT 1;"),
-                {number});
-        if (!db.lastError().isEmpty())
-            return false;
-        const bool has = !db.rows().isEmpty();
-        if (t.table == QLatin1String("patienten_1_vesk"))
-            patient = has;
-        else
-            elsewhere = elsewhere || has;
-    }
-    if (ok)
-        *ok = true;
-    return elsewhere && !patient;
-}
-
 PatientNumbers::PatientNumbers(PSQLiteDatabase &db)
     : m_db(db)
 {
@@ -108,25 +73,14 @@ QString PatientNumbers::ours(const QString &fileNr, QString *note)
     reserve(fileNr);
     const QString given = m_given.value(n);
     if (given.isEmpty()) {
-        bool held = false;
-        bool small = false;
-        const qlonglong key = fileNr.trimmed().toLongLong(&small);
-        if (!RecordNumbers::isRecordNumber(fileNr.trimmed())) {
-            held = false;
-        } else if (small) {
-            if (!load())
-                return QString();
-            held = m_elsewhere.contains(key) && !m_patients.contains(key);
-        } else {
-            bool ok = false;
-            held = heldWithoutPatient(m_db, fileNr, &ok);
-            if (!ok)
-                return QString();
-        }
-        if (!held)
+        // A record number has at most 18 digits: it fits the key.
+        if (!RecordNumbers::isRecordNumber(fileNr.trimmed()))
             return fileNr.trimmed();
         if (!load())
             return QString();
+        const qlonglong key = fileNr.trimmed().toLongLong();
+        if (!m_elsewhere.contains(key) || m_patients.contains(key))
+            return fileNr.trimmed();
         // Above the numbers given before in the run too: a record refused leaves its number
         // unused. What the run adds lies below the file's largest number or is given here.
         const qulonglong next = qMax(m_largestStored, qMax(m_largestInFile, m_largestGiven)) + 1;
