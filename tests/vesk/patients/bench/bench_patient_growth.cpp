@@ -293,7 +293,7 @@ int main(int argc, char **argv)
             if (length == 0)
                 return 1;
         }
-        report(out, QStringLiteral("Excel text of the patient list"), n, g, 8);
+        report(out, QStringLiteral("Excel text of the patient list"), n, g, 10);
     }
 
     // --- The import preview ----------------------------------------------------------------------
