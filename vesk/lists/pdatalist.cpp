@@ -223,6 +223,11 @@ void PDataList::addLine(const QStringList &values)
     m_model->addLine(values, true);
 }
 
+void PDataList::addLines(const QList<QStringList> &rows)
+{
+    m_model->appendRows(rows, true);
+}
+
 void PDataList::addLineRaw(const QStringList &values)
 {
     m_model->addLine(values, false);

@@ -62,6 +62,9 @@ public:
     // 8-character value without "." in a date or birthday column is shown as dd.MM.yyyy.
     void addLine(const QStringList &values);
     void addLineRaw(const QStringList &values);
+    // Appends all rows at once, dates read as addLine reads them: one insertion the view handles
+    // once, where a row added at a time costs the view a pass each.
+    void addLines(const QList<QStringList> &rows);
     void setLine(const QStringList &values, int row);
     // One row per result row. Values of "Combo" columns (by name in definition column 0) are
     // replaced by their item texts; each row's result position goes into table column 0.

@@ -302,6 +302,14 @@ QStringList createIndexSqls(const QString &table)
         {"r_therapeuten_1_vesk", "r_therapeuten_1_vesk_r_nr", "r_nr"},
         {"r_zahler_1_vesk", "r_zahler_1_vesk_r_nr", "r_nr"},
         {"rechpos_1_vesk", "rechpos_1_vesk_fall", "k_nr, k_f_nr, datum"},
+        // A patient is found by number and case on every save and import line; a person by the
+        // birth date and by the insurance number, each in the one form the lookups of every
+        // patient import compare (PatientFile::findStored): an index on an expression serves only
+        // the same expression.
+        {"patienten_1_vesk", "patienten_1_vesk_nr", "nr, f_nr"},
+        {"patienten_1_vesk", "patienten_1_vesk_geb", "TRIM(COALESCE(geb,''))"},
+        {"patienten_1_vesk", "patienten_1_vesk_ahv",
+         "REPLACE(REPLACE(REPLACE(REPLACE(COALESCE(gesetz_ahv,''),'.',''),' ',''),'-',''),'/','')"},
         // An open service row is addressed by its case and key: no two rows may share them.
         {"rechpos_1_vesk", "rechpos_1_vesk_key", "k_nr, k_f_nr, i", true},
     };

@@ -17,41 +17,6 @@ qulonglong nextFreePatientNr(PSQLiteDatabase &db, qulonglong above, bool *ok)
     return read ? qMax(used, above) + 1 : 0;
 }
 
-bool heldWithoutPatient(PSQLiteDatabase &db, const QString &nr, bool *ok)
-{
-    if (ok)
-        *ok = false;
-    const QString number = nr.trimmed();
-    if (!RecordNumbers::isRecordNumber(number)) {
-        if (ok)
-            *ok = true;
-        return false;
-    }
-    bool read = false;
-    const QList<PatientNumberTables::Table> tables = PatientNumberTables::tables(db, &read);
-    if (!read)
-        return false;
-    bool patient = false;
-    bool elsewhere = false;
-    for (const PatientNumberTables::Table &t : tables) {
-        // Table and column names from the database's own schema (plain identifiers only), the
-        // number bound; compared as numbers, older rows keep the numbers as text.
-        db.exec(QStringLiteral("SELECT 1 FROM \"") + t.table + QStringLiteral("\" WHERE CAST(TRIM(") + t.nrColumn
-                    + QStringLiteral(") AS INTEGER) = CAST(? AS INTEGER) LIMIT 1;"),
-                {number});
-        if (!db.lastError().isEmpty())
-            return false;
-        const bool has = !db.rows().isEmpty();
-        if (t.table == QLatin1String("patienten_1_vesk"))
-            patient = has;
-        else
-            elsewhere = elsewhere || has;
-    }
-    if (ok)
-        *ok = true;
-    return elsewhere && !patient;
-}
-
 PatientNumbers::PatientNumbers(PSQLiteDatabase &db)
     : m_db(db)
 {
@@ -65,6 +30,38 @@ void PatientNumbers::reserve(const QString &fileNr)
         m_largestInFile = qMax(m_largestInFile, n);
 }
 
+bool PatientNumbers::load()
+{
+    if (m_loaded)
+        return true;
+    bool read = false;
+    const QList<PatientNumberTables::Table> tables = PatientNumberTables::tables(m_db, &read);
+    if (!read)
+        return false;
+    QSet<qlonglong> patients;
+    QSet<qlonglong> elsewhere;
+    for (const PatientNumberTables::Table &t : tables) {
+        // One pass per table instead of one per file line. Table and column names come from the
+        // database's own schema (plain identifiers only); compared as numbers, older rows keep
+        // the numbers as text.
+        m_db.exec(QStringLiteral("SELECT DISTINCT CAST(TRIM(") + t.nrColumn
+                  + QStringLiteral(") AS INTEGER) FROM \"") + t.table + QStringLiteral("\";"));
+        if (!m_db.lastError().isEmpty())
+            return false;
+        QSet<qlonglong> &into = t.table == QLatin1String("patienten_1_vesk") ? patients : elsewhere;
+        for (const QStringList &row : m_db.rows())
+            into.insert(row.value(0).toLongLong());
+    }
+    const qulonglong largest = PatientNumberTables::largestPatientNr(m_db, 0, &read);
+    if (!read)
+        return false;
+    m_patients = patients;
+    m_elsewhere = elsewhere;
+    m_largestStored = largest;
+    m_loaded = true;
+    return true;
+}
+
 QString PatientNumbers::ours(const QString &fileNr, QString *note)
 {
     if (note)
@@ -76,16 +73,17 @@ QString PatientNumbers::ours(const QString &fileNr, QString *note)
     reserve(fileNr);
     const QString given = m_given.value(n);
     if (given.isEmpty()) {
-        bool ok = false;
-        const bool held = heldWithoutPatient(m_db, fileNr, &ok);
-        if (!ok)
-            return QString();
-        if (!held)
+        // A record number has at most 18 digits: it fits the key.
+        if (!RecordNumbers::isRecordNumber(fileNr.trimmed()))
             return fileNr.trimmed();
-        // Above the numbers given before in the run too: a record refused leaves its number unused.
-        const qulonglong next = nextFreePatientNr(m_db, qMax(m_largestInFile, m_largestGiven), &ok);
-        if (!ok)
+        if (!load())
             return QString();
+        const qlonglong key = fileNr.trimmed().toLongLong();
+        if (!m_elsewhere.contains(key) || m_patients.contains(key))
+            return fileNr.trimmed();
+        // Above the numbers given before in the run too: a record refused leaves its number
+        // unused. What the run adds lies below the file's largest number or is given here.
+        const qulonglong next = qMax(m_largestStored, qMax(m_largestInFile, m_largestGiven)) + 1;
         m_largestGiven = next;
         m_given.insert(n, QString::number(next));
     }

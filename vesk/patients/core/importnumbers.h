@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 class PSQLiteDatabase;
@@ -14,15 +15,11 @@ namespace ImportNumbers {
 // not be read. Called inside the import's write transaction, it counts the rows added so far.
 qulonglong nextFreePatientNr(PSQLiteDatabase &db, qulonglong above = 0, bool *ok = nullptr);
 
-// Whether a table other than the patients keeps rows under the patient number while no patient
-// has it (services, invoices or a history left by a patient deleted, or by an older version): a
-// person stored under it would show that history. *ok false on a failed read.
-bool heldWithoutPatient(PSQLiteDatabase &db, const QString &nr, bool *ok = nullptr);
-
 // The patient numbers one import run gives. A file's number stays where a patient has it here
 // (whether it is the same person is the person identity's question) or no table uses it; a
-// number only services, invoices or a history keep gives way to the next free number, above
-// every number of the file, the same one for every record of that number in the run.
+// number only services, invoices or a history keep (a patient deleted, or an older version) gives
+// way to the next free number, above every number of the file, the same one for every record of
+// that number in the run: a person stored under it would show that history.
 class PatientNumbers
 {
 public:
@@ -34,7 +31,16 @@ public:
     QString ours(const QString &fileNr, QString *note = nullptr);
 
 private:
+    // Reads once which numbers the patients and the other tables hold, and the largest number
+    // used: an import adds patients only under numbers no other table holds, or above all, so
+    // what it reads stays true for the whole run.
+    bool load();
+
     PSQLiteDatabase &m_db;
+    bool m_loaded = false;
+    qulonglong m_largestStored = 0;
+    QSet<qlonglong> m_patients;
+    QSet<qlonglong> m_elsewhere;
     qulonglong m_largestInFile = 0;
     qulonglong m_largestGiven = 0;
     QHash<qulonglong, QString> m_given;

@@ -44,6 +44,16 @@ QString oneLineCell(const QString &text)
     return out;
 }
 
+// Cuts the white space at the end of the text, as trimmed() cuts it there, without copying what
+// stays: every character is cut at most once over a whole export.
+void chopTrailingSpace(QString &out)
+{
+    int end = out.size();
+    while (end > 0 && out.at(end - 1).isSpace())
+        --end;
+    out.truncate(end);
+}
+
 } // namespace
 
 QString titleLine(const QString &caption, const QDate &today)
@@ -58,12 +68,16 @@ QString text(const Snapshot &list, const QDate &today)
     for (const QString &title : list.titles)
         out += oneLineCell(title) + QLatin1Char('\t');
     // The whole text so far is stripped before each line feed: this drops the trailing TAB and
-    // trailing empty cells, and a row of empty cells together with the line feed before it.
+    // trailing empty cells, and a row of empty cells together with the line feed before it. The
+    // start is stripped once here; afterwards only the end can change.
     out = out.trimmed() + QLatin1Char('\n');
     for (const QStringList &row : list.rows) {
-        for (const QString &cell : row)
-            out += oneLineCell(cell) + QLatin1Char('\t');
-        out = out.trimmed() + QLatin1Char('\n');
+        for (const QString &cell : row) {
+            out += oneLineCell(cell);
+            out += QLatin1Char('\t');
+        }
+        chopTrailingSpace(out);
+        out += QLatin1Char('\n');
     }
     return out;
 }

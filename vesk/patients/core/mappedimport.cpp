@@ -229,7 +229,7 @@ QList<QPair<int, int>> badKeys(Target target, const QList<QStringList> &records)
 
 Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 const QList<QStringList> &records, Mode mode,
-                const std::function<void(int)> &progress)
+                const ImportProgress &progress)
 {
     const Texts t = texts(target);
     Result r;
@@ -334,8 +334,12 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                 ? m.columns.indexOf(QStringLiteral("geb"))
                                 : -1;
     for (const QStringList &fileRecord : records) {
-        if (progress)
-            progress(handled);
+        if (progress && !progress(handled, records.size())) {
+            r = Result();
+            r.read = records.size();
+            r.cancelled = true;
+            return r;
+        }
         ++handled;
         // The birth date as the table stores it (yyyyMMdd), whatever form the file writes it in:
         // compared and stored in another form it would take a stored person again.
@@ -611,7 +615,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     if (!r.committed)
         r.alikePersonLines.clear();
     if (progress)
-        progress(handled);
+        progress(handled, records.size());
     return r;
 }
 

@@ -3,6 +3,8 @@
 // the table's columns never sends data into another column.
 #pragma once
 
+#include "importprogress.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -72,6 +74,7 @@ enum class Mode { All = 1, NewOnly = 2, Marked = 3 };
 
 struct Result {
     bool committed = false;
+    bool cancelled = false; // stopped through the progress: nothing written
     bool tableMissing = false;
     int read = 0; // records handed to the transfer
     int inserted = 0;
@@ -123,10 +126,12 @@ struct Result {
 // record, so that the outcome is the same in any order of the records. A patient's birth date is read and stored as PersonListImport::birthDate
 // gives it before it is compared; a record whose date is no date is refused (dateLines). One
 // transaction; values bound. A case's payer number is decided by Platform::PayerReference
-// (payerLines, payerNotes). progress, when given, hears the number of records handled so far.
+// (payerLines, payerNotes). progress, when given, hears the number of records handled so far
+// before each record and once after the commit; returning false before a record stops the
+// transfer, which then writes nothing (cancelled).
 Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping,
                 const QList<QStringList> &records, Mode mode,
-                const std::function<void(int)> &progress = {});
+                const ImportProgress &progress = {});
 
 // The message after a committed transfer: the target's success text when every line of the file
 // was written (or left alone by choice), else the counts and the refused lines; *complete tells

@@ -104,14 +104,15 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
            + shown(given);
 }
 
-bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
-                Person *stored, QString *error, const QStringList &takenInRun)
+QString findStoredSql(const Person &given, const QString &exceptNr, QVariantList *values)
 {
-    // SQLite folds ASCII letters only: the names are compared here, on the rows of the birth
-    // date (in every form a stored date may have), of no birth date and of the record's insurance
-    // number (which decides alone, whatever the date).
+    // SQLite folds ASCII letters only: the names are compared in findStored, on the rows of the
+    // birth date (in every form a stored date may have), of no birth date and of the record's
+    // insurance number (which decides alone, whatever the date). The date and the insurance
+    // number are compared in the very form the patient table's indexes hold, so that each line
+    // of an import searches them instead of reading every patient.
+    values->clear();
     QString sql = QLatin1String(kPersonColumns) + QStringLiteral("WHERE 1");
-    QVariantList values;
     QDate birth;
     QString byDate;
     if (Platform::PersonIdentity::readDate(given.birth, &birth) && birth.isValid()) {
@@ -119,27 +120,35 @@ bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptN
         byDate = QStringLiteral("TRIM(COALESCE(geb,'')) IN (''");
         for (const QString &form : forms) {
             byDate += QStringLiteral(",?");
-            values << form;
+            *values << form;
         }
         byDate += QLatin1Char(')');
     } else if (!given.birth.trimmed().isEmpty()) {
         byDate = QStringLiteral("TRIM(COALESCE(geb,'')) IN ('',?)");
-        values << given.birth.trimmed();
+        *values << given.birth.trimmed();
     }
     if (!byDate.isEmpty()) {
         sql += QStringLiteral(" AND (") + byDate;
         if (Platform::PersonIdentity::isInsuranceNumber(given.insuranceNumber)) {
             sql += QStringLiteral(" OR REPLACE(REPLACE(REPLACE(REPLACE(COALESCE(gesetz_ahv,''),"
                                   "'.',''),' ',''),'-',''),'/','') = ?");
-            values << Platform::PersonIdentity::insuranceKey(given.insuranceNumber);
+            *values << Platform::PersonIdentity::insuranceKey(given.insuranceNumber);
         }
         sql += QLatin1Char(')');
     }
     if (!exceptNr.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND CAST(nr AS INTEGER) <> CAST(? AS INTEGER)");
-        values << exceptNr.trimmed();
+        *values << exceptNr.trimmed();
     }
     sql += QStringLiteral(" ORDER BY CAST(nr AS INTEGER), CAST(f_nr AS INTEGER);");
+    return sql;
+}
+
+bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
+                Person *stored, QString *error, const QStringList &takenInRun)
+{
+    QVariantList values;
+    const QString sql = findStoredSql(given, exceptNr, &values);
     db.exec(sql, values);
     if (!db.lastError().isEmpty()) {
         if (error)
@@ -322,7 +331,7 @@ QString readFile(const QString &path, bool *ok)
     return decoded.text;
 }
 
-ImportResult addImport(PSQLiteDatabase &db, const QString &text)
+ImportResult addImport(PSQLiteDatabase &db, const QString &text, const ImportProgress &progress)
 {
     ImportResult r;
     QList<int> lineNumbers;
@@ -376,6 +385,11 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     for (const QString &line : qAsConst(lines))
         numbers.reserve(line.section(QLatin1Char('\t'), 0, 0));
     for (int i = 0; i < lines.size(); ++i) {
+        if (progress && !progress(i, lines.size())) {
+            r.cancelled = true;
+            r.added = 0;
+            return r;
+        }
         const QString &line = lines.at(i);
         const QString at
             = QStringLiteral("Zeile ") + QString::number(lineNumbers.at(i)) + QStringLiteral(": ");

@@ -4,12 +4,14 @@
 // encoding itself, so files of older versions in the 8-bit code page still read correctly).
 #pragma once
 
+#include "importprogress.h"
 #include "personidentity.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 
 class PSQLiteDatabase;
@@ -45,6 +47,9 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
 bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
                 Person *stored = nullptr, QString *error = nullptr,
                 const QStringList &takenInRun = QStringList());
+
+// The statement findStored reads the candidate rows with, and its bound *values.
+QString findStoredSql(const Person &given, const QString &exceptNr, QVariantList *values);
 
 // The person of a record stored here under another number than nr (findStored): a German text
 // naming the stored number, and what the record says otherwise when the AHV number found him; ""
@@ -100,6 +105,7 @@ struct ImportResult {
     bool formatError = false; // the first line is not the header: nothing was written
     bool tableMissing = false;
     bool committed = false;
+    bool cancelled = false; // stopped through the progress: nothing written
     int read = 0;  // data lines below the header
     int blank = 0; // blank lines dropped (not counted in read)
     int added = 0;
@@ -134,7 +140,8 @@ struct ImportResult {
 // line whose payer is another one than ours of that number and is not found here under another
 // number is refused, named; one found under another number is added with that number, and one
 // named by its number alone is added without a payer, both named (payerLines).
-ImportResult addImport(PSQLiteDatabase &db, const QString &text);
+// progress (when given) hears every line and may stop the import before its commit.
+ImportResult addImport(PSQLiteDatabase &db, const QString &text, const ImportProgress &progress = {});
 
 // The message after a committed add-import and whether it is a plain success (every line read
 // was added or already stored); refused lines are named with their reason.

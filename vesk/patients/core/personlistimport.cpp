@@ -11,6 +11,8 @@
 #include "textimport.h"
 
 #include <QDate>
+#include <QHash>
+#include <QPair>
 #include <QDebug>
 #include <QRegularExpression>
 #include <QStringList>
@@ -128,7 +130,7 @@ QString readFile(const QString &path, bool *ok)
     return decoded.text;
 }
 
-Result import(PSQLiteDatabase &db, const QString &text)
+Result import(PSQLiteDatabase &db, const QString &text, const ImportProgress &progress)
 {
     Result r;
     QList<int> numbers;
@@ -167,7 +169,13 @@ Result import(PSQLiteDatabase &db, const QString &text)
     };
     QVector<Added> added;
     QVector<Added> known; // lines taken as a patient stored before, with his number
+    QHash<QString, QPair<QStringList, QString>> payers;
     for (int li = 0; li < lines.size(); ++li) {
+        if (progress && !progress(li, lines.size())) {
+            r.cancelled = true;
+            r.added = 0;
+            return r;
+        }
         const QString &line = lines.at(li);
         const QString at
             = QStringLiteral("Zeile ") + QString::number(numbers.at(li)) + QStringLiteral(": ");
@@ -200,10 +208,17 @@ Result import(PSQLiteDatabase &db, const QString &text)
             continue;
         }
 
-        QString payerNote;
-        QStringList payer = payerOfEan(db, ean, &payerNote);
-        for (QString &v : payer)
-            v = v.trimmed();
+        // A list names the same few insurers on thousands of lines: each EAN is read once.
+        auto cached = payers.constFind(ean);
+        if (cached == payers.constEnd()) {
+            QString note;
+            QStringList found = payerOfEan(db, ean, &note);
+            for (QString &v : found)
+                v = v.trimmed();
+            cached = payers.insert(ean, qMakePair(found, note));
+        }
+        const QStringList payer = cached->first;
+        const QString payerNote = cached->second;
 
         // Known as PatientFile::findStored knows every imported person: family name against the
         // stored family or birth name, and first name, folded by Unicode ("MÜLLER" is Müller);

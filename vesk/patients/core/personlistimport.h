@@ -4,6 +4,8 @@
 // out which.
 #pragma once
 
+#include "importprogress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,7 @@ struct Result {
     bool formatError = false; // wrong first line: nothing written
     bool failed = false;      // the table is missing or the numbering query failed
     bool committed = false;
+    bool cancelled = false; // stopped through the progress: nothing written
     int read = 0; // person lines below the header (blank lines not counted)
     int added = 0;
     int known = 0;   // already stored: left alone
@@ -37,8 +40,9 @@ struct Result {
 // new patient with the next free number and case number 1, in one transaction. Lines end with
 // CR LF, CR or LF; blank lines (blanks and tabs only) are dropped. The birth date is read as
 // d.m.yyyy, dd.mm.yyyy or yyyy-mm-dd and stored as yyyyMMdd (empty stays empty); a line with any
-// other date, or that TextImport::lineFault() finds damaged, is refused.
-Result import(PSQLiteDatabase &db, const QString &text);
+// other date, or that TextImport::lineFault() finds damaged, is refused. progress (when given)
+// hears every line and may stop the import before its commit.
+Result import(PSQLiteDatabase &db, const QString &text, const ImportProgress &progress = {});
 
 // A birth date of a file as the patient table stores it, yyyyMMdd: read as d.m.yyyy,
 // dd.mm.yyyy or yyyy-mm-dd as in the person list, or already as yyyyMMdd; blanks around it do not

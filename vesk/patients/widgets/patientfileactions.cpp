@@ -80,6 +80,42 @@ private:
     QPointer<QMainWindow> m_main;
 };
 
+// The progress window of an import that runs in one transaction, with "Abbrechen": the window
+// is modal, so that its button is the only thing a click reaches while the import runs; a
+// cancelled import writes nothing.
+class ImportProgressWindow
+{
+public:
+    ImportProgressWindow(QWidget *parent, const QString &caption, const QString &text)
+        : m_bar(parent)
+    {
+        m_bar.setCaption(caption);
+        m_bar.setText(text);
+        m_bar.setWindowModality(Qt::ApplicationModal);
+        m_bar.show();
+    }
+    ~ImportProgressWindow() { m_bar.close(); }
+
+    ImportProgress progress()
+    {
+        return [this](int done, int total) {
+            if (done == 0)
+                m_bar.setTotalSteps(total);
+            if (done % qMax(1, total / 100) == 0) {
+                m_bar.setProgress(done);
+                QApplication::processEvents();
+            }
+            return !m_bar.isCancelled();
+        };
+    }
+
+private:
+    progressBar m_bar;
+};
+
+const QString kCancelledText = QStringLiteral(
+    " Der Import wurde abgebrochen: es wurde kein Patient hinzugefügt. ");
+
 } // namespace
 
 PatientFileActions::FileAsker PatientFileActions::setFileAsker(FileAsker asker)
@@ -181,10 +217,14 @@ void PatientFileActions::addImport()
     PatientFile::ImportResult result;
     {
         Busy busy(m_main);
-        result = PatientFile::addImport(db, text);
+        ImportProgressWindow window(m_main, QStringLiteral("Patienten hinzufügen"),
+                                    QStringLiteral("Die Patienten werden hinzugefügt, bitte warten ..."));
+        result = PatientFile::addImport(db, text, window.progress());
         db.close();
     }
-    if (result.formatError) {
+    if (result.cancelled) {
+        MessageWindow::notice(kCancelledText, 3500, QStringLiteral("Meldung"));
+    } else if (result.formatError) {
         MessageWindow::notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! "), 3500,
                               QStringLiteral("Datei hat nicht das korrekte Format!"));
     } else if (result.tableMissing) {
@@ -283,12 +323,15 @@ int PatientFileActions::askList(const QString &path, const MappedImport::File &f
     for (int c : mapping.fileColumns)
         titles << file.header.value(c);
     list->setColumnTitles(titles);
+    QList<QStringList> shownRows;
+    shownRows.reserve(file.records.size());
     for (const QStringList &record : file.records) {
         QStringList shown;
         for (int c : mapping.fileColumns)
             shown << record.value(c);
-        list->addLine(shown);
+        shownRows << shown;
     }
+    list->addLines(shownRows);
     list->setColSortNumber(0);
     dialog.buttonOk->setText(QStringLiteral("Alle in DB transferieren"));
     dialog.button2->setText(QStringLiteral("Neue zu DB hinzufügen"));
@@ -400,24 +443,17 @@ void PatientFileActions::importExpert(MappedImport::Target target)
         Busy busy(m_main);
         if (m_main)
             m_main->statusBar()->showMessage(texts.busy);
-        // One transaction that cannot be stopped half-way: the window shows progress, no cancel.
-        progressBar progress(m_main);
-        progress.setCaption(texts.progressCaption);
-        progress.hideCancelButton();
-        progress.setTotalSteps(records.size());
-        progress.setText(texts.busy);
-        progress.show();
-        const int step = qMax(1, records.size() / 100);
-        result = MappedImport::transfer(
-            db, target, mapping, records, MappedImport::Mode(mode), [&progress, step](int done) {
-                if (done % step != 0)
-                    return;
-                progress.setProgress(done);
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+        // One transaction: "Abbrechen" rolls it back, nothing is half written.
+        ImportProgressWindow window(m_main, texts.progressCaption, texts.busy);
+        result = MappedImport::transfer(db, target, mapping, records, MappedImport::Mode(mode),
+                                        window.progress());
         result.refusedLines = file.refusedLines;
         db.close();
-        progress.close();
+    }
+    if (result.cancelled) {
+        MessageWindow::notice(QStringLiteral(" Der Import wurde abgebrochen: es wurde nichts übernommen. "),
+                              3500, QStringLiteral("Meldung"));
+        return;
     }
     if (result.tableMissing)
         return;
@@ -454,8 +490,14 @@ void PatientFileActions::importPersonList()
     PersonListImport::Result result;
     {
         Busy busy(m_main);
-        result = PersonListImport::import(db, text);
+        ImportProgressWindow window(m_main, QStringLiteral("Patienten hinzufügen"),
+                                    QStringLiteral("Die Personen werden übernommen, bitte warten ..."));
+        result = PersonListImport::import(db, text, window.progress());
         db.close();
+    }
+    if (result.cancelled) {
+        MessageWindow::notice(kCancelledText, 3500, QStringLiteral("Meldung"));
+        return;
     }
     if (result.formatError) {
         MessageWindow::notice(QStringLiteral(" Die Patienten wurden nicht hinzugefügt! \n Die "

@@ -529,6 +529,13 @@ void TstPracticeUpgrades::upgradeIndexesTheArchiveLookups_data()
     QTest::newRow("archived payers")
         << "r_zahler_1_vesk"
         << "DELETE FROM r_zahler_1_vesk WHERE r_nr = ?;" << QVariantList{"1001"};
+    QTest::newRow("patient by number and case")
+        << "patienten_1_vesk"
+        << "SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;" << QVariantList{"7", "1"};
+    QTest::newRow("person by birth date")
+        << "patienten_1_vesk"
+        << "SELECT nr,name FROM patienten_1_vesk WHERE 1 AND (TRIM(COALESCE(geb,'')) IN ('',?,?));"
+        << QVariantList{"19800102", "02.01.1980"};
     QTest::newRow("open positions of a case")
         << "rechpos_1_vesk"
         << "SELECT datum,total FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? "

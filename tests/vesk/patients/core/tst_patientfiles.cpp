@@ -1518,6 +1518,124 @@ private slots:
         QCOMPARE(empty.query("SELECT nr FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
     }
 
+    // A cancel through the progress, at any line, leaves the patients as they were: no import
+    // writes half a file. Every line is heard before it is handled.
+    void cancelledImportsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("import");
+        QTest::addColumn<int>("stopAt");
+        QTest::newRow("person list, at once") << "personList" << 0;
+        QTest::newRow("person list, half-way") << "personList" << 2;
+        QTest::newRow("add-import, at once") << "addImport" << 0;
+        QTest::newRow("add-import, half-way") << "addImport" << 2;
+        QTest::newRow("expert import, at once") << "mapped" << 0;
+        QTest::newRow("expert import, half-way, a stored case changed before") << "mapped" << 2;
+    }
+    void cancelledImportsWriteNothing()
+    {
+        QFETCH(QString, import);
+        QFETCH(int, stopAt);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"1", "1", "Graf", "Eva", "19800102"}});
+        const QString sql = "SELECT nr,f_nr,name,vorname,geb FROM patienten_1_vesk ORDER BY nr,f_nr";
+        const QList<QStringList> before = p.query(sql);
+        QList<int> heard;
+        const ImportProgress stop = [&heard, stopAt](int done, int total) {
+            heard << done;
+            return !(done == stopAt && total == 4);
+        };
+        if (import == "personList") {
+            const PersonListImport::Result r = PersonListImport::import(
+                p.db,
+                "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                "1\tHerr\tMeier\tUrs\t03.04.1970\n2\tFrau\tNäf\tIda\t05.06.1990\n"
+                "3\tHerr\tKeller\tHans\t01.01.1960\n4\tFrau\tBrun\tAnna\t02.02.1950\n",
+                stop);
+            QVERIFY(r.cancelled);
+            QVERIFY(!r.committed);
+            QCOMPARE(r.added, 0);
+        } else if (import == "mapped") {
+            using namespace MappedImport;
+            const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb"});
+            const Result r = transfer(p.db, Target::Patients, m,
+                                      {{"5", "1", "Meier", "Urs", "19700403"},
+                                       {"1", "1", "Graf", "Eva", "19800102"},
+                                       {"7", "1", "Keller", "Hans", "19600101"},
+                                       {"8", "1", "Brun", "Anna", "19500202"}},
+                                      Mode::All, stop);
+            QVERIFY(r.cancelled);
+            QVERIFY(!r.committed);
+            QCOMPARE(r.inserted + r.updated, 0);
+        } else {
+            const QString text = PatientFile::header() + "\n"
+                                 + fullLines(QString("5\t1\t\t\t\tMeier\t\tUrs\n"
+                                                     "6\t1\t\t\t\tNäf\t\tIda\n"
+                                                     "7\t1\t\t\t\tKeller\t\tHans\n"
+                                                     "8\t1\t\t\t\tBrun\t\tAnna\n"));
+            const PatientFile::ImportResult r = PatientFile::addImport(p.db, text, stop);
+            QVERIFY(r.cancelled);
+            QVERIFY(!r.committed);
+            QCOMPARE(r.added, 0);
+        }
+        QCOMPARE(p.query(sql), before);
+        QCOMPARE(heard.last(), stopAt);
+        QCOMPARE(heard.first(), 0);
+        // The database is free again: the next import writes.
+        QCOMPARE(PersonListImport::import(p.db, "perId\tperAnrede\tperFamilienname\tperVorname\n"
+                                                "9\tHerr\tMeier\tUrs\n")
+                     .added,
+                 1);
+    }
+
+    // The lookups every import line makes search the patient table's indexes (a new file has
+    // them), in every form findStored writes them: a lookup reading all patients per line makes
+    // an import of thousands of persons take minutes.
+    void importLookupsSearchAnIndex_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("values");
+        const auto stored = [](const PatientFile::Person &given, const QString &except) {
+            QVariantList values;
+            const QString sql = PatientFile::findStoredSql(given, except, &values);
+            return qMakePair(sql, values);
+        };
+        const QList<std::pair<const char *, QPair<QString, QVariantList>>> rows{
+            {"person by date", stored({"Graf", "", "Eva", "19800102", ""}, "")},
+            {"person by a text date", stored({"Graf", "", "Eva", "kein Datum", ""}, "")},
+            {"person by date or AHV number",
+             stored({"Graf", "", "Eva", "02.01.1980", "756.1234.5678.97"}, "")},
+            {"person under another number", stored({"Graf", "", "Eva", "19800102", ""}, "7")},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.first) << row.second.first << row.second.second;
+        QTest::newRow("number and case")
+            << "SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;" << QVariantList{"7", "1"};
+        QTest::newRow("cases of a number")
+            << "SELECT nr,name,gname,vorname,geb,gesetz_ahv FROM patienten_1_vesk WHERE nr = ? "
+               "ORDER BY CAST(f_nr AS INTEGER);"
+            << QVariantList{"7"};
+    }
+    void importLookupsSearchAnIndex()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, values);
+        Practice p;
+        p.db.exec("EXPLAIN QUERY PLAN " + sql, values);
+        QCOMPARE(p.db.lastError(), QString());
+        QStringList plan;
+        for (const QStringList &row : p.db.rows())
+            plan << row.value(3);
+        bool reads = false;
+        for (const QString &step : plan) {
+            if (!step.contains(QRegularExpression("\\b(SCAN|SEARCH)( TABLE)? patienten_1_vesk\\b")))
+                continue;
+            reads = true;
+            QVERIFY2(step.startsWith("SEARCH") || step.contains("MULTI-INDEX"), qPrintable(plan.join(" | ")));
+        }
+        QVERIFY2(reads, qPrintable(plan.join(" | ")));
+    }
+
     // Birth dates as the exporting programs write them are stored as yyyyMMdd; a date that is no
     // real date refuses its line, named in the report; a damaged line likewise.
     void personListBirthDates()

@@ -627,6 +627,14 @@ private slots:
         QCOMPARE(ListTexts::text(broken, date),
                  QString::fromUtf8("Patientenliste (Alle) vom 5. März 2024\n\nNr \tName\tOrt wohnhaft\n1\tM<ller\n"
                                    "3\tAbt Zeile 2 Zeile 3 Ende\tBern\n"));
+        // Blank cells at a row's end go, a row of blanks goes with its line feed, a blank first
+        // cell stays: the row keeps its columns.
+        ListTexts::Snapshot blanks;
+        blanks.caption = QStringLiteral("Liste");
+        blanks.titles = QStringList({"Nr", "Name"});
+        blanks.rows = {{"", "Abt"}, {" ", " "}, {"2", "  "}, {"", ""}};
+        QCOMPARE(ListTexts::text(blanks, date),
+                 QString::fromUtf8("Liste vom 5. März 2024\n\nNr\tName\n\tAbt\n2\n"));
         // The Excel file is UTF-16 behind its mark: every name goes out as written.
         const QString names = QString::fromUtf8("Petrović\tYılmaz – 12 €\n");
         const QByteArray bytes = ListTexts::excelBytes(names);

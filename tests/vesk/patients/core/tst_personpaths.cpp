@@ -192,6 +192,37 @@ bool asksCaseIdentity(const QList<Token> &all)
     return false;
 }
 
+// The SQL text of each C++ statement of a source, its string literals joined: where a statement
+// wraps a patient or case number column in TRIM() (or another text function) inside its WHERE,
+// the place; a column the code puts in (TRIM(" + column + ")) counts as one. Such a lookup cannot
+// search the table's number index and reads every row, once per line of an import.
+QStringList numberLookupsBesideTheIndex(const QString &source)
+{
+    static const QRegularExpression wrapped(
+        QStringLiteral("\\b(?:TRIM|LTRIM|RTRIM|UPPER|LOWER|COALESCE|IFNULL|SUBSTR|REPLACE|PRINTF)\\s*\\(\\s*"
+                       "(?:(?:\\w+\\.)?(?:nr|f_nr|k_nr|k_f_nr|pat_nr|pat_fallnr)\\s*[),]|\\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    QString statement;
+    const auto check = [&] {
+        const QRegularExpressionMatch w = where.match(statement);
+        if (w.hasMatch() && wrapped.match(statement, w.capturedStart()).hasMatch())
+            found << statement.simplified();
+        statement.clear();
+    };
+    for (const Token &t : CppSource::tokens(source)) {
+        if (t.kind == Token::String)
+            statement += t.text + QLatin1Char(' ');
+        else if (t.text == QLatin1String(";") || t.text == QLatin1String("{")
+                 || t.text == QLatin1String("}"))
+            check();
+    }
+    check();
+    return found;
+}
+
 } // namespace
 
 class TestPersonPaths : public QObject
@@ -350,6 +381,51 @@ private slots:
         QFETCH(QString, source);
         QFETCH(bool, asks);
         QCOMPARE(asksCaseIdentity(CppSource::tokens(source)), asks);
+    }
+    // The scan finds a number lookup that cannot search the index, however the text is split.
+    void numberLookupScanFindsAWayAround_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("trimmed number") << "q(\"SELECT 1 FROM patienten_1_vesk WHERE TRIM(nr) = ?;\");" << true;
+        QTest::newRow("cast of a trimmed number, split")
+            << "db.exec(QStringLiteral(\"SELECT 1 FROM t WHERE CAST(TRIM(\") + QStringLiteral(\"k_nr) AS INTEGER) = ?\"));"
+            << true;
+        QTest::newRow("column from the schema")
+            << "db.exec(QStringLiteral(\"SELECT 1 FROM \\\"\") + t.table + QStringLiteral(\"\\\" WHERE CAST(TRIM(\") "
+               "+ t.nrColumn + QStringLiteral(\") AS INTEGER) = CAST(? AS INTEGER) LIMIT 1;\"), {number});"
+            << true;
+        QTest::newRow("with a table prefix") << "q(\"SELECT 1 FROM patienten_1_vesk p WHERE p.f_nr = ? AND TRIM(p.nr) = ?\");"
+                                              << true;
+        QTest::newRow("plain number") << "q(\"SELECT 1 FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;\");" << false;
+        QTest::newRow("trimmed in the read columns only")
+            << "q(\"SELECT DISTINCT CAST(TRIM(nr) AS INTEGER) FROM patienten_1_vesk;\");" << false;
+        QTest::newRow("trimmed date") << "q(\"SELECT 1 FROM patienten_1_vesk WHERE TRIM(COALESCE(geb,'')) IN ('',?)\");"
+                                      << false;
+    }
+    void numberLookupScanFindsAWayAround()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, found);
+        QCOMPARE(!numberLookupsBesideTheIndex(source).isEmpty(), found);
+    }
+
+    // No lookup of the patient code wraps a patient or case number in a text function: each
+    // searches the number index, so that an import or a list grows with its lines.
+    void patientLookupsSearchTheNumberIndex()
+    {
+        QStringList found;
+        int scanned = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (!file.name.startsWith(QLatin1String("vesk/patients/"))
+                && !file.name.startsWith(QLatin1String("vesk/lists/")))
+                continue;
+            ++scanned;
+            for (const QString &place : numberLookupsBesideTheIndex(CppSource::read(file)))
+                found << file.name + QStringLiteral(": ") + place;
+        }
+        QVERIFY(scanned > 20);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 
