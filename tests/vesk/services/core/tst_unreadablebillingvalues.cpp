@@ -1,12 +1,14 @@
 // Every path that prices a service with a VAT rate or the own tax-point value: while rwerte could
 // not be read at start it refuses by name and makes no row; read, it prices with the stored values.
 #include "billingsettings.h"
+#include "cppsource.h"
 #include "positionadding.h"
 #include "positionprice.h"
 #include "practiceglobals.h"
 #include "rowcalculation.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "tarmedadding.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -165,6 +167,73 @@ private slots:
         QCOMPARE(vatRateAt(BillingValue::VatServices, "20231215").value, QStringLiteral("7.700"));
         QCOMPARE(billingValue(BillingValue::OwnTariffTaxPoint).value, QStringLiteral("0.900"));
         QVERIFY(billingValue(BillingValue::OwnTariffTaxPoint).known());
+    }
+
+    // The billing values as loaded are read in one place for pricing (billingValue and vatRateAt)
+    // and the Tarmed tax-point defaults (defaultTaxPointValue, which refuses alike); besides
+    // them only the settings that load, show and save rwerte touch them. Any other code naming
+    // the global reads a VAT rate or tax-point value around the refusal.
+    void noOtherReaderOfTheRawValues()
+    {
+        const QStringList allowed{
+            QStringLiteral("vesk/database/core/practiceglobals.h"),
+            QStringLiteral("vesk/database/core/practiceglobals.cpp"),
+            QStringLiteral("vesk/catalogue/core/billingsettings.cpp"),
+            QStringLiteral("vesk/database/core/taxpoints.cpp"),
+            QStringLiteral("vesk/settings/mainsettings.cpp"),
+            QStringLiteral("vesk/settings/billingvalues.cpp"),
+            QStringLiteral("vesk/settings/widgets/billingvaluesdialog.cpp"),
+        };
+        QStringList readers;
+        int scanned = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            ++scanned;
+            if (allowed.contains(file.name))
+                continue;
+            for (const CppSource::Token &t : CppSource::tokens(CppSource::read(file))) {
+                if (t.kind == CppSource::Token::Word && t.text == QLatin1String("billingValues"))
+                    readers << file.name + QLatin1Char(':') + QString::number(t.line);
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(readers.isEmpty(), qPrintable(readers.join(QLatin1Char('\n'))));
+        // The scan finds the reader where it is.
+        int inReader = 0;
+        for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk/catalogue/core")})) {
+            if (file.name != QLatin1String("vesk/catalogue/core/billingsettings.cpp"))
+                continue;
+            for (const CppSource::Token &t : CppSource::tokens(CppSource::read(file)))
+                inReader += t.kind == CppSource::Token::Word && t.text == QLatin1String("billingValues");
+        }
+        QVERIFY(inReader > 0);
+    }
+
+    // The TARMED add dialog's row: a tax-point value that is not known is no 0, and no row is made.
+    void tarmedDialogRowRefusesUnknownValue()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        TarmedEntry entry;
+        entry.number = "00.0010";
+        entry.date = "20240115";
+        entry.count = "1";
+        entry.session = "1";
+        entry.tpAl = "9.57";
+        entry.tpTl = "8.19";
+
+        billingValues = unreadValues();
+        QString refusal;
+        QVERIFY(tarmedTaxPointValueText(entry.date, "KVG", &refusal).isNull());
+        QVERIFY2(refusal.contains(QLatin1String("rwerte")), qPrintable(refusal));
+        refusal.clear();
+        QVERIFY(tarmedServiceRow(entry, "D", "KVG", &refusal).isEmpty());
+        QVERIFY2(refusal.contains(QLatin1String("rwerte")), qPrintable(refusal));
+
+        billingValues = readValues();
+        QCOMPARE(tarmedTaxPointValueText(entry.date, "KVG"), QStringLiteral("0.97"));
+        // Another law is priced at one franc a point and needs no value of rwerte.
+        billingValues = unreadValues();
+        QCOMPARE(tarmedTaxPointValueText(entry.date, "Andere"), QStringLiteral("1"));
     }
 
     // Invoice making bills stored rows as stored: it reads no billing value, so an unreadable
