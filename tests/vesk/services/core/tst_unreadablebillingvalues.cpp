@@ -88,6 +88,16 @@ Outcome runPath(const QString &path)
         if (pricing.priced)
             out.row = rows.at(0);
         out.message = pricing.notices.join(QLatin1Char(' '));
+    } else if (path == "invoice, row stored without total") {
+        // The invoice runs bill stored rows through billedRows: one stored without a total is
+        // priced there, and one that stays without a total is refused by every run (rowBills).
+        QList<bool> priced;
+        QStringList messages;
+        const QList<QStringList> billed
+            = billedRows({gridRow("Talt", "T9", "2", "10.00", "")}, {"D", "KVG", false}, &priced, &messages);
+        if (priced.value(0) && rowBills(billed.value(0)))
+            out.row = billed.value(0);
+        out.message = messages.join(QLatin1Char(' '));
     }
     return out;
 }
@@ -119,6 +129,7 @@ private slots:
         QTest::newRow("own tariff priced") << "own tariff priced" << true << int(Total) << "19.46";
         QTest::newRow("lab priced") << "lab priced" << true << int(Total) << "10.26";
         QTest::newRow("service window row") << "service window row" << true << int(Total) << "19.46";
+        QTest::newRow("invoice, row stored without total") << "invoice, row stored without total" << true << int(Total) << "19.46";
         QTest::newRow("typed own price row") << "typed own price row" << true << int(Total) << "10.25";
     }
 
