@@ -72,8 +72,8 @@ Amounts expectedAmounts()
 {
     // Before VAT: 00.0010 AL 9.27 + TL 7.29, 00.0020 twice AL 18.55 + TL 14.58, the medicament
     // twice 2.35.
-    const double services = Platform::decimalNumber(billingValue(BillingValue::VatServices));
-    const double medicaments = Platform::decimalNumber(billingValue(BillingValue::VatMedicaments));
+    const double services = Platform::decimalNumber(billingValue(BillingValue::VatServices).value);
+    const double medicaments = Platform::decimalNumber(billingValue(BillingValue::VatMedicaments).value);
     const QList<QPair<double, double>> nets
         = {{16.56, services}, {33.13, services}, {4.70, medicaments}};
     Amounts a;

@@ -5,9 +5,42 @@
 
 bool reductionFactorSwitch = false;
 
-QString billingValue(BillingValue which)
+namespace {
+
+QString valueName(BillingValue which)
 {
-    return billingValues.value(static_cast<int>(which));
+    switch (which) {
+    case BillingValue::OwnTariffTaxPoint: return QStringLiteral("der Taxpunktwert für 'Eigene Tarife'");
+    case BillingValue::TarmedKvgTaxPoint: return QStringLiteral("der Taxpunktwert für Tarmed KVG");
+    case BillingValue::TarmedUvgTaxPoint: return QStringLiteral("der Taxpunktwert für Tarmed UVG");
+    case BillingValue::TarmedIvgTaxPoint: return QStringLiteral("der Taxpunktwert für Tarmed IVG");
+    case BillingValue::TarmedMvgTaxPoint: return QStringLiteral("der Taxpunktwert für Tarmed MVG");
+    case BillingValue::VatServices: return QStringLiteral("der Mehrwertsteuersatz für AL/TL");
+    case BillingValue::VatMedicaments: return QStringLiteral("der Mehrwertsteuersatz für Medikamente");
+    case BillingValue::VatMigel: return QStringLiteral("der Mehrwertsteuersatz für MiGeL");
+    case BillingValue::VatLaboratory: return QStringLiteral("der Mehrwertsteuersatz für Labor");
+    case BillingValue::VatPhysio: return QStringLiteral("der Mehrwertsteuersatz für Physio");
+    }
+    return QString();
+}
+
+} // namespace
+
+KnownBillingValue billingValue(BillingValue which)
+{
+    KnownBillingValue result;
+    // Not loaded at all (no program start read rwerte): as held, empty. Loaded with this line
+    // empty: rwerte could not be read at start, and nothing stands in for the practice's value.
+    if (billingValues.isEmpty())
+        return result;
+    result.value = billingValues.value(static_cast<int>(which)).trimmed();
+    if (result.value.isEmpty())
+        result.refusal = QStringLiteral("Die Datei 'rwerte' mit den Abrechnungswerten konnte nicht "
+                                        "gelesen werden: ")
+                         + valueName(which)
+                         + QStringLiteral(" ist nicht bekannt, die Leistung wird nicht berechnet. "
+                                          "Bitte die Datei prüfen und das Programm neu starten.");
+    return result;
 }
 
 namespace {
@@ -28,11 +61,8 @@ QString storedDate(const QString &date)
     return t;
 }
 
-} // namespace
-
-QString vatRateAt(BillingValue which, const QString &serviceDate)
+QString rateAt(const QString &set, const QString &serviceDate)
 {
-    const QString set = billingValue(which);
     const QString date = storedDate(serviceDate);
     bool ok = false;
     const double rate = QString(set).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
@@ -53,4 +83,15 @@ QString vatRateAt(BillingValue which, const QString &serviceDate)
         return old == rate ? set : QString::number(old, 'f', 3);
     }
     return set;
+}
+
+} // namespace
+
+KnownBillingValue vatRateAt(BillingValue which, const QString &serviceDate)
+{
+    KnownBillingValue known = billingValue(which);
+    if (!known.known())
+        return known;
+    known.value = rateAt(known.value, serviceDate);
+    return known;
 }

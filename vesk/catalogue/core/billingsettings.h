@@ -19,16 +19,27 @@ enum class BillingValue {
     TarmedMvgTaxPoint = 9  // "TPW für Tarmed MVG"
 };
 
-// The text of one billing value as the program holds it at the moment ("" before they are
-// loaded).
-QString billingValue(BillingValue which);
+// One billing value for pricing, or why it is not known. Not known means rwerte existed at start
+// and could not be read: no built-in value and no 0 % stands in for the practice's value, and
+// whoever prices with it refuses with `refusal` (German, naming the file and the value).
+struct KnownBillingValue
+{
+    QString value;   // as held ("8.100"); "" before the values are loaded (no program start)
+    QString refusal; // empty while the value is known
+    bool known() const { return refusal.isEmpty(); }
+};
+
+// The one reader of the billing values for pricing: the value the program holds now, or the
+// refusal while rwerte could not be read.
+KnownBillingValue billingValue(BillingValue which);
 
 // The VAT rate of a list for a service performed on serviceDate (yyyyMMdd or dd.MM.yyyy) that is
 // priced now: the rate the practice set, unless that is a Swiss legal rate (standard 8.0 / 7.7 /
 // 8.1 %, reduced 2.5 / 2.6 %) that came into force after the service's date; then the legal rate
 // in force on that date (8.1 % set, service of December 2023: "7.700"). A rate of another kind
-// (0, a rate of its own) and a date that cannot be read take the rate as set.
-QString vatRateAt(BillingValue which, const QString &serviceDate);
+// (0, a rate of its own) and a date that cannot be read take the rate as set. The refusal of
+// billingValue while the rate is not known.
+KnownBillingValue vatRateAt(BillingValue which, const QString &serviceDate);
 
 // The switch of the reduced AL factor for physicians without a specialist title: set at
 // start-up from [DavUzodo] Reduktionsfaktor of vesk.ini and toggled from the settings menu.

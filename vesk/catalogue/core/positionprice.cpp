@@ -88,14 +88,20 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
             *message = error;
         return PositionRow();
     }
+    const KnownBillingValue rate = vatRateAt(vat, serviceDate);
+    if (!rate.known()) {
+        if (message)
+            *message = rate.refusal;
+        return PositionRow();
+    }
 
     PositionRow row = baseRow(serviceDate, quantity, number, listCode);
     row[PositionItem::Text] = found.value(0).simplified();
     row[PositionItem::TaxPointsAl] = points;
     row[PositionItem::TaxPointValue] = value;
     row[PositionItem::Total]
-        = totalWithVat(amountOf(quantity) * amountOf(points) * amountOf(value), vatRateAt(vat, serviceDate));
-    row[PositionItem::Vat] = vatRateAt(vat, serviceDate);
+        = totalWithVat(amountOf(quantity) * amountOf(points) * amountOf(value), rate.value);
+    row[PositionItem::Vat] = rate.value;
     return row;
 }
 
@@ -192,7 +198,13 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
     QString price = found.value(1).trimmed();
     if (isEmptyOrZero(price))
         price = QStringLiteral("0.00");
-    const QString vat = vatRateAt(BillingValue::VatMedicaments, serviceDate);
+    const KnownBillingValue rate = vatRateAt(BillingValue::VatMedicaments, serviceDate);
+    if (!rate.known()) {
+        if (message)
+            *message = rate.refusal;
+        return PositionRow();
+    }
+    const QString vat = rate.value;
 
     PositionRow row = baseRow(serviceDate, quantity, code, QStringLiteral("Medi"));
     row[PositionItem::Text] = found.value(0).simplified();
@@ -206,7 +218,7 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
     return row;
 }
 
-PositionRow lookupMigelPosition(const QString &language, QString *, const QString &date,
+PositionRow lookupMigelPosition(const QString &language, QString *message, const QString &date,
                                 const QString &quantity, const QString &number)
 {
     const QString serviceDate = dateToStored(date);
@@ -233,7 +245,13 @@ PositionRow lookupMigelPosition(const QString &language, QString *, const QStrin
     QString price = found.value(1).trimmed();
     if (isEmptyOrZero(price))
         price = QStringLiteral("0.00");
-    const QString vat = vatRateAt(BillingValue::VatMigel, serviceDate);
+    const KnownBillingValue rate = vatRateAt(BillingValue::VatMigel, serviceDate);
+    if (!rate.known()) {
+        if (message)
+            *message = rate.refusal;
+        return PositionRow();
+    }
+    const QString vat = rate.value;
 
     PositionRow row = baseRow(serviceDate, quantity, number, QStringLiteral("MiGe"));
     row[PositionItem::Text] = text;
@@ -276,7 +294,7 @@ QString ownTariffTotal(double quantity, double unit, double taxPointValue, const
     return totalWithVat(quantity * unit * taxPointValue, vatRate);
 }
 
-PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &date,
+PositionRow lookupOwnTariffPosition(const QString &, QString *message, const QString &date,
                                     const QString &quantity, const QString &number, const QString &,
                                     const QString &tpAl, const QString &price, const QString &)
 {
@@ -316,16 +334,27 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
     if (!inFrancs && isEmptyOrZero(unit))
         return PositionRow();
 
-    QString value = billingValue(BillingValue::OwnTariffTaxPoint);
-    if (inFrancs || isEmptyOrZero(value))
-        value = QStringLiteral("1.00");
-
     const QString serviceDate = dateToStored(date);
+    // A price in francs needs no tax-point value; tax points need the practice's own one, and
+    // none stands in for it while rwerte could not be read.
+    const KnownBillingValue own = inFrancs ? KnownBillingValue{QStringLiteral("1.00"), QString()}
+                                           : billingValue(BillingValue::OwnTariffTaxPoint);
+    const KnownBillingValue rate = vatRateAt(BillingValue::VatServices, serviceDate);
+    for (const KnownBillingValue &needed : {own, rate}) {
+        if (!needed.known()) {
+            if (message)
+                *message = needed.refusal;
+            return PositionRow();
+        }
+    }
+    QString value = own.value;
+    if (isEmptyOrZero(value))
+        value = QStringLiteral("1.00");
     PositionRow row = baseRow(serviceDate, quantity, number, QStringLiteral("Talt"));
     row[PositionItem::Text] = found.value(0);
     row[inFrancs ? PositionItem::Price : PositionItem::TaxPointsAl] = normalizePrice(unit);
     row[PositionItem::TaxPointValue] = value;
-    const QString vat = vatRateAt(BillingValue::VatServices, serviceDate);
+    const QString vat = rate.value;
     row[PositionItem::Total]
         = ownTariffTotal(amountOf(quantity), amountOf(unit), amountOf(value), vat);
     row[PositionItem::Vat] = vat;

@@ -235,6 +235,12 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     const QString amountTl = roundToCentsText(amountOf(referenceTl) * amountOf(factorTl)
                                               * amountOf(pointsTl) * count * pointValue);
 
+    const KnownBillingValue vat = vatRateAt(BillingValue::VatServices, serviceDate);
+    if (!vat.known()) {
+        if (message)
+            *message = vat.refusal;
+        return PositionRow();
+    }
     PositionRow row = emptyPositionRow();
     row[PositionItem::Date] = dateToDisplay(serviceDate);
     row[PositionItem::Quantity] = quantity;
@@ -246,10 +252,9 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     row[PositionItem::TaxPointValueTl] = value;
     // The tariff's value (AL and TL each to the Rappen), the VAT at the AL/TL rate on top: the
     // same rule as every other list, so that the stored total is what every output bills.
-    const QString vat = vatRateAt(BillingValue::VatServices, serviceDate);
-    row[PositionItem::Total] = totalWithVat(amountAl.toDouble() + amountTl.toDouble(), vat);
+    row[PositionItem::Total] = totalWithVat(amountAl.toDouble() + amountTl.toDouble(), vat.value);
     row[PositionItem::List] = QStringLiteral("TarM");
-    row[PositionItem::Vat] = vat;
+    row[PositionItem::Vat] = vat.value;
     row[PositionItem::TariffType] = QStringLiteral("001");
     row[PositionItem::Reference] = reference;
     // The row's scale factors are the factors the amounts really used: a supplement priced with

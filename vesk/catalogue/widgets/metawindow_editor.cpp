@@ -43,6 +43,16 @@ QString bundleLaw()
     return QStringLiteral("KVG");
 }
 
+// The billing value a bundle row is priced with, or null after naming why it is not known (no
+// row is added then, never one at 0 % or at 1.00 in place of the practice's value).
+QString knownOrTell(const KnownBillingValue &value)
+{
+    if (value.known())
+        return value.value.isNull() ? QString(QLatin1String("")) : value.value;
+    Messages::show(QLatin1Char(' ') + value.refusal + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+    return QString();
+}
+
 } // namespace
 
 namespace {
@@ -620,7 +630,9 @@ void METAwindow::moveTarif()
         return;
     }
     const QString n = QString::number(count.trimmed().toInt());
-    const QString vat = billingValue(BillingValue::VatServices);
+    const QString vat = knownOrTell(vatRateAt(BillingValue::VatServices, bundleDate()));
+    if (vat.isNull())
+        return;
     QStringList row;
     // Priced as lookupOwnTariffPosition prices the bundle again when it is opened.
     if (!isEmptyOrZero(price)) {
@@ -636,7 +648,9 @@ void METAwindow::moveTarif()
                           ownTariffTotal(number(n), number(price), 1.0, vat),
                           QStringLiteral("Talt")};
     } else if (!tp.isEmpty()) {
-        QString tpw = billingValue(BillingValue::OwnTariffTaxPoint);
+        QString tpw = knownOrTell(billingValue(BillingValue::OwnTariffTaxPoint));
+        if (tpw.isNull())
+            return;
         if (isEmptyOrZero(tpw))
             tpw = QStringLiteral("1.00");
         row = QStringList{n,
@@ -684,7 +698,9 @@ void METAwindow::moveMedi(QTreeWidgetItem *item, QString)
                                      + kDuplicateEnd);
         return;
     }
-    const QString vat = billingValue(BillingValue::VatMedicaments);
+    const QString vat = knownOrTell(vatRateAt(BillingValue::VatMedicaments, bundleDate()));
+    if (vat.isNull())
+        return;
     const QString price = c(2).trimmed();
     addCatalogueRow({g6(number(count)), c(3).isEmpty() ? c(7) : c(3), c(0), QString(),
                      normalizePrice(price), QString(), QString(), QString(), vat,
@@ -709,7 +725,9 @@ void METAwindow::moveLabor(QTreeWidgetItem *item, QString)
         return;
     }
     const QString n = QString::number(count.trimmed().toInt());
-    const QString vat = billingValue(BillingValue::VatLaboratory);
+    const QString vat = knownOrTell(vatRateAt(BillingValue::VatLaboratory, bundleDate()));
+    if (vat.isNull())
+        return;
     addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(),
                      QStringLiteral("1.000"), vat, totalWithVat(number(n) * number(c(2)), vat),
                      QStringLiteral("Lab")});
@@ -734,7 +752,9 @@ void METAwindow::movePhysio(QTreeWidgetItem *item, QString)
         return;
     }
     const QString n = QString::number(count.trimmed().toInt());
-    const QString vat = billingValue(BillingValue::VatPhysio);
+    const QString vat = knownOrTell(vatRateAt(BillingValue::VatPhysio, bundleDate()));
+    if (vat.isNull())
+        return;
     addCatalogueRow({n, c(0), c(1), QString(), QString(), normalizePrice(c(2)), QString(),
                      QStringLiteral("1.000"), vat, totalWithVat(number(n) * number(c(2)), vat),
                      QStringLiteral("Phy")});
@@ -767,7 +787,9 @@ void METAwindow::moveMaterial(QTreeWidgetItem *item, QString)
         text += QStringLiteral(": ") + c(3);
     QString price = c(4);
     price.replace(QLatin1Char(','), QLatin1Char('.'));
-    const QString vat = billingValue(BillingValue::VatMigel);
+    const QString vat = knownOrTell(vatRateAt(BillingValue::VatMigel, bundleDate()));
+    if (vat.isNull())
+        return;
     addCatalogueRow({count, c(0), text, QString(), price, QString(), QString(), QString(), vat,
                      totalWithVat(number(count) * number(c(4)), vat), QStringLiteral("MiGe")});
 }

@@ -55,7 +55,9 @@ MetatariffBundle metatariffBundle(PSQLiteDatabase &db, const QString &bundleNr, 
         p.session = 1;
         p.bezif = m.value(10);
         if (p.liste == QLatin1String("Talt")) {
-            p.tpw = billingValue(BillingValue::OwnTariffTaxPoint);
+            // For the rule check only; the row's amount comes from its pricing, which refuses
+            // while the own tax-point value is not known.
+            p.tpw = billingValue(BillingValue::OwnTariffTaxPoint).value;
             p.tpal = isEmptyOrZero(m.value(5)) ? QString() : m.value(5);
             if (p.tpal.isEmpty()) {
                 p.preis = isEmptyOrZero(m.value(4)) ? QString() : m.value(4);

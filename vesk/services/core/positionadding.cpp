@@ -244,6 +244,16 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
                                 const QString &count, const QString &session,
                                 const QString &language)
 {
+    // The list's VAT rate first: while it is not known no row is made (never one at 0 %).
+    const BillingValue vatOfKind = kind == CatalogueKind::Medicament   ? BillingValue::VatMedicaments
+                                   : kind == CatalogueKind::Laboratory ? BillingValue::VatLaboratory
+                                   : kind == CatalogueKind::Migel      ? BillingValue::VatMigel
+                                                                       : BillingValue::VatPhysio;
+    const KnownBillingValue vat = vatRateAt(vatOfKind, date);
+    if (!vat.known()) {
+        Messages::show(QLatin1Char(' ') + vat.refusal + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+        return QStringList();
+    }
     QStringList r = emptyRow();
     r[Date] = dateItem(date);
     r[Session] = sessionText(session);
@@ -258,7 +268,7 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         r[Price] = price.isEmpty() ? QString() : normalizePrice(price);
         r[TpwAl] = QStringLiteral("1.00");
         r[List] = QStringLiteral("Medi");
-        r[Vat] = billingValue(BillingValue::VatMedicaments);
+        r[Vat] = vat.value;
         break;
     }
     case CatalogueKind::Laboratory:
@@ -277,8 +287,11 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         QString error;
         const QString value
             = taxPointValue(date, lab ? QStringLiteral("Labor") : QStringLiteral("Physiotherapie"), &error);
-        if (value.isNull())
+        if (value.isNull()) {
+            // No tax-point value for the date: no row, never one without a value.
             Messages::show(QLatin1Char(' ') + error + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+            return QStringList();
+        }
         const int n = count.trimmed().toInt();
         r[Quantity] = QString::number(n);
         r[Number] = code;
@@ -286,7 +299,7 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         r[TpAl] = points.trimmed().isEmpty() ? QString() : normalizePrice(points.trimmed());
         r[TpwAl] = value;
         r[List] = lab ? QStringLiteral("Lab") : QStringLiteral("Phy");
-        r[Vat] = billingValue(lab ? BillingValue::VatLaboratory : BillingValue::VatPhysio);
+        r[Vat] = vat.value;
         break;
     }
     case CatalogueKind::Migel: {
@@ -324,7 +337,7 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         r[Price] = price;
         r[TpwAl] = QStringLiteral("1.00");
         r[List] = QStringLiteral("MiGe");
-        r[Vat] = billingValue(BillingValue::VatMigel);
+        r[Vat] = vat.value;
         break;
     }
     }
@@ -462,12 +475,24 @@ void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &cha
 
 QStringList ownTariffServiceRow(const QStringList &line, const QString &date, const QString &count)
 {
-    QStringList r;
-    for (int i = 0; i <= Vat; ++i)
-        r << QString();
     const QString number = line.value(0).trimmed();
     const QString points = line.value(2).trimmed();
     const QString price = line.value(3).trimmed();
+    // The VAT rate of services, and for tax points the own tax-point value: while one of them is
+    // not known no row is made (never 0 % and never 1.00 in place of the practice's value).
+    const KnownBillingValue vat = vatRateAt(BillingValue::VatServices, date);
+    const KnownBillingValue own = isEmptyOrZero(price) && !points.isEmpty()
+                                      ? billingValue(BillingValue::OwnTariffTaxPoint)
+                                      : KnownBillingValue{QStringLiteral("1.00"), QString()};
+    for (const KnownBillingValue &needed : {vat, own}) {
+        if (!needed.known()) {
+            Messages::show(QLatin1Char(' ') + needed.refusal + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+            return QStringList();
+        }
+    }
+    QStringList r;
+    for (int i = 0; i <= Vat; ++i)
+        r << QString();
     const int n = count.trimmed().toInt();
     r[Date] = dateItem(date);
     r[Quantity] = QString::number(n);
@@ -475,13 +500,13 @@ QStringList ownTariffServiceRow(const QStringList &line, const QString &date, co
     r[Text] = line.value(1);
     r[List] = QStringLiteral("Talt");
     r[Session] = QStringLiteral("1");
-    r[Vat] = billingValue(BillingValue::VatServices);
+    r[Vat] = vat.value;
     if (!isEmptyOrZero(price)) {
         r[Price] = normalizePrice(price);
         r[TpwAl] = QStringLiteral("1.00");
     } else if (!points.isEmpty()) {
         // Priced as lookupOwnTariffPosition prices it again: no value counts as 1.00.
-        QString value = billingValue(BillingValue::OwnTariffTaxPoint);
+        QString value = own.value;
         if (isEmptyOrZero(value))
             value = QStringLiteral("1.00");
         r[TpAl] = points;

@@ -57,6 +57,7 @@ QString catalogueLineRefusal(CatalogueKind kind, const QStringList &line);
 // The service row (34 texts) of a catalogue line for the dialog's date (yyyyMMdd), count and
 // session. Prices and tax points come from tariffs/tariffs.db at the catalogue read date, the
 // tax-point value from the entered date; without a catalogue row the line's own values are used.
+// Empty, and the reason shown (Messages), while the tax-point value or the VAT rate is not known.
 QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, const QString &date,
                                 const QString &count, const QString &session,
                                 const QString &language);
@@ -106,7 +107,8 @@ void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &cha
 // One line of the own-tariff list: position number, text, tax points, price.
 // The service row for the dialog's date (yyyyMMdd) and count: with a price, price x count plus
 // the VAT of services; with tax points only, points x count x the own-tariff tax-point value plus
-// VAT; with neither, no amounts. 19 texts, the grid fills the rest.
+// VAT; with neither, no amounts. 19 texts, the grid fills the rest. Empty, and the reason shown
+// (Messages), while the VAT rate or the needed own tax-point value is not known.
 QStringList ownTariffServiceRow(const QStringList &line, const QString &date, const QString &count);
 
 // The web address of the medicament compendium's search for a medicament name: the name up to

@@ -161,9 +161,9 @@ QString totalAtOwnUnitPrice(const QStringList &row, const QString &quantity)
 
 // The amount plus its VAT, as every output bills a position computed from its numbers
 // (totalWithVat: the amount to the Rappen, its VAT half up to the Rappen).
-QString sumWithVat(double amount, BillingValue which)
+QString sumWithVat(double amount, const KnownBillingValue &vat)
 {
-    return totalWithVat(amount, billingValue(which));
+    return totalWithVat(amount, vat.value);
 }
 
 QString g6(double v)
@@ -216,6 +216,18 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
     }
     if (kind.isEmpty())
         return false;
+    // The list's VAT rate before anything of the row changes: while it is not known the row is
+    // refused as it stands, never priced at 0 %.
+    const BillingValue vatOfKind = kind == QLatin1String("tarmed")   ? BillingValue::VatServices
+                                   : kind == QLatin1String("migel")  ? BillingValue::VatMigel
+                                   : kind == QLatin1String("physio") ? BillingValue::VatPhysio
+                                   : kind == QLatin1String("labor")  ? BillingValue::VatLaboratory
+                                                                     : BillingValue::VatMedicaments;
+    const KnownBillingValue vat = billingValue(vatOfKind);
+    if (!vat.known()) {
+        Messages::show(QLatin1Char(' ') + vat.refusal + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+        return false;
+    }
 
     QStringList &r = rows[row];
     while (r.size() < Count)
@@ -378,20 +390,19 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         r[TpTl] = tpTl;
         r[TpwAl] = g6(value);
         r[TpwTl] = g6(value);
-        r[Total] = sumWithVat(sum, BillingValue::VatServices);
+        r[Total] = sumWithVat(sum, vat);
         r[List] = QStringLiteral("TarM");
-        r[Vat] = billingValue(BillingValue::VatServices);
+        r[Vat] = vat.value;
     } else if (kind == QLatin1String("migel")) {
         const double t = q * amountOf(price);
         r[TpAl].clear();
         r[TpTl].clear();
         r[TpwAl].clear();
-        r[Vat] = billingValue(BillingValue::VatMigel);
-        r[Total] = price.isEmpty() ? f2(0) : sumWithVat(t, BillingValue::VatMigel);
+        r[Vat] = vat.value;
+        r[Total] = price.isEmpty() ? f2(0) : sumWithVat(t, vat);
         r[List] = QStringLiteral("MiGe");
     } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")) {
         const bool physio = kind == QLatin1String("physio");
-        const BillingValue vat = physio ? BillingValue::VatPhysio : BillingValue::VatLaboratory;
         QString error;
         const QString stored
             = taxPointValue(date, physio ? QStringLiteral("Physiotherapie") : QStringLiteral("Labor"), &error);
@@ -403,12 +414,12 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         r[TpwAl] = g6(value);
         r[Total] = sumWithVat(q * amountOf(price) * value, vat);
         r[List] = physio ? QStringLiteral("Phy") : QStringLiteral("Lab");
-        r[Vat] = billingValue(vat);
+        r[Vat] = vat.value;
     } else {
         r[TpwAl] = QStringLiteral("1.00");
-        r[Total] = sumWithVat(q * amountOf(price), BillingValue::VatMedicaments);
+        r[Total] = sumWithVat(q * amountOf(price), vat);
         r[List] = QStringLiteral("Medi");
-        r[Vat] = billingValue(BillingValue::VatMedicaments);
+        r[Vat] = vat.value;
     }
     return true;
 }
@@ -449,6 +460,18 @@ bool isTarmedPercentRow(const QStringList &row)
     return row.value(List) == QLatin1String("TarM") && isPercentPosition(row);
 }
 
+namespace {
+
+// The VAT rate a TARMED row is billed at: the rate its pricing gave it, the rate of services for
+// a row that holds none; the refusal while that rate is not known.
+KnownBillingValue tarmedRowVat(const QStringList &row)
+{
+    const QString own = row.value(Vat).trimmed();
+    return own.isEmpty() ? billingValue(BillingValue::VatServices) : KnownBillingValue{own, QString()};
+}
+
+} // namespace
+
 QStringList withPercentPoints(QStringList priced, const QString &al, const QString &tl)
 {
     while (priced.size() < Count)
@@ -459,12 +482,17 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     const double valueAl = amountOf(priced.at(TpwAl));
     const double valueTl = priced.at(TpwTl).trimmed().isEmpty() ? valueAl : amountOf(priced.at(TpwTl));
     // The VAT rate the pricing gave the row (the rate in force at its date).
-    const QString vat = priced.at(Vat).trimmed().isEmpty() ? billingValue(BillingValue::VatServices) : priced.at(Vat);
+    const KnownBillingValue vat = tarmedRowVat(priced);
+    if (!vat.known()) {
+        // No amount at a rate that is not known: the row stays unpriced, for its caller to refuse.
+        priced[Total].clear();
+        return priced;
+    }
     // Points x tax-point value x scale factor, as every output writes the row: a reduced AL
     // factor the row carries is the factor its amount is billed at.
     priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * valueAl * Platform::scaleFactor(priced.at(29)))
                                      + Platform::roundedToRappen(amountOf(tl) * valueTl * Platform::scaleFactor(priced.at(31))),
-                                 vat);
+                                 vat.value);
     return priced;
 }
 
@@ -524,8 +552,10 @@ QStringList withSharedPercent(const QStringList &priced, const QList<QStringList
     const double valueTl = (shared.at(TpwTl).trimmed().isEmpty() ? amountOf(shared.at(TpwAl)) : amountOf(shared.at(TpwTl)))
                            * Platform::scaleFactor(shared.at(31));
     const auto cents = [](double amount) { return std::llround(Platform::roundedToRappen(amount) * 100.0); };
-    const QString vatText = priced.value(Vat).trimmed().isEmpty() ? billingValue(BillingValue::VatServices) : priced.value(Vat);
-    const double rate = amountOf(vatText);
+    const KnownBillingValue vat = tarmedRowVat(priced);
+    if (!vat.known())
+        return whole;
+    const double rate = amountOf(vat.value);
     // The day's amount (with VAT) and the AL part of its net, in Rappen.
     const qint64 day = cents(amountOf(whole.at(Total)));
     const qint64 dayAlCents = cents(amountOf(dayAl) * valueAl);
@@ -863,8 +893,13 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
                                        : list == QLatin1String("Phy")  ? BillingValue::VatPhysio
                                                                        : BillingValue::VatServices;
             QStringList own = cells;
-            own[Vat] = vatRateAt(which, dateToStored(cells.at(Date).trimmed()));
-            const QString total = list == QLatin1String("TarM") ? QString() : unitValuesTotal(own, amountOf(cells.at(Quantity)));
+            const KnownBillingValue rate = vatRateAt(which, dateToStored(cells.at(Date).trimmed()));
+            own[Vat] = rate.value;
+            const QString total = list == QLatin1String("TarM") || !rate.known()
+                                      ? QString()
+                                      : unitValuesTotal(own, amountOf(cells.at(Quantity)));
+            if (!rate.known())
+                notice = rate.refusal;
             if (!total.isEmpty()) {
                 cells = own;
                 cells[Total] = total;

@@ -261,17 +261,35 @@ QString agreedTaxPoints(const QString &amount, double taxPointValue)
     return QString::number(points, 'g', 15);
 }
 
-QString tarmedTaxPointValueText(const QString &date, const QString &law)
+QString tarmedTaxPointValueText(const QString &date, const QString &law, QString *refusal)
 {
     double value = 1.0;
-    if (isTarmedLaw(law))
-        value = amountOf(taxPointValue(date, law));
+    if (isTarmedLaw(law)) {
+        QString error;
+        const QString stored = taxPointValue(date, law, &error);
+        // A refusal is no value: read as a number it would be 0 and price the row at 0.00.
+        if (stored.isNull()) {
+            if (refusal)
+                *refusal = error;
+            return QString();
+        }
+        value = amountOf(stored);
+    }
     return QString::number(value, 'g', 6);
 }
 
-QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, const QString &law)
+QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, const QString &law,
+                             QString *refusal)
 {
-    const QString value = tarmedTaxPointValueText(entry.date, law);
+    const QString value = tarmedTaxPointValueText(entry.date, law, refusal);
+    if (value.isNull())
+        return QStringList();
+    const KnownBillingValue vat = vatRateAt(BillingValue::VatServices, entry.date);
+    if (!vat.known()) {
+        if (refusal)
+            *refusal = vat.refusal;
+        return QStringList();
+    }
     const QStringList found = lookupPositionPrice(language, nullptr, QStringLiteral("TarM"), entry.date, entry.count,
                                                   entry.number, entry.reference, entry.tpAl, entry.tpTl, QString(),
                                                   value, law);
@@ -289,7 +307,7 @@ QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, 
     r[List] = QStringLiteral("TarM");
     r[Session] = entry.session;
     r[Body] = entry.side;
-    r[Vat] = billingValue(BillingValue::VatServices);
+    r[Vat] = vat.value;
     r[Art] = QStringLiteral("ambulatory");
     r[Typ] = QStringLiteral("001");
     r[Reference] = entry.reference;

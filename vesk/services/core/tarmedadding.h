@@ -91,9 +91,12 @@ struct TarmedEntry
     QString tpTl;
 };
 
-// The tax-point value of the date and law (1 for any other law) with 6 significant digits.
-QString tarmedTaxPointValueText(const QString &date, const QString &law);
+// The tax-point value of the date and law (1 for any other law) with 6 significant digits. Null,
+// with *refusal (German) when given, when the law's value for that date is not known: never 0.
+QString tarmedTaxPointValueText(const QString &date, const QString &law, QString *refusal = nullptr);
 
 // The service row (34 texts): the price lookup of the entry with the tax-point value of
-// tarmedTaxPointValueText; what the lookup does not deliver stays empty.
-QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, const QString &law);
+// tarmedTaxPointValueText; what the lookup does not deliver stays empty. Empty, with *refusal
+// (German) when given, when the tax-point value or the VAT rate of services is not known.
+QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, const QString &law,
+                             QString *refusal = nullptr);

@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "busynote.h"
+#include "messagesink.h"
 #include "dialoginput.h"
 #include "mainsettings.h"
 #include "pinifile.h"
@@ -343,7 +344,15 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
                          : side == QLatin1String("links") ? QStringLiteral("L")
                                                           : QString();
         }
-        const double value = amountOf(tarmedTaxPointValueText(entry.date, law));
+        QString refusal;
+        const QString valueText = tarmedTaxPointValueText(entry.date, law, &refusal);
+        if (valueText.isNull()) {
+            // No tax-point value for the date: nothing is added, never a row at 0.00.
+            BusyNote::clear();
+            Messages::show(QLatin1Char(' ') + refusal + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+            return {};
+        }
+        const double value = amountOf(valueText);
         entry.tpAl = version.tpAl;
         entry.tpTl = version.tpTl;
         if (lines->hasKey(QStringLiteral("Vereinbart_AL")))
@@ -366,7 +375,10 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
         entry.count = sessionText(count);
         entry.session = sessionText(lines->text(QStringLiteral("Session")));
         BusyNote::clear();
-        return tarmedServiceRow(entry, language, law);
+        const QStringList row = tarmedServiceRow(entry, language, law, &refusal);
+        if (row.isEmpty())
+            Messages::show(QLatin1Char(' ') + refusal + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+        return row;
     }
 }
 

@@ -284,7 +284,11 @@ void LEwindow::moveTarif()
             if (tarifeList->cellText(r, c) != line.at(c))
                 tarifeList->setCellText(r, c, line.at(c));
         }
-        appendPositionRow(ownTariffServiceRow(line, date, count));
+        const QStringList row = ownTariffServiceRow(line, date, count);
+        // Refused (and named) while a billing value it needs is not known: nothing is added.
+        if (row.isEmpty())
+            break;
+        appendPositionRow(row);
     }
     db.close();
     if (!gone.isEmpty())
@@ -367,9 +371,15 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         QList<QStringList> above = gridRows();
         for (const QStringList &row : rows) {
             QStringList priced = row;
-            priceGridRow(priced, above, context);
+            QString refusal;
+            const bool pricedNow = priceGridRow(priced, above, context, &refusal);
             above << priced;
-            if (append && priced.value(Text).trimmed().isEmpty()) {
+            if (append && !pricedNow && !refusal.isEmpty()) {
+                // Not priced for a reason the pricing names (a billing value not known): that
+                // reason, and none of the bundle is taken.
+                Messages::show(QLatin1Char(' ') + refusal + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+                append = false;
+            } else if (append && priced.value(Text).trimmed().isEmpty()) {
                 Messages::show(
                     QStringLiteral("Die Position ") + row.value(Number).trimmed()
                         + QStringLiteral(" des Metatarifs '") + bundleNr

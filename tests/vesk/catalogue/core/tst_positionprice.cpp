@@ -380,7 +380,7 @@ void TstPositionPrice::ownTariffWithoutAmountsKeepsTheRowsValues()
     QCOMPARE(row.at(PositionItem::TaxPointsAl), QStringLiteral("10.00"));
     QCOMPARE(row.at(PositionItem::TaxPointValue), QStringLiteral("0.900"));
     QCOMPARE(row.at(PositionItem::Total), QStringLiteral("27.00"));
-    QCOMPARE(row.at(PositionItem::Vat), billingValue(BillingValue::VatServices));
+    QCOMPARE(row.at(PositionItem::Vat), billingValue(BillingValue::VatServices).value);
 
     // A tariff without amounts takes the row's price, else its TP AL.
     row = lookupPositionPrice("D", nullptr, "Talt", "20230101", "2", "300", "", "", "", "40", "",
