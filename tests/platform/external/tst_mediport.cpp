@@ -189,13 +189,18 @@ private slots:
         QCOMPARE(runAndRead(p), QStringList{QStringLiteral(" CONNECTION_SUCCESSFULL ")});
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
-        cf.folder.write(QStringLiteral("scenario.txt"), "ignore-term\nsleep 20000\n");
+        // Its output says that SIGTERM is ignored by now: on a loaded machine a fixed wait may
+        // end before the stand-in got that far.
+        cf.folder.write(QStringLiteral("scenario.txt"), "ignore-term\nout READY\nsleep 20000\n");
         QProcess stubborn;
         ExternalProgram::prepare(stubborn, ExternalProgram::MediPortResponses, cf.client,
                                  cf.responseArgs(), cf.folder.path(), true);
         stubborn.start();
         QVERIFY(stubborn.waitForStarted(5000));
-        QTest::qWait(300);
+        QByteArray said;
+        while (!said.contains("READY") && stubborn.waitForReadyRead(60000))
+            said += stubborn.readAllStandardOutput();
+        QVERIFY2(said.contains("READY"), said.constData());
         stubborn.terminate();
         QVERIFY(!stubborn.waitForFinished(500));
         stubborn.kill();
