@@ -2,6 +2,7 @@
 #include "filecontainer.h"
 
 #include "aes.h"
+#include "backuprules.h"
 #include "databasesnapshot.h"
 
 #include <QFile>
@@ -50,6 +51,10 @@ QString encryptFileContainer(const Job &job, const QByteArray &keyText, int keyL
         case DatabaseSnapshot::Outcome::Cancelled:
             return QString();
         case DatabaseSnapshot::Outcome::Damaged:
+            // Found damaged here as by a backup: marked, so that nothing writes into it.
+            Backup::markDamaged(source);
+            return snapshot.error().isEmpty() ? textCannotRead() + QStringLiteral(":\n") + source
+                                              : snapshot.error();
         case DatabaseSnapshot::Outcome::Failed:
             return snapshot.error().isEmpty() ? textCannotRead() + QStringLiteral(":\n") + source
                                               : snapshot.error();
