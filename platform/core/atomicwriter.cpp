@@ -84,17 +84,6 @@ QString reasonText(int error)
     }
 }
 
-// The file a path names: a link is followed (one that points nowhere names the file it would
-// create), so that the link itself survives the rename.
-QString resolvedTarget(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
 bool closeChecked(int fd)
 {
     // close() may report a deferred write error (quota on a network share); EINTR leaves the
@@ -134,8 +123,17 @@ FolderSync setFolderSync(FolderSync sync)
     return before;
 }
 
+QString AtomicWriter::targetOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
 AtomicWriter::AtomicWriter(const QString &path, Access access)
-    : m_path(path), m_target(resolvedTarget(path)), m_access(access)
+    : m_path(path), m_target(targetOf(path)), m_access(access)
 {
 }
 

@@ -25,6 +25,10 @@ public:
     // libraries): a new file gets the usual permissions (umask), a replaced one keeps its own.
     enum class Access { OwnerOnly, Secret, Shared };
 
+    // The file a path names, as the writer replaces it: a link is followed (one that points
+    // nowhere names the file it would create), so that the link itself survives the rename.
+    static QString targetOf(const QString &path);
+
     explicit AtomicWriter(const QString &path, Access access = Access::OwnerOnly);
     ~AtomicWriter(); // an uncommitted temporary file is removed
     AtomicWriter(const AtomicWriter &) = delete;

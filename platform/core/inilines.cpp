@@ -1,6 +1,8 @@
 // IniLine: value and comment of a settings file's key line.
 #include "inilines.h"
 
+#include "atomicwriter.h"
+
 #include "platformnames.h"
 #include "textimport.h"
 
@@ -234,7 +236,9 @@ bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *
 
 SaveLock::SaveLock(const QString &fileName)
 {
-    const QString folder = QFileInfo(fileName).absolutePath();
+    // The folder of the file the save replaces: through a link that is the target's folder,
+    // where every other program saving the same file takes its lock too.
+    const QString folder = QFileInfo(Platform::AtomicWriter::targetOf(fileName)).absolutePath();
     m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int failure = m_fd < 0 ? errno : 0;
     if (m_fd >= 0) {

@@ -3,6 +3,7 @@
 // no source of the suite writes a file past it.
 #include "atomicwriter.h"
 #include "filesizelimit.h"
+#include "inilines.h"
 #include "ownerfiles.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -21,6 +22,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -381,6 +384,37 @@ private slots:
     // Patient data is its owner's only whichever way it is written: whole (new, over a file an
     // older version left readable, over an owner-only one), through a stream, copied, moved,
     // renamed, appended to or rewritten line by line.
+    // Two program folders whose settings file is a link to one shared file: a save through the
+    // link locks the folder the writer replaces the file in, the one a save of the file itself
+    // locks, so the two never write over each other's keys.
+    void saveLockThroughALinkIsTheTargetsLock()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("workstation")));
+        const QString shared = dir.filePath(QStringLiteral("shared/vesk.ini"));
+        const QString link = dir.filePath(QStringLiteral("workstation/vesk.ini"));
+        QVERIFY(TestSupport::writeFile(shared, "[A]\nx=1\n"));
+        QVERIFY(QFile::link(shared, link));
+        QCOMPARE(Platform::AtomicWriter::targetOf(link), QFileInfo(shared).canonicalFilePath());
+        const auto lockedElsewhere = [](const QString &folder) {
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0)
+                return false;
+            const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(fd);
+            return busy;
+        };
+        {
+            IniLine::SaveLock lock(link);
+            QVERIFY(lock.isHeld());
+            QVERIFY(lockedElsewhere(dir.filePath(QStringLiteral("shared"))));
+            QVERIFY(!lockedElsewhere(dir.filePath(QStringLiteral("workstation"))));
+        }
+        QVERIFY(!lockedElsewhere(dir.filePath(QStringLiteral("shared"))));
+    }
+
     void ownerOnlyFiles_data()
     {
         QTest::addColumn<QString>("way");
