@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -305,13 +306,15 @@ QString PXmlValidator::schemaFromText() const
 
 QString PXmlValidator::schemaNamespace() const
 {
-    const QString text = m_editor->text();
-    if (!text.contains(QLatin1String("xsi:schemaLocation"))
-        || !text.toLower().contains(QLatin1String(".xsd")))
-        return QString();
-    const int start = text.indexOf(QLatin1String("xsi:schemaLocation")) + 20;
-    const int end = text.indexOf(QLatin1Char(' '), start);
-    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+    // The namespace of the root element, however the document writes its schemaLocation (a line
+    // break or blanks in it, another prefix, another pair first, or none at all): the schema is
+    // the program's own for that namespace.
+    QXmlStreamReader reader(m_editor->text());
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.namespaceUri().toString();
+    }
+    return QString();
 }
 
 void PXmlValidator::setSchema(const QString &path)

@@ -235,6 +235,35 @@ private slots:
         QVERIFY(plain(fresh).contains(QStringLiteral("nicht valide!")));
     }
 
+    // A valid request stays valid however it writes its schemaLocation: the schema is checked
+    // against the root element's namespace, not against the text after "schemaLocation=".
+    void schemaLocationWrittenOtherwise_data()
+    {
+        QTest::addColumn<QString>("location");
+        const QString pair = QStringLiteral("http://www.xmlData.ch/xmlInvoice/XSD MDInvoiceRequest_400.xsd");
+        QTest::newRow("as usual") << QStringLiteral("xsi:schemaLocation=\"") + pair + QLatin1Char('"');
+        QTest::newRow("line break first")
+            << QStringLiteral("xsi:schemaLocation=\"\n  ") + pair + QLatin1Char('"');
+        QTest::newRow("blanks around =")
+            << QStringLiteral("xsi:schemaLocation = \"") + pair + QLatin1Char('"');
+    }
+    void schemaLocationWrittenOtherwise()
+    {
+        QFETCH(QString, location);
+        const QString usual = QStringLiteral(
+            "xsi:schemaLocation=\"http://www.xmlData.ch/xmlInvoice/XSD MDInvoiceRequest_400.xsd\"");
+        QString text = request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000"));
+        QVERIFY(text.contains(usual));
+        text.replace(usual, location);
+        const QString file = m_dir.filePath(QStringLiteral("with/spelled.xml"));
+        write(file, text);
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        QCOMPARE(w.schemaNamespace(), kNamespace);
+        QVERIFY2(plain(w).startsWith(QStringLiteral("Die Datei ist gemäss Schema valide!")),
+                 qPrintable(plain(w)));
+    }
+
     // Each file is checked against the program's schema for its own namespace and version: a file
     // naming a version the program lacks is reported as having no schema, never checked against
     // the previous file's, in the same window as in a fresh one.
