@@ -15,8 +15,8 @@ extern int alterPasswordFailureCount;
 // Modal dialog: the old password (checked against the password file; when that file holds the
 // default login password, the default is accepted in any letter case) and the new password twice.
 // On success it writes the digest of the new password into the password file, puts the new
-// password into newPassword and is accepted. Re-encrypting db_con and backauto is the caller's
-// next step: changeLoginPassword().
+// password into newPassword and is accepted (the settings' password change hands it a commit
+// that re-encrypts db_con and backauto with it, all or nothing).
 class dialogAlterPassword : public QDialog
 {
     Q_OBJECT

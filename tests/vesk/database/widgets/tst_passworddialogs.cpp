@@ -248,16 +248,10 @@ private slots:
         QVERIFY(checkPasswordHashFile(QStringLiteral("Altes-Passwort"), m_pwd));
     }
 
-    // The whole change: the dialog writes pwd, changeLoginPassword re-encrypts db_con and
-    // backauto, and the next start can read both with the new password.
-    void changeReEncryptsDbConAndBackauto()
+    // The dialog of the change: the old password (blanks around it ignored), the new one twice;
+    // accepted, it writes the new password's digest and hands the password on.
+    void alterAcceptsTheNewPassword()
     {
-        const QString dbCon = m_folder->file(QStringLiteral("db_con"));
-        const QString backauto = m_folder->file(QStringLiteral("backauto"));
-        QVERIFY(writeCryptFile(QString::fromLatin1(kConnection), dbCon, QStringLiteral("Altes-Passwort")));
-        QVERIFY(writeCryptFile(QStringLiteral("1\n02:30:00\nBackup-2024"), backauto,
-                       QStringLiteral("Altes-Passwort")));
-
         dialogAlterPassword d(nullptr, m_pwd);
         d.show();
         typeInto(d.oldEdit(), QStringLiteral(" Altes-Passwort "));
@@ -269,49 +263,6 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(newPassword, QStringLiteral("Neues-Passwort"));
         QVERIFY(checkPasswordHashFile(QStringLiteral("Neues-Passwort"), m_pwd));
-
-        QVERIFY(changeLoginPassword());
-
-        QCOMPARE(loginPassword, QStringLiteral("Neues-Passwort"));
-        QVERIFY(newPassword.isEmpty());
-        QCOMPARE(readCryptFile(dbCon, QStringLiteral("Neues-Passwort")),
-                 QString::fromLatin1(kConnection));
-        QVERIFY(readCryptFile(dbCon, QStringLiteral("Altes-Passwort"))
-                != QString::fromLatin1(kConnection));
-        QCOMPARE(readCryptFile(backauto, QStringLiteral("Neues-Passwort")),
-                 QStringLiteral("1\n02:30:00\nBackup-2024"));
-        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("praxis_mueller.db"));
-        QCOMPARE(connectionSettings.user, QStringLiteral("anna"));
-        QCOMPARE(connectionSettings.password, QStringLiteral("Db-Geheim"));
-        QCOMPARE(connectionSettings.port, 3050);
-    }
-
-    void changeSkipsMissingFiles()
-    {
-        newPassword = QStringLiteral("Neues-Passwort");
-        QVERIFY(changeLoginPassword());
-        QCOMPARE(loginPassword, QStringLiteral("Neues-Passwort"));
-        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("db_con"))));
-        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("backauto"))));
-
-        // Without an accepted change nothing happens.
-        QVERIFY(!changeLoginPassword());
-        QCOMPARE(loginPassword, QStringLiteral("Neues-Passwort"));
-    }
-
-    // An empty db_con gives nothing to take over: the settings in use stay and db_con receives
-    // them, rather than six empty lines.
-    void changeKeepsSettingsOfAnUnreadableDbCon()
-    {
-        QVERIFY(m_folder->write(QStringLiteral("db_con"), QByteArray()));
-        connectionSettings.databaseFile = QStringLiteral("praxis.db");
-        newPassword = QStringLiteral("Neues-Passwort");
-        QVERIFY(changeLoginPassword());
-        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("praxis.db"));
-        const ConnectionSettings written = connectionSettingsFromText(
-            readCryptFile(m_folder->file(QStringLiteral("db_con")), QStringLiteral("Neues-Passwort")));
-        QCOMPARE(written.driver, QStringLiteral("SQLite"));
-        QCOMPARE(written.databaseFile, QStringLiteral("praxis.db"));
     }
 
     void connectionText_data()
