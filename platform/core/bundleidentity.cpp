@@ -1,5 +1,6 @@
 // Which stored bundle a bundle of an outside file is.
 #include "bundleidentity.h"
+#include "textfold.h"
 
 #include "outsiderecords.h"
 
@@ -9,7 +10,7 @@ namespace Platform {
 
 QString BundleIdentity::folded(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
+    return TextFold::folded(text);
 }
 
 QString BundleIdentity::positionsKey(const QVector<QStringList> &positions)

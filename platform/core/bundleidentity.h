@@ -48,7 +48,7 @@ public:
     // of the given number first, then the lowest number.
     Decision decide(const Bundle &bundle) const;
 
-    // The text as it is compared: composed (NFC), case folded, blanks simplified.
+    // The text as it is compared: TextFold::folded ("ß" is "ss").
     static QString folded(const QString &text);
 
     // A code of this installation's own list (an own tariff) as a position gives it, or as the

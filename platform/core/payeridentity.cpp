@@ -1,6 +1,8 @@
 // Who a payer or a therapist of an outside list is.
 #include "payeridentity.h"
 
+#include "textfold.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ QString PayerIdentity::folded(const QString &text)
     for (const QChar *c = begin; c != end; ++c) {
         const ushort u = c->unicode();
         if (u >= 0x80)
-            return text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
+            return TextFold::folded(text);
         folds = folds || (u >= 'A' && u <= 'Z')
                 || (blank(u) && (u != 0x20 || c == begin || c + 1 == end || c[1] == u));
     }
@@ -45,17 +47,7 @@ QString PayerIdentity::folded(const QString &text)
 
 QString PayerIdentity::nameFolded(const QString &text)
 {
-    // A dash joins the parts of a name as a blank does: "Zürich-Nord" is "Zürich Nord", with a
-    // hyphen, an en dash or any other dash.
-    QString key = folded(text);
-    bool dash = false;
-    for (QChar &c : key) {
-        if (c == QLatin1Char('-') || (c.unicode() >= 0x80 && c.category() == QChar::Punctuation_Dash)) {
-            c = QLatin1Char(' ');
-            dash = true;
-        }
-    }
-    return dash ? key.simplified() : key;
+    return TextFold::unifyNameSigns(folded(text));
 }
 
 PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,

@@ -54,9 +54,9 @@ public:
     // "vorname" the name; every other column a content field. Blanks around values do not count.
     static Holder holderOf(const QStringList &columns, const QStringList &values);
 
-    // The text as it is compared: composed (NFC), case folded, blanks simplified.
+    // The text as it is compared: TextFold::folded ("ß" is "ss"), plain ASCII in one pass.
     static QString folded(const QString &text);
-    // A name as it is compared: folded, a dash (hyphen, en dash) counting as a blank.
+    // A name as it is compared: TextFold::nameFolded, as a person's name (dashes, apostrophes).
     static QString nameFolded(const QString &text);
     // Whether neither gives another law than the other: a blank law is unknown.
     static bool lawsAgree(const Holder &stored, const Holder &given);

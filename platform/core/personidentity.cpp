@@ -1,6 +1,8 @@
 // The identity of a person from outside.
 #include "personidentity.h"
 
+#include "textfold.h"
+
 #include <QRegularExpression>
 
 namespace Platform {
@@ -71,21 +73,7 @@ QString shownNumber(const QString &number)
 
 QString nameKey(const QString &name)
 {
-    // Composed first: a decomposed "u" + diaeresis folds as the two characters it is made of,
-    // and again after folding, which may leave a letter and its mark apart.
-    // A hyphen joins the parts of a name as a blank does: "Hans-Peter" is "Hans Peter".
-    QString key = name.normalized(QString::NormalizationForm_C)
-                      .toCaseFolded()
-                      .normalized(QString::NormalizationForm_C);
-    // Apostrophes are one sign however typed: "D’Amico" (U+2019) is "D'AMICO".
-    for (QChar &c : key) {
-        if (c.category() == QChar::Punctuation_Dash)
-            c = QLatin1Char(' ');
-        else if (c == QChar(0x2019) || c == QChar(0x2018) || c == QChar(0x02bc)
-                 || c == QLatin1Char('`') || c == QChar(0x00b4))
-            c = QLatin1Char('\'');
-    }
-    return key.simplified();
+    return TextFold::nameFolded(name);
 }
 
 bool sameName(const QString &a, const QString &b)

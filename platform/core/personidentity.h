@@ -12,8 +12,8 @@
 namespace Platform {
 namespace PersonIdentity {
 
-// A name as it is compared: composed (NFC), Unicode case folded, hyphens read as blanks, blanks
-// around and inside it reduced to one. "MÜLLER", "Müller" and "Mu\u0308ller" give the same key,
+// A name as it is compared (TextFold::nameFolded): composed (NFC), fully case folded ("Weiß" is
+// "WEISS"), hyphens read as blanks, blanks around and inside it reduced to one. "MÜLLER", "Müller" and "Mu\u0308ller" give the same key,
 // so do "Hans-Peter" and "Hans Peter", and "D’Amico", "D`Amico" and "D'AMICO" (an apostrophe
 // however typed).
 QString nameKey(const QString &name);

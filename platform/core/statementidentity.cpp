@@ -1,5 +1,6 @@
 // The identity of settlements and statement lines.
 #include "statementidentity.h"
+#include "textfold.h"
 
 #include "outsiderecords.h"
 
@@ -102,7 +103,7 @@ bool StatementIdentity::rappenOf(const QString &text, qint64 *rappen)
 
 QString StatementIdentity::nameKey(const QString &name)
 {
-    return name.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
+    return TextFold::folded(name);
 }
 
 QString StatementIdentity::settlementKey(const QStringList &head,

@@ -25,7 +25,7 @@ public:
     // An amount in Rappen: "250.00", "250,00", "1'030.00", "1 030.00", "250.-", "-12.50"; false
     // for an empty text, one that is no number and one with parts of a Rappen.
     static bool rappenOf(const QString &text, qint64 *rappen);
-    // A name as it compares: composed (NFC), case folded by Unicode, blanks simplified.
+    // A name as it compares: TextFold::folded ("ß" is "ss").
     static QString nameKey(const QString &name);
 
     // The identity of a settlement: head (payer, date, total, further fields) and entries

@@ -1,6 +1,7 @@
 // Who a payer or therapist of an outside list is: by the EAN where both sides give one, else by
 // all the content both give, names compared by Unicode case folding.
 #include "payeridentity.h"
+#include "textfold.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -65,6 +66,15 @@ private slots:
             << QStringList{"", "Sozialamt Zürich", ""}
             << QStringList{"", QString::fromUtf8("Sozialamt Zu\xcc\x88rich"), ""} << true
             << QStringList();
+        QTest::newRow("no EAN, sharp s in the street")
+            << QStringList{"", "Sozialamt Zürich", "Werdstrasse 78"}
+            << QStringList{"", "Sozialamt Zürich", "Werdstraße 78"} << true << QStringList();
+        QTest::newRow("no EAN, capital sharp s in the name")
+            << QStringList{"", "Stiftung Weiss", ""} << QStringList{"", "STIFTUNG WEIẞ", ""}
+            << true << QStringList();
+        QTest::newRow("no EAN, a typographic apostrophe in the name")
+            << QStringList{"", "Praxis D’Amico", ""} << QStringList{"", "Praxis D'Amico", ""}
+            << true << QStringList();
     }
     void sameHolder()
     {
@@ -321,8 +331,7 @@ private slots:
     void folded()
     {
         QFETCH(QString, text);
-        QCOMPARE(PayerIdentity::folded(text),
-                 text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified());
+        QCOMPARE(PayerIdentity::folded(text), Platform::TextFold::folded(text));
     }
 
     // A row decided and then taken with other content (an overwrite keeping stored values) is

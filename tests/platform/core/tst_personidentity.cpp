@@ -63,6 +63,10 @@ private slots:
         QTest::newRow("apostrophe in capitals") << "DELL’ACQUA" << "Dell'Acqua" << true;
         QTest::newRow("backtick and acute") << "D`Amico" << "D´amico" << true;
         QTest::newRow("apostrophe left out") << "D'Amico" << "DAmico" << false;
+        QTest::newRow("sharp s in capitals") << "Weiß" << "WEISS" << true;
+        QTest::newRow("sharp s as the Swiss keyboard writes it") << "Weiss" << "Weiß" << true;
+        QTest::newRow("capital sharp s") << "WEIẞ" << "weiss" << true;
+        QTest::newRow("sharp s for a single s") << "Weiß" << "Weis" << false;
     }
     void names()
     {

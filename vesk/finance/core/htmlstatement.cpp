@@ -144,9 +144,17 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
 
         const QString linkCell = cells.at(dateLink ? 1 : 0);
         QString identifier;
-        if (linkCell.contains(QLatin1String("JavaScript:getEinzel"))) {
-            const QStringList fields = linkCell.split(QLatin1String("','"), Qt::SkipEmptyParts);
-            identifier = fields.value(4);
+        // The identifier is the link's fifth argument, counted by position: an argument the
+        // bank leaves empty still takes its place.
+        static const QRegularExpression link(QStringLiteral("JavaScript:getEinzel\\(([^)]*)\\)"));
+        const QRegularExpressionMatch linked = link.match(linkCell);
+        if (linked.hasMatch()) {
+            static const QRegularExpression argument(QStringLiteral("'([^']*)'"));
+            QStringList arguments;
+            auto it = argument.globalMatch(linked.captured(1));
+            while (it.hasNext())
+                arguments << it.next().captured(1);
+            identifier = arguments.value(4).trimmed();
         }
         QString date = cells.at(1).simplified();
         const int a = date.indexOf(QLatin1String("</a>"));

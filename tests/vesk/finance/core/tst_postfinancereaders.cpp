@@ -244,6 +244,39 @@ private slots:
         QCOMPARE(rows.at(1).at(Bookkeeping::Lastschrift), QString("50.00"));
     }
 
+    // The identifier is the link's fifth argument by position, whatever the others hold: an
+    // empty argument before it shifts nothing, and each line keeps its own.
+    void htmlLinkArguments_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QStringList>("identifiers");
+        QTest::newRow("all arguments given")
+            << "getEinzel('2024','77','K1','4','%1','x')" << QStringList{"ID2", "ID1"};
+        QTest::newRow("an empty argument before the identifier")
+            << "getEinzel('2024','','K1','4','%1','x')" << QStringList{"ID2", "ID1"};
+        QTest::newRow("two empty arguments")
+            << "getEinzel('','','K1','4','%1','')" << QStringList{"ID2", "ID1"};
+        QTest::newRow("an empty identifier")
+            << "getEinzel('2024','77','K1','4','','%1')" << QStringList{"", ""};
+    }
+    void htmlLinkArguments()
+    {
+        QFETCH(QString, link);
+        QFETCH(QStringList, identifiers);
+        QString page = QStringLiteral("<tbody>\n");
+        for (const QString &id : {QStringLiteral("ID1"), QStringLiteral("ID2")})
+            page += QStringLiteral("<tr><td>0</td><td><a href=\"JavaScript:%1\">02.10.2024</a>"
+                                   "</td><td>Zahlung</td><td class=\"r\">50.00</td>"
+                                   "<td class=\"r\">&nbsp;</td><td>-</td><td>-</td></tr>\n")
+                        .arg(link.arg(id));
+        page += QStringLiteral("</tbody>");
+        QStringList got;
+        for (const Bookkeeping::Row &r :
+             Bookkeeping::htmlStatementRows(page, Bookkeeping::HtmlLayout::DateLink, "p.htm"))
+            got << r.at(Bookkeeping::Identifier);
+        QCOMPARE(got, identifiers);
+    }
+
     // Rows are taken by their own cells, not by counting from the end of the body: blanks
     // before "</tbody>" change nothing; a row of another shape, a date or an amount that is not
     // one refuse the whole page by its row.
