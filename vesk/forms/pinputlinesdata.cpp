@@ -1,5 +1,7 @@
 // The line container of an input form and the date conversions between shown and stored text.
 #include "pinputlinesdata.h"
+
+#include <QRegularExpression>
 #include "shortyear.h"
 
 #include "labelfield.h"
@@ -90,6 +92,15 @@ int formFullYear(int shortYear, int month, int day, bool birthDate, const QDate 
 
 QString normaliseFormDate(const QString &input, bool birthDate, const QDate &today)
 {
+    // An ISO date, as other programs and the XML invoices write it: 1970-01-01, 1970-1-1,
+    // 1964-02-28T00:00:00 (a time and zone after it are left out).
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ]\\d{1,2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:?\\d{2})?)?\\s*$"));
+    const QRegularExpressionMatch m = iso.match(input);
+    if (m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : input;
+    }
     QString t = input;
     if (t.length() == 8 && !t.contains(QLatin1Char('.')))
         t = t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4);
