@@ -28,7 +28,7 @@ QDate dateFromWork(const QString &work)
     const int day = work.mid(0, 2).toInt(&okDay);
     const int month = work.mid(2, 2).toInt(&okMonth);
     const int year = work.mid(4, 4).toInt(&okYear);
-    if (!okDay || !okMonth || !okYear || year < 1753)
+    if (!okDay || !okMonth || !okYear || year < kFirstFormYear)
         return QDate();
     return QDate(year, month, day);
 }
@@ -188,7 +188,14 @@ void PDateIn::controlDate()
     if (n >= 8) {
         work = d.left(8);
     } else if (n == 7) {
+        // Three digits of the year take this millennium's digit. A completion far ahead ("1.5.197"
+        // -> 2197) is a slipped digit, not a date: it is kept for correcting.
         work = d.left(4) + y.left(1) + d.right(3);
+        if (!isPlausibleSevenDigitDate(dateFromWork(work), m_birthDate, now)) {
+            showMessageTip(original + QStringLiteral(": Falsches Datum !"));
+            m_workText = text();
+            return;
+        }
     } else if (n == 6 || n == 5) {
         work = d.left(4)
                + QString::number(formFullYear(d.mid(4).toInt(), d.mid(2, 2).toInt(), d.left(2).toInt(),

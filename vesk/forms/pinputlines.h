@@ -537,6 +537,9 @@ private:
     void pasteIntoEditable(int index);
     // Pasted text enters line `index` as if typed (empties it first with `replace`).
     void typeIntoLine(int index, const QString &text, bool replace);
+    void pasteIntoDateLine(int index, QLineEdit *edit, const QString &text, bool replace);
+    // The name of line `index` for a notice: its label without the colon, else its key.
+    QString lineName(int index) const;
     QString clipboardText() const;
     QList<int> groupLines(const QString &group) const;
     int focusedRowIndex(const QList<QWidget *> &rows) const;

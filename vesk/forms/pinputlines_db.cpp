@@ -715,12 +715,7 @@ bool PInputLines::refuseImpossibleDate()
     const int line = m_data.firstImpossibleDate();
     if (line < 0)
         return false;
-    QString label = m_data.labelText(line).trimmed();
-    while (label.endsWith(QLatin1Char(':')))
-        label.chop(1);
-    if (label.trimmed().isEmpty())
-        label = m_data.keyOfLine(line);
-    MessageWindow::notice(QStringLiteral(" Das Datum im Feld \"") + label.trimmed()
+    MessageWindow::notice(QStringLiteral(" Das Datum im Feld \"") + lineName(line)
                               + QStringLiteral("\" gibt es nicht. Speichern war nicht erfolgreich! "),
                           6000);
     if (QWidget *w = m_data.widget(line))

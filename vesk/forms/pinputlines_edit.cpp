@@ -5,6 +5,7 @@
 #include "inputcolors.h"
 #include "labeltriangle.h"
 #include "messagewindow.h"
+#include "pdatein.h"
 #include "pfieldwidgets.h"
 #include "ptitlestrip.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -681,6 +683,10 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
     }
     if (!edit)
         return;
+    if (m_data.isDate(index)) {
+        pasteIntoDateLine(index, edit, text, replace);
+        return;
+    }
     if (replace)
         edit->selectAll();
     const int kept = edit->text().size() - edit->selectedText().size();
@@ -698,6 +704,62 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
         MessageWindow::notice(QStringLiteral(" Eingefügt wurde nur, was das Feld annimmt: \"%1\" (aus \"%2\"). ")
                                   .arg(edit->text(), text.trimmed()),
                               4000);
+}
+
+// A paste into a date line is read as a date, never typed key by key: "-" and "+" step a date,
+// "h" and "t" set today. The text with the paste in place is read as the line reads dates (ISO
+// too) and set whole; digits and dots alone are a date being entered and go in as typed;
+// anything else is refused by the field's name, and the line keeps what it had.
+void PInputLines::pasteIntoDateLine(int index, QLineEdit *edit, const QString &text, bool replace)
+{
+    QString pasted = text;
+    pasted.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
+    pasted = pasted.trimmed();
+    if (pasted.isEmpty()) {
+        if (replace)
+            edit->clear();
+        return;
+    }
+    QString composed = pasted;
+    if (!replace) {
+        composed = edit->text();
+        int cursor = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            cursor = edit->selectionStart();
+            composed.remove(cursor, edit->selectedText().size());
+        }
+        composed.insert(cursor, pasted);
+    }
+    const bool birth = m_data.kind(index) == LineBirthDate;
+    const QDate today = PDateIn::today();
+    const QString date = normaliseFormDate(composed, birth, today);
+    static const QRegularExpression shown(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
+    if (shown.match(date).hasMatch() && isStorableFormDate(date, birth, today)) {
+        edit->setText(date);
+        return;
+    }
+    static const QRegularExpression typing(QStringLiteral("^[0-9.]*$"));
+    if (typing.match(composed).hasMatch() && composed.size() <= 12 && composed.count(QLatin1Char('.')) <= 2) {
+        if (replace)
+            edit->clear();
+        else if (edit->hasSelectedText())
+            edit->del();
+        edit->insert(pasted);
+        return;
+    }
+    MessageWindow::notice(QStringLiteral(" \"%1\" ist kein Datum: im Feld \"%2\" wurde nichts eingefügt. ")
+                              .arg(pasted, lineName(index)),
+                          6000);
+}
+
+QString PInputLines::lineName(int index) const
+{
+    QString label = m_data.labelText(index).trimmed();
+    while (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    if (label.trimmed().isEmpty())
+        label = m_data.keyOfLine(index);
+    return label.trimmed();
 }
 
 void PInputLines::pasteAtCurrent()

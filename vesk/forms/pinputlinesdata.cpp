@@ -1,5 +1,7 @@
 // The line container of an input form and the date conversions between shown and stored text.
 #include "pinputlinesdata.h"
+
+#include <QRegularExpression>
 #include "shortyear.h"
 
 #include "labelfield.h"
@@ -90,6 +92,15 @@ int formFullYear(int shortYear, int month, int day, bool birthDate, const QDate 
 
 QString normaliseFormDate(const QString &input, bool birthDate, const QDate &today)
 {
+    // An ISO date, as other programs and the XML invoices write it: 1970-01-01, 1970-1-1,
+    // 1964-02-28T00:00:00 (a time and zone after it are left out).
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ]\\d{1,2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:?\\d{2})?)?\\s*$"));
+    const QRegularExpressionMatch m = iso.match(input);
+    if (m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : input;
+    }
     QString t = input;
     if (t.length() == 8 && !t.contains(QLatin1Char('.')))
         t = t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4);
@@ -126,7 +137,13 @@ QString normaliseFormDate(const QString &input, bool birthDate, const QDate &tod
     case 6:
         digits = t.left(4) + fourDigits(formFullYear(t.mid(4).toInt(), month, day, birthDate, today));
         break;
-    case 7: digits = t.left(4) + QString::number(today.year()).left(1) + t.right(3); break;
+    case 7: {
+        digits = t.left(4) + QString::number(today.year()).left(1) + t.right(3);
+        const QDate d(digits.right(4).toInt(), digits.mid(2, 2).toInt(), digits.left(2).toInt());
+        if (!isPlausibleSevenDigitDate(d, birthDate, today))
+            return input;
+        break;
+    }
     default: digits = t.left(8); break;
     }
     // A text that is no date stays as it is, for the save to refuse it by the field's name.
@@ -157,12 +174,25 @@ QString storedFormDate(const QString &shown, bool birthDate, const QDate &today)
     return shown;
 }
 
+bool isPlausibleSevenDigitDate(const QDate &date, bool birthDate, const QDate &today)
+{
+    if (!date.isValid())
+        return false;
+    if (birthDate)
+        return date <= today;
+    return date <= today.addYears(1);
+}
+
 bool isStorableFormDate(const QString &shown, bool birthDate, const QDate &today)
 {
     if (shown.trimmed().isEmpty())
         return true;
     const QString stored = storedFormDate(shown.trimmed(), birthDate, today);
-    return stored.size() == 8 && QDate::fromString(stored, QStringLiteral("yyyyMMdd")).isValid();
+    if (stored.size() != 8)
+        return false;
+    const QDate date = QDate::fromString(stored, QStringLiteral("yyyyMMdd"));
+    // The date line refuses years before 1753 ("1.1.1070" is a slip); the save refuses them too.
+    return date.isValid() && date.year() >= kFirstFormYear;
 }
 
 // ---- container ------------------------------------------------------------------------------

@@ -157,6 +157,14 @@ QString normaliseFormDate(const QString &text, bool birthDate, const QDate &toda
 // of formFullYear()) becomes yyyyMMdd; everything else comes back as shown.
 QString storedFormDate(const QString &shown, bool birthDate, const QDate &today);
 
+// The first year a date line takes: its dates are those of living people and their treatments.
+constexpr int kFirstFormYear = 1753;
+
+// Whether a date completed from seven digits (ddMMyyy, the year's first digit taken from today)
+// is meant: not beyond a year ahead, and for a birth date not after today. "1.5.197" completed
+// to 2197 is a slipped digit.
+bool isPlausibleSevenDigitDate(const QDate &date, bool birthDate, const QDate &today);
+
 // Whether a date line's text can be stored: empty, or a date that exists (dd.MM.yyyy, d.M.yyyy,
-// and dd.MM.yy). "31.02.1970", "1.13.2020", "12345678" cannot.
+// and dd.MM.yy) from kFirstFormYear on. "31.02.1970", "1.13.2020", "12345678", "1.1.1070" cannot.
 bool isStorableFormDate(const QString &shown, bool birthDate, const QDate &today);

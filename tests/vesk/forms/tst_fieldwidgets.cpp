@@ -319,6 +319,12 @@ void TestFieldWidgets::dateCompletion_data()
     QTest::newRow("three digits") << d << false << "123" << "123" << "123" + wrong;
     QTest::newRow("impossible day kept for correcting, not stored") << d << false << "31.02.2008" << "31.02.2008" << "31.02.2008" + wrong;
     QTest::newRow("month 13") << d << false << "011308" << "011308" << "011308" + wrong;
+    // Slipped digits the line refuses are refused by the save as well.
+    QTest::newRow("seven digits far ahead") << d << false << "1.5.197" << "1.5.197" << "1.5.197" + wrong;
+    QTest::newRow("seven digits far ahead, undotted") << d << false << "0105197" << "0105197" << "0105197" + wrong;
+    QTest::newRow("seven digits, birth date ahead") << d << true << "0105008" << "0105008" << "0105008" + wrong;
+    QTest::newRow("year before 1753") << d << false << "1.1.1070" << "1.1.1070" << "1.1.1070" + wrong;
+    QTest::newRow("year 0970") << d << true << "01.01.0970" << "01.01.0970" << "01.01.0970" + wrong;
     QTest::newRow("zeros") << d << false << "000" << "" << "";
     QTest::newRow("dots") << d << false << ".." << "" << "";
     QTest::newRow("empty") << d << false << "" << "" << "";

@@ -1,6 +1,7 @@
 // Text pasted into a form line goes through the line's own key filter on every way of pasting,
 // so a price line never holds what typing could not put there ("1'000.00" is 1000.00, never a
 // text the amount readers take as 0).
+#include "messagewindow.h"
 #include "pinputlines.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -176,6 +177,115 @@ private slots:
         QTest::keyClick(form.setFocusLine(0), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form.text(0), valid ? QStringLiteral("Zeile 0") : QStringLiteral("eingefügt"));
         QCOMPARE(form.text(1), valid ? QStringLiteral("Zeile 1") : QString());
+    }
+
+    // A paste into a date line is read as a date and set whole, or refused by the field's name;
+    // it is never typed key by key, where "-" steps the date a day back.
+    void pastedDateSetWhole_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("line");      // 1 Geburtsdatum (empty), 2 Eintritt (01.03.2020)
+        QTest::addColumn<QString>("before"); // text of the line before the paste, cursor at its end
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("birth");   // stored afterwards
+        QTest::addColumn<QString>("entry");   // stored afterwards
+        QTest::addColumn<QString>("refused"); // the field a notice names, or empty
+        QTest::newRow("ISO") << "line" << 1 << "" << "1970-01-01" << "19700101" << "20200301" << "";
+        QTest::newRow("ISO, short month and day") << "line" << 1 << "" << "1970-1-1" << "19700101" << "20200301" << "";
+        QTest::newRow("ISO with time, from an XML invoice")
+            << "line" << 1 << "" << "1964-02-28T00:00:00" << "19640228" << "20200301" << "";
+        QTest::newRow("ISO over a selected date") << "line" << 2 << "01.03.2020" << "2026-05-01" << "" << "20260501" << "";
+        QTest::newRow("the line's own form") << "line" << 1 << "" << " 1.5.1970 " << "19700501" << "20200301" << "";
+        QTest::newRow("eight digits") << "line" << 1 << "" << "19700501" << "19700501" << "20200301" << "";
+        QTest::newRow("digits finishing a typed date") << "line" << 1 << "01.05." << "1970" << "19700501" << "20200301" << "";
+        QTest::newRow("no such ISO date") << "line" << 2 << "01.03.2020" << "1970-13-01" << "" << "20200301" << "Eintritt";
+        QTest::newRow("dashes not ISO") << "line" << 2 << "01.03.2020" << "05-01-1970" << "" << "20200301" << "Eintritt";
+        QTest::newRow("a minus never steps") << "line" << 2 << "01.03.2020" << "-" << "" << "20200301" << "Eintritt";
+        QTest::newRow("a word never sets today") << "line" << 2 << "01.03.2020" << "heute" << "" << "20200301" << "Eintritt";
+        QTest::newRow("ISO before 1753") << "line" << 1 << "" << "1070-01-01" << "" << "20200301" << "Geburtsdatum";
+        QTest::newRow("lines of another program") << "lines" << 0 << "" << "Muster\n1970-01-01\n2026-05-01\n"
+                                                  << "19700101" << "20260501" << "";
+        QTest::newRow("block of a form of this kind") << "block" << 0 << "" << "Muster\n1970-01-01\n2026-05-01"
+                                                      << "19700101" << "20260501" << "";
+    }
+    void pastedDateSetWhole()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, line);
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(QString, birth);
+        QFETCH(QString, entry);
+        QFETCH(QString, refused);
+        PInputLines form;
+        form.addLine(QStringLiteral("Name"), QString());
+        form.addDateLine(QStringLiteral("Geburtsdatum"), QDate());
+        form.addDateLine(QStringLiteral("Eintritt"), QDate(2020, 3, 1));
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QCOMPARE(form.text(2), QStringLiteral("20200301"));
+        if (path == QLatin1String("block"))
+            PInputLines::putBlockOnClipboard({form.formKind(), 0, 2, pasted.split(QLatin1Char('\n'))}, pasted);
+        else
+            QApplication::clipboard()->setText(pasted);
+        QWidget *field = form.setFocusLine(line);
+        QVERIFY(field);
+        if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+            if (line > 0) {
+                edit->setText(before);
+                edit->setCursorPosition(before.size());
+            }
+            if (line == 2)
+                edit->selectAll();
+        }
+        MessageWindow::Recorder messages;
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.text(1), birth);
+        QCOMPARE(form.text(2), entry);
+        const QString notices = messages.texts().join(QLatin1Char('|'));
+        if (refused.isEmpty())
+            QVERIFY2(notices.isEmpty(), qPrintable(notices));
+        else
+            QVERIFY2(notices.contains(QLatin1Char('"') + refused + QLatin1Char('"')), qPrintable(notices));
+    }
+
+    // Every paste into a line passes typeIntoLine; there a date line is handed to
+    // pasteIntoDateLine before any key is sent, and that sends no keys.
+    void datePasteSendsNoKeys()
+    {
+        QString text = QString::fromUtf8(
+            TestSupport::readFile(TestSupport::sourceDir() + QStringLiteral("/vesk/forms/pinputlines_edit.cpp")));
+        text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+        auto body = [&text](const QString &name) {
+            const QRegularExpression head(QStringLiteral("\\bvoid\\s+PInputLines::") + name + QStringLiteral("\\s*\\([^)]*\\)\\s*\\{"));
+            const QRegularExpressionMatch m = head.match(text);
+            if (!m.hasMatch())
+                return QString();
+            int depth = 1;
+            int i = m.capturedEnd();
+            for (; i < text.size() && depth > 0; ++i) {
+                if (text.at(i) == QLatin1Char('{'))
+                    ++depth;
+                else if (text.at(i) == QLatin1Char('}'))
+                    --depth;
+            }
+            return text.mid(m.capturedEnd(), i - m.capturedEnd());
+        };
+        const QString typing = body(QStringLiteral("typeIntoLine"));
+        const QString dates = body(QStringLiteral("pasteIntoDateLine"));
+        QVERIFY(!typing.isEmpty());
+        QVERIFY(!dates.isEmpty());
+        const QRegularExpression keys(QStringLiteral("\\b(sendEvent|postEvent|QKeyEvent|keyPressEvent)\\b"));
+        const QRegularExpression handOver(QStringLiteral(
+            "if\\s*\\(\\s*m_data\\.isDate\\(\\s*index\\s*\\)\\s*\\)\\s*\\{\\s*pasteIntoDateLine\\s*\\(\\s*index\\b[^;]*;\\s*return\\s*;"));
+        const QRegularExpressionMatch over = handOver.match(typing);
+        QVERIFY2(over.hasMatch(), "typeIntoLine does not hand date lines over");
+        const QRegularExpressionMatch firstKey = keys.match(typing);
+        QVERIFY(firstKey.hasMatch());
+        QVERIFY2(over.capturedStart() < firstKey.capturedStart(), "a key is sent before date lines are handed over");
+        QVERIFY2(!keys.match(dates).hasMatch(), qPrintable(keys.match(dates).captured(0)));
     }
 
     // Nothing in the forms puts clipboard text into a line past typeIntoLine: no QLineEdit paste(),
