@@ -118,13 +118,7 @@ bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content, 
     // second look at the file: one stat decides, then temporary file, write, close and rename.
     // A link is followed, as the shared writer does: the file it names gets the content and the
     // link stays a link.
-    QString target = fileName;
-    const QFileInfo info(fileName);
-    if (info.isSymLink()) {
-        const QString canonical = info.canonicalFilePath();
-        target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
-    }
-    const QByteArray path = QFile::encodeName(target);
+    const QByteArray path = QFile::encodeName(Platform::AtomicWriter::targetOf(fileName));
     bool exists = false;
     if (path.isEmpty() || !mayReplacePath(path, &exists))
         return false;
