@@ -359,20 +359,27 @@ bool PSQLiteDatabase::openFile(DatabaseGuard::Missing missing)
     // that is no database is only read. The whole file was checked at start.
     m_refusal = DatabaseGuard::writeRefusal(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart);
     m_protected = !m_refusal.isEmpty();
-    if (m_protected) {
-        // Read as it lies: a log of another state beside it is neither read nor taken in, and a
-        // file that went missing is not made again.
-        m_db = DatabaseGuard::openForReading(m_fileName, BusyTimeoutMs, &m_lastError);
-        if (!m_db)
-            m_lastError = m_refusal;
-        return m_db != nullptr;
+    if (!m_protected) {
+        if (sqlite3 *kept = takeKeptHandle(m_fileName)) {
+            m_db = kept;
+            return true;
+        }
+        m_db = DatabaseGuard::openForWriting(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart,
+                                             BusyTimeoutMs, &m_lastError);
+        if (m_db)
+            return true;
+        // The guard may have refused the file meanwhile (a check on another thread found it
+        // damaged): it is read as any refused file is, not reported as missing.
+        m_refusal = DatabaseGuard::writeRefusal(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart);
+        m_protected = !m_refusal.isEmpty();
+        if (!m_protected)
+            return false;
     }
-    if (sqlite3 *kept = takeKeptHandle(m_fileName)) {
-        m_db = kept;
-        return true;
-    }
-    m_db = DatabaseGuard::openForWriting(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart,
-                                         BusyTimeoutMs, &m_lastError);
+    // Read as it lies: a log of another state beside it is neither read nor taken in, and a
+    // file that went missing is not made again.
+    m_db = DatabaseGuard::openForReading(m_fileName, BusyTimeoutMs, &m_lastError);
+    if (!m_db)
+        m_lastError = m_refusal;
     return m_db != nullptr;
 }
 
