@@ -4,6 +4,8 @@
 #include "textfold.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <QHash>
 
 namespace Platform {
 namespace PersonIdentity {
@@ -244,6 +246,40 @@ bool isSameRecord(const Person &stored, const Person &given)
 bool mayBeOnePerson(const Person &a, const Person &b)
 {
     return !isSameRecord(a, b) && (isStoredPerson(a, b) || isStoredPerson(b, a));
+}
+
+QVector<QVector<int>> possiblySamePersons(const QVector<Person> &persons)
+{
+    // isStoredPerson holds only for records with the same valid insurance number, a family name
+    // in common, or (no family name given) a blank family name on both sides and a first name.
+    QHash<QString, QVector<int>> byKey;
+    for (int i = 0; i < persons.size(); ++i) {
+        const Person &p = persons.at(i);
+        QStringList keys;
+        for (const QString &n : familyNames(p))
+            keys << QLatin1Char('n') + n;
+        if (keys.isEmpty())
+            keys << QStringLiteral("-");
+        if (isInsuranceNumber(p.insuranceNumber))
+            keys << QLatin1Char('a') + insuranceKey(p.insuranceNumber);
+        keys.removeDuplicates();
+        for (const QString &k : qAsConst(keys))
+            byKey[k].append(i);
+    }
+    QVector<QVector<int>> others(persons.size());
+    for (const QVector<int> &group : qAsConst(byKey)) {
+        for (int i : group) {
+            for (int j : group) {
+                if (i != j)
+                    others[i].append(j);
+            }
+        }
+    }
+    for (QVector<int> &list : others) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return others;
 }
 
 int findPerson(const QVector<Candidate> &candidates, const Person &given)

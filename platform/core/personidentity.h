@@ -103,5 +103,11 @@ int findPerson(const QVector<Candidate> &candidates, const Person &given);
 // "Keller Hans" born 1950. For naming such records to the user, never for taking one as the other.
 bool mayBeOnePerson(const Person &a, const Person &b);
 
+// The records one may be compared with by isStoredPerson either way: those sharing a family name,
+// a valid insurance number, or both without a family name. For each record the indexes of the
+// others, ascending; a run of thousands of lines compares each line with its few namesakes, not
+// with every other line.
+QVector<QVector<int>> possiblySamePersons(const QVector<Person> &persons);
+
 } // namespace PersonIdentity
 } // namespace Platform

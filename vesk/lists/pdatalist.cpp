@@ -161,6 +161,15 @@ void PDataList::selectRow(int row)
     QTableView::selectRow(row);
 }
 
+void PDataList::selectAllRows()
+{
+    if (numRows() <= 0 || selectionMode() == QAbstractItemView::NoSelection)
+        return;
+    // One range: row by row, each selection is merged with all before it.
+    selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(numRows() - 1, 0)),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 bool PDataList::isRowSelected(int row, bool) const
 {
     return selectionModel() && row >= 0 && row < numRows()

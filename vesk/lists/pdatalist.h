@@ -40,6 +40,8 @@ public:
     int currentRow() const; // -1 when none
     int currentColumn() const;
     void selectRow(int row);
+    // Every row, hidden ones included, as selecting them one by one would.
+    void selectAllRows();
     bool isRowSelected(int row, bool full = false) const;
     void adjustColumn(int tableCol);
     void setCaption(const QString &caption);

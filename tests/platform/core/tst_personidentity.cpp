@@ -293,6 +293,41 @@ private slots:
         } while (std::next_permutation(order.begin(), order.end()));
     }
 
+    // The records of one run that may be one person are found among namesakes only: that must
+    // miss no pair the comparison itself would name, whatever is blank or folded.
+    void possiblySamePersonsMissesNoPair()
+    {
+        const QVector<Person> persons{
+            {"Müller", "", "Jürg", "19610403", ""},
+            {"MÜLLER", "", "Jürg", "", ""},
+            {kDecomposed, "", "jürg", "03.04.1961", ""},
+            {"Meier", "Müller", "Eva", "19700101", ""},
+            {"Müller", "", "Eva", "", ""},
+            {"", "", "Anna", "19800101", ""},
+            {"", "", "Anna", "", ""},
+            {"Keller", "", "Hans", "", "756.1234.5678.97"},
+            {"Kohler", "", "Hans", "19500101", "7561234567897"},
+            {"Strauss", "", "Hans", "", ""},
+            {"Strauß", "", "Hans", "19500101", ""},
+            {"Keller", "", "", "", ""},
+            {"Keller", "", "Hans", "19500101", ""},
+        };
+        const QVector<QVector<int>> namesakes = possiblySamePersons(persons);
+        QCOMPARE(namesakes.size(), persons.size());
+        int pairs = 0;
+        for (int i = 0; i < persons.size(); ++i) {
+            for (int j = 0; j < persons.size(); ++j) {
+                if (i == j || !mayBeOnePerson(persons.at(i), persons.at(j)))
+                    continue;
+                ++pairs;
+                QVERIFY2(namesakes.at(i).contains(j), qPrintable(QStringLiteral("%1 / %2").arg(i).arg(j)));
+            }
+            QVERIFY(std::is_sorted(namesakes.at(i).cbegin(), namesakes.at(i).cend()));
+            QVERIFY(!namesakes.at(i).contains(i));
+        }
+        QVERIFY(pairs >= 8); // the table holds pairs of every kind
+    }
+
     // Which stored person a record names is decided in findPerson alone: no other code compares
     // a record with stored rows by isStoredPerson and picks one itself.
     void onlyFindPersonPicksAStoredPerson()

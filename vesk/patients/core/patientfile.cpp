@@ -279,10 +279,16 @@ int matchingCase(PSQLiteDatabase &db, const QString &nr, const QString &fileCase
 QStringList mayBeOnePerson(const QVector<AddedPerson> &added)
 {
     QStringList lines;
-    for (const AddedPerson &a : added) {
+    QVector<Person> persons;
+    for (const AddedPerson &a : added)
+        persons.append(a.person);
+    const QVector<QVector<int>> namesakes = Platform::PersonIdentity::possiblySamePersons(persons);
+    for (int i = 0; i < added.size(); ++i) {
+        const AddedPerson &a = added.at(i);
         QStringList others;
-        for (const AddedPerson &b : added) {
-            if (&a != &b && a.nr != b.nr && Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
+        for (int j : namesakes.at(i)) {
+            const AddedPerson &b = added.at(j);
+            if (a.nr != b.nr && Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
                 others << b.nr;
         }
         if (!others.isEmpty())

@@ -290,11 +290,16 @@ Result import(PSQLiteDatabase &db, const QString &text, const ImportProgress &pr
     }
     // Patients of this list that may be one person (one line without the birth date another
     // gives), compared each with each: named in any order of the lines.
-    for (const Added &a : qAsConst(added)) {
+    QVector<PatientFile::Person> addedPersons;
+    for (const Added &a : qAsConst(added))
+        addedPersons.append(a.person);
+    const QVector<QVector<int>> namesakes = Platform::PersonIdentity::possiblySamePersons(addedPersons);
+    for (int i = 0; i < added.size(); ++i) {
+        const Added &a = added.at(i);
         QStringList others;
-        for (const Added &b : qAsConst(added)) {
-            if (&a != &b && Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
-                others << b.nr;
+        for (int j : namesakes.at(i)) {
+            if (Platform::PersonIdentity::mayBeOnePerson(a.person, added.at(j).person))
+                others << added.at(j).nr;
         }
         if (!others.isEmpty())
             r.alikeLines << a.at + a.person.name + QStringLiteral(", ") + a.person.firstName
@@ -304,10 +309,15 @@ Result import(PSQLiteDatabase &db, const QString &text, const ImportProgress &pr
     }
     // Lines this list tells apart (other birth dates) taken as one stored patient whose blank
     // agrees with both: at most one of them is that patient.
-    for (const Added &a : qAsConst(known)) {
+    QHash<QString, QVector<int>> knownByNr;
+    for (int i = 0; i < known.size(); ++i)
+        knownByNr[known.at(i).nr].append(i);
+    for (int i = 0; i < known.size(); ++i) {
+        const Added &a = known.at(i);
         QStringList others;
-        for (const Added &b : qAsConst(known)) {
-            if (&a != &b && a.nr == b.nr && !Platform::PersonIdentity::isSameRecord(a.person, b.person)
+        for (int j : knownByNr.value(a.nr)) {
+            const Added &b = known.at(j);
+            if (i != j && !Platform::PersonIdentity::isSameRecord(a.person, b.person)
                 && !Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
                 others << b.at.trimmed().chopped(1);
         }

@@ -453,6 +453,14 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         "<td align=center>Vorname</td><td align=center>Leistung</td></b></tr>");
     const QString key = QLatin1String(kServiceKey);
 
+    // Which line of this save stored which service: asked once per row, so kept by service.
+    QHash<qint64, int> lineOfStoredService;
+    const auto remember = [&](int line, const WrittenRow &written) {
+        r.writtenRows.insert(line, written);
+        if (written.rowid > 0)
+            lineOfStoredService.insert(written.rowid, line);
+    };
+
     SqlTransaction transaction(&db);
     for (const EntryRow &row : rows) {
         if (row.date.isEmpty() && row.position.isEmpty() && row.count.isEmpty())
@@ -534,11 +542,10 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             // The service another line of this save just stored is never replaced by this one: the
             // report would say both were stored while one holds.
             int sameKeyLine = 0;
-            for (auto it = r.writtenRows.cbegin(); it != r.writtenRows.cend(); ++it) {
-                for (const QStringList &f : found) {
-                    if (it.value().rowid > 0 && QString::number(it.value().rowid) == f.value(0))
-                        sameKeyLine = it.key();
-                }
+            for (const QStringList &f : found) {
+                const int line = lineOfStoredService.value(f.value(0).toLongLong());
+                if (line > 0 && r.writtenRows.value(line).rowid == f.value(0).toLongLong())
+                    sameKeyLine = line;
             }
             if (sameKeyLine > 0) {
                 errors << n + QStringLiteral(". Zeile: Die ") + QString::number(sameKeyLine)
@@ -594,7 +601,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 deleted.date = row.date;
                 deleted.position = row.position;
                 deleted.count = count;
-                r.writtenRows.insert(row.line, deleted);
+                remember(row.line, deleted);
                 if (gone.isEmpty()) {
                     // Nothing to delete is no deletion: said so, never reported as done.
                     r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> Die Leistung '")
@@ -658,7 +665,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 now.position = row.position;
                 now.count = count;
                 now.stored = storedRowValues(db, now.rowid);
-                r.writtenRows.insert(row.line, now);
+                remember(row.line, now);
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = true;
                 r.rowSaved = true;

@@ -674,8 +674,7 @@ void LEwindow::selectAll()
 {
     if (!grid)
         return;
-    for (int r = 0; r < grid->numRows(); ++r)
-        grid->selectRow(r);
+    grid->selectAllRows();
     grid->setFocus();
 }
 

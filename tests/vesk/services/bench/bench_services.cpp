@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -48,10 +49,10 @@ int bareQuery(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
 }
 
 // The case's positions: TARMED consultations with their supplements and medicaments.
-QList<QStringList> positions()
+QList<QStringList> positions(int count = kPositions)
 {
     QList<QStringList> list;
-    for (int i = 0; i < kPositions; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString date = QDate(2026, 1, 5).addDays(i / 5).toString(QStringLiteral("yyyyMMdd"));
         QStringList p{QString::number(i + 1), "1", "1", date, "1"};
         switch (i % 5) {
@@ -66,13 +67,13 @@ QList<QStringList> positions()
     return list;
 }
 
-void storePositions(const QString &file)
+void storePositions(const QString &file, int count = kPositions)
 {
     PSQLiteDatabase db(file);
     db.open();
     db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"));
     db.exec(QStringLiteral("BEGIN;"));
-    for (const QStringList &p : positions())
+    for (const QStringList &p : positions(count))
         db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,bezif,liste,pos_text) "
                                "VALUES (?,?,?,?,?,?,?,?,'x');"),
                 {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
@@ -192,6 +193,27 @@ int main(int argc, char **argv)
     line(QStringLiteral("  floor: the same reads, lookups and writes, bare sqlite3"), floor);
     out << "\nservice window open and save / floor = " << QString::number(best / floor, 'f', 2)
         << " (goal: at most 3)\n";
+
+    // "Alles markieren": four times the rows should cost about four times as much.
+    double marked[2] = {1e9, 1e9};
+    const int counts[2] = {200, 800};
+    bool allMarked = true;
+    for (int k = 0; k < 2; ++k) {
+        storePositions(practice, counts[k]);
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        for (int run = 0; run < 3; ++run) {
+            w.gridWidget()->clearSelection();
+            QElapsedTimer timer;
+            timer.start();
+            QMetaObject::invokeMethod(&w, "selectAll");
+            marked[k] = qMin(marked[k], ms(timer));
+        }
+        allMarked = allMarked && w.gridWidget()->selectionModel()->selectedRows().size() == counts[k];
+    }
+    line(QStringLiteral("service window: \"Alles markieren\", %1 rows").arg(counts[0]), marked[0]);
+    line(QStringLiteral("service window: \"Alles markieren\", %1 rows").arg(counts[1]), marked[1]);
+    out << "\"Alles markieren\" four times the rows / the rows = "
+        << QString::number(marked[1] / qMax(marked[0], 0.001), 'f', 2) << " (goal: at most 6)\n";
     out.flush();
-    return shown == kPositions ? 0 : 1;
+    return shown == kPositions && allMarked ? 0 : 1;
 }
