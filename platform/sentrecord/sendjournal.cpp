@@ -1023,6 +1023,21 @@ bool Journal::release(const QString &handedPath)
     return true;
 }
 
+// --- reading a report ------------------------------------------------------------------------
+
+bool reportShowsConnection(const QString &record)
+{
+    if (record.contains(QLatin1String(" CONNECTION_SUCCESSFULL ")))
+        return true;
+    static const QRegularExpression sent(QStringLiteral(" SENT_EFFECTIV +([0-9]+)"));
+    for (auto it = sent.globalMatch(record); it.hasNext();) {
+        bool ok = false;
+        if (it.next().captured(1).toLongLong(&ok) > 0 && ok)
+            return true;
+    }
+    return false;
+}
+
 // --- matching a report -----------------------------------------------------------------------
 
 QString matchReportedPath(const QString &reportTail, const QStringList &handedPaths, QTextCodec *clientCodec,

@@ -225,4 +225,12 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok = nullptr);
 QString matchReportedPath(const QString &reportTail, const QStringList &handedPaths, QTextCodec *clientCodec,
                           int *consumed = nullptr);
 
+// What one record of a MediData client's output (the text between two "SEMICOLON") tells of the
+// connection, read the same way on both roads: the client reached MediData's server once it
+// reports " CONNECTION_SUCCESSFULL " or any file effectively sent (" SENT_EFFECTIV n", n > 0).
+// After that, " ERROR_NO_CONNECTION " no longer means that nothing arrived: a file handed over
+// without a report may be at MediData, and stays handed over until the user says (unreported()).
+// Only a sending that never connected and had nothing accepted releases its files.
+bool reportShowsConnection(const QString &record);
+
 } // namespace SentRecord
