@@ -1102,6 +1102,20 @@ QString bodyOf(const QString &code, const QString &head)
     return QString();
 }
 
+// Copies the folder from with everything in it to to (made): the program folder as another
+// workstation reaches it, by a path of its own.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
 int lineOf(const QString &code, int at)
 {
     return code.left(at).count(QLatin1Char('\n')) + 1;
@@ -1148,6 +1162,34 @@ private slots:
             for (const bool marked : {false, true})
                 QTest::newRow(qPrintable(QString::fromUtf8(row.name) + (marked ? QStringLiteral(", marked") : QStringLiteral(", all"))))
                     << int(row.setup) << marked << QString::fromUtf8(row.file) << QString::fromUtf8(row.reason);
+        }
+    }
+
+    // A file written on one workstation and its invoice changed since (its slip, the amount the
+    // same) is held however the sending workstation reaches the program folder: its
+    // own path to it is a copy of the folder at another place, as a second mount point shows it.
+    void fileWrittenThroughAnotherPathIsHeld()
+    {
+        Folder folder;
+        const QString name = QStringLiteral("Invoice_Orig_00000123.xml");
+        const QByteArray bytes = createInvoice(folder, name);
+        {
+            SentRecord::Journal journal(recordOf(folder));
+            QVERIFY2(journal.recordWritten(created(folder, name), bytes, 123), qPrintable(journal.error()));
+        }
+        execSql(folder, QStringLiteral("UPDATE r_vesk SET esr = 'neu' WHERE nr = 123;"));
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QString second = other.path() + QStringLiteral("/vesk0000/");
+        QVERIFY(copyTree(folder.path(), second));
+        for (const QString &p : {folder.path(), second}) {
+            const QString file = p + QStringLiteral("medidata/XMLinvoices/created/") + name;
+            const MediData::SendPlan plan = MediData::planSend(p, {file}, QString(), "60", p + QStringLiteral("praxis.db"));
+            MediData::removeHandedCopies(plan);
+            QVERIFY2(plan.files.isEmpty(), qPrintable(p));
+            QCOMPARE(plan.held.size(), 1);
+            QCOMPARE(plan.held.first().second, name + QStringLiteral(": Die Rechnung Nr 123 wurde geändert, seit die "
+                                                                     "Datei erstellt wurde. Erstellen Sie die Datei neu."));
         }
     }
 
