@@ -254,6 +254,64 @@ QStringList ownReadingsOfSentFolders(const QMap<QString, QString> &sources, cons
     return found;
 }
 
+// Where a function hands a file of the journal back for the next sending (a release on an object
+// named as a journal) although the client may have reached MediData: a release is the user's
+// choice (settleUnreported), or it happens only where the connection flag, read through
+// SentRecord::reportShowsConnection in that source, says the client never connected (the
+// function reads "m_connected", or every call of it in its source reads it in the call's own
+// statement, an "if"'s condition included). Each finding is "file: function".
+QStringList releasesWithoutTheConnection(const QMap<QString, QString> &sources)
+{
+    QStringList found;
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
+        const QList<FunctionRegion> regions = functionRegions(it.value());
+        const QList<CppSource::Token> all = CppSource::tokens(CppSource::codeOnly(it.value()));
+        bool readsConnection = false;
+        for (const CppSource::Token &t : all)
+            readsConnection = readsConnection || (t.kind == CppSource::Token::Word && t.text == QLatin1String("reportShowsConnection"));
+        // The call's own statement (from the end of the one before it, an "if"'s condition
+        // included) reads the flag.
+        auto guarded = [](const QList<CppSource::Token> &tokens, int at) {
+            for (int k = at - 1; k >= 0; --k) {
+                const QString &x = tokens.at(k).text;
+                if (x == QLatin1String(";") || x == QLatin1String("{") || x == QLatin1String("}"))
+                    break;
+                if (x == QLatin1String("m_connected"))
+                    return true;
+            }
+            return false;
+        };
+        for (const FunctionRegion &r : regions) {
+            const QList<CppSource::Token> &t = r.tokens;
+            bool releases = false;
+            bool reads = false;
+            for (int i = 2; i + 2 < t.size(); ++i) {
+                reads = reads || t.at(i).text == QLatin1String("m_connected");
+                if (t.at(i).text == QLatin1String("release") && t.at(i + 1).text == QLatin1String("(")
+                    && t.at(i + 2).text != QLatin1String(")")
+                    && (t.at(i - 1).text == QLatin1String(".") || t.at(i - 1).text == QLatin1String("->"))
+                    && t.at(i - 2).text.contains(QLatin1String("journal"), Qt::CaseInsensitive))
+                    releases = true;
+            }
+            const QString name = r.name.mid(r.name.lastIndexOf(QLatin1Char(':')) + 1);
+            if (!releases || name == QLatin1String("settleUnreported"))
+                continue;
+            bool callsGuarded = !reads;
+            int calls = 0;
+            for (int i = 0; i + 1 < all.size(); ++i) {
+                if (all.at(i).text == name && all.at(i + 1).text == QLatin1String("(")
+                    && (i == 0 || (all.at(i - 1).text != QLatin1String("::") && all.at(i - 1).kind != CppSource::Token::Word))) {
+                    ++calls;
+                    callsGuarded = callsGuarded && guarded(all, i);
+                }
+            }
+            if (!readsConnection || (!reads && (calls == 0 || !callsGuarded)))
+                found << it.key() + QStringLiteral(": ") + r.name;
+        }
+    }
+    return found;
+}
+
 // Copies the folder from with everything in it to to (made).
 bool copyTree(const QString &from, const QString &to)
 {
@@ -1291,6 +1349,48 @@ private slots:
                 found << file.name + QLatin1Char(':') + line;
         }
         QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A file handed over is released for the next sending only by the user's choice, or when the
+    // client never reached MediData, as SentRecord::reportShowsConnection reads its reports the
+    // same on both roads: a new release shows here. The rule on planted code first.
+    void releaseOnlyWhatNeverConnected()
+    {
+        const QString reads = QStringLiteral("void R::read(const QString &x)\n{\n    if (SentRecord::reportShowsConnection(x))\n"
+                                             "        m_connected = true;\n}\n");
+        const struct {
+            const char *code;
+            bool found;
+        } planted[] = {
+            {"void R::end()\n{\n    if (m_noConnection && !m_connected)\n        m_journal->release(p);\n}\n", false},
+            {"void R::end()\n{\n    if (m_noConnection && !m_acceptedAny)\n        m_journal->release(p);\n}\n", true},
+            {"void R::free()\n{\n    journal.release(p);\n}\nvoid R::end()\n{\n    if (m_noConnection && !m_connected)\n"
+             "        free();\n}\n", false},
+            {"void R::free()\n{\n    journal.release(p);\n}\nvoid R::end()\n{\n    if (m_noConnection)\n        free();\n}\n",
+             true},
+            {"void R::settleUnreported()\n{\n    journal.release(p);\n}\n", false},
+            {"void R::end()\n{\n    m_owner.release();\n    buffer.release(p);\n}\n", false},
+        };
+        for (const auto &c : planted) {
+            const QString code = reads + QString::fromUtf8(c.code);
+            const QStringList found = releasesWithoutTheConnection({{QStringLiteral("r.cpp"), code}});
+            QVERIFY2(found.isEmpty() != c.found, qPrintable(code + found.join(QLatin1Char('|'))));
+        }
+        // Without the reading in the source, a flag of its own decides nothing.
+        QVERIFY(!releasesWithoutTheConnection(
+                     {{QStringLiteral("r.cpp"), QString::fromUtf8(planted[0].code)}}).isEmpty());
+
+        QMap<QString, QString> sources;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name == QLatin1String("platform/sentrecord/sendjournal.cpp") || !file.name.endsWith(QLatin1String(".cpp")))
+                continue;
+            sources.insert(file.name, CppSource::read(file));
+        }
+        QVERIFY(sources.size() > 100);
+        QVERIFY(sources.contains(QStringLiteral("vesk_transfer/transfer/sending.cpp")));
+        QVERIFY(sources.contains(QStringLiteral("vesk/xmlinvoice/sending/medidatasend.cpp")));
+        const QStringList found = releasesWithoutTheConnection(sources);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
