@@ -74,6 +74,52 @@ QString resolvedPath(const QString &path)
     return QDir::cleanPath(file.absoluteFilePath());
 }
 
+// The program folder as this workstation reaches it: the folder of the practice database, links
+// resolved ("" when it cannot be resolved).
+QString programFolderOf(const QString &databaseFile)
+{
+    return QFileInfo(QFileInfo(databaseFile).absolutePath()).canonicalFilePath();
+}
+
+// The key of a file's record in the journal: a file in the program folder by its path relative to
+// that folder ("medidata/XMLinvoices/created/Invoice_Orig_00000123.xml"), so that every
+// workstation finds the record however it reaches the folder (its own drive, a share, another
+// mount point); a file outside it by its absolute path, links resolved.
+QString recordKey(const QString &programFolder, const QString &path)
+{
+    const QString resolved = resolvedPath(path);
+    if (!programFolder.isEmpty() && resolved.startsWith(programFolder + QLatin1Char('/'))
+        && resolved.size() > programFolder.size() + 1)
+        return resolved.mid(programFolder.size() + 1);
+    return resolved;
+}
+
+// A key as a path of this workstation: a relative key under the program folder as this
+// workstation names it.
+QString pathOfKey(const QString &databaseFile, const QString &key)
+{
+    if (key.isEmpty() || !QFileInfo(key).isRelative())
+        return key;
+    return QFileInfo(databaseFile).absolutePath() + QLatin1Char('/') + key;
+}
+
+// Which document of its invoice a file is, by its name, as both sending programs name files:
+// a test transmission apart, then an invoice (original, copy or correction alike: one invoice), a
+// reminder of its level, or an annulment; the practice prefix plays no part.
+QString documentKindOfName(const QString &name)
+{
+    static const QRegularExpression reminder(QStringLiteral("(?:^|[^A-Za-z])Reminder([1-3])_(?:Orig|Copy)_[0-9]+(?:\\.xml)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString test = name.startsWith(QLatin1String("TEST_"), Qt::CaseInsensitive) ? QStringLiteral("T")
+                                                                                       : QStringLiteral("P");
+    const QRegularExpressionMatch m = reminder.match(name);
+    if (m.hasMatch())
+        return test + QStringLiteral("R") + m.captured(1);
+    if (name.contains(QLatin1String("Anuller_")))
+        return test + QStringLiteral("A");
+    return test + QStringLiteral("I");
+}
+
 // Whether a base name is that of a reminder as both writers name it: "[TEST_][prefix]Reminder1_Orig_",
 // "Reminder2_Copy_" and so on before the invoice's digits. The 4.40 creation marks a reminder
 // by its name alone (its payload is of type "invoice", without a reminder element).
@@ -485,6 +531,7 @@ Journal::Journal(const QString &databaseFile)
         return;
     }
     m_file = QFileInfo(databaseFile).absoluteFilePath();
+    m_folder = programFolderOf(m_file);
     QString refusal;
     m_db = PracticeSqlite::openForWriting(databaseFile, &refusal);
     if (!m_db)
@@ -573,7 +620,8 @@ bool Journal::noteStamp(const QString &path, const QByteArray &bytes, int number
         m_error = QStringLiteral("%1 ist kein vollständiger Pfad").arg(path);
         return false;
     }
-    n.path = resolvedPath(path);
+    n.path = recordKey(m_folder, path);
+    n.resolved = resolvedPath(path);
     n.stamp = stamp;
     n.number = number;
     n.digest = digestOf(bytes);
@@ -607,7 +655,9 @@ bool Journal::recordNoted(QStringList *unrecorded)
         return refuse();
     Statement del;
     Statement ins;
-    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND pfad = ?;")
+    // Written anew, a file replaces its record, and the record an earlier version kept of it by
+    // this workstation's absolute path.
+    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND (pfad = ? OR pfad = ?);")
         || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, pfad, r_nr, stempel, pruefsumme, "
                               "programm, datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?, ?);")) {
         m_error = PracticeSqlite::errorOf(m_db);
@@ -617,6 +667,7 @@ bool Journal::recordNoted(QStringList *unrecorded)
         sqlite3_reset(del.stmt);
         sqlite3_reset(ins.stmt);
         if (!bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, n.path)
+            || !bindText(del.stmt, 3, n.resolved)
             || sqlite3_step(del.stmt) != SQLITE_DONE || !bindText(ins.stmt, 1, QLatin1String(kWritten))
             || !bindText(ins.stmt, 2, n.name) || !bindText(ins.stmt, 3, n.path)
             || sqlite3_bind_int64(ins.stmt, 4, n.number) != SQLITE_OK || !bindText(ins.stmt, 5, n.stamp)
@@ -665,18 +716,27 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
         return noDatabase();
 
     if (journal) {
+        // A file handed over without a report holds every file of its invoice that is the same
+        // document (the same invoice, reminder or annulment), whatever its name: the practice
+        // prefix may have changed since, and the insurer must not get it twice.
         Statement s;
-        if (!s.prepare(m_db, "SELECT 1 FROM versand_journal_vesk WHERE art = ? AND datei = ? AND zustand = ? "
-                             "LIMIT 1;")
-            || !bindText(s.stmt, 1, QLatin1String(kHanded)) || !bindText(s.stmt, 2, name)
+        if (!s.prepare(m_db, "SELECT datei FROM versand_journal_vesk WHERE art = ? AND r_nr = ? AND zustand = ?;")
+            || !bindText(s.stmt, 1, QLatin1String(kHanded)) || sqlite3_bind_int64(s.stmt, 2, file.number) != SQLITE_OK
             || !bindText(s.stmt, 3, QLatin1String(kHanded)))
             return noDatabase();
-        const int rc = sqlite3_step(s.stmt);
-        if (rc == SQLITE_ROW)
+        const QString kind = documentKindOfName(name);
+        int rc;
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+            const QString handed = columnText(s.stmt, 0);
+            if (documentKindOfName(handed) != kind)
+                continue;
             return held(Hold::Unreported, name,
                         invoice
                             + QStringLiteral(" wurde bei einem früheren Versand übergeben, ohne dass eine Meldung "
-                                             "zurückkam. Prüfen Sie im MediData-Portal, ob sie angekommen ist."));
+                                             "zurückkam")
+                            + (handed == name ? QString() : QStringLiteral(" (als %1)").arg(handed))
+                            + QStringLiteral(". Prüfen Sie im MediData-Portal, ob sie angekommen ist."));
+        }
         if (rc != SQLITE_DONE)
             return noDatabase();
     }
@@ -770,11 +830,21 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
 
     if (journal) {
         Statement w;
-        // The record of this file, by its path: a file of the same name written into another
-        // folder has its own.
-        if (!w.prepare(m_db, "SELECT r_nr, stempel FROM versand_journal_vesk WHERE art = ? AND pfad = ? "
-                             "ORDER BY rowid DESC LIMIT 1;")
-            || !bindText(w.stmt, 1, QLatin1String(kWritten)) || !bindText(w.stmt, 2, resolvedPath(path)))
+        // The record of this file, by its key: a file of the same name written into another
+        // folder has its own. A record of an earlier version holds the absolute path of the
+        // workstation that wrote the file: this workstation's path, or any path ending in the
+        // file's path within the program folder (another workstation's name of the same folder);
+        // of those, the one of exactly these bytes, else the newest. A record by the key itself
+        // is newer than all of them.
+        const QString key = recordKey(m_folder, path);
+        const bool inFolder = QFileInfo(key).isRelative();
+        if (!w.prepare(m_db, "SELECT r_nr, stempel FROM versand_journal_vesk WHERE art = ?1 AND (pfad = ?2 OR pfad = ?3 "
+                             "OR (?4 AND datei = ?5 AND length(pfad) > length(?6) AND substr(pfad, -length(?6)) = ?6)) "
+                             "ORDER BY pfad = ?2 DESC, pruefsumme = ?7 DESC, rowid DESC LIMIT 1;")
+            || !bindText(w.stmt, 1, QLatin1String(kWritten)) || !bindText(w.stmt, 2, key)
+            || !bindText(w.stmt, 3, resolvedPath(path)) || sqlite3_bind_int(w.stmt, 4, inFolder ? 1 : 0) != SQLITE_OK
+            || !bindText(w.stmt, 5, name) || !bindText(w.stmt, 6, QLatin1Char('/') + key)
+            || !bindText(w.stmt, 7, digestOf(bytes)))
             return noDatabase();
         const int wrc = sqlite3_step(w.stmt);
         if (wrc == SQLITE_ROW) {
@@ -840,7 +910,7 @@ bool Journal::handOver(QList<HandedFile> &files)
             || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, pfad, uebergabe, r_nr, stempel, "
                                   "pruefsumme, programm, datum_uhr, zustand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);")
             || !bindText(ins.stmt, 1, QLatin1String(kHanded)) || !bindText(ins.stmt, 2, nameOf(f.path))
-            || !bindText(ins.stmt, 3, f.path) || !bindText(ins.stmt, 4, f.handedPath)
+            || !bindText(ins.stmt, 3, recordKey(m_folder, f.path)) || !bindText(ins.stmt, 4, f.handedPath)
             || sqlite3_bind_int64(ins.stmt, 5, f.number) != SQLITE_OK || !bindText(ins.stmt, 6, stamp)
             || !bindText(ins.stmt, 7, digestOf(f.bytes)) || !bindText(ins.stmt, 8, f.program)
             || !bindText(ins.stmt, 9, at) || !bindText(ins.stmt, 10, QLatin1String(kHanded))
@@ -899,7 +969,9 @@ QList<HandedFile> Journal::unreported()
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         HandedFile f;
         f.handedPath = columnText(s.stmt, 0);
-        f.path = columnText(s.stmt, 1);
+        // The file as this workstation names it (the journal keeps it relative to the program
+        // folder, earlier versions by an absolute path).
+        f.path = pathOfKey(m_file, columnText(s.stmt, 1));
         f.number = int(sqlite3_column_int64(s.stmt, 2));
         f.program = columnText(s.stmt, 3);
         f.handedAt = columnText(s.stmt, 4);
@@ -949,6 +1021,21 @@ bool Journal::release(const QString &handedPath)
         return false;
     }
     return true;
+}
+
+// --- reading a report ------------------------------------------------------------------------
+
+bool reportShowsConnection(const QString &record)
+{
+    if (record.contains(QLatin1String(" CONNECTION_SUCCESSFULL ")))
+        return true;
+    static const QRegularExpression sent(QStringLiteral(" SENT_EFFECTIV +([0-9]+)"));
+    for (auto it = sent.globalMatch(record); it.hasNext();) {
+        bool ok = false;
+        if (it.next().captured(1).toLongLong(&ok) > 0 && ok)
+            return true;
+    }
+    return false;
 }
 
 // --- matching a report -----------------------------------------------------------------------

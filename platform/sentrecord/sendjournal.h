@@ -124,12 +124,15 @@ public:
     // Called by every writer of an invoice file right after the file is written: the file's
     // path, its bytes, and the invoice number. Records the invoice's stamp as it is now, which
     // check() compares with later. False (error() says why) when it could not be recorded; the
-    // file is then checked by its amount and state alone. The record is the file's: its absolute
-    // path with links resolved, so that files of one name in other folders (the MediData road,
-    // the TrustCenter folder, the transfer program's created files) each keep their own; a file
-    // written again at its path replaces its record. A name without its folder is refused (a
-    // record check() could never find). Records of older versions, kept by name only, are no
-    // record of any path: such a file is checked by its amount and state alone.
+    // file is then checked by its amount and state alone. The record is the file's: a file in the
+    // program folder (the practice database's folder) by its path relative to that folder, so
+    // that every workstation finds it however it reaches the folder (a drive letter, a share, a
+    // mount point of its own); a file outside by its absolute path with links resolved. Files of
+    // one name in other folders (the MediData road, the TrustCenter folder, the transfer
+    // program's created files) each keep their own; a file written again at its path replaces
+    // its record. A name without its folder is refused (a record check() could never find).
+    // Records of earlier versions by an absolute path are still found (check()); those kept by
+    // name only are no record of any path: such a file is checked by its amount and state alone.
     bool recordWritten(const QString &path, const QByteArray &bytes, int number);
 
     // The same for a writer of many files in one run, with one write to the database for all:
@@ -191,7 +194,8 @@ private:
     bool noteStamp(const QString &path, const QByteArray &bytes, int number, const QString &stamp);
     struct Noted {
         QString name;
-        QString path; // absolute, links resolved: the record's key
+        QString path;     // the record's key: relative to the program folder, else absolute (recordKey)
+        QString resolved; // absolute, links resolved: the key of earlier versions, replaced too
         int number = 0;
         QString stamp;
         QString digest;
@@ -200,6 +204,7 @@ private:
     };
     StampReader *stamps();
     QString m_file;
+    QString m_folder; // the program folder (the database's), links resolved: the base of the keys
     sqlite3 *m_db = nullptr;
     std::unique_ptr<StampReader> m_stamps; // the stamp's statements, prepared once
     QString m_error;
@@ -219,5 +224,13 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok = nullptr);
 // of the report text the path took. Empty when the report names none of them.
 QString matchReportedPath(const QString &reportTail, const QStringList &handedPaths, QTextCodec *clientCodec,
                           int *consumed = nullptr);
+
+// What one record of a MediData client's output (the text between two "SEMICOLON") tells of the
+// connection, read the same way on both roads: the client reached MediData's server once it
+// reports " CONNECTION_SUCCESSFULL " or any file effectively sent (" SENT_EFFECTIV n", n > 0).
+// After that, " ERROR_NO_CONNECTION " no longer means that nothing arrived: a file handed over
+// without a report may be at MediData, and stays handed over until the user says (unreported()).
+// Only a sending that never connected and had nothing accepted releases its files.
+bool reportShowsConnection(const QString &record);
 
 } // namespace SentRecord

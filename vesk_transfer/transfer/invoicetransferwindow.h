@@ -153,6 +153,8 @@ private:
     void settleHanded(const QString &reportedPath, bool accepted, const QString &documentId);
     // After a sending that reached no server and accepted nothing: its files released.
     void releaseUnsent();
+    // After a connection lost once it was made: the files without a report named, left handed over.
+    void noteUnreported();
     void finishTransfer();
     void openTransferWindow(int total);
     void removeHandedCopies();
@@ -228,9 +230,12 @@ private:
     // The client reads the files it is named itself: it is named copies of exactly those bytes
     // (same file names) in a folder of this send, removed when the send ends. File by copy.
     QHash<QString, QString> m_handedOriginal;
-    // The client reached no server, and whether it accepted any file all the same: a sending that
-    // never connected and accepted nothing hands its files back for the next sending.
+    // The client reported no connection, whether it had reached the server before
+    // (SentRecord::reportShowsConnection), and whether it accepted any file all the same: only a
+    // sending that never connected and accepted nothing hands its files back for the next
+    // sending; otherwise the files without a report stay handed over and are asked about.
     bool m_noConnection = false;
+    bool m_connected = false;
     bool m_acceptedAny = false;
     QString m_handedFolder;
     QString m_pendingOutput;

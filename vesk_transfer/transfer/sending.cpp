@@ -473,6 +473,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     m_pendingOutput.clear();
     m_pendingRecords.clear();
     m_noConnection = false;
+    m_connected = false;
     m_acceptedAny = false;
 
     process = new QProcess;
@@ -557,8 +558,10 @@ void InvoiceTransfer_Window::finishTransfer()
         return;
     runningTask.remove(QStringLiteral("sendInvoice"));
     process->disconnect(this);
-    if (m_noConnection && !m_acceptedAny)
+    if (m_noConnection && !m_acceptedAny && !m_connected)
         releaseUnsent();
+    else if (m_noConnection)
+        noteUnreported();
     removeHandedCopies();
     m_sendingLock.reset();
     if (transferProgress) {
@@ -602,6 +605,33 @@ void InvoiceTransfer_Window::releaseUnsent()
                                       "Dateien ohne Meldung genannt: ")
                        + failed.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral("</font><br>")
                        + journal.error().toHtmlEscaped() + QStringLiteral("<br>"));
+}
+
+void InvoiceTransfer_Window::noteUnreported()
+{
+    // The connection broke after it was made: a file handed over without a report may have
+    // arrived. It stays handed over; the next sending asks about it.
+    SentRecord::Journal journal(databaseFile);
+    QStringList open;
+    for (const SentRecord::HandedFile &file : journal.unreported())
+        if (m_handedOriginal.contains(file.handedPath))
+            open << QFileInfo(file.path).fileName();
+    if (!journal.isOpen())
+        for (const QString &path : qAsConst(m_handedOriginal))
+            open << QFileInfo(path).fileName();
+    if (open.isEmpty())
+        return;
+    open.sort();
+    appendTransferText(QStringLiteral("<font color=#C00000>")
+                       + (m_connected ? QStringLiteral("Die Verbindung wurde unterbrochen, nachdem sie hergestellt war. ")
+                                      : QStringLiteral("Die Verbindung ist fehlgeschlagen, aber MediData hat Dateien "
+                                                       "dieses Versands angenommen. "))
+                       + QStringLiteral("Diese Dateien wurden übergeben, ohne dass eine Meldung kam; sie können "
+                                        "bei MediData angekommen sein: ")
+                       + open.join(QStringLiteral(", ")).toHtmlEscaped()
+                       + QStringLiteral(". Sie bleiben im Ordner 'created'; der nächste Versand fragt für jede, ob sie "
+                                        "angekommen ist, erneut gesendet oder zurückgehalten werden soll. Prüfen Sie "
+                                        "vorher im MediData-Portal, ob sie angekommen sind.</font><br>"));
 }
 
 void InvoiceTransfer_Window::drainReports()
@@ -721,6 +751,8 @@ void InvoiceTransfer_Window::handleRecord(const QString &record)
 {
     // The client reports the copy it was handed (a report naming the file of the created folder
     // is taken too): found among them, never cut out of the report.
+    if (SentRecord::reportShowsConnection(record))
+        m_connected = true;
     QStringList handed = m_handedOriginal.keys();
     handed += m_handedOriginal.values();
     const QList<SendReaction> reactions

@@ -254,6 +254,78 @@ QStringList ownReadingsOfSentFolders(const QMap<QString, QString> &sources, cons
     return found;
 }
 
+// Where a function hands a file of the journal back for the next sending (a release on an object
+// named as a journal) although the client may have reached MediData: a release is the user's
+// choice (settleUnreported), or it happens only where the connection flag, read through
+// SentRecord::reportShowsConnection in that source, says the client never connected (the
+// function reads "m_connected", or every call of it in its source reads it in the call's own
+// statement, an "if"'s condition included). Each finding is "file: function".
+QStringList releasesWithoutTheConnection(const QMap<QString, QString> &sources)
+{
+    QStringList found;
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
+        const QList<FunctionRegion> regions = functionRegions(it.value());
+        const QList<CppSource::Token> all = CppSource::tokens(CppSource::codeOnly(it.value()));
+        bool readsConnection = false;
+        for (const CppSource::Token &t : all)
+            readsConnection = readsConnection || (t.kind == CppSource::Token::Word && t.text == QLatin1String("reportShowsConnection"));
+        // The call's own statement (from the end of the one before it, an "if"'s condition
+        // included) reads the flag.
+        auto guarded = [](const QList<CppSource::Token> &tokens, int at) {
+            for (int k = at - 1; k >= 0; --k) {
+                const QString &x = tokens.at(k).text;
+                if (x == QLatin1String(";") || x == QLatin1String("{") || x == QLatin1String("}"))
+                    break;
+                if (x == QLatin1String("m_connected"))
+                    return true;
+            }
+            return false;
+        };
+        for (const FunctionRegion &r : regions) {
+            const QList<CppSource::Token> &t = r.tokens;
+            bool releases = false;
+            bool reads = false;
+            for (int i = 2; i + 2 < t.size(); ++i) {
+                reads = reads || t.at(i).text == QLatin1String("m_connected");
+                if (t.at(i).text == QLatin1String("release") && t.at(i + 1).text == QLatin1String("(")
+                    && t.at(i + 2).text != QLatin1String(")")
+                    && (t.at(i - 1).text == QLatin1String(".") || t.at(i - 1).text == QLatin1String("->"))
+                    && t.at(i - 2).text.contains(QLatin1String("journal"), Qt::CaseInsensitive))
+                    releases = true;
+            }
+            const QString name = r.name.mid(r.name.lastIndexOf(QLatin1Char(':')) + 1);
+            if (!releases || name == QLatin1String("settleUnreported"))
+                continue;
+            bool callsGuarded = !reads;
+            int calls = 0;
+            for (int i = 0; i + 1 < all.size(); ++i) {
+                if (all.at(i).text == name && all.at(i + 1).text == QLatin1String("(")
+                    && (i == 0 || (all.at(i - 1).text != QLatin1String("::") && all.at(i - 1).kind != CppSource::Token::Word))) {
+                    ++calls;
+                    callsGuarded = callsGuarded && guarded(all, i);
+                }
+            }
+            if (!readsConnection || (!reads && (calls == 0 || !callsGuarded)))
+                found << it.key() + QStringLiteral(": ") + r.name;
+        }
+    }
+    return found;
+}
+
+// Copies the folder from with everything in it to to (made).
+bool copyTree(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // A practice database with invoices, archived positions and payments.
@@ -809,6 +881,152 @@ private slots:
         QCOMPARE(int(journal.check(old, invoice40(QStringLiteral("11.00"))).reason), int(SentRecord::Hold::Changed));
     }
 
+    // Workstations reach the program folder by paths of their own (a drive letter, a share, a
+    // mount point): a record written through one is found through every other, for the files of
+    // both roads, and so are the records earlier versions kept by the writer's absolute path. The
+    // second path is a copy of the whole folder at another place (what a second mount point
+    // shows), and a link to its parent.
+    void recordIsFoundThroughAnyPathToTheFolder()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(123, QStringLiteral("1000.00")));
+        QVERIFY(p.addInvoice(124, QStringLiteral("50.00")));
+        const QByteArray bytes = invoice40(QStringLiteral("1000.00"));
+        const QStringList relative{QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000123.xml"),
+                                   QStringLiteral("medidata440/XMLinvoices/created/Invoice_Orig_00000123.xml")};
+        {
+            SentRecord::Journal journal(p.database());
+            for (const QString &r : relative) {
+                QVERIFY(QDir().mkpath(QFileInfo(p.file(r)).path()));
+                QVERIFY(TestSupport::writeFile(p.file(r), bytes));
+                QVERIFY2(journal.recordWritten(p.file(r), bytes, 123), qPrintable(journal.error()));
+            }
+        }
+        // An earlier version's record of invoice 124, by the absolute path of the workstation
+        // that wrote it, with the stamp of then.
+        const QString old = QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000124.xml");
+        const QByteArray oldBytes = invoice40(QStringLiteral("50.00"));
+        QVERIFY(TestSupport::writeFile(p.file(old), oldBytes));
+        QString stamp124;
+        {
+            SentRecord::Journal journal(p.database());
+            bool ok = false;
+            stamp124 = journal.stampNow(124, &ok);
+            QVERIFY(ok);
+        }
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO versand_journal_vesk (art, datei, pfad, r_nr, stempel, pruefsumme) "
+                                      "VALUES ('written', 'Invoice_Orig_00000124.xml', ?, 124, ?, ?);"),
+                       {QString(QStringLiteral("/mnt/praxis/vesk0000/") + old), stamp124,
+                        SentRecord::digestOf(oldBytes)}));
+        // Changed since, the amounts the same (a position replaced by one of equal amount).
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '00.0020' WHERE r_nr IN (123, 124);")));
+
+        // The other workstation's path to the folder.
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QString second = other.path() + QStringLiteral("/praxis/vesk0000/");
+        QVERIFY(copyTree(p.path(), second));
+        const QString link = other.path() + QStringLiteral("/laufwerk");
+        QVERIFY(QFile::link(other.path() + QStringLiteral("/praxis"), link));
+        for (const QString &folder : QStringList{second, link + QStringLiteral("/vesk0000/")}) {
+            SentRecord::Journal journal(folder + QStringLiteral("praxis.db"));
+            QVERIFY2(journal.isOpen(), qPrintable(journal.error()));
+            for (const QString &r : relative)
+                QVERIFY2(int(journal.check(folder + r, bytes).reason) == int(SentRecord::Hold::Changed),
+                         qPrintable(folder + r));
+            QCOMPARE(int(journal.check(folder + old, oldBytes).reason), int(SentRecord::Hold::Changed));
+        }
+        // Written anew through the second path: found through the first.
+        {
+            SentRecord::Journal journal(second + QStringLiteral("praxis.db"));
+            QVERIFY(journal.recordWritten(second + relative.at(0), bytes, 123));
+            QVERIFY(journal.recordWritten(second + old, oldBytes, 124));
+            QCOMPARE(int(journal.check(second + relative.at(0), bytes).reason), int(SentRecord::Hold::None));
+            QCOMPARE(int(journal.check(second + relative.at(1), bytes).reason), int(SentRecord::Hold::Changed));
+        }
+        QVERIFY(TestSupport::writeFile(p.database(), TestSupport::readFile(second + QStringLiteral("praxis.db"))));
+        SentRecord::Journal first(p.database());
+        QCOMPARE(int(first.check(p.file(relative.at(0)), bytes).reason), int(SentRecord::Hold::None));
+        QCOMPARE(int(first.check(p.file(old), oldBytes).reason), int(SentRecord::Hold::None));
+        QCOMPARE(int(first.check(p.file(relative.at(1)), bytes).reason), int(SentRecord::Hold::Changed));
+        // One record per file, whichever workstation wrote it last; the earlier version's record
+        // of the writing workstation is replaced, another's stays and is outranked.
+        QCOMPARE(p.query(QStringLiteral("SELECT pfad FROM versand_journal_vesk WHERE art = 'written' ORDER BY pfad;")),
+                 (QList<QStringList>{{QStringLiteral("/mnt/praxis/vesk0000/") + old},
+                                     {relative.at(0)},
+                                     {old},
+                                     {relative.at(1)}}));
+    }
+
+    // A file handed over through one path to the folder and never reported is named on another
+    // workstation with that workstation's path to it, and its bytes when they are still there.
+    void unreportedFileIsNamedByTheAskingWorkstationsPath()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(123, QStringLiteral("1000.00")));
+        const QByteArray bytes = invoice40(QStringLiteral("1000.00"));
+        const QString r = QStringLiteral("medidata440/XMLinvoices/created/Invoice_Orig_00000123.xml");
+        QVERIFY(QDir().mkpath(QFileInfo(p.file(r)).path()));
+        QVERIFY(TestSupport::writeFile(p.file(r), bytes));
+        {
+            QList<SentRecord::HandedFile> files{{p.file(QStringLiteral("medidata440/temp/send-1/x.xml")), p.file(r),
+                                                 bytes, 123, QStringLiteral("vesk_transfer"), QString(), QString()}};
+            SentRecord::Journal journal(p.database());
+            QVERIFY(journal.handOver(files));
+        }
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QString second = other.path() + QStringLiteral("/vesk0000/");
+        QVERIFY(copyTree(p.path(), second));
+        SentRecord::Journal journal(second + QStringLiteral("praxis.db"));
+        const QList<SentRecord::HandedFile> open = journal.unreported();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.at(0).path, second + r);
+        QCOMPARE(open.at(0).bytes, bytes);
+    }
+
+    // A file handed over without a report holds every file of the same document of its invoice,
+    // whatever its name (the practice prefix changed since); other documents of the invoice and
+    // other invoices go.
+    void unreportedHoldsTheDocumentUnderAnyName()
+    {
+        const struct {
+            const char *name;
+            int reason;
+        } cases[] = {
+            {"Invoice_Orig_00000123.xml", SentRecord::Hold::Unreported},
+            {"Praxis_Invoice_Orig_00000123.xml", SentRecord::Hold::Unreported},
+            {"Invoice_Copy_00000123.xml", SentRecord::Hold::Unreported},
+            {"Corr001_Orig_00000123.xml", SentRecord::Hold::Unreported},
+            {"TEST_Invoice_Orig_00000123.xml", SentRecord::Hold::None},
+            {"Reminder1_Orig_00000123.xml", SentRecord::Hold::None},
+            {"Invoice_Orig_00000124.xml", SentRecord::Hold::None},
+        };
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(123, QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(124, QStringLiteral("58.55")));
+        const QByteArray bytes = invoice40(QStringLiteral("58.55"));
+        const QString created = p.file(QStringLiteral("medidata/XMLinvoices/created/"));
+        QList<SentRecord::HandedFile> files{{p.file(QStringLiteral("medidata/temp/send-1/Abc_Invoice_Orig_00000123.xml")),
+                                             created + QStringLiteral("Abc_Invoice_Orig_00000123.xml"), bytes, 123,
+                                             QStringLiteral("vesk"), QString(), QString()}};
+        SentRecord::Journal journal(p.database());
+        QVERIFY(journal.handOver(files));
+        for (const auto &c : cases) {
+            const SentRecord::Hold hold = journal.check(created + QLatin1String(c.name), bytes);
+            QVERIFY2(int(hold.reason) == c.reason, c.name);
+            if (c.reason == SentRecord::Hold::Unreported)
+                QCOMPARE(hold.text, QLatin1String(c.name)
+                                        + QStringLiteral(": Die Rechnung Nr 123 wurde bei einem früheren Versand "
+                                                         "übergeben, ohne dass eine Meldung zurückkam (als "
+                                                         "Abc_Invoice_Orig_00000123.xml). Prüfen Sie im "
+                                                         "MediData-Portal, ob sie angekommen ist."));
+        }
+    }
+
     // A writer that reads an invoice some time before it writes its file takes the stamp when it
     // reads: a change made in between (on another workstation, while the writer asked about
     // the invoice before) holds the file back.
@@ -1131,6 +1349,48 @@ private slots:
                 found << file.name + QLatin1Char(':') + line;
         }
         QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A file handed over is released for the next sending only by the user's choice, or when the
+    // client never reached MediData, as SentRecord::reportShowsConnection reads its reports the
+    // same on both roads: a new release shows here. The rule on planted code first.
+    void releaseOnlyWhatNeverConnected()
+    {
+        const QString reads = QStringLiteral("void R::read(const QString &x)\n{\n    if (SentRecord::reportShowsConnection(x))\n"
+                                             "        m_connected = true;\n}\n");
+        const struct {
+            const char *code;
+            bool found;
+        } planted[] = {
+            {"void R::end()\n{\n    if (m_noConnection && !m_connected)\n        m_journal->release(p);\n}\n", false},
+            {"void R::end()\n{\n    if (m_noConnection && !m_acceptedAny)\n        m_journal->release(p);\n}\n", true},
+            {"void R::free()\n{\n    journal.release(p);\n}\nvoid R::end()\n{\n    if (m_noConnection && !m_connected)\n"
+             "        free();\n}\n", false},
+            {"void R::free()\n{\n    journal.release(p);\n}\nvoid R::end()\n{\n    if (m_noConnection)\n        free();\n}\n",
+             true},
+            {"void R::settleUnreported()\n{\n    journal.release(p);\n}\n", false},
+            {"void R::end()\n{\n    m_owner.release();\n    buffer.release(p);\n}\n", false},
+        };
+        for (const auto &c : planted) {
+            const QString code = reads + QString::fromUtf8(c.code);
+            const QStringList found = releasesWithoutTheConnection({{QStringLiteral("r.cpp"), code}});
+            QVERIFY2(found.isEmpty() != c.found, qPrintable(code + found.join(QLatin1Char('|'))));
+        }
+        // Without the reading in the source, a flag of its own decides nothing.
+        QVERIFY(!releasesWithoutTheConnection(
+                     {{QStringLiteral("r.cpp"), QString::fromUtf8(planted[0].code)}}).isEmpty());
+
+        QMap<QString, QString> sources;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name == QLatin1String("platform/sentrecord/sendjournal.cpp") || !file.name.endsWith(QLatin1String(".cpp")))
+                continue;
+            sources.insert(file.name, CppSource::read(file));
+        }
+        QVERIFY(sources.size() > 100);
+        QVERIFY(sources.contains(QStringLiteral("vesk_transfer/transfer/sending.cpp")));
+        QVERIFY(sources.contains(QStringLiteral("vesk/xmlinvoice/sending/medidatasend.cpp")));
+        const QStringList found = releasesWithoutTheConnection(sources);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

@@ -995,21 +995,54 @@ private slots:
     }
 
     // A client that reached no server and accepted nothing sent nothing: its files are released
-    // at once and go at the next sending without a question.
-    void noConnectionReleasesTheFiles()
+    // at once and go at the next sending without a question. One that had connected (or sent a
+    // file effectively) before the connection broke may have delivered them: they stay handed
+    // over, are named, and the next sending asks about each.
+    void noConnectionReleasesOnlyWhatNeverConnected_data()
     {
-        Sending s(QStringLiteral("out  ERROR_NO_CONNECTION: Der Remotename konnte nicht aufgelöst werdenEND"
-                                 "SEMICOLON\nsleep 5000\nexit 1\n"));
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("released");
+        QTest::newRow("never connected") << "" << true;
+        QTest::newRow("nothing sent effectively") << " SENT_EFFECTIV 0SEMICOLON" << true;
+        QTest::newRow("connected") << " CONNECTION_SUCCESSFULL SEMICOLON" << false;
+        QTest::newRow("connected, one sent effectively")
+            << " CONNECTION_SUCCESSFULL SEMICOLON SENDPROGRESS 1SEMICOLON SENT_EFFECTIV 1SEMICOLON" << false;
+        QTest::newRow("one sent effectively") << " SENT_EFFECTIV 1SEMICOLON" << false;
+    }
+
+    void noConnectionReleasesOnlyWhatNeverConnected()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, released);
+        Sending s(QStringLiteral("out ") + before
+                  + QStringLiteral(" ERROR_NO_CONNECTION: Die Verbindung wurde unterbrochenENDSEMICOLON\nsleep 5000\nexit 1\n"));
         QVERIFY(s.send());
         {
             SentRecord::Journal journal(s.f.file(QStringLiteral("praxis.db")));
             QVERIFY(journal.isOpen());
-            QVERIFY(journal.unreported().isEmpty());
+            QCOMPARE(journal.unreported().size(), released ? 0 : 2);
         }
-        QVERIFY2(s.text().contains(QStringLiteral("die Dateien gehen beim nächsten Versand")), qPrintable(s.text()));
+        QVERIFY2(s.text().contains(QStringLiteral("die Dateien gehen beim nächsten Versand")) == released,
+                 qPrintable(s.text()));
+        QVERIFY2(s.text().contains(QStringLiteral("Die Verbindung wurde unterbrochen, nachdem sie hergestellt war. "
+                                                  "Diese Dateien wurden übergeben, ohne dass eine Meldung kam"))
+                     != released,
+                 qPrintable(s.text()));
         s.f.scenario(QStringLiteral("auto\n"));
-        QVERIFY(s.send());
-        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        if (released) {
+            QVERIFY(s.send());
+            QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+            return;
+        }
+        // Asked about; held ("Zurückhalten"), nothing goes again.
+        QStringList asked;
+        answerNextUnreported({}, &asked);
+        takeMessages();
+        s.w->transferAllToMediData();
+        QTRY_VERIFY(!s.w->isSending());
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
     }
 
     void clientFailures_data()

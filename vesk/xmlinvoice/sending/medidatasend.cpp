@@ -409,18 +409,23 @@ void SendOutputParser::setCount(int n)
 SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
 {
     Outcome out;
-    // A failed connection ends the handling of the other tokens, but a confirmation the client
-    // wrote all the same is a file MediData has: it is taken, or the file would go out again.
-    bool noConnection = false;
+    // A failed connection ends the handling of the counters, but every report of a file the
+    // client wrote all the same is taken: a confirmation, a print by MediData or a receipt before
+    // is a file MediData has, or it would go out again; a refusal settles its file.
     for (QString record : records) {
-        if (noConnection) {
-            takeDeliveries(record, out.messages);
+        // Read before the shared tokens take the connection's words out of the record.
+        if (SentRecord::reportShowsConnection(record)) {
+            m_connected = true;
+            out.connected = true;
+        }
+        if (m_noConnection) {
+            takeFileReports(record, out.messages);
             continue;
         }
         if (handleSharedTokens(record, out.messages, out.terminate)) {
-            noConnection = true;
+            m_noConnection = true;
             out.noConnection = true;
-            takeDeliveries(record, out.messages);
+            takeFileReports(record, out.messages);
             continue;
         }
 
@@ -434,58 +439,65 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
         if (record.contains(sentToken))
             m_lcdText = LcdCount::text(Platform::MediPortText::intAfter(record, sentToken),
                                        m_lcdDigits, m_totalSteps);
+        takeFileReports(record, out.messages);
+    }
+    out.connected = m_connected;
+    return out;
+}
 
-        const struct {
-            const char *token;
-            const char *text;
-        } simple[] = {
-            {" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ",
-             " wurde nicht versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>"},
-            {" INVOICE_PRINT PARTNER_NOT_FOUND ",
-             " wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert.<br>"},
-            {" INVOICE_WAS_SEND_IN_THE_PAST ",
-             " wurde nicht noch einmal versandt: MediData hat sie schon früher erhalten. Sie gilt als versandt.<br>"},
-            {" NO_TRANSFER NO_MDID ",
-             " wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"},
-        };
-        for (const auto &s : simple) {
-            const QString token = QString::fromUtf8(s.token);
-            // Printed and posted by MediData, or received by MediData before: it counts as sent.
-            const bool sent = qstrcmp(s.token, " INVOICE_PRINT PARTNER_NOT_FOUND ") == 0
-                              || qstrcmp(s.token, " INVOICE_WAS_SEND_IN_THE_PAST ") == 0;
-            for (int at = record.indexOf(token); at >= 0; at = record.indexOf(token)) {
-                int end = 0;
-                const QString path = reportedPath(record, at + token.size(), &end);
-                record.remove(at, throughEnd(record, end) - at);
-                out.messages << invoiceMessage(path, QString::fromUtf8(s.text));
-                if (sent) {
-                    if (m_onSentOtherwise)
-                        m_onSentOtherwise(path, out.messages);
-                } else if (m_onRefused) {
-                    m_onRefused(path);
-                }
+void SendOutputParser::takeFileReports(QString &record, QStringList &messages)
+{
+    // The longer token first: a print for want of a partner is no plain print.
+    const struct {
+        const char *token;
+        const char *text;
+        bool sent; // printed and posted by MediData, or received before: it counts as sent
+    } simple[] = {
+        {" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ",
+         " wurde nicht versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>",
+         false},
+        {" INVOICE_PRINT PARTNER_NOT_FOUND ",
+         " wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert.<br>",
+         true},
+        {" INVOICE_PRINT ", " wird von MediData gedruckt und per Post versandt.<br>", true},
+        {" INVOICE_WAS_SEND_IN_THE_PAST ",
+         " wurde nicht noch einmal versandt: MediData hat sie schon früher erhalten. Sie gilt als versandt.<br>", true},
+        {" NO_TRANSFER NO_MDID ",
+         " wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>", false},
+    };
+    for (const auto &s : simple) {
+        const QString token = QString::fromUtf8(s.token);
+        for (int at = record.indexOf(token); at >= 0; at = record.indexOf(token)) {
+            int end = 0;
+            const QString path = reportedPath(record, at + token.size(), &end);
+            record.remove(at, throughEnd(record, end) - at);
+            messages << invoiceMessage(path, QString::fromUtf8(s.text));
+            if (s.sent) {
+                if (m_onSentOtherwise)
+                    m_onSentOtherwise(path, messages);
+            } else if (m_onRefused) {
+                m_onRefused(path);
             }
         }
-
-        const QString notSent = QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR ");
-        for (int at = record.indexOf(notSent); at >= 0; at = record.indexOf(notSent)) {
-            const int start = at + notSent.size();
-            int pathEnd = 0;
-            const QString path = reportedPath(record, start, &pathEnd);
-            const int end1 = record.midRef(pathEnd, 3) == QLatin1String("END") ? pathEnd : -1;
-            const int end2 = end1 < 0 ? -1 : record.indexOf(QLatin1String("END"), end1 + 3);
-            const QString error = end1 < 0 ? QString() : end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
-            record.remove(at, (end2 < 0 ? record.size() : qMin(end2 + 9, record.size())) - at);
-            out.messages << invoiceMessage(path, QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
-                                                     + sentenceEnd(error.simplified()).toHtmlEscaped()
-                                                     + QStringLiteral("<br>"));
-            if (m_onRefused)
-                m_onRefused(path);
-        }
-
-        takeDeliveries(record, out.messages);
     }
-    return out;
+
+    const QString notSent = QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR ");
+    for (int at = record.indexOf(notSent); at >= 0; at = record.indexOf(notSent)) {
+        const int start = at + notSent.size();
+        int pathEnd = 0;
+        const QString path = reportedPath(record, start, &pathEnd);
+        const int end1 = record.midRef(pathEnd, 3) == QLatin1String("END") ? pathEnd : -1;
+        const int end2 = end1 < 0 ? -1 : record.indexOf(QLatin1String("END"), end1 + 3);
+        const QString error = end1 < 0 ? QString() : end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
+        record.remove(at, (end2 < 0 ? record.size() : qMin(end2 + 9, record.size())) - at);
+        messages << invoiceMessage(path, QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
+                                             + sentenceEnd(error.simplified()).toHtmlEscaped()
+                                             + QStringLiteral("<br>"));
+        if (m_onRefused)
+            m_onRefused(path);
+    }
+
+    takeDeliveries(record, messages);
 }
 
 QString SendOutputParser::reportedPath(const QString &record, int start, int *end) const
@@ -709,7 +721,9 @@ void SendRun::clientEnded()
     removeHandedCopies(m_plan);
     // Without a connection nothing reached MediData: when nothing was accepted either, the files
     // are not sent and go at the next sending, not named as handed over without a report.
-    if (m_noConnection && !m_acceptedAny && m_journal) {
+    // After a connection was made, a file without a report may have arrived: it stays handed over.
+    const bool released = m_noConnection && !m_acceptedAny && !m_connected && m_journal;
+    if (released) {
         QStringList failed;
         QSet<QString> handed;
         for (const QString &path : qAsConst(m_plan.files))
@@ -730,6 +744,25 @@ void SendRun::clientEnded()
     // The sending is over: the next one may start (files without a report stay handed over in
     // the journal and are named then).
     m_plan.lock.reset();
+    if (m_noConnection && !released) {
+        QString left;
+        for (const QString &path : qAsConst(m_plan.files)) {
+            if (m_pending.contains(path))
+                left += invoiceMessage(path, QStringLiteral(" (") + QFileInfo(path).fileName().toHtmlEscaped()
+                                                 + QStringLiteral(")<br>"));
+        }
+        if (!left.isEmpty())
+            emit message(QStringLiteral("<font color=#C00000>")
+                         + (m_connected ? QStringLiteral("Die Verbindung wurde unterbrochen, nachdem sie hergestellt war. ")
+                                        : QStringLiteral("Die Verbindung ist fehlgeschlagen, aber MediData hat Dateien "
+                                                         "dieses Versands angenommen. "))
+                         + QStringLiteral("Diese Rechnungen wurden dem MediData-Programm übergeben, ohne dass eine "
+                                          "Meldung kam; sie können bei MediData angekommen sein:<br>")
+                         + left
+                         + QStringLiteral("Sie bleiben im Ordner 'created'. Der nächste Versand fragt für jede, ob sie "
+                                          "angekommen ist, erneut gesendet oder zurückgehalten werden soll; prüfen Sie "
+                                          "vorher im MediData-Portal, ob sie angekommen sind.</font><br>"));
+    }
     if (!m_closed) {
         emit message(
             m_cancelled
@@ -800,6 +833,8 @@ void SendRun::handleRecords(const QStringList &records)
     emit countersChanged();
     if (outcome.noConnection)
         m_noConnection = true;
+    if (outcome.connected)
+        m_connected = true;
     if (outcome.terminate) {
         m_closed = true;
         m_client.terminateClient();

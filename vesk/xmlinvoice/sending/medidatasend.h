@@ -134,7 +134,10 @@ public:
     struct Outcome {
         QStringList messages;
         bool terminate = false;
-        bool noConnection = false; // the client reached no server
+        bool noConnection = false; // the client reported no connection
+        // The client had reached the server (SentRecord::reportShowsConnection), in these records
+        // or earlier ones: a no-connection then leaves the files without a report handed over.
+        bool connected = false;
     };
     // Called for each file the client confirms, with the id and path as reported; appends its
     // messages.
@@ -145,7 +148,7 @@ public:
     using RefusalHandler = std::function<void(const QString &path)>;
 
     // Called for each file MediData has without a new acceptance: printed and posted by MediData
-    // (" INVOICE_PRINT PARTNER_NOT_FOUND ") or received before (" INVOICE_WAS_SEND_IN_THE_PAST ");
+    // (" INVOICE_PRINT ", with or without "PARTNER_NOT_FOUND") or received before (" INVOICE_WAS_SEND_IN_THE_PAST ");
     // it counts as sent. Appends its messages.
     using SentOtherwiseHandler = std::function<void(const QString &path, QStringList &messages)>;
 
@@ -166,6 +169,11 @@ public:
 
 private:
     void setCount(int n);
+    // Takes every report of a file out of the record, before and after a no-connection alike:
+    // refusals to the refusal handler; prints by MediData (" INVOICE_PRINT ", with or without
+    // "PARTNER_NOT_FOUND") and receipts before to the sent-otherwise handler; confirmations to
+    // the delivery handler (takeDeliveries).
+    void takeFileReports(QString &record, QStringList &messages);
     // Takes every confirmation out of the record and hands it to the delivery handler.
     void takeDeliveries(QString &record, QStringList &messages);
     // The path a report names from `start` on: the handed path the text begins with, else the
@@ -176,6 +184,8 @@ private:
     RefusalHandler m_onRefused;
     SentOtherwiseHandler m_onSentOtherwise;
     QStringList m_handed;
+    bool m_noConnection = false; // reported: the counters are no longer read
+    bool m_connected = false;
     int m_totalSteps = 0;
     int m_progress = 0;
     int m_lcdDigits = 3;
@@ -264,7 +274,8 @@ private:
     int m_confirmed = 0;   // files confirmed by the client and recorded as sent
     bool m_closed = false; // the client closed the connection or reported that it had none
     bool m_cancelled = false;
-    bool m_noConnection = false; // the client reached no server
+    bool m_noConnection = false; // the client reported no connection
+    bool m_connected = false;    // it had reached the server before: nothing is released then
     bool m_acceptedAny = false;  // MediData has at least one file of this sending
     QSet<QString> m_pending;
     QString m_startError;

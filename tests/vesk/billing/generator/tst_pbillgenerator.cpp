@@ -379,6 +379,24 @@ private slots:
         QCOMPARE(caseLines(4), QStringLiteral("Rechnung Datum: 20.03.2026 Rechnung Nummer: 9"));
     }
 
+    // The help says what "Zurück generieren" does: it refuses a paid, reminded, cancelled or sent
+    // invoice (a sent one is cancelled), never that it undoes them.
+    void helpTellsWhatTheUndoRefuses()
+    {
+        GeneratorFixture f(1, 1);
+        QVERIFY(f.isValid());
+        writeLayout();
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        const QString help = w.report()->toPlainText().simplified();
+        const int at = help.indexOf(QStringLiteral("Zurück generieren"));
+        QVERIFY(at >= 0);
+        const QString section = help.mid(at, help.indexOf(QStringLiteral("Erneut laden"), at) - at);
+        QVERIFY2(!section.contains(QStringLiteral("auch wenn")), qPrintable(section));
+        for (const char *word : {"bezahlt", "gemahnt", "storniert", "bereits versandt", "TrustCenter",
+                                 "wird nicht zurückgeneriert", "Eine versandte Rechnung wird storniert"})
+            QVERIFY2(section.contains(QString::fromUtf8(word)), word);
+    }
+
     void previewStoresNothing()
     {
         GeneratorFixture f(3, 2);

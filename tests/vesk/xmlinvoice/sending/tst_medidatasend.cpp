@@ -372,24 +372,48 @@ private slots:
     }
 
     // A client that reached no server and accepted nothing sent nothing: its files are released
-    // at once and go at the next send without a question. An acceptance written after the
-    // failed connection is taken all the same; then the rest stays to be asked about.
-    void noConnectionReleasesTheFiles()
+    // at once and go at the next send without a question. A report of a file written after the
+    // failed connection (a confirmation, a print by MediData) is taken all the same; then the
+    // rest stays to be asked about. A client that had connected (or sent a file effectively)
+    // before the connection broke may have delivered its files: nothing is released, every file
+    // without a report is named and asked about at the next send.
+    void noConnectionReleasesOnlyWhatNeverConnected()
     {
-        for (const bool acceptedAfter : {false, true}) {
+        const struct {
+            const char *before; // records before the failed connection
+            const char *after;  // the rest of its record and the records after it; %1: the first file
+            const char *transmitted; // the first file's copy in the transmitted folder ("" none)
+            int asked;          // files asked about at the next send (-1: no question)
+        } cases[] = {
+            {"", "SEMICOLON\n", "", -1},
+            {" SENT_EFFECTIV 0SEMICOLON", "SEMICOLON\n", "", -1},
+            {"", "SEMICOLON\nout  MDID_EXISTS_MDID: 77 MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n",
+             "Invoice_Orig_00000001_77.xml", 1},
+            {"", " INVOICE_PRINT PARTNER_NOT_FOUND %1ENDSEMICOLON\n", "Invoice_Orig_00000001_-", 1},
+            {"", "SEMICOLON\nout  INVOICE_PRINT %1ENDSEMICOLON\n", "Invoice_Orig_00000001_-", 1},
+            {" CONNECTION_SUCCESSFULL SEMICOLON", "SEMICOLON\n", "", 2},
+            {" CONNECTION_SUCCESSFULL SEMICOLON SENDPROGRESS 1SEMICOLON SENT_EFFECTIV 1SEMICOLON", "SEMICOLON\n", "", 2},
+            {" SENT_EFFECTIV 1SEMICOLON", "SEMICOLON\n", "", 2},
+        };
+        for (const auto &c : cases) {
+            const QString row = QLatin1String(c.before) + QLatin1Char('|') + QLatin1String(c.after);
             Folder folder;
             installClient(folder, QStringLiteral("mediPortAppl"));
             createInvoice(folder, "Invoice_Orig_00000001.xml", "medidata_Production");
             createInvoice(folder, "Invoice_Orig_00000002.xml", "medidata_Production");
             const QStringList paths{created(folder, "Invoice_Orig_00000001.xml"),
                                     created(folder, "Invoice_Orig_00000002.xml")};
-            QByteArray lines = "out  ERROR_NO_CONNECTION: Der Remotename konnte nicht aufgelöst werdenENDSEMICOLON\n";
-            if (acceptedAfter)
-                lines += QString("out  MDID_EXISTS_MDID: 77 MDID_EXISTS_InvoiceNumber: " + paths.at(0)
-                                 + "ENDSEMICOLON\n").toUtf8();
+            const QByteArray lines = (QStringLiteral("out ") + QLatin1String(c.before)
+                                      + QStringLiteral(" ERROR_NO_CONNECTION: Die Verbindung wurde unterbrochenEND")
+                                      + QString::fromUtf8(c.after).arg(paths.at(0)))
+                                         .toUtf8();
             const QStringList messages = runSend(folder, paths, scenario(folder, "s.txt", lines + "sleep 5000\nexit 1\n"));
             const QString all = messages.join(QLatin1Char('\n'));
-            QCOMPARE(all.contains(QStringLiteral("die Rechnungen gehen beim nächsten Versand")), !acceptedAfter);
+            QVERIFY2(all.contains(QStringLiteral("die Rechnungen gehen beim nächsten Versand")) == (c.asked < 0),
+                     qPrintable(row + '\n' + all));
+            QVERIFY2(all.contains(QStringLiteral("Die Verbindung wurde unterbrochen, nachdem sie hergestellt war."))
+                         == (c.asked == 2),
+                     qPrintable(row + '\n' + all));
             int asked = -1;
             const MediData::SendPlan plan = MediData::planSend(
                 folder.path(), paths, QString(), "60", recordOf(folder),
@@ -398,14 +422,17 @@ private slots:
                     return QList<Platform::UnreportedChoice>{};
                 });
             MediData::removeHandedCopies(plan);
-            if (acceptedAfter) {
-                QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_77.xml"});
-                QCOMPARE(asked, 1);
+            QVERIFY2(asked == c.asked, qPrintable(row));
+            const QStringList sent = filesIn(folder.transmitted());
+            if (*c.transmitted) {
+                QVERIFY2(sent.size() == 1 && sent.first().startsWith(QLatin1String(c.transmitted)), qPrintable(row));
+                QVERIFY2(all.contains(QStringLiteral("Die Rechnung Nr 1 wird von MediData gedruckt"))
+                             || all.contains(QStringLiteral("Die Rechnung Nr 1 wurde erfolgreich versandt")),
+                         qPrintable(row + '\n' + all));
             } else {
-                QVERIFY(filesIn(folder.transmitted()).isEmpty());
-                QCOMPARE(asked, -1);
-                QCOMPARE(plan.files, paths);
+                QVERIFY2(sent.isEmpty(), qPrintable(row));
             }
+            QCOMPARE(plan.files, c.asked < 0 ? paths : QStringList());
         }
     }
 
@@ -761,6 +788,13 @@ private slots:
             << 0 << "0/2";
         QTest::newRow("count and sent counter")
             << QStringList{" SENDPROGRESS_COUNT 12END", " SENDPROGRESS 3END SENT_EFFECTIV 3END"} << QStringList{} << 0 << "03/12";
+        // A plain print by MediData is read as the one for want of a partner is, whichever comes first.
+        QTest::newRow("printed by MediData")
+            << QStringList{" INVOICE_PRINT /a/Invoice_Orig_00000009.xmlEND INVOICE_PRINT PARTNER_NOT_FOUND /a/Invoice_Orig_00000010.xmlEND"}
+            << QStringList{"Die Rechnung Nr 10 wird von MediData gedruckt und per Post versandt, weil der Kostenträger "
+                           "keinen elektronischen Empfang akzeptiert.<br>",
+                           "Die Rechnung Nr 9 wird von MediData gedruckt und per Post versandt.<br>"}
+            << 0 << "0/2";
         QTest::newRow("two confirmations in one record")
             << QStringList{" MDID_EXISTS_MDID: 1 MDID_EXISTS_InvoiceNumber: /a/x1.xmlEND MDID_EXISTS_MDID: 2 MDID_EXISTS_InvoiceNumber: /a/x2.xmlEND"}
             << QStringList{} << 2 << "0/2";
@@ -1068,6 +1102,20 @@ QString bodyOf(const QString &code, const QString &head)
     return QString();
 }
 
+// Copies the folder from with everything in it to to (made): the program folder as another
+// workstation reaches it, by a path of its own.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
 int lineOf(const QString &code, int at)
 {
     return code.left(at).count(QLatin1Char('\n')) + 1;
@@ -1114,6 +1162,34 @@ private slots:
             for (const bool marked : {false, true})
                 QTest::newRow(qPrintable(QString::fromUtf8(row.name) + (marked ? QStringLiteral(", marked") : QStringLiteral(", all"))))
                     << int(row.setup) << marked << QString::fromUtf8(row.file) << QString::fromUtf8(row.reason);
+        }
+    }
+
+    // A file written on one workstation and its invoice changed since (its slip, the amount the
+    // same) is held however the sending workstation reaches the program folder: its
+    // own path to it is a copy of the folder at another place, as a second mount point shows it.
+    void fileWrittenThroughAnotherPathIsHeld()
+    {
+        Folder folder;
+        const QString name = QStringLiteral("Invoice_Orig_00000123.xml");
+        const QByteArray bytes = createInvoice(folder, name);
+        {
+            SentRecord::Journal journal(recordOf(folder));
+            QVERIFY2(journal.recordWritten(created(folder, name), bytes, 123), qPrintable(journal.error()));
+        }
+        execSql(folder, QStringLiteral("UPDATE r_vesk SET esr = 'neu' WHERE nr = 123;"));
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QString second = other.path() + QStringLiteral("/vesk0000/");
+        QVERIFY(copyTree(folder.path(), second));
+        for (const QString &p : {folder.path(), second}) {
+            const QString file = p + QStringLiteral("medidata/XMLinvoices/created/") + name;
+            const MediData::SendPlan plan = MediData::planSend(p, {file}, QString(), "60", p + QStringLiteral("praxis.db"));
+            MediData::removeHandedCopies(plan);
+            QVERIFY2(plan.files.isEmpty(), qPrintable(p));
+            QCOMPARE(plan.held.size(), 1);
+            QCOMPARE(plan.held.first().second, name + QStringLiteral(": Die Rechnung Nr 123 wurde geändert, seit die "
+                                                                     "Datei erstellt wurde. Erstellen Sie die Datei neu."));
         }
     }
 

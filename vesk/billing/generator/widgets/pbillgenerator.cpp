@@ -571,8 +571,12 @@ void PBillGenerator::help()
                                  "Der Lauf kann zwischen zwei Rechnungen abgebrochen werden."))
         + section(QStringLiteral("Zurück generieren"),
                   QStringLiteral("Macht die zuletzt erstellten Rechnungen rückgängig; ihre Leistungen werden wieder "
-                                 "offen. <b>Achtung</b>: alle gewählten Rechnungen werden zurückgeneriert, auch wenn "
-                                 "schon eine Zahlung verbucht oder die Rechnung bereits versandt wurde."))
+                                 "offen. Eine Rechnung, die bezahlt (auch teilweise oder mit einer Anzahlung), "
+                                 "gemahnt, storniert oder bereits versandt ist (an MediData oder das TrustCenter, "
+                                 "auch dem MediData-Programm übergeben ohne Rückmeldung), wird nicht "
+                                 "zurückgeneriert: dann bleiben alle gewählten Rechnungen unverändert, und die "
+                                 "Meldung nennt die Rechnung. Eine versandte Rechnung wird storniert, nicht "
+                                 "zurückgeneriert: ihre Nummer bleibt ihr."))
         + section(QStringLiteral("Erneut laden"), QStringLiteral("Liest alle offenen Leistungen neu ein. Sind Zellen geändert, wird zuerst "
                                                             "gefragt, ob diese Änderungen verworfen werden sollen."))
         + section(QStringLiteral("Drucken"),
