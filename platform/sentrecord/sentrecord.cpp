@@ -13,6 +13,9 @@
 #include <QVector>
 
 #include "atomicwriter.h"
+#include "comobject.h"
+#include "inilines.h"
+#include "textimport.h"
 
 #include <sqlite3.h>
 
@@ -131,8 +134,103 @@ QStringList sentFolders(const QString &programFolder)
     QStringList folders;
     for (const char *sub : kFolders)
         folders << p + QLatin1String(sub);
-    folders << trustCenterFolder(programFolder) + QStringLiteral("/output");
+    folders << trustCenterFolders(programFolder).sent;
     return folders;
+}
+
+namespace {
+
+// [XML-Dateien] Pfad of the program folder's vesk.ini, as both settings classes read it; "" when
+// the file or the key is missing.
+QString chosenTrustCenterFolder(const QString &programFolder)
+{
+    QString p = programFolder;
+    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    QFile f(p + QStringLiteral("vesk.ini"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    bool inGroup = false;
+    for (QString line : IniLine::logicalLines(TextImport::decodeEightBitFile(f.readAll()))) {
+        while (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inGroup = line.mid(1, line.size() - 2).trimmed() == QLatin1String("XML-Dateien");
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (inGroup && eq > 0 && line.left(eq).trimmed() == QLatin1String("Pfad"))
+            return IniLine::split(line.mid(eq + 1)).value;
+    }
+    return QString();
+}
+
+void addFolder(QStringList *folders, const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return;
+    QString f = folder.trimmed();
+    f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    f = QDir::cleanPath(QFileInfo(f).absoluteFilePath());
+    if (!folders->contains(f))
+        folders->append(f);
+}
+
+} // namespace
+
+TrustCenterFolders trustCenterFolders(const QString &programFolder)
+{
+    TrustCenterFolders folders;
+    const QString standard = trustCenterFolder(programFolder);
+    addFolder(&folders.input, standard);
+    addFolder(&folders.sent, standard + QStringLiteral("/output"));
+    // The folder chosen in the batch dialog: the window lists the "output" beside it, or the one
+    // below it when there is none beside.
+    const QString chosen = chosenTrustCenterFolder(programFolder);
+    if (!chosen.trimmed().isEmpty()) {
+        addFolder(&folders.input, chosen);
+        addFolder(&folders.sent, QFileInfo(QDir::cleanPath(chosen.trimmed())).absolutePath() + QStringLiteral("/output"));
+        addFolder(&folders.sent, chosen.trimmed() + QStringLiteral("/output"));
+    }
+    // TrustX's own folders, when it is installed.
+    Platform::ComObject trustx;
+    if (trustx.setControl(QStringLiteral("{A40A4257-972B-4D62-80EB-ABA22D9283CD}"))) {
+        addFolder(&folders.input, trustx.property("inputDirectory").toString());
+        addFolder(&folders.sent, trustx.property("outputDirectory").toString());
+        const QString work = trustx.property("workDirectory").toString().trimmed();
+        if (!work.isEmpty()) {
+            addFolder(&folders.input, work + QStringLiteral("/Rechnungen"));
+            addFolder(&folders.sent, work + QStringLiteral("/output"));
+            addFolder(&folders.sent, work + QStringLiteral("/archive"));
+        }
+    }
+    // A folder both handed to and sent from would hide waiting files as sent: it stays an input.
+    for (const QString &input : qAsConst(folders.input))
+        folders.sent.removeAll(input);
+    return folders;
+}
+
+QStringList trustCenterWaiting(const QString &programFolder)
+{
+    QStringList waiting;
+    for (const QString &folder : trustCenterFolders(programFolder).input) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files,
+                                                 QDir::Name))
+            waiting << dir.filePath(name);
+    }
+    return waiting;
+}
+
+QString trustCenterWaitingFile(const QString &programFolder, qint64 number)
+{
+    if (number <= 0)
+        return QString();
+    for (const QString &path : trustCenterWaiting(programFolder)) {
+        if (sentInvoiceNumber(path) == number)
+            return path;
+    }
+    return QString();
 }
 
 QStringList sentCopies(const QString &programFolder)

@@ -52,9 +52,29 @@ bool isResentOriginal(const QString &fileName, const QStringList &sentNames);
 // The folders of sent files of both roads under the program folder (with or without a final
 // "/"): where the practice program's XML 4.0 send and the transfer program's 4.40 send put each
 // accepted file ("<base>_<MediData id>.xml"), and the archives the user moves them to. The one
-// list of them. With them the output folder of the TrustCenter's default folder, where the
-// TrustCenter puts what it sent.
+// list of them. With them every folder the TrustCenter window shows as sent
+// (trustCenterFolders().sent).
 QStringList sentFolders(const QString &programFolder);
+
+// The TrustCenter's folders, as its window finds them: `input`, where the practice program hands
+// files to TrustX, which sends whatever lies there when it is started (the default folder
+// "<program folder>xml", the folder chosen in the batch dialog, [XML-Dateien] Pfad of vesk.ini,
+// and TrustX's own input folder when TrustX is installed); `sent`, where what TrustX sent lies
+// (the "output" beside and below each chosen folder, TrustX's own "output" and "archive"). Each
+// folder once, without a final "/".
+struct TrustCenterFolders
+{
+    QStringList input;
+    QStringList sent;
+};
+TrustCenterFolders trustCenterFolders(const QString &programFolder);
+
+// The invoice files waiting in the TrustCenter's input folders (trustCenterFolders().input), as
+// paths: handed to TrustX and not yet sent. Such a file goes out at TrustX's next start: its
+// invoice must not be undone or changed, nor written for another road, while it waits.
+QStringList trustCenterWaiting(const QString &programFolder);
+// The first of them that is a file of invoice `number` (sentInvoiceNumber); empty when none.
+QString trustCenterWaitingFile(const QString &programFolder, qint64 number);
 
 // The files that lie in the folders of sent files (sentFolders) of programFolder, each with its
 // folder: the copies both roads and the TrustCenter keep of what went out. The one reading of
