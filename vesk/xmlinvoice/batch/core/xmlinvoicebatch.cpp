@@ -509,6 +509,11 @@ bool XmlInvoiceBatch::sentInvoiceNames(QStringList *names, QString *error)
     return ok;
 }
 
+QStringList XmlInvoiceBatch::waitingForTrustX()
+{
+    return SentRecord::trustCenterWaiting(programFolder());
+}
+
 XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 {
     m_written.clear();
@@ -597,7 +602,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     const bool validatorReady = validator.ready(&validatorError);
     XmlInvoiceBatchRun::FileThread files(&validator, validatorReady); // ends before the validator
     XmlInvoiceBatchRun::BusyProgress busy(m_ui);
-    const QStringList waiting = SentRecord::trustCenterWaiting(programFolder());
+    const QStringList waiting = waitingForTrustX();
     RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, waiting, prefix, files};
     const int total = request.invoiceNumbers.size();
 
