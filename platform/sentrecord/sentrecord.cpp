@@ -193,8 +193,11 @@ TrustCenterFolders trustCenterFolders(const QString &programFolder)
         addFolder(&folders.sent, chosen.trimmed() + QStringLiteral("/output"));
     }
     // TrustX's own folders, when it is installed.
+    // Asked only when installed: the question is part of every "was it sent".
     Platform::ComObject trustx;
-    if (trustx.setControl(QStringLiteral("{A40A4257-972B-4D62-80EB-ABA22D9283CD}"))) {
+    if (QFileInfo(Platform::ComRegistry::componentDataFolder(QStringLiteral("trustx")) + QStringLiteral("component.ini"))
+            .isFile()
+        && trustx.setControl(QStringLiteral("{A40A4257-972B-4D62-80EB-ABA22D9283CD}"))) {
         addFolder(&folders.input, trustx.property("inputDirectory").toString());
         addFolder(&folders.sent, trustx.property("outputDirectory").toString());
         const QString work = trustx.property("workDirectory").toString().trimmed();
@@ -233,15 +236,21 @@ QString trustCenterWaitingFile(const QString &programFolder, qint64 number)
     return QString();
 }
 
-QStringList sentCopies(const QString &programFolder)
+QStringList sentCopies(const QString &programFolder, const QString &containing)
 {
     QStringList copies;
+    const QStringList filter = containing.isEmpty() ? QStringList() : QStringList{QLatin1Char('*') + containing + QLatin1Char('*')};
     for (const QString &folder : sentFolders(programFolder)) {
         const QDir dir(folder);
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        for (const QString &name : dir.entryList(filter, QDir::Files | QDir::Hidden, QDir::Name))
             copies << dir.filePath(name);
     }
     return copies;
+}
+
+QString invoiceDigitsOf(qint64 number)
+{
+    return number < 100000000 ? QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')) : QString::number(number);
 }
 
 bool isAmongSentCopies(const QStringList &copies, const QString &fileName, const QByteArray &bytes)
@@ -326,15 +335,22 @@ SentTrace findSending(const QString &databaseFile, const QString &programFolder,
         return t;
     }
     // Read only: a caller's transaction may hold the write lock.
+    // Only the names holding the invoice's digits can name it (sentInvoiceNumber reads eight
+    // digits or more): the record and the folders are asked for those alone.
+    const QString digits = number > 0 ? invoiceDigitsOf(number) : QString();
     Store record(databaseFile, true);
     bool ok = false;
-    QStringList names = record.isOpen() ? record.fileNames(&ok) : QStringList();
+    QStringList names = record.isOpen() ? record.fileNames(&ok, digits) : QStringList();
     if (!ok) {
         t.error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
                                            : record.error();
         return t;
     }
-    for (const QString &copy : sentCopies(programFolder))
+    if (number <= 0) {
+        t.read = true;
+        return t;
+    }
+    for (const QString &copy : sentCopies(programFolder, digits))
         names << QFileInfo(copy).fileName();
     t.read = true;
     for (const QString &name : qAsConst(names)) {
@@ -473,7 +489,7 @@ bool Store::contains(const QString &digest, bool *ok)
     return rc == SQLITE_ROW;
 }
 
-QStringList Store::fileNames(bool *ok)
+QStringList Store::fileNames(bool *ok, const QString &containing)
 {
     if (ok)
         *ok = false;
@@ -482,13 +498,17 @@ QStringList Store::fileNames(bool *ok)
         return names;
     if (m_noTable) {
         for (const Sending &sending : unrecordedOf(m_file))
-            names << sending.fileName;
+            if (sending.fileName.contains(containing))
+                names << sending.fileName;
         if (ok)
             *ok = true;
         return names;
     }
     Statement s;
-    if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT datei FROM versand_xml_vesk;", -1, &s.stmt, nullptr) != SQLITE_OK) {
+    const char *sql = containing.isEmpty() ? "SELECT DISTINCT datei FROM versand_xml_vesk;"
+                                           : "SELECT DISTINCT datei FROM versand_xml_vesk WHERE instr(datei, ?) > 0;";
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s.stmt, nullptr) != SQLITE_OK
+        || (!containing.isEmpty() && !bindText(s.stmt, 1, containing))) {
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         return names;
     }
@@ -500,7 +520,8 @@ QStringList Store::fileNames(bool *ok)
         return QStringList();
     }
     for (const Sending &sending : unrecordedOf(m_file))
-        names << sending.fileName;
+        if (sending.fileName.contains(containing))
+            names << sending.fileName;
     if (ok)
         *ok = true;
     return names;

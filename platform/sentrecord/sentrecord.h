@@ -80,7 +80,12 @@ QString trustCenterWaitingFile(const QString &programFolder, qint64 number);
 // folder: the copies both roads and the TrustCenter keep of what went out. The one reading of
 // those folders for every question whether a file or an invoice went out; a new folder of sent
 // files goes into sentFolders, and every road sees it.
-QStringList sentCopies(const QString &programFolder);
+// With `containing`, only the files whose names hold that text (a narrowing for a question about
+// one invoice: its digits, invoiceDigitsOf).
+QStringList sentCopies(const QString &programFolder, const QString &containing = QString());
+// The digits every file name of invoice `number` holds: eight with leading zeros, a number of nine
+// digits whole.
+QString invoiceDigitsOf(qint64 number);
 
 // Whether one of copies (as sentCopies gives them) is a copy of fileName (isSentName) holding
 // exactly bytes: the file as it was sent, on either road.
@@ -141,8 +146,8 @@ public:
     // Whether bytes of that digest were sent before. *ok (when given) is false when the record
     // could not be read: the caller then cannot tell and must not send.
     bool contains(const QString &digest, bool *ok = nullptr);
-    // The names of all files recorded as sent.
-    QStringList fileNames(bool *ok = nullptr);
+    // The names of all files recorded as sent; with `containing`, those holding that text.
+    QStringList fileNames(bool *ok = nullptr, const QString &containing = QString());
     // Records one sending; false when it could not be written. A sending that cannot be written
     // (a full disk, a lock) is kept in memory for this database file: contains() and fileNames()
     // name it for the rest of the program's run, and the next connection that can write stores it.
