@@ -192,8 +192,8 @@ TrustCenterFolders trustCenterFolders(const QString &programFolder)
         addFolder(&folders.sent, QFileInfo(QDir::cleanPath(chosen.trimmed())).absolutePath() + QStringLiteral("/output"));
         addFolder(&folders.sent, chosen.trimmed() + QStringLiteral("/output"));
     }
-    // TrustX's own folders, when it is installed.
-    // Asked only when installed: the question is part of every "was it sent".
+    // TrustX's own folders, when it is installed (asked only then: the question is part of every
+    // "was it sent").
     Platform::ComObject trustx;
     if (QFileInfo(Platform::ComRegistry::componentDataFolder(QStringLiteral("trustx")) + QStringLiteral("component.ini"))
             .isFile()
