@@ -13,6 +13,9 @@
 #include <QVector>
 
 #include "atomicwriter.h"
+#include "comobject.h"
+#include "inilines.h"
+#include "textimport.h"
 
 #include <sqlite3.h>
 
@@ -131,19 +134,123 @@ QStringList sentFolders(const QString &programFolder)
     QStringList folders;
     for (const char *sub : kFolders)
         folders << p + QLatin1String(sub);
-    folders << trustCenterFolder(programFolder) + QStringLiteral("/output");
+    folders << trustCenterFolders(programFolder).sent;
     return folders;
 }
 
-QStringList sentCopies(const QString &programFolder)
+namespace {
+
+// [XML-Dateien] Pfad of the program folder's vesk.ini, as both settings classes read it; "" when
+// the file or the key is missing.
+QString chosenTrustCenterFolder(const QString &programFolder)
+{
+    QString p = programFolder;
+    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    QFile f(p + QStringLiteral("vesk.ini"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    bool inGroup = false;
+    for (QString line : IniLine::logicalLines(TextImport::decodeEightBitFile(f.readAll()))) {
+        while (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inGroup = line.mid(1, line.size() - 2).trimmed() == QLatin1String("XML-Dateien");
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (inGroup && eq > 0 && line.left(eq).trimmed() == QLatin1String("Pfad"))
+            return IniLine::split(line.mid(eq + 1)).value;
+    }
+    return QString();
+}
+
+void addFolder(QStringList *folders, const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return;
+    QString f = folder.trimmed();
+    f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    f = QDir::cleanPath(QFileInfo(f).absoluteFilePath());
+    if (!folders->contains(f))
+        folders->append(f);
+}
+
+} // namespace
+
+TrustCenterFolders trustCenterFolders(const QString &programFolder)
+{
+    TrustCenterFolders folders;
+    const QString standard = trustCenterFolder(programFolder);
+    addFolder(&folders.input, standard);
+    addFolder(&folders.sent, standard + QStringLiteral("/output"));
+    // The folder chosen in the batch dialog: the window lists the "output" beside it, or the one
+    // below it when there is none beside.
+    const QString chosen = chosenTrustCenterFolder(programFolder);
+    if (!chosen.trimmed().isEmpty()) {
+        addFolder(&folders.input, chosen);
+        addFolder(&folders.sent, QFileInfo(QDir::cleanPath(chosen.trimmed())).absolutePath() + QStringLiteral("/output"));
+        addFolder(&folders.sent, chosen.trimmed() + QStringLiteral("/output"));
+    }
+    // TrustX's own folders, when it is installed (asked only then: the question is part of every
+    // "was it sent").
+    Platform::ComObject trustx;
+    if (QFileInfo(Platform::ComRegistry::componentDataFolder(QStringLiteral("trustx")) + QStringLiteral("component.ini"))
+            .isFile()
+        && trustx.setControl(QStringLiteral("{A40A4257-972B-4D62-80EB-ABA22D9283CD}"))) {
+        addFolder(&folders.input, trustx.property("inputDirectory").toString());
+        addFolder(&folders.sent, trustx.property("outputDirectory").toString());
+        const QString work = trustx.property("workDirectory").toString().trimmed();
+        if (!work.isEmpty()) {
+            addFolder(&folders.input, work + QStringLiteral("/Rechnungen"));
+            addFolder(&folders.sent, work + QStringLiteral("/output"));
+            addFolder(&folders.sent, work + QStringLiteral("/archive"));
+        }
+    }
+    // A folder both handed to and sent from would hide waiting files as sent: it stays an input.
+    for (const QString &input : qAsConst(folders.input))
+        folders.sent.removeAll(input);
+    return folders;
+}
+
+QStringList trustCenterWaiting(const QString &programFolder)
+{
+    QStringList waiting;
+    for (const QString &folder : trustCenterFolders(programFolder).input) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files,
+                                                 QDir::Name))
+            waiting << dir.filePath(name);
+    }
+    return waiting;
+}
+
+QString trustCenterWaitingFile(const QString &programFolder, qint64 number)
+{
+    if (number <= 0)
+        return QString();
+    for (const QString &path : trustCenterWaiting(programFolder)) {
+        if (sentInvoiceNumber(path) == number)
+            return path;
+    }
+    return QString();
+}
+
+QStringList sentCopies(const QString &programFolder, const QString &containing)
 {
     QStringList copies;
+    const QStringList filter = containing.isEmpty() ? QStringList() : QStringList{QLatin1Char('*') + containing + QLatin1Char('*')};
     for (const QString &folder : sentFolders(programFolder)) {
         const QDir dir(folder);
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        for (const QString &name : dir.entryList(filter, QDir::Files | QDir::Hidden, QDir::Name))
             copies << dir.filePath(name);
     }
     return copies;
+}
+
+QString invoiceDigitsOf(qint64 number)
+{
+    return number < 100000000 ? QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')) : QString::number(number);
 }
 
 bool isAmongSentCopies(const QStringList &copies, const QString &fileName, const QByteArray &bytes)
@@ -228,15 +335,22 @@ SentTrace findSending(const QString &databaseFile, const QString &programFolder,
         return t;
     }
     // Read only: a caller's transaction may hold the write lock.
+    // Only the names holding the invoice's digits can name it (sentInvoiceNumber reads eight
+    // digits or more): the record and the folders are asked for those alone.
+    const QString digits = number > 0 ? invoiceDigitsOf(number) : QString();
     Store record(databaseFile, true);
     bool ok = false;
-    QStringList names = record.isOpen() ? record.fileNames(&ok) : QStringList();
+    QStringList names = record.isOpen() ? record.fileNames(&ok, digits) : QStringList();
     if (!ok) {
         t.error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
                                            : record.error();
         return t;
     }
-    for (const QString &copy : sentCopies(programFolder))
+    if (number <= 0) {
+        t.read = true;
+        return t;
+    }
+    for (const QString &copy : sentCopies(programFolder, digits))
         names << QFileInfo(copy).fileName();
     t.read = true;
     for (const QString &name : qAsConst(names)) {
@@ -375,7 +489,7 @@ bool Store::contains(const QString &digest, bool *ok)
     return rc == SQLITE_ROW;
 }
 
-QStringList Store::fileNames(bool *ok)
+QStringList Store::fileNames(bool *ok, const QString &containing)
 {
     if (ok)
         *ok = false;
@@ -384,13 +498,17 @@ QStringList Store::fileNames(bool *ok)
         return names;
     if (m_noTable) {
         for (const Sending &sending : unrecordedOf(m_file))
-            names << sending.fileName;
+            if (sending.fileName.contains(containing))
+                names << sending.fileName;
         if (ok)
             *ok = true;
         return names;
     }
     Statement s;
-    if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT datei FROM versand_xml_vesk;", -1, &s.stmt, nullptr) != SQLITE_OK) {
+    const char *sql = containing.isEmpty() ? "SELECT DISTINCT datei FROM versand_xml_vesk;"
+                                           : "SELECT DISTINCT datei FROM versand_xml_vesk WHERE instr(datei, ?) > 0;";
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s.stmt, nullptr) != SQLITE_OK
+        || (!containing.isEmpty() && !bindText(s.stmt, 1, containing))) {
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         return names;
     }
@@ -402,7 +520,8 @@ QStringList Store::fileNames(bool *ok)
         return QStringList();
     }
     for (const Sending &sending : unrecordedOf(m_file))
-        names << sending.fileName;
+        if (sending.fileName.contains(containing))
+            names << sending.fileName;
     if (ok)
         *ok = true;
     return names;

@@ -52,15 +52,40 @@ bool isResentOriginal(const QString &fileName, const QStringList &sentNames);
 // The folders of sent files of both roads under the program folder (with or without a final
 // "/"): where the practice program's XML 4.0 send and the transfer program's 4.40 send put each
 // accepted file ("<base>_<MediData id>.xml"), and the archives the user moves them to. The one
-// list of them. With them the output folder of the TrustCenter's default folder, where the
-// TrustCenter puts what it sent.
+// list of them. With them every folder the TrustCenter window shows as sent
+// (trustCenterFolders().sent).
 QStringList sentFolders(const QString &programFolder);
+
+// The TrustCenter's folders, as its window finds them: `input`, where the practice program hands
+// files to TrustX, which sends whatever lies there when it is started (the default folder
+// "<program folder>xml", the folder chosen in the batch dialog, [XML-Dateien] Pfad of vesk.ini,
+// and TrustX's own input folder when TrustX is installed); `sent`, where what TrustX sent lies
+// (the "output" beside and below each chosen folder, TrustX's own "output" and "archive"). Each
+// folder once, without a final "/".
+struct TrustCenterFolders
+{
+    QStringList input;
+    QStringList sent;
+};
+TrustCenterFolders trustCenterFolders(const QString &programFolder);
+
+// The invoice files waiting in the TrustCenter's input folders (trustCenterFolders().input), as
+// paths: handed to TrustX and not yet sent. Such a file goes out at TrustX's next start: its
+// invoice must not be undone or changed, nor written for another road, while it waits.
+QStringList trustCenterWaiting(const QString &programFolder);
+// The first of them that is a file of invoice `number` (sentInvoiceNumber); empty when none.
+QString trustCenterWaitingFile(const QString &programFolder, qint64 number);
 
 // The files that lie in the folders of sent files (sentFolders) of programFolder, each with its
 // folder: the copies both roads and the TrustCenter keep of what went out. The one reading of
 // those folders for every question whether a file or an invoice went out; a new folder of sent
 // files goes into sentFolders, and every road sees it.
-QStringList sentCopies(const QString &programFolder);
+// With `containing`, only the files whose names hold that text (a narrowing for a question about
+// one invoice: its digits, invoiceDigitsOf).
+QStringList sentCopies(const QString &programFolder, const QString &containing = QString());
+// The digits every file name of invoice `number` holds: eight with leading zeros, a number of nine
+// digits whole.
+QString invoiceDigitsOf(qint64 number);
 
 // Whether one of copies (as sentCopies gives them) is a copy of fileName (isSentName) holding
 // exactly bytes: the file as it was sent, on either road.
@@ -121,8 +146,8 @@ public:
     // Whether bytes of that digest were sent before. *ok (when given) is false when the record
     // could not be read: the caller then cannot tell and must not send.
     bool contains(const QString &digest, bool *ok = nullptr);
-    // The names of all files recorded as sent.
-    QStringList fileNames(bool *ok = nullptr);
+    // The names of all files recorded as sent; with `containing`, those holding that text.
+    QStringList fileNames(bool *ok = nullptr, const QString &containing = QString());
     // Records one sending; false when it could not be written. A sending that cannot be written
     // (a full disk, a lock) is kept in memory for this database file: contains() and fileNames()
     // name it for the rest of the program's run, and the next connection that can write stores it.

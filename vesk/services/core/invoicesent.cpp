@@ -44,6 +44,14 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
         return a;
     }
     a.read = true;
+    // Waiting in a TrustCenter input folder: TrustX sends it as it stands at its next start.
+    const QString waiting = SentRecord::trustCenterWaitingFile(programFolder(), number);
+    if (!waiting.isEmpty()) {
+        a.sent = true;
+        a.waiting = true;
+        a.fileName = waiting;
+        return a;
+    }
     for (const SentRecord::HandedFile &f : handed) {
         const QString name = f.path.isEmpty() ? f.handedPath : f.path;
         if (namesInvoice(name, number)) {
@@ -70,6 +78,13 @@ QString refusal(const Answer &a, qint64 number, const QString &action)
                + QStringLiteral("); sie wurde nicht ") + action + QStringLiteral(".");
     if (!a.sent)
         return QString();
+    if (a.waiting)
+        return QStringLiteral("Die Datei ") + a.fileName + QStringLiteral(" der Rechnung Nr ") + nr
+               + QStringLiteral(" liegt im Ordner des TrustCenters und wird beim nächsten Start von TrustX "
+                                "versandt; die Rechnung kann nicht ")
+               + action
+               + QStringLiteral(" werden. Entfernen Sie die Datei zuerst aus der Liste zum Versand des "
+                                "TrustCenters.");
     if (a.unreported)
         return QStringLiteral("Die Rechnung Nr ") + nr
                + QStringLiteral(" wurde dem MediData-Client übergeben (") + a.fileName

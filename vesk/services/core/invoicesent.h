@@ -16,6 +16,7 @@ struct Answer
     bool read = false; // false: the sendings could not be read, so nobody can tell
     bool sent = false;
     bool unreported = false; // handed to the client by a sending whose report never came
+    bool waiting = false;    // its file waits in a TrustCenter input folder: TrustX sends it at its next start
     QString fileName;        // the file of the invoice that went out (or was handed over)
     QString error;           // why the sendings could not be read
 };
@@ -31,8 +32,9 @@ bool namesInvoice(const QString &fileName, qint64 number);
 // it is in the record of sendings (accepted by MediData) or lies in a folder of sent files of
 // either road (SentRecord::findSending: XML 4.0 and 4.40, and their archives), or it was handed
 // to the client by a sending whose report never came (the journal of sendings,
-// SentRecord::Journal::unreported). Read on connections of their own: called before
-// the caller's transaction writes anything.
+// SentRecord::Journal::unreported), or its file waits in a TrustCenter input folder
+// (SentRecord::trustCenterWaiting: sent as it stands at TrustX's next start). Read on
+// connections of their own: called before the caller's transaction writes anything.
 Answer ask(PSQLiteDatabase *db, qint64 number);
 
 // The German notice refusing `action` ("rückgängig gemacht", "gelöscht", "neu erstellt") of an

@@ -14,6 +14,8 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "pworkbox.h"
+#include "sendjournal.h"
+#include "sentrecord.h"
 #include "transferprograms.h"
 #include "windowgrey.h"
 
@@ -470,10 +472,45 @@ bool MediDataSending::startTransferProgram(const QString &mode)
     return false;
 }
 
+QStringList MediData::trustCenterHolds(const QString &programFolder, const QString &databaseFile)
+{
+    const QStringList waiting = SentRecord::trustCenterWaiting(programFolder);
+    if (waiting.isEmpty())
+        return {};
+    SentRecord::Journal journal(databaseFile);
+    QStringList holds;
+    for (const QString &path : waiting) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            holds << QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path)
+                         + QStringLiteral(" kann nicht gelesen werden (") + f.errorString() + QStringLiteral(").");
+            continue;
+        }
+        const SentRecord::Hold hold = journal.check(path, f.readAll());
+        if (hold.reason != SentRecord::Hold::None)
+            holds << QDir::toNativeSeparators(path) + QStringLiteral(": ") + hold.text;
+    }
+    return holds;
+}
+
 void MediDataSending::transferTrustCenter()
 {
     const QString download = QStringLiteral("\n Sie können TrustX-Praxis herunterladen und installieren unter: \n");
     const QString address = QStringLiteral(" https://www.trustx.ch ");
+    // TrustX sends everything in its input folders: a file of an invoice undone, cancelled or
+    // changed since it was written holds the whole start, naming each such file.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList holds = MediData::trustCenterHolds(programFolder(), programFolder() + connectionSettings.databaseFile);
+    QApplication::restoreOverrideCursor();
+    if (!holds.isEmpty()) {
+        criticalBox(m_main, QStringLiteral("Versand über das TrustCenter"),
+                    QStringLiteral("TrustX wird nicht gestartet: es würde diese Dateien versenden, die nicht mehr "
+                                   "gelten:\n\n")
+                        + holds.join(QStringLiteral("\n"))
+                        + QStringLiteral("\n\nEntfernen Sie diese Dateien aus der Liste zum Versand und erstellen "
+                                         "Sie die Rechnungen, wo nötig, neu."));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool present = TransferPrograms::describeTrustX();
     QApplication::restoreOverrideCursor();

@@ -20,6 +20,13 @@ class QWidget;
 namespace MediData {
 class SendRun;
 class SentListRun;
+
+// The check before TrustX is started, which sends whatever lies in its input folders: every file
+// waiting there (SentRecord::trustCenterWaiting) read through the journal's one check
+// (SentRecord::Journal::check: the invoice's state, amount and stamp now). The German sentences
+// of the files that may not go, one per file; empty when all may go. When the database cannot be
+// read, one sentence says so: then nothing may go either.
+QStringList trustCenterHolds(const QString &programFolder, const QString &databaseFile);
 }
 
 // Progress window of a client run: a tool window on top, without close button while the client

@@ -754,7 +754,9 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
         return;
     }
 
-    const QString createdFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
+    // Into the window's own list of files to send: the TrustCenter's input folder in its window,
+    // MediData's folder of created files in MediData's.
+    const QString createdFolder = withSlash(m_createdFolder);
     Platform::makeOwnerOnlyPath(createdFolder);
     const QString target = createdFolder + r.fileName;
     // The reminder is checked under a hidden name of its own: an earlier reminder of the same

@@ -1,9 +1,12 @@
 #include "reminderxml.h"
+#include "sentrecord.h"
 
 #include "xmlchars.h"
 #include "xmltexthandlers.h"
 
 #include "pxmlrequesthandler.h"
+
+#include <QFileInfo>
 
 namespace ReminderXml {
 
@@ -303,20 +306,16 @@ Result build(const Input &input)
     lines << QStringLiteral("</invoice:reminder></invoice:request>");
     r.text = lines.join(QLatin1Char('\n'));
 
-    // Name: the invoice number's digits after the last "_" (sent list: the last but one) of the
-    // path, eight or more of them (else the eight characters there).
-    int us = input.invoicePath.lastIndexOf(QLatin1Char('_'));
-    if (input.fromSentList && us > 0)
-        us = input.invoicePath.lastIndexOf(QLatin1Char('_'), us - 1);
-    QString eight = us < 0 ? QString() : input.invoicePath.mid(us + 1, 8);
-    if (us >= 0) {
-        int end = us + 1;
-        while (end < input.invoicePath.size() && input.invoicePath.at(end).isDigit()
-               && input.invoicePath.at(end).unicode() < 128)
-            ++end;
-        if (end - us - 1 > 8)
-            eight = input.invoicePath.mid(us + 1, end - us - 1);
-    }
+    // Name: the invoice's number, eight digits with leading zeros (a nine-digit number whole), as
+    // the invoice's own file names it: read from the invoice's id, else from the file's name as
+    // both lists name files (SentRecord::sentInvoiceNumber: a copy of the MediData road carries
+    // its id after the number, a file the TrustCenter sent none, and an id may hold "_").
+    qint64 number = invoiceNumber(invoiceId).toLongLong();
+    if (number <= 0)
+        number = SentRecord::sentInvoiceNumber(input.invoicePath);
+    if (number <= 0)
+        number = SentRecord::invoiceNumberOfBaseName(QFileInfo(input.invoicePath).completeBaseName());
+    const QString eight = QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
     const int idUs = invoiceId.indexOf(QLatin1Char('_'));
     const QString prefix = idUs < 0 ? QString() : invoiceId.left(idUs + 1);
     r.fileName = (r.role == QLatin1String("test") ? QStringLiteral("TEST_") : QString()) + prefix

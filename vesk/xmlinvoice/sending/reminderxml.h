@@ -57,7 +57,7 @@ struct Result {
     QString role;     // "production"; "test" for the level "test" and for a test invoice
     QString level;    // "1", "2" or "3"
     QString invoiceId;
-    QString fileName; // [TEST_][prefix]Reminder<level>_Orig_<8 characters>.xml
+    QString fileName; // [TEST_][prefix]Reminder<level>_Orig_<invoice number, 8 digits or 9>.xml
     QString text;     // UTF-8 when written
     // The message on a remark with a character XML does not allow; the text must then not be
     // written.

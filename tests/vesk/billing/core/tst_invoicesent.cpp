@@ -14,6 +14,7 @@
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "plistedit.h"
+#include "pinifile.h"
 #include "positiondialogs.h"
 #include "practiceglobals.h"
 #include "samplefolder.h"
@@ -206,35 +207,45 @@ private slots:
     {
         QTest::addColumn<QString>("recorded"); // in the record of sendings
         QTest::addColumn<QString>("inFolder"); // in a folder of sent files, under the program folder
-        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("chosen");   // [XML-Dateien] Pfad under the program folder, "" for none
+        QTest::addColumn<int>("outcome");      // 0 free, 1 sent, 2 waiting for TrustX
         const QString original = XmlFileNaming::fileName(
             2, QStringLiteral("Original"), QStringLiteral("production"), QStringLiteral("PRAX"));
-        QTest::newRow("sent as XML 4.0") << original << QString() << true;
-        QTest::newRow("correction sent") << "Corr001_Orig_00000002.xml" << QString() << true;
+        QTest::newRow("sent as XML 4.0") << original << QString() << QString() << 1;
+        QTest::newRow("correction sent") << "Corr001_Orig_00000002.xml" << QString() << QString() << 1;
         QTest::newRow("copy in transmitted")
-            << QString() << "medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << true;
+            << QString() << "medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << QString() << 1;
         // The 4.40 road keeps a copy in its own folders; when the record fails, the copy is all
         // that tells the invoice went out.
         QTest::newRow("4.40 copy in transmitted")
-            << QString() << "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << true;
+            << QString() << "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << QString() << 1;
         QTest::newRow("4.40 copy archived")
-            << QString() << "medidata440/XMLinvoices/archive/Praxis_Invoice_Orig_00000002_1000.xml" << true;
-        // What the TrustCenter sent, in the output of its default folder.
+            << QString() << "medidata440/XMLinvoices/archive/Praxis_Invoice_Orig_00000002_1000.xml" << QString() << 1;
+        // What the TrustCenter sent, in the output of its default folder, of the folder chosen in
+        // the batch dialog (beside it or below it), as its window lists them.
         QTest::newRow("TrustCenter output")
-            << QString() << "xml/output/Invoice_Orig_00000002.xml" << true;
+            << QString() << "xml/output/Invoice_Orig_00000002.xml" << QString() << 1;
+        QTest::newRow("TrustCenter output beside the chosen folder")
+            << QString() << "TrustX/output/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 1;
+        QTest::newRow("TrustCenter output below the chosen folder")
+            << QString() << "TrustX/Rechnungen/output/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 1;
+        // Handed to the TrustCenter, not sent yet: TrustX sends it as it stands at its next start.
         QTest::newRow("handed to the TrustCenter, not sent yet")
-            << QString() << "xml/Invoice_Orig_00000002.xml" << false;
+            << QString() << "xml/Invoice_Orig_00000002.xml" << QString() << 2;
+        QTest::newRow("waiting in the chosen TrustCenter folder")
+            << QString() << "TrustX/Rechnungen/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 2;
         QTest::newRow("4.40 file created, not sent")
-            << QString() << "medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml" << false;
-        QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << false;
+            << QString() << "medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml" << QString() << 0;
+        QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << QString() << 0;
         QTest::newRow("test transmission")
-            << "TEST_Invoice_Orig_00000002.xml" << QString() << false;
+            << "TEST_Invoice_Orig_00000002.xml" << QString() << QString() << 0;
     }
     void sentInvoiceKeepsItsNumber()
     {
         QFETCH(QString, recorded);
         QFETCH(QString, inFolder);
-        QFETCH(bool, sent);
+        QFETCH(QString, chosen);
+        QFETCH(int, outcome);
         struct Path
         {
             const char *name;
@@ -267,13 +278,29 @@ private slots:
                  return t.commit() ? QString() : f.db()->lastError();
              }},
         };
-        const QString notice
-            = QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
-                             "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie.");
+        // The waiting file is named with its path under the fixture's program folder.
+        auto noticeOf = [&]() {
+            return outcome == 2
+                  ? QStringLiteral("Die Datei ") + QDir::cleanPath(programFolder() + inFolder)
+                        + QStringLiteral(" der Rechnung Nr 2 liegt im Ordner des TrustCenters und wird beim nächsten "
+                                         "Start von TrustX versandt; die Rechnung kann nicht rückgängig gemacht oder "
+                                         "gelöscht werden. Entfernen Sie die Datei zuerst aus der Liste zum Versand "
+                                         "des TrustCenters.")
+                  : QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
+                                   "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie.");
+        };
+        const bool sent = outcome != 0;
         for (const Path &path : paths) {
             BillingFixture f;
             QVERIFY(f.isValid());
             QVERIFY(twoInvoices(f));
+            if (!chosen.isEmpty()) {
+                QVERIFY(QDir().mkpath(programFolder() + chosen));
+                PIniFile ini(veskIniPath());
+                ini.setGroup(QStringLiteral("XML-Dateien"));
+                ini.writeEntry(QStringLiteral("Pfad"), programFolder() + chosen);
+                QVERIFY(ini.save());
+            }
             if (!recorded.isEmpty()) {
                 SentRecord::Store store(f.file());
                 QVERIFY(store.add(
@@ -288,7 +315,7 @@ private slots:
             const QString before = f.dump();
             const QString outcome = path.run(f);
             if (sent) {
-                QVERIFY2(outcome == notice, qPrintable(QLatin1String(path.name) + ": " + outcome));
+                QVERIFY2(outcome == noticeOf(), qPrintable(QLatin1String(path.name) + ": " + outcome));
                 QCOMPARE(f.dump(), before);
                 QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("auto")).number,
                          QStringLiteral("3"));

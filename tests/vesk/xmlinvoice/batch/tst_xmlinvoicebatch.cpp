@@ -10,6 +10,7 @@
 #include "medidatasend.h"
 #include "numbers.h"
 #include "pinvoicereq.h"
+#include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "reminderxml.h"
@@ -45,11 +46,12 @@ struct Run {
     QString protocol;
 };
 
-Run runBatch(RecordingUi &ui, const QList<int> &numbers, const QString &kind, const QStringList &settings)
+Run runBatch(RecordingUi &ui, const QList<int> &numbers, const QString &kind, const QStringList &settings,
+             const QString &target = QString())
 {
     XmlBatchRequest r;
     r.invoiceNumbers = numbers;
-    r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    r.targetFolder = target.isEmpty() ? programFolder() + QStringLiteral("medidata/XMLinvoices/created") : target;
     QDir().mkpath(r.targetFolder);
     r.documentKind = kind;
     r.settings = settings;
@@ -86,6 +88,9 @@ private slots:
     void correctionOfAnInvoiceAlreadySent();
     void sentInTheArchiveOrTheRecordOnly();
     void sentInAnyFolderOfSentFiles();
+    void everyRoadAsksTheSendingsOfBoth_data();
+    void everyRoadAsksTheSendingsOfBoth();
+    void fileWaitingForTheTrustCenterIsNotWrittenTwice();
     void repeatedReminderOrCopyKeepsItsKind();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
@@ -493,6 +498,90 @@ void TestXmlInvoiceBatch::sentInAnyFolderOfSentFiles()
         QVERIFY2(!QFile::exists(fx.folder().path() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml")),
                  qPrintable(sub));
     }
+}
+
+// The TrustCenter run asks the sendings exactly as the MediData run does: an invoice TrustX sent
+// (its file in the output of the default folder, or of the folder chosen in the dialog,
+// [XML-Dateien] Pfad) or MediData accepted is never written as a second original; the user is
+// asked about a correction, and "Nein" writes nothing.
+void TestXmlInvoiceBatch::everyRoadAsksTheSendingsOfBoth_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("target"); // under the program folder; "" for the MediData folder
+    QTest::addColumn<QString>("chosen"); // [XML-Dateien] Pfad under the program folder, "" for none
+    QTest::addColumn<QString>("sent");   // the sent file under the program folder
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("TrustCenter, sent from the default folder")
+        << "TrustCenter" << "xml" << "" << "xml/output/Invoice_Orig_00000012.xml" << "wurde bereits versandt!";
+    QTest::newRow("TrustCenter, sent from the chosen folder")
+        << "TrustCenter" << "TrustX/Rechnungen" << "TrustX/Rechnungen" << "TrustX/output/Invoice_Orig_00000012.xml"
+        << "wurde bereits versandt!";
+    QTest::newRow("TrustCenter, output below the chosen folder")
+        << "TrustCenter" << "TrustX/Rechnungen" << "TrustX/Rechnungen"
+        << "TrustX/Rechnungen/output/Invoice_Orig_00000012.xml" << "wurde bereits versandt!";
+    QTest::newRow("TrustCenter, sent through MediData")
+        << "TrustCenter" << "xml" << "" << "medidata/XMLinvoices/transmitted/Invoice_Orig_00000012_77.xml"
+        << "wurde bereits versandt!";
+    QTest::newRow("MediData, sent from the chosen TrustCenter folder")
+        << "MediData" << "" << "TrustX/Rechnungen" << "TrustX/output/Invoice_Orig_00000012.xml"
+        << "wurde bereits an MediData versandt!";
+}
+
+void TestXmlInvoiceBatch::everyRoadAsksTheSendingsOfBoth()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, target);
+    QFETCH(QString, chosen);
+    QFETCH(QString, sent);
+    QFETCH(QString, asked);
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QString p = programFolder();
+    if (!chosen.isEmpty()) {
+        QVERIFY(QDir().mkpath(p + chosen));
+        PIniFile ini(veskIniPath());
+        ini.setGroup(QStringLiteral("XML-Dateien"));
+        ini.writeEntry(QStringLiteral("Pfad"), p + chosen);
+        QVERIFY(ini.save());
+    }
+    QVERIFY(fx.folder().write(sent, "x"));
+    RecordingUi ui;
+    ui.answers = {1}; // "Nein": no correction
+    const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings(QStringLiteral("production"), destination),
+                             target.isEmpty() ? QString() : p + target);
+    QVERIFY2(ui.asked.value(0).contains(asked), qPrintable(ui.asked.join(QLatin1Char('|'))));
+    QVERIFY(run.files.isEmpty());
+    const QString folder = target.isEmpty() ? p + QStringLiteral("medidata/XMLinvoices/created") : p + target;
+    QVERIFY2(!QFile::exists(folder + QStringLiteral("/Invoice_Orig_00000012.xml")), qPrintable(folder));
+    QVERIFY(run.protocol.contains(QStringLiteral("wird nicht als korrigierte Rechnung erstellt")));
+}
+
+// A file waiting in the TrustCenter's input folder goes out at TrustX's next start: a run for
+// MediData (or for another TrustCenter folder) does not write the invoice a second time and names
+// the waiting file; a run into the folder where it waits writes the file anew in its place.
+void TestXmlInvoiceBatch::fileWaitingForTheTrustCenterIsNotWrittenTwice()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QString p = programFolder();
+    const QStringList trust = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+    RecordingUi first;
+    Run run = runBatch(first, {12}, QStringLiteral("Original"), trust, p + QStringLiteral("xml"));
+    QCOMPARE(run.files, QStringList{p + QStringLiteral("xml/Invoice_Orig_00000012.xml")});
+    RecordingUi medidata;
+    run = runBatch(medidata, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QVERIFY(run.files.isEmpty());
+    QVERIFY(medidata.asked.isEmpty());
+    QVERIFY2(medidata.informed.value(0).contains(QStringLiteral("Invoice_Orig_00000012.xml der Rechnung Nr 12 liegt im "
+                                                                "Ordner des TrustCenters")),
+             qPrintable(medidata.informed.join(QLatin1Char('|'))));
+    QVERIFY(QDir(p + QStringLiteral("medidata/XMLinvoices/created")).entryList(QDir::Files).isEmpty());
+    RecordingUi again;
+    run = runBatch(again, {12}, QStringLiteral("Original"), trust, p + QStringLiteral("xml"));
+    QCOMPARE(run.files, QStringList{p + QStringLiteral("xml/Invoice_Orig_00000012.xml")});
+    QVERIFY(again.informed.isEmpty());
 }
 
 // Only an original sent before becomes a correction: a copy sent before is made as a further copy

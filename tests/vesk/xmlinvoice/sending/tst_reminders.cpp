@@ -104,7 +104,12 @@ private slots:
                                      << "Reminder1_Orig_123456789.xml";
         QTest::newRow("nine digits, right list") << "2" << true << "/p/transmitted/Invoice_Orig_123456789_4711.xml"
                                                  << "123456789" << "Reminder2_Orig_123456789.xml";
-        QTest::newRow("short remainder") << "1" << false << "/p/Invoice_12.xml" << "12" << "Reminder1_Orig_12.xml.xml";
+        // The TrustCenter keeps a sent file under its name, without an id.
+        QTest::newRow("right list, TrustCenter") << "1" << true << "/p/xml/output/Invoice_Orig_00004711.xml" << "4711"
+                                                 << "Reminder1_Orig_00004711.xml";
+        QTest::newRow("right list, id with \"_\"") << "1" << true << "/p/transmitted/Invoice_Orig_00004711_AB_12.xml"
+                                                  << "4711" << "Reminder1_Orig_00004711.xml";
+        QTest::newRow("short remainder") << "1" << false << "/p/Invoice_12.xml" << "12" << "Reminder1_Orig_00000012.xml";
     }
 
     void fileNames()
@@ -180,6 +185,40 @@ private slots:
         const QList<QTreeWidgetItem *> selected = w.createdList()->selectedItems();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(PInvoice_Window::baseNameOfRow(selected.first()) + QStringLiteral(".xml"), file);
+    }
+
+    // The TrustCenter window writes a reminder into its own list of files to send, the
+    // TrustCenter's input folder, from either list; nothing goes into MediData's folder.
+    void writtenIntoTheTrustCenterFolder_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("from the sent list") << true;
+        QTest::newRow("from the list to send") << false;
+    }
+
+    void writtenIntoTheTrustCenterFolder()
+    {
+        QFETCH(bool, sent);
+        Folder folder;
+        const QString input = folder.path() + QStringLiteral("xml");
+        const QString output = input + QStringLiteral("/output");
+        QVERIFY(folder.temp.write(sent ? QStringLiteral("xml/output/Invoice_Orig_00004711.xml")
+                                       : QStringLiteral("xml/Invoice_Orig_00004711.xml"),
+                                  invoiceXml(QStringLiteral("4711"))));
+        QVERIFY(QDir().mkpath(output));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76")));
+        PInvoice_Window w(nullptr, true, input, output);
+        PDataTree *list = sent ? w.sentList() : w.createdList();
+        QVERIFY(list->topLevelItemCount() > 0);
+        w.buildPopup(sent, list->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(QStringLiteral("1"), sent);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral(" Die Mahnung ist im linken Fensterteil erstellt worden.\nSie kann nun versandt werden.")});
+        QVERIFY(QFileInfo::exists(input + QStringLiteral("/Reminder1_Orig_00004711.xml")));
+        QVERIFY(QDir(folder.created()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        const QList<QTreeWidgetItem *> selected = w.createdList()->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(PInvoice_Window::baseNameOfRow(selected.first()), QStringLiteral("Reminder1_Orig_00004711"));
     }
 
     // The amounts come from the database: a payment received lowers the amount due, a paid or

@@ -97,12 +97,19 @@ QString correctionName(int number, const QString &practicePrefix, const QStringL
 
 namespace {
 
-// Whether the invoice of that file name was already sent through MediData (only then is the
-// user asked about it).
+// Whether the invoice of that file name was already sent, through MediData or the TrustCenter,
+// whichever road the run writes for.
 bool sentBefore(const QString &name, const QStringList &settings, const QStringList &transmitted)
 {
-    return !transmitted.isEmpty() && settings.value(8).toLower() == QLatin1String("medidata")
-           && alreadySent(name, transmitted);
+    Q_UNUSED(settings)
+    return !transmitted.isEmpty() && alreadySent(name, transmitted);
+}
+
+// "bereits an MediData versandt" for a run for MediData, "bereits versandt" for the TrustCenter.
+QString sentWords(const QStringList &settings)
+{
+    return settings.value(8).toLower() == QLatin1String("medidata") ? QStringLiteral("bereits an MediData versandt")
+                                                                     : QStringLiteral("bereits versandt");
 }
 
 } // namespace
@@ -143,9 +150,11 @@ QString resendRefusal(int number, const QString &documentKind, const QStringList
     const QString n = QString::number(number);
     if (name.contains(QLatin1String("Anuller_")))
         return QStringLiteral("Die Annulation der Rechnung Nr ") + n
-               + QStringLiteral(" wurde bereits an MediData versandt und wird nicht noch einmal erstellt.");
+               + QStringLiteral(" wurde ") + sentWords(settings)
+               + QStringLiteral(" und wird nicht noch einmal erstellt.");
     return QStringLiteral("Die ") + documentKind.trimmed() + QStringLiteral(" der Rechnung Nr ") + n
-           + QStringLiteral(" wurde bereits an MediData versandt und wird nicht noch einmal erstellt. Für eine "
+           + QStringLiteral(" wurde ") + sentWords(settings)
+           + QStringLiteral(" und wird nicht noch einmal erstellt. Für eine "
                             "weitere Zustellung kann eine Kopie der Mahnung erstellt werden.");
 }
 
@@ -162,7 +171,8 @@ QString nameForInvoice(int number, const QString &documentKind, const QStringLis
     ui->setWaitCursor(false);
     const int answer = ui->ask(QStringLiteral("Rechnung Nr ") + n,
                                QStringLiteral("Die Rechnung Nr ") + n
-                                   + QStringLiteral(" wurde bereits an MediData versandt!\n\n Soll diese als "
+                                   + QStringLiteral(" wurde ") + sentWords(settings)
+                                   + QStringLiteral("!\n\n Soll diese als "
                                                     "korrigierte Rechnung versandt werden können?"),
                                {QStringLiteral("Ja"), QStringLiteral("Nein")});
     if (answer != 0)

@@ -304,6 +304,30 @@ private:
 
 } // namespace XmlInvoiceBatchRun
 
+namespace {
+
+// A file of the invoice that waits in a TrustCenter input folder other than the target goes out
+// at TrustX's next start: a second file of it, for MediData or another folder, would send it
+// twice. Written into the folder where it waits, the new file takes the waiting one's place.
+QString waitingRefusal(int number, const QString &targetFolder, const QStringList &waiting)
+{
+    const QString target = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
+    for (const QString &path : waiting) {
+        if (SentRecord::sentInvoiceNumber(path) != number)
+            continue;
+        if (QDir::cleanPath(QFileInfo(path).absolutePath()) == target)
+            continue;
+        return QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path) + QStringLiteral(" der Rechnung Nr ")
+               + QString::number(number)
+               + QStringLiteral(" liegt im Ordner des TrustCenters und wird beim nächsten Start von TrustX versandt; "
+                                "die Rechnung wird nicht noch einmal erstellt. Entfernen Sie zuerst diese Datei, "
+                                "wenn sie auf diesem Weg versandt werden soll.");
+    }
+    return QString();
+}
+
+} // namespace
+
 struct XmlInvoiceBatch::RunState
 {
     const XmlBatchRequest &request;
@@ -314,6 +338,7 @@ struct XmlInvoiceBatch::RunState
     XmlInvoiceBatchRun::SpeculatingUi &guard;
     XmlInvoiceBatchRun::BusyProgress &busy;
     const QStringList &transmitted;
+    const QStringList &waiting; // files waiting in the TrustCenter's input folders
     const QString &prefix;
     XmlInvoiceBatchRun::FileThread &files;
 };
@@ -484,6 +509,11 @@ bool XmlInvoiceBatch::sentInvoiceNames(QStringList *names, QString *error)
     return ok;
 }
 
+QStringList XmlInvoiceBatch::waitingForTrustX()
+{
+    return SentRecord::trustCenterWaiting(programFolder());
+}
+
 XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 {
     m_written.clear();
@@ -546,9 +576,10 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
                              "in der xml-Datei).</p>"));
     }
     QStringList transmitted;
-    if (settings.at(8).toLower() == QLatin1String("medidata")) {
+    {
         // Sent are the files the record of sendings holds and those whose copies lie in the
-        // folders of sent files, archived ones included.
+        // folders of sent files, archived ones included, whichever road the run writes for: an
+        // invoice sent through MediData or the TrustCenter is sent.
         QString recordError;
         if (!sentInvoiceNames(&transmitted, &recordError)) {
             closeProtocol();
@@ -571,7 +602,8 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     const bool validatorReady = validator.ready(&validatorError);
     XmlInvoiceBatchRun::FileThread files(&validator, validatorReady); // ends before the validator
     XmlInvoiceBatchRun::BusyProgress busy(m_ui);
-    RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, prefix, files};
+    const QStringList waiting = waitingForTrustX();
+    RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, waiting, prefix, files};
     const int total = request.invoiceNumbers.size();
 
     // The file of one invoice is written and validated while the next one is prepared. The next
@@ -815,8 +847,10 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     }
     // The model dump goes to the file thread with the file when nothing comes between the two
     // (no question on the name, no error of the invoice); otherwise it is written here first.
-    const QString resendRefusal = XmlFileNaming::resendRefusal(p.number, run.request.documentKind, run.settings,
-                                                               run.transmitted, run.prefix);
+    QString resendRefusal = XmlFileNaming::resendRefusal(p.number, run.request.documentKind, run.settings,
+                                                         run.transmitted, run.prefix);
+    if (resendRefusal.isEmpty())
+        resendRefusal = waitingRefusal(p.number, run.request.targetFolder, run.waiting);
     const bool dumpWithFile = p.walked && p.missing.isEmpty() && !p.stopped && resendRefusal.isEmpty()
                               && !XmlFileNaming::nameAsks(p.number, run.request.documentKind, run.settings,
                                                           run.transmitted, run.prefix);

@@ -45,6 +45,9 @@ public:
     // of every folder of sent files, of both roads (SentRecord::sentNames). False (and *error)
     // when the record cannot be read.
     static bool sentInvoiceNames(QStringList *names, QString *error);
+    // The files waiting in the TrustCenter's input folders (SentRecord::trustCenterWaiting): they
+    // go out at TrustX's next start, so no other folder gets a file of their invoices.
+    static QStringList waitingForTrustX();
 
     // The protocol of the last run, and the files it wrote: those fit to be sent in the target
     // folder, the others (incomplete, or refused by the schema) in its sub-folder "fehlerhaft",

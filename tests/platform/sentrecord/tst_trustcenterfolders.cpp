@@ -1,0 +1,74 @@
+// The TrustCenter's folders, found as its window finds them: the default folder, the folder
+// chosen in the batch dialog ([XML-Dateien] Pfad of vesk.ini) and TrustX's own folders. Every
+// folder the window shows as sent is in the one list of folders of sent files, so a file there
+// tells its invoice went out; a file in an input folder waits for TrustX.
+#include "sentrecord.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QtTest>
+
+class TestTrustCenterFolders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyFolderShownAsSentCounts_data()
+    {
+        QTest::addColumn<QByteArray>("ini");       // vesk.ini; "<p>" stands for the program folder
+        QTest::addColumn<QByteArray>("trustx");    // the TrustX component's settings; "" when not installed
+        QTest::addColumn<QString>("sentFolder");   // under the program folder
+        QTest::addColumn<QString>("inputFolder");  // under the program folder
+        QTest::newRow("default folder") << QByteArray() << QByteArray() << "xml/output" << "xml";
+        QTest::newRow("chosen folder, output beside it")
+            << QByteArray("[XML-Dateien]\nPfad = <p>TrustX/Rechnungen\n") << QByteArray() << "TrustX/output"
+            << "TrustX/Rechnungen";
+        QTest::newRow("chosen folder, output below it")
+            << QByteArray("[XML-Dateien]\nPfad = <p>TrustX/Rechnungen   # Zielordner\n") << QByteArray()
+            << "TrustX/Rechnungen/output" << "TrustX/Rechnungen";
+        QTest::newRow("TrustX's output")
+            << QByteArray() << QByteArray("[Properties]\ninputDirectory=<p>work/in\nworkDirectory=<p>work\n")
+            << "work/output" << "work/in";
+        QTest::newRow("TrustX's archive")
+            << QByteArray() << QByteArray("[Properties]\nworkDirectory=<p>work\n") << "work/archive"
+            << "work/Rechnungen";
+    }
+
+    void everyFolderShownAsSentCounts()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, trustx);
+        QFETCH(QString, sentFolder);
+        QFETCH(QString, inputFolder);
+        TestSupport::TempProgramFolder folder;
+        const QString p = folder.path();
+        qputenv("VESK_COMPONENTS", (p + "components/").toUtf8());
+        const QByteArray programFolder = p.toUtf8();
+        if (!ini.isEmpty())
+            QVERIFY(folder.write(QStringLiteral("vesk.ini"), QByteArray(ini).replace("<p>", programFolder)));
+        if (!trustx.isEmpty())
+            QVERIFY(folder.write(QStringLiteral("components/trustx/component.ini"),
+                                 QByteArray(trustx).replace("<p>", programFolder)));
+        const SentRecord::TrustCenterFolders tc = SentRecord::trustCenterFolders(p);
+        QVERIFY2(tc.sent.contains(QDir::cleanPath(p + sentFolder)), qPrintable(tc.sent.join(QLatin1Char('|'))));
+        QVERIFY2(tc.input.contains(QDir::cleanPath(p + inputFolder)), qPrintable(tc.input.join(QLatin1Char('|'))));
+        QVERIFY(SentRecord::sentFolders(p).contains(QDir::cleanPath(p + sentFolder)));
+        for (const QString &input : tc.input)
+            QVERIFY2(!SentRecord::sentFolders(p).contains(input), qPrintable(input));
+
+        // Waiting in the input folder: not sent, but waiting.
+        QVERIFY(folder.write(inputFolder + QStringLiteral("/Invoice_Orig_00000012.xml"), "<x/>"));
+        QCOMPARE(SentRecord::trustCenterWaitingFile(p, 12), QDir::cleanPath(p + inputFolder) + QStringLiteral("/Invoice_Orig_00000012.xml"));
+        QVERIFY(SentRecord::trustCenterWaitingFile(p, 13).isEmpty());
+        bool ok = false;
+        QVERIFY(!SentRecord::isResentOriginal(QStringLiteral("Invoice_Orig_00000012.xml"), SentRecord::sentNames(QString(), p, &ok)));
+        // Sent by TrustX: its file in the folder shown as sent.
+        QVERIFY(folder.write(sentFolder + QStringLiteral("/Invoice_Orig_00000012.xml"), "<x/>"));
+        QVERIFY(SentRecord::isResentOriginal(QStringLiteral("Invoice_Orig_00000012.xml"), SentRecord::sentNames(QString(), p, &ok)));
+        QVERIFY(ok);
+        qunsetenv("VESK_COMPONENTS");
+    }
+};
+
+VESK_TEST(TestTrustCenterFolders)
+#include "tst_trustcenterfolders.moc"

@@ -1,0 +1,89 @@
+// TrustX sends whatever lies in its input folders when it is started: the start checks every
+// waiting file through the journal's one check and starts nothing while one of them no longer
+// holds (its invoice undone, cancelled or changed since), naming each such file.
+#include "medidatasending.h"
+#include "messagewindow.h"
+#include "pinifile.h"
+#include "programfolder.h"
+#include "sendingfixtures.h"
+#include "testregistry.h"
+
+#include <QMainWindow>
+#include <QtTest>
+
+using namespace SendingFixtures;
+
+class TestTrustCenterStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void waitingFilesAreCheckedBeforeTrustXStarts_data()
+    {
+        QTest::addColumn<QString>("chosen");    // [XML-Dateien] Pfad under the program folder; "" for none
+        QTest::addColumn<QString>("waiting");   // where the file of invoice 4711 waits
+        QTest::addColumn<QString>("total");     // the invoice's amount now; "" for no invoice (undone)
+        QTest::addColumn<QString>("cancelled");
+        QTest::addColumn<QString>("held");      // a fragment of the refusal; "" when TrustX starts
+        QTest::newRow("as written") << "" << "xml" << "17.76" << "" << "";
+        QTest::newRow("undone") << "" << "xml" << "" << "" << "4711";
+        QTest::newRow("cancelled") << "" << "xml" << "17.76" << "1" << "storniert";
+        QTest::newRow("changed amount") << "" << "xml" << "22.70" << "" << "4711";
+        QTest::newRow("chosen folder, cancelled")
+            << "TrustX/Rechnungen" << "TrustX/Rechnungen" << "17.76" << "1" << "storniert";
+        QTest::newRow("chosen folder, as written") << "TrustX/Rechnungen" << "TrustX/Rechnungen" << "17.76" << "" << "";
+    }
+
+    void waitingFilesAreCheckedBeforeTrustXStarts()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, waiting);
+        QFETCH(QString, total);
+        QFETCH(QString, cancelled);
+        QFETCH(QString, held);
+        Folder folder;
+        const QString p = folder.path();
+        qputenv("VESK_COMPONENTS", (p + "components/").toUtf8());
+        qputenv("VESK_TRUSTX_PROGRAM", QByteArray(RECORDER));
+        qputenv("RECORDER_LOG", (p + "recorder.log").toUtf8());
+        QVERIFY(folder.temp.write("components/trustx/component.ini",
+                                  "[Properties]\n[TrustCenters]\nCount=1\nItem0=Tc\n"));
+        if (!chosen.isEmpty()) {
+            QVERIFY(QDir().mkpath(p + chosen));
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            ini.writeEntry(QStringLiteral("Pfad"), p + chosen);
+            QVERIFY(ini.save());
+        }
+        const QString file = waiting + QStringLiteral("/Invoice_Orig_00004711.xml");
+        QVERIFY(folder.temp.write(file, invoiceXml(QStringLiteral("4711"))));
+        QVERIFY(folder.addInvoice(total.isEmpty() ? 1 : 4711, total.isEmpty() ? QStringLiteral("1.00") : total,
+                                  QString(), QString(), cancelled));
+
+        QStringList shown;
+        static QStringList *seen = nullptr;
+        seen = &shown;
+        auto *previous = MediDataSending::criticalBox;
+        MediDataSending::criticalBox = [](QWidget *, const QString &caption, const QString &text) {
+            *seen << caption + QLatin1Char('|') + text;
+        };
+        QMainWindow main;
+        MediDataSending sending(&main, nullptr);
+        MessageWindow::Recorder recorder;
+        sending.transferTrustCenter();
+        MediDataSending::criticalBox = previous;
+        if (held.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+            QTRY_VERIFY(folder.temp.read("recorder.log").endsWith('\n'));
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QStringLiteral("TrustX wird nicht gestartet")), qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(QDir::toNativeSeparators(QDir::cleanPath(p + file))), qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(held), qPrintable(shown.first()));
+        QVERIFY(!QFileInfo::exists(p + "recorder.log"));
+        QVERIFY(QFileInfo::exists(p + file)); // held where it is, nothing lost
+    }
+};
+
+VESK_TEST(TestTrustCenterStart)
+#include "tst_trustcenterstart.moc"
