@@ -538,6 +538,7 @@ private:
     // Pasted text enters line `index` as if typed (empties it first with `replace`).
     void typeIntoLine(int index, const QString &text, bool replace);
     void pasteIntoDateLine(int index, QLineEdit *edit, const QString &text, bool replace);
+    void pasteIntoReadLine(int index, QLineEdit *edit, const QString &text, bool replace);
     // The name of line `index` for a notice: its label without the colon, else its key.
     QString lineName(int index) const;
     QString clipboardText() const;

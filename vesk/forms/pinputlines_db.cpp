@@ -715,9 +715,11 @@ bool PInputLines::refuseImpossibleDate()
     const int line = m_data.firstImpossibleDate();
     if (line < 0)
         return false;
-    MessageWindow::notice(QStringLiteral(" Das Datum im Feld \"") + lineName(line)
-                              + QStringLiteral("\" gibt es nicht. Speichern war nicht erfolgreich! "),
-                          6000);
+    const QString what = m_data.kind(line) == LineTime ? QStringLiteral(" Die Zeit im Feld \"") + lineName(line)
+                                                             + QStringLiteral("\" ist unvollständig (hh:mm).")
+                                                       : QStringLiteral(" Das Datum im Feld \"") + lineName(line)
+                                                             + QStringLiteral("\" gibt es nicht.");
+    MessageWindow::notice(what + QStringLiteral(" Speichern war nicht erfolgreich! "), 6000);
     if (QWidget *w = m_data.widget(line))
         w->setFocus();
     return true;

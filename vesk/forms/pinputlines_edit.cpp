@@ -687,6 +687,10 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
         pasteIntoDateLine(index, edit, text, replace);
         return;
     }
+    if (m_data.kind(index) == LinePrice || m_data.kind(index) == LineTime || m_data.kind(index) == LineNumber) {
+        pasteIntoReadLine(index, edit, text, replace);
+        return;
+    }
     if (replace)
         edit->selectAll();
     const int kept = edit->text().size() - edit->selectedText().size();
@@ -749,6 +753,54 @@ void PInputLines::pasteIntoDateLine(int index, QLineEdit *edit, const QString &t
     }
     MessageWindow::notice(QStringLiteral(" \"%1\" ist kein Datum: im Feld \"%2\" wurde nichts eingefügt. ")
                               .arg(pasted, lineName(index)),
+                          6000);
+}
+
+// A paste into an amount, time or number line is read whole by the line's one paste reader and
+// set as the value it is, or refused naming the field: typed key by key, "1.234,50" became 1.23
+// (typing stops after two decimals), "8:15" became "15:" and "01-12345-6" a sum. The text with
+// the paste in place is read, so that digits pasted into a number being typed complete it.
+void PInputLines::pasteIntoReadLine(int index, QLineEdit *edit, const QString &text, bool replace)
+{
+    QString pasted = text;
+    pasted.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    pasted = pasted.trimmed();
+    if (pasted.isEmpty()) {
+        if (replace)
+            edit->clear();
+        return;
+    }
+    const int kind = m_data.kind(index);
+    QString composed = pasted;
+    if (!replace && kind != LineTime) {
+        composed = edit->text();
+        int cursor = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            cursor = edit->selectionStart();
+            composed.remove(cursor, edit->selectedText().size());
+        }
+        composed.insert(cursor, pasted);
+    }
+    PastedValue value;
+    if (auto *price = qobject_cast<PPriceIn *>(edit)) {
+        value = readPastedAmount(composed, price->decimals(), price->maxLength() > 0 ? price->maxLength() - 3 : 0);
+    } else if (auto *time = qobject_cast<PTimeIn *>(edit)) {
+        value = readPastedTime(composed);
+        if (value.ok) {
+            time->setWholeTime(value.text);
+            return;
+        }
+    } else if (auto *number = qobject_cast<PNumberIn *>(edit)) {
+        value = readPastedNumber(composed, number->decimalMarkKept(), number->maxLength());
+    } else {
+        value.reason = QStringLiteral("passt nicht in das Feld");
+    }
+    if (value.ok) {
+        edit->setText(value.text);
+        return;
+    }
+    MessageWindow::notice(QStringLiteral(" \"%1\" %2: im Feld \"%3\" wurde nichts eingefügt. ")
+                              .arg(pasted, value.reason, lineName(index)),
                           6000);
 }
 

@@ -15,6 +15,13 @@ void PTimeIn::controlTime()
     m_digits.clear();
 }
 
+void PTimeIn::setWholeTime(const QString &hhmm)
+{
+    m_digits = hhmm;
+    m_digits.remove(QLatin1Char(':'));
+    showDigits();
+}
+
 void PTimeIn::clear()
 {
     QLineEdit::clear();
