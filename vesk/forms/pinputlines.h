@@ -539,6 +539,7 @@ private:
     void typeIntoLine(int index, const QString &text, bool replace);
     void pasteIntoDateLine(int index, QLineEdit *edit, const QString &text, bool replace);
     void pasteIntoReadLine(int index, QLineEdit *edit, const QString &text, bool replace);
+    void pasteParts(int current, const QStringList &parts, bool typed);
     // The name of line `index` for a notice: its label without the colon, else its key.
     QString lineName(int index) const;
     QString clipboardText() const;

@@ -825,33 +825,60 @@ void PInputLines::pasteAtCurrent()
             if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
                 pasteIntoEditable(c);
         } else {
-            for (int k = 0; k < block.texts.size() && c + k < m_data.lineCount(); ++k) {
-                if (!isLineReadOnly(c + k))
-                    setText(c + k, block.texts.at(k));
-            }
+            pasteParts(c, block.texts, false);
         }
-    } else {
-        // Text of another program, or lines of a form of another kind: their plain text.
-        const QString clip = clipboardText();
-        if (clip.contains(QLatin1Char('\n')) && !clip.contains(QLatin1Char('\t'))) {
-            QStringList parts = clip.split(QLatin1Char('\n'));
-            // A final line feed ends the last line; it starts no empty one that would erase
-            // the field below.
-            if (parts.size() > 1 && parts.constLast().isEmpty())
-                parts.removeLast();
-            for (int k = 0; k < parts.size() && c + k < m_data.lineCount(); ++k) {
-                if (isLineReadOnly(c + k))
-                    continue;
-                if (m_data.lineEdit(c + k) && !m_data.isChoice(c + k))
-                    typeIntoLine(c + k, parts.at(k).trimmed(), true);
-                else
-                    setText(c + k, parts.at(k).trimmed());
-            }
-        } else if (!isLineReadOnly(c)) {
-            pasteIntoEditable(c);
-        }
+        afterPaste();
+        return;
     }
+    // Text of another program, or lines of a form of another kind: their plain text. Its lines,
+    // and the cells of a spreadsheet row (separated by tabs), are parts for one line each.
+    QString clip = clipboardText();
+    clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList parts;
+    for (const QString &row : clip.split(QLatin1Char('\n')))
+        parts << row.split(QLatin1Char('\t'));
+    // A final line feed ends the last line; it starts no empty one that would erase the field
+    // below.
+    if (parts.size() > 1 && parts.constLast().isEmpty())
+        parts.removeLast();
+    if (parts.size() > 1)
+        pasteParts(c, parts, true);
+    else if (!isLineReadOnly(c))
+        typeIntoLine(c, parts.value(0), false);
     afterPaste();
+}
+
+// The parts of a paste go one each to the lines shown from the current one on: a hidden line
+// takes none (its part would land where nobody sees it, and the lines below would take the
+// wrong ones). A part for a read-only line and the parts beyond the last line are not put in,
+// and a notice names them.
+void PInputLines::pasteParts(int current, const QStringList &parts, bool typed)
+{
+    QStringList left;
+    int line = current;
+    for (int k = 0; k < parts.size(); ++k, ++line) {
+        while (line < m_data.lineCount() && !m_data.isShown(line))
+            ++line;
+        const QString part = typed ? parts.at(k).trimmed() : parts.at(k);
+        if (line >= m_data.lineCount()) {
+            if (!part.trimmed().isEmpty())
+                left << QLatin1Char('"') + part.trimmed() + QLatin1Char('"');
+            continue;
+        }
+        if (isLineReadOnly(line)) {
+            if (!part.trimmed().isEmpty() && part != text(line))
+                left << QLatin1Char('"') + part.trimmed() + QStringLiteral("\" (Feld \"") + lineName(line)
+                            + QStringLiteral("\" ist schreibgeschützt)");
+            continue;
+        }
+        if (typed && m_data.lineEdit(line) && !m_data.isChoice(line))
+            typeIntoLine(line, part, true);
+        else
+            setText(line, part);
+    }
+    if (!left.isEmpty())
+        MessageWindow::notice(QStringLiteral(" Nicht eingefügt: ") + left.join(QStringLiteral(", ")) + QLatin1Char(' '),
+                              8000);
 }
 
 // ---- erasing ---------------------------------------------------------------------------------------

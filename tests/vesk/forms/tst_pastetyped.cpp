@@ -314,6 +314,73 @@ private slots:
             QVERIFY2(notices.isEmpty(), qPrintable(notices));
     }
 
+    // A paste of several lines or spreadsheet cells gives one part to each line shown from the
+    // current one on: a hidden line takes none, cells are never glued into one field, and what
+    // finds no line is named.
+    void pastedPartsGoToShownLines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("line");       // where the paste starts
+        QTest::addColumn<QStringList>("texts"); // Name, Geburtsname (hidden), Vorname, Strasse, PLZ
+        QTest::addColumn<QString>("notice");    // a part the notice names, or empty
+        QTest::newRow("lines of another program, over a hidden line")
+            << "plain" << "Meier\nAnna\n" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+        QTest::newRow("spreadsheet row, two cells")
+            << "plain" << "Bahnhofstrasse 1\t8001" << 3 << QStringList{"", "", "", "Bahnhofstrasse 1", "8001"} << "";
+        QTest::newRow("spreadsheet row, over a hidden line")
+            << "plain" << "Meier\tAnna\r\n" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+        QTest::newRow("spreadsheet rows")
+            << "plain" << "Meier\tAnna\r\nBahnhofstrasse 1\t8001\r\n" << 0
+            << QStringList{"Meier", "", "Anna", "Bahnhofstrasse 1", "8001"} << "";
+        QTest::newRow("more parts than lines are named")
+            << "plain" << "Bahnhofstrasse 1\t8001\tZürich" << 3 << QStringList{"", "", "", "Bahnhofstrasse 1", "8001"}
+            << "Zürich";
+        QTest::newRow("one cell with its line feed goes in at the cursor")
+            << "plain" << "Anna\r\n" << 2 << QStringList{"", "", "Maria Anna", "", ""} << "";
+        QTest::newRow("block of a form of this kind, over a hidden line")
+            << "block" << "Meier\nAnna" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+    }
+    void pastedPartsGoToShownLines()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, pasted);
+        QFETCH(int, line);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, notice);
+        PInputLines form;
+        for (const char *label : {"Name", "Geburtsname", "Vorname", "Strasse", "PLZ"})
+            form.addLine(QString::fromLatin1(label), QString());
+        form.resize(400, 300);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        form.hideLine(1);
+        QVERIFY(form.isLineHidden(1));
+        if (path == QLatin1String("block"))
+            PInputLines::putBlockOnClipboard({form.formKind(), 0, 1, pasted.split(QLatin1Char('\n'))}, pasted);
+        else
+            QApplication::clipboard()->setText(pasted);
+        QWidget *field = form.setFocusLine(line);
+        QVERIFY(field);
+        if (line == 2) {
+            auto *edit = qobject_cast<QLineEdit *>(field);
+            edit->setText(QStringLiteral("Maria "));
+            edit->setCursorPosition(6);
+        }
+        MessageWindow::Recorder messages;
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QStringList shown;
+        for (int i = 0; i < 5; ++i)
+            shown << form.text(i);
+        QCOMPARE(shown, texts);
+        const QString notices = messages.texts().join(QLatin1Char('|'));
+        if (notice.isEmpty())
+            QVERIFY2(notices.isEmpty(), qPrintable(notices));
+        else
+            QVERIFY2(notices.contains(notice), qPrintable(notices));
+    }
+
     // Every paste into a line passes typeIntoLine; there a date line is handed to
     // pasteIntoDateLine before any key is sent, and that sends no keys.
     void datePasteSendsNoKeys()
