@@ -600,10 +600,18 @@ void PInputLines::selectGroup()
 {
     if (!m_currentWidget)
         return;
-    for (int i : groupLines(m_data.groupOfWidget(m_currentWidget))) {
+    const QList<int> group = groupLines(m_data.groupOfWidget(m_currentWidget));
+    if (group.isEmpty())
+        return;
+    unselectAll();
+    for (int i : group) {
         if (!isLineReadOnly(i))
             selectLine(i, true);
     }
+    // The group is the selection that copying and cutting take.
+    m_selStart = m_selAnchor = group.first();
+    m_selEnd = group.last();
+    m_noSelection = false;
 }
 
 // ---- clipboard -------------------------------------------------------------------------------------
@@ -615,7 +623,7 @@ QString PInputLines::clipboardText() const
 
 void PInputLines::copySelectedLines()
 {
-    if (m_forbidCopyPaste)
+    if (m_forbidCopyPaste || m_noSelection)
         return;
     int start = m_selStart;
     int end = m_selEnd;
@@ -892,13 +900,15 @@ void PInputLines::eraseLines(const QList<int> &lines)
     afterPaste();
 }
 
+// "Markierte Felder" are the lines shown marked, and only those: a range an earlier selection
+// left behind after its marks were taken away is nothing, nor is a marked line that is hidden.
 void PInputLines::eraseSelectedLines()
 {
     QList<int> lines;
-    const int start = qMin(m_selStart, m_selEnd);
-    const int end = qMax(m_selStart, m_selEnd);
-    for (int i = qMax(0, start); start >= 0 && i <= end; ++i)
-        lines << i;
+    for (int i = 0; i < m_data.lineCount(); ++i) {
+        if (isLineSelected(i) && m_data.isShown(i))
+            lines << i;
+    }
     eraseLines(lines);
 }
 
