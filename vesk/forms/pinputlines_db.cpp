@@ -746,6 +746,13 @@ bool PInputLines::save()
         return false;
     if (!isBoundToDatabase())
         return false;
+    if (m_loadingRecord) {
+        // A click that arrives while another record is being loaded: the lines are half the old
+        // record and half the new one.
+        MessageWindow::notice(QStringLiteral(" Der Datensatz wird eben geladen. Speichern war nicht erfolgreich! "),
+                              5000);
+        return false;
+    }
     if (isRecordDeleted()) {
         MessageWindow::notice(deletedNotice(), 5000);
         return false;

@@ -134,8 +134,9 @@ QPixmap listIcon()
 // Clears a flag when the operation ends, whichever way it leaves.
 struct FlagGuard {
     bool &flag;
-    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
+    const bool before;
+    explicit FlagGuard(bool &f) : flag(f), before(f) { flag = true; }
+    ~FlagGuard() { flag = before; }
 };
 
 } // namespace
@@ -375,6 +376,9 @@ void PInputLines::search()
 
 void PInputLines::fillFromRow(const QStringList &values, const RecordDeletions::Stamp &loadedAt)
 {
+    // From the first cleared line until the new record's key is kept, the lines hold neither
+    // record: a save that arrives meanwhile is refused (save() asks isLoadingRecord()).
+    FlagGuard busy(m_loadingRecord);
     clearLines();
     m_proposedKey.clear(); // a stored record: saving updates its row
     m_numberSecondKey = false;

@@ -143,6 +143,7 @@ private slots:
     void unboundFormDoesNothing();
     void insertNamesItsColumns();
     void refusedSaveEndsItsTransactionBeforeClosing();
+    void saveWhileLoadingARecordIsRefused();
     void newPatientIntoADatabaseGoneMissingIsRefused();
 };
 
@@ -824,4 +825,43 @@ void TestFormsDb::newPatientIntoADatabaseGoneMissingIsRefused()
     PInputLines later;
     QVERIFY(!later.setDatabase(QStringLiteral("sqlite"), m_db, QString(), 0, QString(), QString()));
     QVERIFY(!QFileInfo::exists(m_db));
+}
+
+// A save that arrives while the form loads another record (a click, Ctrl+S or a timer run from
+// the events a load lets through) finds lines that are neither record: it is refused, and the
+// record shown before keeps every value.
+void TestFormsDb::saveWhileLoadingARecordIsRefused()
+{
+    createTable();
+    insertPatient(QStringLiteral("1"), QStringLiteral("Aebi"), QStringLiteral("Anna"));
+    insertPatient(QStringLiteral("2"), QStringLiteral("Zeller"), QStringLiteral("Urs"));
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Anna"));
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QStringLiteral("Zeller"));
+    MessageWindow::Recorder messages;
+    int saves = 0;
+    bool saved = false;
+    QTimer midLoad;
+    connect(&midLoad, &QTimer::timeout, &form, [&]() {
+        if (saves == 0 && form.text(QStringLiteral("name")).isEmpty()) {
+            ++saves;
+            saved = form.save();
+        }
+    });
+    midLoad.start(0);
+    form.search();
+    midLoad.stop();
+    QCOMPARE(saves, 1);
+    QVERIFY(!saved);
+    QVERIFY2(messages.texts().join(QLatin1Char('|')).contains(QStringLiteral("nicht erfolgreich")),
+             qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT name, vorname FROM patienten_1_vesk WHERE nr = '1';")),
+             (Rows{{QStringLiteral("Aebi"), QStringLiteral("Anna")}}));
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Urs"));
+    // Loaded, the form saves again.
+    form.setText(QStringLiteral("vorname"), QStringLiteral("Urs Peter"));
+    QVERIFY(form.save());
 }
