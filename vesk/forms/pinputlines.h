@@ -540,6 +540,8 @@ private:
     void pasteIntoDateLine(int index, QLineEdit *edit, const QString &text, bool replace);
     void pasteIntoReadLine(int index, QLineEdit *edit, const QString &text, bool replace);
     void pasteParts(int current, const QStringList &parts, bool typed);
+    QStringList keyOfRow(const QStringList &values) const;
+    void keepFoundKeys(const QList<QStringList> &rows);
     // The name of line `index` for a notice: its label without the colon, else its key.
     QString lineName(int index) const;
     QString clipboardText() const;
@@ -726,6 +728,7 @@ private:
     QVariantList m_foundParams;
     int m_foundCount = 0;
     int m_foundPosition = 0;
+    QList<QStringList> m_foundKeys; // the key of each found record, in the order shown
     QPointer<PButtonRep> m_prevButton;
     QPointer<PButtonRep> m_nextButton;
     QPointer<PButton> m_listButton;

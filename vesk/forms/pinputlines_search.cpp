@@ -358,6 +358,7 @@ void PInputLines::search()
     m_foundParams = params;
     m_foundCount = rows.size();
     m_foundPosition = 0;
+    keepFoundKeys(rows);
     if (rows.isEmpty())
         showNothingFound();
     if (rows.size() == 1) {
@@ -372,6 +373,30 @@ void PInputLines::search()
     } else {
         showDataButtons(false);
     }
+}
+
+// The key of a found row, read as fillFromRow reads the row: the found list keeps the records
+// by key, never by their place in a query that another workstation may change.
+QStringList PInputLines::keyOfRow(const QStringList &values) const
+{
+    QHash<QString, QString> byColumn;
+    int counter = 0;
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        if (isColumnShown(name))
+            byColumn.insert(name.toLower(), values.value(counter++).trimmed());
+    }
+    QStringList key;
+    for (const QString &column : qAsConst(m_keyColumns))
+        key << byColumn.value(column.trimmed().toLower());
+    return key;
+}
+
+void PInputLines::keepFoundKeys(const QList<QStringList> &rows)
+{
+    m_foundKeys.clear();
+    for (const QStringList &row : rows)
+        m_foundKeys << keyOfRow(row);
 }
 
 void PInputLines::fillFromRow(const QStringList &values, const RecordDeletions::Stamp &loadedAt)
@@ -437,6 +462,7 @@ void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList 
     m_foundParams = params;
     m_foundCount = rows.size();
     m_foundPosition = 0;
+    keepFoundKeys(rows);
     showDataButtons(rows.size() >= 2);
     if (rows.size() >= 2)
         updateDataButtons();
@@ -555,16 +581,36 @@ void PInputLines::showFoundRecord()
     RecordDeletions::Stamp readAt;
     if (!queryBound(m_foundStatement, m_foundParams, &rows, &readAt))
         return;
-    if (!rows.isEmpty()) {
-        // Records may have gone since the search: a position past the end shows the last one.
-        m_foundPosition = qMin(m_foundPosition, rows.size() - 1);
-        FlagGuard busy(m_loadingRecord);
-        fillFromRow(rows.at(m_foundPosition), readAt);
+    // The record picked is the one at that place in the list the user saw, found again by its
+    // key: records added or gone since then move the places, never the choice.
+    const QStringList wanted = m_foundKeys.value(m_foundPosition);
+    int at = -1;
+    for (int i = 0; i < rows.size() && !wanted.isEmpty(); ++i) {
+        if (keyOfRow(rows.at(i)) == wanted) {
+            at = i;
+            break;
+        }
     }
+    if (m_keyColumns.isEmpty() && !rows.isEmpty())
+        at = qMin(m_foundPosition, rows.size() - 1); // no key to find a record by
+    const int before = m_foundPosition;
+    keepFoundKeys(rows);
     m_foundCount = rows.size();
+    if (at < 0) {
+        m_foundPosition = qBound(0, before, qMax(0, m_foundCount - 1));
+        showDataButtons(m_foundCount >= 2);
+        updateDataButtons();
+        MessageWindow::notice(QStringLiteral(" Der gewählte Datensatz (Nr %1) ist nicht mehr vorhanden; "
+                                             "angezeigt bleibt der bisherige. ")
+                                  .arg(wanted.join(QLatin1Char('/'))),
+                              6000);
+        return;
+    }
+    m_foundPosition = at;
+    fillFromRow(rows.at(at), readAt);
     showDataButtons(m_foundCount >= 2);
     updateDataButtons();
-    announceFound(!rows.isEmpty());
+    announceFound(true);
 }
 
 void PInputLines::announceFound(bool found)
@@ -620,13 +666,27 @@ void PInputLines::listData()
     PSQLiteDatabase db(m_dbName);
     if (!db.open())
         return;
+    for (const QString &key : qAsConst(m_keyColumns)) {
+        if (!isPlainIdentifier(key.trimmed()))
+            return;
+    }
+    // The key columns come behind the listed ones: each line of the list is kept with its key.
     const int from = m_foundStatement.indexOf(QLatin1String("FROM"));
-    const QString sql = QLatin1String("SELECT ") + columns.join(QLatin1Char(',')) + QLatin1Char(' ')
+    QStringList selected = columns;
+    for (const QString &key : qAsConst(m_keyColumns))
+        selected << key.trimmed();
+    const QString sql = QLatin1String("SELECT ") + selected.join(QLatin1Char(',')) + QLatin1Char(' ')
         + (from < 0 ? QString() : m_foundStatement.mid(from));
     bool ok = false;
-    const QList<QStringList> rows = runQuery(db, sql, m_foundParams, &ok);
+    QList<QStringList> rows = runQuery(db, sql, m_foundParams, &ok);
+    QList<QStringList> listedKeys;
     if (ok) {
-        m_foundCount = rows.size();
+        for (QStringList &row : rows) {
+            listedKeys << row.mid(columns.size());
+            for (QString &value : listedKeys.last())
+                value = value.trimmed();
+            row = row.mid(0, columns.size());
+        }
         list->setDatabase(m_dbDriver, m_dbName, m_dbHost, m_dbPort, m_dbUser, m_dbPassword);
         list->addLinesWithComboTexts(columns, m_definitions, rows);
     }
@@ -654,6 +714,11 @@ void PInputLines::listData()
     const int row = list->currentRow();
     if (row < 0)
         return;
-    m_foundPosition = list->text(row, 0).toInt();
+    const int picked = list->text(row, 0).toInt();
+    if (picked < 0 || picked >= listedKeys.size())
+        return;
+    m_foundKeys = listedKeys;
+    m_foundCount = listedKeys.size();
+    m_foundPosition = picked;
     showFoundRecord();
 }

@@ -139,6 +139,8 @@ private slots:
     void unlistedChoiceValuesSurviveSaving_data();
     void unlistedChoiceValuesSurviveSaving();
     void choiceListLoadsChosenRecord();
+    void pickedRecordLoadsByKeyAfterOthersChange_data();
+    void pickedRecordLoadsByKeyAfterOthersChange();
     void choiceListWithoutColumnsShowsNothing();
     void unboundFormDoesNothing();
     void insertNamesItsColumns();
@@ -864,4 +866,70 @@ void TestFormsDb::saveWhileLoadingARecordIsRefused()
     // Loaded, the form saves again.
     form.setText(QStringLiteral("vorname"), QStringLiteral("Urs Peter"));
     QVERIFY(form.save());
+}
+
+// The choice list and "<<" / ">>" load the record the user picked, found by its key: a record
+// another workstation adds or deletes meanwhile moves the places in the list, never the choice.
+void TestFormsDb::pickedRecordLoadsByKeyAfterOthersChange_data()
+{
+    QTest::addColumn<QString>("way");     // "list" picks Hans in the choice list, "next" steps from Hans
+    QTest::addColumn<QString>("meanwhile"); // "add" Anna, "delete" the record picked
+    QTest::addColumn<QString>("loaded");  // first name shown afterwards
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("choice list, a record added") << "list" << "add" << "Hans" << false;
+    QTest::newRow("choice list, the picked record deleted") << "list" << "delete" << "Peter" << true;
+    QTest::newRow(">>, a record added") << "next" << "add" << "Peter" << false;
+    QTest::newRow(">>, the next record deleted") << "next" << "delete" << "Hans" << true;
+}
+
+void TestFormsDb::pickedRecordLoadsByKeyAfterOthersChange()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, loaded);
+    QFETCH(bool, notice);
+    createTable();
+    insertPatient(QStringLiteral("1"), QString::fromUtf8("Müller"), QStringLiteral("Hans"));
+    insertPatient(QStringLiteral("2"), QString::fromUtf8("Müller"), QStringLiteral("Peter"));
+    PInputLines form;
+    bind(form);
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    form.setSearchSortCols({2, 1});
+    bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QString::fromUtf8("Müller"));
+    const bool list = way == QLatin1String("list");
+    auto change = [this, meanwhile, list]() {
+        if (meanwhile == QLatin1String("add"))
+            insertPatient(QStringLiteral("3"), QString::fromUtf8("Müller"), QStringLiteral("Anna"));
+        else
+            exec(m_db, QStringLiteral("DELETE FROM patienten_1_vesk WHERE nr = ?;"),
+                 {list ? QStringLiteral("1") : QStringLiteral("2")});
+    };
+    form.search();
+    QCOMPARE(form.foundCount(), 2);
+    if (list) {
+        form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("2")}); // Peter shown
+        bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QString::fromUtf8("Müller"));
+        form.search();
+    } else {
+        form.nextData();
+        form.prevData();
+    }
+    const QString before = form.text(QStringLiteral("vorname"));
+    QCOMPARE(before, list ? QStringLiteral("Peter") : QStringLiteral("Hans"));
+    MessageWindow::Recorder messages;
+    if (list) {
+        onNextModalDialog(this, [change](QDialog *dialog) {
+            if (auto *shown = dialog->findChild<PDataList *>())
+                shown->setCurrentLine(shown->findLine(2, QStringLiteral("Hans")));
+            change();
+            dialog->accept();
+        });
+        form.listData();
+    } else {
+        change();
+        form.nextData();
+    }
+    QCOMPARE(form.text(QStringLiteral("vorname")), loaded);
+    QCOMPARE(messages.texts().join(QLatin1Char('|')).contains(QStringLiteral("nicht mehr vorhanden")), notice);
 }
