@@ -703,7 +703,10 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
         edit->selectAll();
     const int kept = edit->text().size() - edit->selectedText().size();
     int typed = 0;
-    for (const QChar c : text) {
+    // Letters are kept composed ("ü" one character), as typed: a name pasted decomposed would be
+    // stored so, and a search typed composed would not find it.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    for (const QChar c : composed) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
             continue;
         ++typed;

@@ -80,6 +80,11 @@ bool isDigitsOnly(const QString &text)
     return !text.isEmpty();
 }
 
+bool isApostrophe(uint point)
+{
+    return point == '\'' || point == 0x2019 || point == 0x02BC || point == '`' || point == 0xB4;
+}
+
 // The GLOB pattern of a search text: the stored values that begin with it, each letter in any
 // case (a class of its lower, upper and title case), "%" and "_" the wildcards they are in LIKE,
 // and GLOB's own "*", "?" and "[" as themselves.
@@ -93,6 +98,9 @@ QString caseFreeGlob(const QString &text)
             pattern += QLatin1Char('*');
         } else if (one == QLatin1String("_")) {
             pattern += QLatin1Char('?');
+        } else if (isApostrophe(point)) {
+            // "D'Amico" finds "D’Amico": an apostrophe is any of the marks written for it.
+            pattern += QStringLiteral("['\u2019\u02BC`\u00B4]");
         } else if (one == QLatin1String("*") || one == QLatin1String("?") || one == QLatin1String("[")) {
             pattern += QLatin1Char('[') + one + QLatin1Char(']');
         } else {
@@ -309,9 +317,13 @@ void PInputLines::search()
                 return;
             }
         } else if (qobject_cast<PLineIn *>(w) && !qobject_cast<PNumberIn *>(w)) {
-            // Letters match in either case, beyond ASCII too ("özdemir" finds "Özdemir").
-            conditions << w->objectName() + QLatin1String(" GLOB ?");
-            params << caseFreeGlob(value);
+            // Letters match in either case, beyond ASCII too ("özdemir" finds "Özdemir"), composed
+            // or decomposed as stored ("Müller" pasted from a Mac), and blanks a paste left before
+            // the stored name do not count.
+            const QString column = QLatin1String("ltrim(") + w->objectName() + QLatin1Char(')');
+            conditions << QLatin1Char('(') + column + QLatin1String(" GLOB ? OR ") + column + QLatin1String(" GLOB ?)");
+            params << caseFreeGlob(value.normalized(QString::NormalizationForm_C))
+                   << caseFreeGlob(value.normalized(QString::NormalizationForm_D));
         } else {
             conditions << w->objectName() + QLatin1String(" LIKE ?");
             params << QString(value + QLatin1Char('%'));

@@ -102,6 +102,17 @@ QString normaliseFormDate(const QString &input, bool birthDate, const QDate &tod
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : input;
     }
     QString t = input;
+    // Eight digits are the stored form yyyyMMdd, or ddMMyyyy as the date line reads them when
+    // typed: "19700101" and "01011970" are both 1 January 1970. From kFirstFormYear on, no eight
+    // digits are a date both ways.
+    if (t.length() == 8 && isDigits(t)) {
+        const QDate stored(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+        if (!(stored.isValid() && stored.year() >= kFirstFormYear)) {
+            const QDate typed(t.mid(4, 4).toInt(), t.mid(2, 2).toInt(), t.left(2).toInt());
+            if (typed.isValid() && typed.year() >= kFirstFormYear)
+                return typed.toString(QStringLiteral("dd.MM.yyyy"));
+        }
+    }
     if (t.length() == 8 && !t.contains(QLatin1Char('.')))
         t = t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4);
     if (t == QLatin1String(".") || t == QLatin1String(".."))

@@ -451,7 +451,8 @@ void TestFormsDb::searchWithPartialTextsAndBrowse()
     name->setText(QString::fromUtf8("Mü"));
     form.search();
     QVERIFY(form.foundStatement().endsWith(
-        QLatin1String("FROM patienten_1_vesk WHERE name GLOB ? ORDER BY name ASC,vorname ASC;")));
+        QLatin1String("FROM patienten_1_vesk WHERE (ltrim(name) GLOB ? OR ltrim(name) GLOB ?) "
+                      "ORDER BY name ASC,vorname ASC;")));
     QCOMPARE(form.foundCount(), 2);
     QCOMPARE(form.foundPosition(), 0);
     // Several hits leave the lines as they were and offer the arrows.
@@ -524,6 +525,14 @@ void TestFormsDb::searchByShownDateAndAnyCase_data()
     QTest::newRow("first name, letters beyond Latin-1") << "vorname" << QString::fromUtf8("AYŞE") << 1 << "1";
     QTest::newRow("LIKE wildcards still wildcards") << "name" << "m%r" << 2 << "";
     QTest::newRow("GLOB characters are letters") << "name" << "M*" << 0 << "";
+    QTest::newRow("birth date typed as eight digits") << "gebdat" << "01011970" << 1 << "1";
+    QTest::newRow("birth date, eight digits, no such day") << "gebdat" << "31021970" << 0 << "";
+    QTest::newRow("name stored decomposed") << "name" << QString::fromUtf8("Küng") << 1 << "4";
+    QTest::newRow("name stored decomposed, lower case") << "name" << QString::fromUtf8("küng") << 1 << "4";
+    QTest::newRow("name typed decomposed")
+        << "name" << QString::fromUtf8("Özdemir").normalized(QString::NormalizationForm_D) << 1 << "1";
+    QTest::newRow("typewriter apostrophe") << "name" << "D'Amico" << 1 << "5";
+    QTest::newRow("blanks before the stored name") << "vorname" << "Keller" << 1 << "4";
 }
 
 void TestFormsDb::searchByShownDateAndAnyCase()
@@ -539,12 +548,17 @@ void TestFormsDb::searchByShownDateAndAnyCase()
     f.write(definition);
     f.close();
     createTable();
-    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?),(?,?,?,?,?,?),(?,?,?,?,?,?);"),
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?),(?,?,?,?,?,?),(?,?,?,?,?,?),"
+                              "(?,?,?,?,?,?),(?,?,?,?,?,?);"),
          {QStringLiteral("1"), QString::fromUtf8("Özdemir"), QString::fromUtf8("Ayşe"), QStringLiteral("1"),
           QStringLiteral("Bern"), QStringLiteral("19700101"), QStringLiteral("2"), QStringLiteral("Meyer"),
           QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("20200501"),
           QStringLiteral("3"), QString::fromUtf8("Müller"), QStringLiteral("Beat"), QStringLiteral("0"),
-          QStringLiteral("Bern"), QStringLiteral("19701231")});
+          QStringLiteral("Bern"), QStringLiteral("19701231"),
+          QStringLiteral("4"), QString::fromUtf8("Küng").normalized(QString::NormalizationForm_D),
+          QStringLiteral("  Keller"), QStringLiteral("0"), QStringLiteral("Bern"), QStringLiteral("19800101"),
+          QStringLiteral("5"), QString::fromUtf8("D\u2019Amico"), QStringLiteral("Lia"), QStringLiteral("1"),
+          QStringLiteral("Bern"), QStringLiteral("19900101")});
     PInputLines form;
     bind(form);
     QWidget bar;
