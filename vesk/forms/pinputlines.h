@@ -182,6 +182,10 @@ public:
     void restoreShownRows();
     void updateVisibleRows();
     bool isLineHidden(int index) const;
+    // The line's label without its colon (its key when it has none), as notices name it.
+    QString lineName(int index) const;
+    // The first date or time line whose text cannot be stored; -1 when none.
+    int firstUnstorableLine() const { return m_data.firstImpossibleDate(); }
     PUpDown *makeGotoTitelButton(QWidget *parent);
     void updateGotoTitelButton();
     PTitlesBar *makeTabBar(QWidget *parent);
@@ -543,7 +547,6 @@ private:
     QStringList keyOfRow(const QStringList &values) const;
     void keepFoundKeys(const QList<QStringList> &rows);
     // The name of line `index` for a notice: its label without the colon, else its key.
-    QString lineName(int index) const;
     QString clipboardText() const;
     QList<int> groupLines(const QString &group) const;
     int focusedRowIndex(const QList<QWidget *> &rows) const;

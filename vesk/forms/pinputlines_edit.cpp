@@ -691,6 +691,20 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
     }
     if (!edit)
         return;
+    // Several lines or spreadsheet cells are never glued into one field ("Anna<Tab>Maria" would
+    // be "AnnaMaria"): where they are not spread over the lines, they are refused.
+    int parts = 0;
+    for (const QString &part : text.split(QRegularExpression(QStringLiteral("[\t\r\n]")))) {
+        if (!part.trimmed().isEmpty())
+            ++parts;
+    }
+    if (parts > 1) {
+        MessageWindow::notice(QStringLiteral(" Eingefügt werden sollten mehrere Zeilen oder Zellen: im Feld \"%1\" "
+                                             "wurde nichts eingefügt. Bitte einzeln einfügen. ")
+                                  .arg(lineName(index)),
+                              6000);
+        return;
+    }
     if (m_data.isDate(index)) {
         pasteIntoDateLine(index, edit, text, replace);
         return;

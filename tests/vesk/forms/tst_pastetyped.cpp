@@ -338,6 +338,10 @@ private slots:
             << "Zürich";
         QTest::newRow("one cell with its line feed goes in at the cursor")
             << "plain" << "Anna\r\n" << 2 << QStringList{"", "", "Maria Anna", "", ""} << "";
+        QTest::newRow("cells into a dialog are refused, never glued")
+            << "forbidden" << "Meier\tAnna" << 0 << QStringList{"", "", "", "", ""} << "\"Name\"";
+        QTest::newRow("lines into a dialog are refused, never glued")
+            << "forbidden" << "Bahnhofstrasse 1\n8001 Zürich\n" << 3 << QStringList{"", "", "", "", ""} << "\"Strasse\"";
         QTest::newRow("block of a form of this kind, over a hidden line")
             << "block" << "Meier\nAnna" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
     }
@@ -357,6 +361,7 @@ private slots:
         QApplication::setActiveWindow(&form);
         form.hideLine(1);
         QVERIFY(form.isLineHidden(1));
+        form.setForbidCopyPaste(path == QLatin1String("forbidden"));
         if (path == QLatin1String("block"))
             PInputLines::putBlockOnClipboard({form.formKind(), 0, 1, pasted.split(QLatin1Char('\n'))}, pasted);
         else
