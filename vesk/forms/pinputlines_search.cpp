@@ -695,8 +695,11 @@ void PInputLines::listData()
     if (ok) {
         for (QStringList &row : rows) {
             listedKeys << row.mid(columns.size());
-            for (QString &value : listedKeys.last())
-                value = value.trimmed();
+            // As keyOfRow reads a found row: a key column the form does not show counts empty.
+            for (int k = 0; k < listedKeys.last().size(); ++k) {
+                QString &value = listedKeys.last()[k];
+                value = isColumnShown(m_keyColumns.at(k).trimmed()) ? value.trimmed() : QString();
+            }
             row = row.mid(0, columns.size());
         }
         list->setDatabase(m_dbDriver, m_dbName, m_dbHost, m_dbPort, m_dbUser, m_dbPassword);

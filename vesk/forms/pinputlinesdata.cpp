@@ -246,6 +246,8 @@ PastedValue readPastedAmount(const QString &pasted, int decimals, int maxInteger
         return refusedValue(QStringLiteral("ist negativ; das Feld nimmt keine negativen Beträge"));
     if (t.startsWith(QLatin1Char('+')))
         t.remove(0, 1);
+    if (t.startsWith(QLatin1Char('.')) || t.startsWith(QLatin1Char(',')))
+        t.prepend(QLatin1Char('0')); // ".50"
     // Digit groups and the marks between them.
     QStringList groups{QString()};
     QString marks;

@@ -265,6 +265,7 @@ private slots:
         QTest::newRow("amount, English") << 0 << "1,234.50" << "1234.50" << false;
         QTest::newRow("amount, blanks and currency") << 0 << "CHF 1 234,5" << "1234.50" << false;
         QTest::newRow("amount, decimal comma") << 0 << "21,20" << "21.20" << false;
+        QTest::newRow("amount, no integer part") << 0 << ",5" << "0.50" << false;
         QTest::newRow("amount, thousands only") << 0 << "1.234.567" << "1234567" << false;
         QTest::newRow("amount, zeros beyond the decimals") << 0 << "12.3400" << "12.34" << false;
         QTest::newRow("amount, negative") << 0 << "-45.00" << "0.00" << true;
@@ -302,6 +303,7 @@ private slots:
         QWidget *field = form.setFocusLine(line);
         auto *edit = qobject_cast<QLineEdit *>(field);
         QVERIFY(edit);
+        QVERIFY2(!edit->acceptDrops(), "a drop would put the text in unread");
         edit->selectAll();
         MessageWindow::Recorder messages;
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
