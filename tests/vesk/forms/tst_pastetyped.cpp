@@ -316,6 +316,33 @@ private slots:
             QVERIFY2(notices.isEmpty(), qPrintable(notices));
     }
 
+    // A time typed half ("15:") is no time: the save's check (the same as for dates) finds it,
+    // so the form refuses to store it instead of storing "15:".
+    void halfTimeIsNotStorable_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("unstorable");
+        QTest::newRow("whole") << "1530" << -1;
+        QTest::newRow("hour only") << "15" << 1;
+        QTest::newRow("one digit") << "1" << 1;
+        QTest::newRow("nothing") << "" << -1;
+    }
+    void halfTimeIsNotStorable()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, unstorable);
+        PInputLines form;
+        form.addLine(QStringLiteral("Name"), QString());
+        form.addTimeLine(QStringLiteral("Eintritt Zeit"), QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QWidget *field = form.setFocusLine(1);
+        QTest::keyClicks(field, typed);
+        QCOMPARE(form.firstUnstorableLine(), unstorable);
+    }
+
     // A paste of several lines or spreadsheet cells gives one part to each line shown from the
     // current one on: a hidden line takes none, cells are never glued into one field, and what
     // finds no line is named.
