@@ -63,9 +63,25 @@ dialogInput::dialogInput(QWidget *parent, const char *name)
     connect(inputLines, &PInputLines::signalLastRowReturn, buttonOk,
             [this]() { buttonOk->setFocus(); });
     connect(buttonCancel, &PButton::lostFocus, inputLines, &PInputLines::setFocusFirstLine);
-    connect(buttonOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttonOk, &QPushButton::clicked, this, &dialogInput::acceptIfStorable);
     connect(buttonCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(inputLines, &PInputLines::pressedEscapeKey, this, &QWidget::close);
+}
+
+// "OK" gives the caller only dates and times that exist: a line holding a slip ("1.5.197",
+// "1.1.1070") or half a time keeps the dialog open and is named, instead of handing on no date
+// (which erases a stored one) or a date nobody meant.
+void dialogInput::acceptIfStorable()
+{
+    const int line = inputLines->firstUnstorableLine();
+    if (line >= 0) {
+        MessageWindow::notice(QStringLiteral(" Im Feld \"%1\" steht kein gültiger Wert: bitte korrigieren. ")
+                                  .arg(inputLines->lineName(line)),
+                              6000);
+        inputLines->setFocusLine(line);
+        return;
+    }
+    accept();
 }
 
 PButton *dialogInput::addExtension(QWidget *w)

@@ -48,6 +48,8 @@ public:
 
 public slots:
     void adjust();
+    // Accepts unless a date or time line holds a value that cannot be read (it is named).
+    void acceptIfStorable();
     void setFocusFirstLine();
     void showExtens(bool show);
     void showMe();

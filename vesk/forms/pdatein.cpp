@@ -62,6 +62,8 @@ PDateIn::PDateIn(QWidget *parent, const QString &name)
     , m_date(today())
     , m_tip(new PTip(nullptr, QString()))
 {
+    // Text comes in through typing or the form's paste reader; a drop would set it unread.
+    setAcceptDrops(false);
     m_tip->hide();
     // The tip must never take the focus from the field, as losing it completes the date: as a
     // tool-tip window it is never activated.

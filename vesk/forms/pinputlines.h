@@ -182,6 +182,10 @@ public:
     void restoreShownRows();
     void updateVisibleRows();
     bool isLineHidden(int index) const;
+    // The line's label without its colon (its key when it has none), as notices name it.
+    QString lineName(int index) const;
+    // The first date or time line whose text cannot be stored; -1 when none.
+    int firstUnstorableLine() const { return m_data.firstImpossibleDate(); }
     PUpDown *makeGotoTitelButton(QWidget *parent);
     void updateGotoTitelButton();
     PTitlesBar *makeTabBar(QWidget *parent);
@@ -538,8 +542,11 @@ private:
     // Pasted text enters line `index` as if typed (empties it first with `replace`).
     void typeIntoLine(int index, const QString &text, bool replace);
     void pasteIntoDateLine(int index, QLineEdit *edit, const QString &text, bool replace);
+    void pasteIntoReadLine(int index, QLineEdit *edit, const QString &text, bool replace);
+    void pasteParts(int current, const QStringList &parts, bool typed);
+    QStringList keyOfRow(const QStringList &values) const;
+    void keepFoundKeys(const QList<QStringList> &rows);
     // The name of line `index` for a notice: its label without the colon, else its key.
-    QString lineName(int index) const;
     QString clipboardText() const;
     QList<int> groupLines(const QString &group) const;
     int focusedRowIndex(const QList<QWidget *> &rows) const;
@@ -724,6 +731,7 @@ private:
     QVariantList m_foundParams;
     int m_foundCount = 0;
     int m_foundPosition = 0;
+    QList<QStringList> m_foundKeys; // the key of each found record, in the order shown
     QPointer<PButtonRep> m_prevButton;
     QPointer<PButtonRep> m_nextButton;
     QPointer<PButton> m_listButton;

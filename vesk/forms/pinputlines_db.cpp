@@ -715,9 +715,11 @@ bool PInputLines::refuseImpossibleDate()
     const int line = m_data.firstImpossibleDate();
     if (line < 0)
         return false;
-    MessageWindow::notice(QStringLiteral(" Das Datum im Feld \"") + lineName(line)
-                              + QStringLiteral("\" gibt es nicht. Speichern war nicht erfolgreich! "),
-                          6000);
+    const QString what = m_data.kind(line) == LineTime ? QStringLiteral(" Die Zeit im Feld \"") + lineName(line)
+                                                             + QStringLiteral("\" ist unvollständig (hh:mm).")
+                                                       : QStringLiteral(" Das Datum im Feld \"") + lineName(line)
+                                                             + QStringLiteral("\" gibt es nicht.");
+    MessageWindow::notice(what + QStringLiteral(" Speichern war nicht erfolgreich! "), 6000);
     if (QWidget *w = m_data.widget(line))
         w->setFocus();
     return true;
@@ -744,6 +746,13 @@ bool PInputLines::save()
         return false;
     if (!isBoundToDatabase())
         return false;
+    if (m_loadingRecord) {
+        // A click that arrives while another record is being loaded: the lines are half the old
+        // record and half the new one.
+        MessageWindow::notice(QStringLiteral(" Der Datensatz wird eben geladen. Speichern war nicht erfolgreich! "),
+                              5000);
+        return false;
+    }
     if (isRecordDeleted()) {
         MessageWindow::notice(deletedNotice(), 5000);
         return false;

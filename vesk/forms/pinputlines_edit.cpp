@@ -600,10 +600,18 @@ void PInputLines::selectGroup()
 {
     if (!m_currentWidget)
         return;
-    for (int i : groupLines(m_data.groupOfWidget(m_currentWidget))) {
+    const QList<int> group = groupLines(m_data.groupOfWidget(m_currentWidget));
+    if (group.isEmpty())
+        return;
+    unselectAll();
+    for (int i : group) {
         if (!isLineReadOnly(i))
             selectLine(i, true);
     }
+    // The group is the selection that copying and cutting take.
+    m_selStart = m_selAnchor = group.first();
+    m_selEnd = group.last();
+    m_noSelection = false;
 }
 
 // ---- clipboard -------------------------------------------------------------------------------------
@@ -615,7 +623,7 @@ QString PInputLines::clipboardText() const
 
 void PInputLines::copySelectedLines()
 {
-    if (m_forbidCopyPaste)
+    if (m_forbidCopyPaste || m_noSelection)
         return;
     int start = m_selStart;
     int end = m_selEnd;
@@ -683,15 +691,36 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
     }
     if (!edit)
         return;
+    // Several lines or spreadsheet cells are never glued into one field ("Anna<Tab>Maria" would
+    // be "AnnaMaria"): where they are not spread over the lines, they are refused.
+    int parts = 0;
+    for (const QString &part : text.split(QRegularExpression(QStringLiteral("[\t\r\n]")))) {
+        if (!part.trimmed().isEmpty())
+            ++parts;
+    }
+    if (parts > 1) {
+        MessageWindow::notice(QStringLiteral(" Eingefügt werden sollten mehrere Zeilen oder Zellen: im Feld \"%1\" "
+                                             "wurde nichts eingefügt. Bitte einzeln einfügen. ")
+                                  .arg(lineName(index)),
+                              6000);
+        return;
+    }
     if (m_data.isDate(index)) {
         pasteIntoDateLine(index, edit, text, replace);
+        return;
+    }
+    if (m_data.kind(index) == LinePrice || m_data.kind(index) == LineTime || m_data.kind(index) == LineNumber) {
+        pasteIntoReadLine(index, edit, text, replace);
         return;
     }
     if (replace)
         edit->selectAll();
     const int kept = edit->text().size() - edit->selectedText().size();
     int typed = 0;
-    for (const QChar c : text) {
+    // Letters are kept composed ("ü" one character), as typed: a name pasted decomposed would be
+    // stored so, and a search typed composed would not find it.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    for (const QChar c : composed) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
             continue;
         ++typed;
@@ -752,6 +781,54 @@ void PInputLines::pasteIntoDateLine(int index, QLineEdit *edit, const QString &t
                           6000);
 }
 
+// A paste into an amount, time or number line is read whole by the line's one paste reader and
+// set as the value it is, or refused naming the field: typed key by key, "1.234,50" became 1.23
+// (typing stops after two decimals), "8:15" became "15:" and "01-12345-6" a sum. The text with
+// the paste in place is read, so that digits pasted into a number being typed complete it.
+void PInputLines::pasteIntoReadLine(int index, QLineEdit *edit, const QString &text, bool replace)
+{
+    QString pasted = text;
+    pasted.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    pasted = pasted.trimmed();
+    if (pasted.isEmpty()) {
+        if (replace)
+            edit->clear();
+        return;
+    }
+    const int kind = m_data.kind(index);
+    QString composed = pasted;
+    if (!replace && kind != LineTime) {
+        composed = edit->text();
+        int cursor = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            cursor = edit->selectionStart();
+            composed.remove(cursor, edit->selectedText().size());
+        }
+        composed.insert(cursor, pasted);
+    }
+    PastedValue value;
+    if (auto *price = qobject_cast<PPriceIn *>(edit)) {
+        value = readPastedAmount(composed, price->decimals(), price->maxLength() > 0 ? price->maxLength() - 3 : 0);
+    } else if (auto *time = qobject_cast<PTimeIn *>(edit)) {
+        value = readPastedTime(composed);
+        if (value.ok) {
+            time->setWholeTime(value.text);
+            return;
+        }
+    } else if (auto *number = qobject_cast<PNumberIn *>(edit)) {
+        value = readPastedNumber(composed, number->decimalMarkKept(), number->maxLength());
+    } else {
+        value.reason = QStringLiteral("passt nicht in das Feld");
+    }
+    if (value.ok) {
+        edit->setText(value.text);
+        return;
+    }
+    MessageWindow::notice(QStringLiteral(" \"%1\" %2: im Feld \"%3\" wurde nichts eingefügt. ")
+                              .arg(pasted, value.reason, lineName(index)),
+                          6000);
+}
+
 QString PInputLines::lineName(int index) const
 {
     QString label = m_data.labelText(index).trimmed();
@@ -773,33 +850,60 @@ void PInputLines::pasteAtCurrent()
             if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
                 pasteIntoEditable(c);
         } else {
-            for (int k = 0; k < block.texts.size() && c + k < m_data.lineCount(); ++k) {
-                if (!isLineReadOnly(c + k))
-                    setText(c + k, block.texts.at(k));
-            }
+            pasteParts(c, block.texts, false);
         }
-    } else {
-        // Text of another program, or lines of a form of another kind: their plain text.
-        const QString clip = clipboardText();
-        if (clip.contains(QLatin1Char('\n')) && !clip.contains(QLatin1Char('\t'))) {
-            QStringList parts = clip.split(QLatin1Char('\n'));
-            // A final line feed ends the last line; it starts no empty one that would erase
-            // the field below.
-            if (parts.size() > 1 && parts.constLast().isEmpty())
-                parts.removeLast();
-            for (int k = 0; k < parts.size() && c + k < m_data.lineCount(); ++k) {
-                if (isLineReadOnly(c + k))
-                    continue;
-                if (m_data.lineEdit(c + k) && !m_data.isChoice(c + k))
-                    typeIntoLine(c + k, parts.at(k).trimmed(), true);
-                else
-                    setText(c + k, parts.at(k).trimmed());
-            }
-        } else if (!isLineReadOnly(c)) {
-            pasteIntoEditable(c);
-        }
+        afterPaste();
+        return;
     }
+    // Text of another program, or lines of a form of another kind: their plain text. Its lines,
+    // and the cells of a spreadsheet row (separated by tabs), are parts for one line each.
+    QString clip = clipboardText();
+    clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList parts;
+    for (const QString &row : clip.split(QLatin1Char('\n')))
+        parts << row.split(QLatin1Char('\t'));
+    // A final line feed ends the last line; it starts no empty one that would erase the field
+    // below.
+    if (parts.size() > 1 && parts.constLast().isEmpty())
+        parts.removeLast();
+    if (parts.size() > 1)
+        pasteParts(c, parts, true);
+    else if (!isLineReadOnly(c))
+        typeIntoLine(c, parts.value(0), false);
     afterPaste();
+}
+
+// The parts of a paste go one each to the lines shown from the current one on: a hidden line
+// takes none (its part would land where nobody sees it, and the lines below would take the
+// wrong ones). A part for a read-only line and the parts beyond the last line are not put in,
+// and a notice names them.
+void PInputLines::pasteParts(int current, const QStringList &parts, bool typed)
+{
+    QStringList left;
+    int line = current;
+    for (int k = 0; k < parts.size(); ++k, ++line) {
+        while (line < m_data.lineCount() && !m_data.isShown(line))
+            ++line;
+        const QString part = typed ? parts.at(k).trimmed() : parts.at(k);
+        if (line >= m_data.lineCount()) {
+            if (!part.trimmed().isEmpty())
+                left << QLatin1Char('"') + part.trimmed() + QLatin1Char('"');
+            continue;
+        }
+        if (isLineReadOnly(line)) {
+            if (!part.trimmed().isEmpty() && part != text(line))
+                left << QLatin1Char('"') + part.trimmed() + QStringLiteral("\" (Feld \"") + lineName(line)
+                            + QStringLiteral("\" ist schreibgeschützt)");
+            continue;
+        }
+        if (typed && m_data.lineEdit(line) && !m_data.isChoice(line))
+            typeIntoLine(line, part, true);
+        else
+            setText(line, part);
+    }
+    if (!left.isEmpty())
+        MessageWindow::notice(QStringLiteral(" Nicht eingefügt: ") + left.join(QStringLiteral(", ")) + QLatin1Char(' '),
+                              8000);
 }
 
 // ---- erasing ---------------------------------------------------------------------------------------
@@ -813,13 +917,15 @@ void PInputLines::eraseLines(const QList<int> &lines)
     afterPaste();
 }
 
+// "Markierte Felder" are the lines shown marked, and only those: a range an earlier selection
+// left behind after its marks were taken away is nothing, nor is a marked line that is hidden.
 void PInputLines::eraseSelectedLines()
 {
     QList<int> lines;
-    const int start = qMin(m_selStart, m_selEnd);
-    const int end = qMax(m_selStart, m_selEnd);
-    for (int i = qMax(0, start); start >= 0 && i <= end; ++i)
-        lines << i;
+    for (int i = 0; i < m_data.lineCount(); ++i) {
+        if (isLineSelected(i) && m_data.isShown(i))
+            lines << i;
+    }
     eraseLines(lines);
 }
 

@@ -80,6 +80,11 @@ bool isDigitsOnly(const QString &text)
     return !text.isEmpty();
 }
 
+bool isApostrophe(uint point)
+{
+    return point == '\'' || point == 0x2019 || point == 0x02BC || point == '`' || point == 0xB4;
+}
+
 // The GLOB pattern of a search text: the stored values that begin with it, each letter in any
 // case (a class of its lower, upper and title case), "%" and "_" the wildcards they are in LIKE,
 // and GLOB's own "*", "?" and "[" as themselves.
@@ -93,6 +98,9 @@ QString caseFreeGlob(const QString &text)
             pattern += QLatin1Char('*');
         } else if (one == QLatin1String("_")) {
             pattern += QLatin1Char('?');
+        } else if (isApostrophe(point)) {
+            // "D'Amico" finds "D’Amico": an apostrophe is any of the marks written for it.
+            pattern += QStringLiteral("['\u2019\u02BC`\u00B4]");
         } else if (one == QLatin1String("*") || one == QLatin1String("?") || one == QLatin1String("[")) {
             pattern += QLatin1Char('[') + one + QLatin1Char(']');
         } else {
@@ -134,8 +142,9 @@ QPixmap listIcon()
 // Clears a flag when the operation ends, whichever way it leaves.
 struct FlagGuard {
     bool &flag;
-    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
+    const bool before;
+    explicit FlagGuard(bool &f) : flag(f), before(f) { flag = true; }
+    ~FlagGuard() { flag = before; }
 };
 
 } // namespace
@@ -308,9 +317,13 @@ void PInputLines::search()
                 return;
             }
         } else if (qobject_cast<PLineIn *>(w) && !qobject_cast<PNumberIn *>(w)) {
-            // Letters match in either case, beyond ASCII too ("özdemir" finds "Özdemir").
-            conditions << w->objectName() + QLatin1String(" GLOB ?");
-            params << caseFreeGlob(value);
+            // Letters match in either case, beyond ASCII too ("özdemir" finds "Özdemir"), composed
+            // or decomposed as stored ("Müller" pasted from a Mac), and blanks a paste left before
+            // the stored name do not count.
+            const QString column = QLatin1String("ltrim(") + w->objectName() + QLatin1Char(')');
+            conditions << QLatin1Char('(') + column + QLatin1String(" GLOB ? OR ") + column + QLatin1String(" GLOB ?)");
+            params << caseFreeGlob(value.normalized(QString::NormalizationForm_C))
+                   << caseFreeGlob(value.normalized(QString::NormalizationForm_D));
         } else {
             conditions << w->objectName() + QLatin1String(" LIKE ?");
             params << QString(value + QLatin1Char('%'));
@@ -357,6 +370,7 @@ void PInputLines::search()
     m_foundParams = params;
     m_foundCount = rows.size();
     m_foundPosition = 0;
+    keepFoundKeys(rows);
     if (rows.isEmpty())
         showNothingFound();
     if (rows.size() == 1) {
@@ -373,8 +387,35 @@ void PInputLines::search()
     }
 }
 
+// The key of a found row, read as fillFromRow reads the row: the found list keeps the records
+// by key, never by their place in a query that another workstation may change.
+QStringList PInputLines::keyOfRow(const QStringList &values) const
+{
+    QHash<QString, QString> byColumn;
+    int counter = 0;
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        if (isColumnShown(name))
+            byColumn.insert(name.toLower(), values.value(counter++).trimmed());
+    }
+    QStringList key;
+    for (const QString &column : qAsConst(m_keyColumns))
+        key << byColumn.value(column.trimmed().toLower());
+    return key;
+}
+
+void PInputLines::keepFoundKeys(const QList<QStringList> &rows)
+{
+    m_foundKeys.clear();
+    for (const QStringList &row : rows)
+        m_foundKeys << keyOfRow(row);
+}
+
 void PInputLines::fillFromRow(const QStringList &values, const RecordDeletions::Stamp &loadedAt)
 {
+    // From the first cleared line until the new record's key is kept, the lines hold neither
+    // record: a save that arrives meanwhile is refused (save() asks isLoadingRecord()).
+    FlagGuard busy(m_loadingRecord);
     clearLines();
     m_proposedKey.clear(); // a stored record: saving updates its row
     m_numberSecondKey = false;
@@ -433,6 +474,7 @@ void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList 
     m_foundParams = params;
     m_foundCount = rows.size();
     m_foundPosition = 0;
+    keepFoundKeys(rows);
     showDataButtons(rows.size() >= 2);
     if (rows.size() >= 2)
         updateDataButtons();
@@ -551,16 +593,36 @@ void PInputLines::showFoundRecord()
     RecordDeletions::Stamp readAt;
     if (!queryBound(m_foundStatement, m_foundParams, &rows, &readAt))
         return;
-    if (!rows.isEmpty()) {
-        // Records may have gone since the search: a position past the end shows the last one.
-        m_foundPosition = qMin(m_foundPosition, rows.size() - 1);
-        FlagGuard busy(m_loadingRecord);
-        fillFromRow(rows.at(m_foundPosition), readAt);
+    // The record picked is the one at that place in the list the user saw, found again by its
+    // key: records added or gone since then move the places, never the choice.
+    const QStringList wanted = m_foundKeys.value(m_foundPosition);
+    int at = -1;
+    for (int i = 0; i < rows.size() && !wanted.isEmpty(); ++i) {
+        if (keyOfRow(rows.at(i)) == wanted) {
+            at = i;
+            break;
+        }
     }
+    if (m_keyColumns.isEmpty() && !rows.isEmpty())
+        at = qMin(m_foundPosition, rows.size() - 1); // no key to find a record by
+    const int before = m_foundPosition;
+    keepFoundKeys(rows);
     m_foundCount = rows.size();
+    if (at < 0) {
+        m_foundPosition = qBound(0, before, qMax(0, m_foundCount - 1));
+        showDataButtons(m_foundCount >= 2);
+        updateDataButtons();
+        MessageWindow::notice(QStringLiteral(" Der gewählte Datensatz (Nr %1) ist nicht mehr vorhanden; "
+                                             "angezeigt bleibt der bisherige. ")
+                                  .arg(wanted.join(QLatin1Char('/'))),
+                              6000);
+        return;
+    }
+    m_foundPosition = at;
+    fillFromRow(rows.at(at), readAt);
     showDataButtons(m_foundCount >= 2);
     updateDataButtons();
-    announceFound(!rows.isEmpty());
+    announceFound(true);
 }
 
 void PInputLines::announceFound(bool found)
@@ -616,13 +678,30 @@ void PInputLines::listData()
     PSQLiteDatabase db(m_dbName);
     if (!db.open())
         return;
+    for (const QString &key : qAsConst(m_keyColumns)) {
+        if (!isPlainIdentifier(key.trimmed()))
+            return;
+    }
+    // The key columns come behind the listed ones: each line of the list is kept with its key.
     const int from = m_foundStatement.indexOf(QLatin1String("FROM"));
-    const QString sql = QLatin1String("SELECT ") + columns.join(QLatin1Char(',')) + QLatin1Char(' ')
+    QStringList selected = columns;
+    for (const QString &key : qAsConst(m_keyColumns))
+        selected << key.trimmed();
+    const QString sql = QLatin1String("SELECT ") + selected.join(QLatin1Char(',')) + QLatin1Char(' ')
         + (from < 0 ? QString() : m_foundStatement.mid(from));
     bool ok = false;
-    const QList<QStringList> rows = runQuery(db, sql, m_foundParams, &ok);
+    QList<QStringList> rows = runQuery(db, sql, m_foundParams, &ok);
+    QList<QStringList> listedKeys;
     if (ok) {
-        m_foundCount = rows.size();
+        for (QStringList &row : rows) {
+            listedKeys << row.mid(columns.size());
+            // As keyOfRow reads a found row: a key column the form does not show counts empty.
+            for (int k = 0; k < listedKeys.last().size(); ++k) {
+                QString &value = listedKeys.last()[k];
+                value = isColumnShown(m_keyColumns.at(k).trimmed()) ? value.trimmed() : QString();
+            }
+            row = row.mid(0, columns.size());
+        }
         list->setDatabase(m_dbDriver, m_dbName, m_dbHost, m_dbPort, m_dbUser, m_dbPassword);
         list->addLinesWithComboTexts(columns, m_definitions, rows);
     }
@@ -650,6 +729,11 @@ void PInputLines::listData()
     const int row = list->currentRow();
     if (row < 0)
         return;
-    m_foundPosition = list->text(row, 0).toInt();
+    const int picked = list->text(row, 0).toInt();
+    if (picked < 0 || picked >= listedKeys.size())
+        return;
+    m_foundKeys = listedKeys;
+    m_foundCount = listedKeys.size();
+    m_foundPosition = picked;
     showFoundRecord();
 }

@@ -102,6 +102,17 @@ QString normaliseFormDate(const QString &input, bool birthDate, const QDate &tod
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : input;
     }
     QString t = input;
+    // Eight digits are the stored form yyyyMMdd, or ddMMyyyy as the date line reads them when
+    // typed: "19700101" and "01011970" are both 1 January 1970. From kFirstFormYear on, no eight
+    // digits are a date both ways.
+    if (t.length() == 8 && isDigits(t)) {
+        const QDate stored(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+        if (!(stored.isValid() && stored.year() >= kFirstFormYear)) {
+            const QDate typed(t.mid(4, 4).toInt(), t.mid(2, 2).toInt(), t.left(2).toInt());
+            if (typed.isValid() && typed.year() >= kFirstFormYear)
+                return typed.toString(QStringLiteral("dd.MM.yyyy"));
+        }
+    }
     if (t.length() == 8 && !t.contains(QLatin1Char('.')))
         t = t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4);
     if (t == QLatin1String(".") || t == QLatin1String(".."))
@@ -193,6 +204,155 @@ bool isStorableFormDate(const QString &shown, bool birthDate, const QDate &today
     const QDate date = QDate::fromString(stored, QStringLiteral("yyyyMMdd"));
     // The date line refuses years before 1753 ("1.1.1070" is a slip); the save refuses them too.
     return date.isValid() && date.year() >= kFirstFormYear;
+}
+
+// ---- paste readers ----------------------------------------------------------------------------
+
+namespace {
+
+PastedValue refusedValue(const QString &reason)
+{
+    PastedValue v;
+    v.reason = reason;
+    return v;
+}
+
+PastedValue readValue(const QString &text)
+{
+    PastedValue v;
+    v.ok = true;
+    v.text = text;
+    return v;
+}
+
+bool isThousandsMark(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019) || c == QLatin1Char(' ') || c == QChar(0x00A0)
+           || c == QChar(0x202F) || c == QChar(0x2009);
+}
+
+} // namespace
+
+PastedValue readPastedAmount(const QString &pasted, int decimals, int maxIntegerDigits)
+{
+    QString t = pasted.simplified();
+    static const QRegularExpression currency(QStringLiteral("^(CHF|SFr\\.|Fr\\.)\\s*|\\s*(CHF|SFr\\.|Fr\\.)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    t.remove(currency);
+    t = t.trimmed();
+    if (t.isEmpty())
+        return refusedValue(QStringLiteral("ist kein Betrag"));
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QChar(0x2212)) || t.endsWith(QLatin1Char('-')))
+        return refusedValue(QStringLiteral("ist negativ; das Feld nimmt keine negativen Beträge"));
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    if (t.startsWith(QLatin1Char('.')) || t.startsWith(QLatin1Char(',')))
+        t.prepend(QLatin1Char('0')); // ".50"
+    // Digit groups and the marks between them.
+    QStringList groups{QString()};
+    QString marks;
+    for (const QChar c : qAsConst(t)) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            groups.last() += c;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char(',') || isThousandsMark(c)) {
+            if (groups.last().isEmpty())
+                return refusedValue(QStringLiteral("ist kein Betrag"));
+            marks += c;
+            groups << QString();
+        } else {
+            return refusedValue(QStringLiteral("ist kein Betrag"));
+        }
+    }
+    if (groups.last().isEmpty())
+        return refusedValue(QStringLiteral("ist kein Betrag"));
+    QString fraction;
+    if (!marks.isEmpty()) {
+        const QChar last = marks.at(marks.size() - 1);
+        const bool decimalMark = (last == QLatin1Char('.') || last == QLatin1Char(','))
+                                 && marks.count(last) == 1;
+        if (decimalMark) {
+            if (marks.size() == 1 && groups.last().size() == 3 && decimals >= 0 && decimals < 3)
+                return refusedValue(QStringLiteral("ist nicht eindeutig (Tausender oder Dezimalstellen?)"));
+            fraction = groups.takeLast();
+            marks.chop(1);
+        }
+        // What is left are thousands marks, all alike, in groups of three.
+        for (const QChar mark : qAsConst(marks)) {
+            if (mark != marks.at(0) && !(isThousandsMark(mark) && isThousandsMark(marks.at(0))))
+                return refusedValue(QStringLiteral("ist kein Betrag"));
+        }
+        if (!marks.isEmpty()) {
+            if (groups.first().size() > 3)
+                return refusedValue(QStringLiteral("ist kein Betrag (Tausendergruppen)"));
+            for (int i = 1; i < groups.size(); ++i) {
+                if (groups.at(i).size() != 3)
+                    return refusedValue(QStringLiteral("ist kein Betrag (Tausendergruppen)"));
+            }
+        }
+    }
+    QString integer = groups.join(QString());
+    while (integer.size() > 1 && integer.startsWith(QLatin1Char('0')))
+        integer.remove(0, 1);
+    if (decimals >= 0) {
+        while (fraction.size() > decimals && fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        if (fraction.size() > decimals)
+            return refusedValue(QStringLiteral("hat mehr als %1 Nachkommastellen").arg(decimals));
+    }
+    if (maxIntegerDigits > 0 && integer.size() > maxIntegerDigits)
+        return refusedValue(QStringLiteral("hat mehr als %1 Stellen vor dem Punkt").arg(maxIntegerDigits));
+    if (decimals > 0 && !fraction.isEmpty())
+        fraction = fraction.leftJustified(decimals, QLatin1Char('0'));
+    return readValue(fraction.isEmpty() ? integer : integer + QLatin1Char('.') + fraction);
+}
+
+PastedValue readPastedTime(const QString &pasted)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,2})\\s*(?:[:.hH]\\s*(\\d{2})(?:\\s*:\\s*(\\d{2}))?|(\\d{2}))?\\s*(?:Uhr|h)?$"));
+    const QString t = pasted.simplified();
+    const QRegularExpressionMatch m = form.match(t);
+    QString hour = m.captured(1);
+    QString minute = m.captured(2).isEmpty() ? m.captured(4) : m.captured(2);
+    // "815" and "0815": the last two digits are the minutes.
+    if (m.hasMatch() && minute.isEmpty() && m.captured(3).isEmpty()) {
+        static const QRegularExpression digits(QStringLiteral("^(\\d{1,2})(\\d{2})$"));
+        const QRegularExpressionMatch d = digits.match(t);
+        if (d.hasMatch()) {
+            hour = d.captured(1);
+            minute = d.captured(2);
+        }
+    }
+    if (!m.hasMatch() || minute.isEmpty())
+        return refusedValue(QStringLiteral("ist keine Zeit (hh:mm)"));
+    if (!m.captured(3).isEmpty() && m.captured(3) != QLatin1String("00"))
+        return refusedValue(QStringLiteral("hat Sekunden; das Feld nimmt Stunden und Minuten"));
+    const int h = hour.toInt();
+    const int min = minute.toInt();
+    if (h > 23 || min > 59)
+        return refusedValue(QStringLiteral("ist keine Zeit (hh:mm)"));
+    return readValue(QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(min, 2, 10, QLatin1Char('0')));
+}
+
+PastedValue readPastedNumber(const QString &pasted, bool decimalMark, int maxDigits)
+{
+    QString t = pasted.trimmed();
+    static const QRegularExpression blanksBetween(QStringLiteral("(?<=\\d)[\\s\\x{00A0}\\x{202F}]+(?=\\d)"));
+    t.remove(blanksBetween);
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    static const QRegularExpression decimal(QStringLiteral("^\\d+(?:[.,]\\d+)?$"));
+    if (!(decimalMark ? decimal : number).match(t).hasMatch())
+        return refusedValue(decimalMark ? QStringLiteral("ist keine Zahl") : QStringLiteral("enthält nicht nur Ziffern"));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (maxDigits > 0 && t.size() > maxDigits)
+        return refusedValue(QStringLiteral("hat mehr als %1 Stellen").arg(maxDigits));
+    return readValue(t);
+}
+
+bool isStorableFormTime(const QString &shown)
+{
+    static const QRegularExpression whole(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d$"));
+    return shown.trimmed().isEmpty() || whole.match(shown.trimmed()).hasMatch();
 }
 
 // ---- container ------------------------------------------------------------------------------
@@ -556,9 +716,11 @@ QString PInputLinesData::text(int i, bool asIndex) const
 int PInputLinesData::firstImpossibleDate() const
 {
     for (const PInputLineRecord &r : m_lines) {
+        const QLineEdit *edit = textEditOf(r.widget);
+        if (r.kind == LineTime && edit && !isStorableFormTime(edit->text()))
+            return r.index;
         if (r.kind != LineDate && r.kind != LineBirthDate)
             continue;
-        const QLineEdit *edit = textEditOf(r.widget);
         if (edit && !isStorableFormDate(edit->text(), r.kind == LineBirthDate, QDate::currentDate()))
             return r.index;
     }

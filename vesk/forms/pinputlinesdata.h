@@ -66,7 +66,8 @@ public:
     int lineOfWidget(QWidget *w) const;         // 0 for an unknown widget
     LabelField *labelOfWidget(QWidget *w) const;
     QString groupOfWidget(QWidget *w) const;
-    // The first date line whose text is no date that exists; -1 when every one can be stored.
+    // The first date or time line whose text cannot be stored (isStorableFormDate,
+    // isStorableFormTime), -1 when none.
     int firstImpossibleDate() const;
     int lineOfKey(const QString &key) const;    // -1 for a blank or unknown key (stripped)
 
@@ -168,3 +169,33 @@ bool isPlausibleSevenDigitDate(const QDate &date, bool birthDate, const QDate &t
 // Whether a date line's text can be stored: empty, or a date that exists (dd.MM.yyyy, d.M.yyyy,
 // and dd.MM.yy) from kFirstFormYear on. "31.02.1970", "1.13.2020", "12345678", "1.1.1070" cannot.
 bool isStorableFormDate(const QString &shown, bool birthDate, const QDate &today);
+
+// What a paste reader made of a pasted text: the text the line shows, or why it was refused.
+struct PastedValue
+{
+    bool ok = false;
+    QString text;   // the line's own form of the value
+    QString reason; // German, for the notice naming the field
+};
+
+// The one reader of an amount pasted into a price line. It reads the amount as written in price
+// lists, statements and spreadsheets: "1234.50", "1234,50", "1'234.50", "1.234,50", "1,234.50",
+// "1 234,50", with "CHF"/"Fr." around it. The last "." or "," before the decimals is the decimal
+// mark, the others are thousands marks in groups of three. Refused, never cut: a negative amount,
+// more decimals than the line takes (zeros beyond them are dropped), more digits before the point
+// than `maxIntegerDigits` (0: no limit), and "1.234" or "1,234" on a line with two decimals, which
+// is one thousand or one point something. `decimals` below 0 takes any number of decimals.
+PastedValue readPastedAmount(const QString &text, int decimals, int maxIntegerDigits);
+
+// The one reader of a time pasted into a time line: "8:15", "08:15", "8.15", "0815", "815",
+// "8h15", "08:15:00" give "08:15"; anything else (an hour above 23, seconds that are not zero) is
+// refused.
+PastedValue readPastedTime(const QString &text);
+
+// The one reader of a number pasted into a number line: digits, blanks between them dropped, and
+// with `decimalMark` one "." or ",". Refused: any other character (a "-" never counts down), and
+// more than `maxDigits` characters (0: no limit).
+PastedValue readPastedNumber(const QString &text, bool decimalMark, int maxDigits);
+
+// Whether a time line's text can be stored: empty or a whole "hh:mm".
+bool isStorableFormTime(const QString &shown);

@@ -6,6 +6,8 @@
 PNumberIn::PNumberIn(QWidget *parent, const QString &name)
     : PLineIn(parent, name)
 {
+    // Text comes in through typing or the form's paste reader; a drop would set it unread.
+    setAcceptDrops(false);
 }
 
 void PNumberIn::keyPressEvent(QKeyEvent *event)

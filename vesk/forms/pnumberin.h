@@ -18,6 +18,7 @@ public:
     // A count line: a typed decimal comma or point stays in the text (as a point), so that "1,5"
     // is refused by the reader of a whole count instead of becoming 15.
     void setDecimalMarkKept(bool kept) { m_keepDecimalMark = kept; }
+    bool decimalMarkKept() const { return m_keepDecimalMark; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

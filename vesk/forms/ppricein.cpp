@@ -9,6 +9,8 @@
 PPriceIn::PPriceIn(QWidget *parent, const QString &name)
     : PLineIn(parent, name)
 {
+    // Text comes in through typing or the form's paste reader; a drop would set it unread.
+    setAcceptDrops(false);
 }
 
 void PPriceIn::setDecimals(int decimals)

@@ -6,6 +6,8 @@
 PTimeIn::PTimeIn(QWidget *parent, const QString &name)
     : PLineIn(parent, name)
 {
+    // Text comes in through typing or the form's paste reader; a drop would set it unread.
+    setAcceptDrops(false);
 }
 
 void PTimeIn::controlTime()
@@ -13,6 +15,13 @@ void PTimeIn::controlTime()
     if (text().size() != 5)
         setText(QString());
     m_digits.clear();
+}
+
+void PTimeIn::setWholeTime(const QString &hhmm)
+{
+    m_digits = hhmm;
+    m_digits.remove(QLatin1Char(':'));
+    showDigits();
 }
 
 void PTimeIn::clear()

@@ -12,6 +12,8 @@ public:
     explicit PTimeIn(QWidget *parent = nullptr, const QString &name = QString());
 
     QString typedDigits() const { return m_digits; }
+    // Sets a whole time "hh:mm" as if its four digits were typed.
+    void setWholeTime(const QString &hhmm);
 
 public slots:
     // A text that is not exactly five characters is erased.

@@ -43,8 +43,13 @@ QString normalizeDate(QString text, int kind, const QDate &today)
         date = digits.left(8);
         twoDigitYear = false;
     } else if (n == 7) {
+        // Three digits of the year take this millennium's digit. A completion beyond a year
+        // ahead, or a birth date after today ("1.5.197" -> 2197), is a slipped digit, not a date.
         date = digits.left(4) + y.left(1) + digits.right(3);
         twoDigitYear = false;
+        const QDate completed(date.mid(4).toInt(), date.mid(2, 2).toInt(), date.left(2).toInt());
+        if (completed.isValid() && (completed > today.addYears(1) || (kind == BirthKind && completed > today)))
+            return digits;
     } else if (n == 6) {
         date = digits.left(4) + y.left(2) + digits.right(2);
     } else if (n == 5) {
@@ -76,7 +81,8 @@ QString normalizeDate(QString text, int kind, const QDate &today)
     const int month = date.mid(2, 2).toInt(&okMonth);
     const int year = date.mid(4).toInt(&okYear);
     const QDate result(year, month, day);
-    if (date.size() == 8 && okDay && okMonth && okYear && result.isValid())
+    // Years before 1753 are slips too ("1.1.1070"): the dates of living people and their treatments.
+    if (date.size() == 8 && okDay && okMonth && okYear && result.isValid() && result.year() >= 1753)
         return plainDateText(result);
     return digits;
 }

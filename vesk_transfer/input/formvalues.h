@@ -19,7 +19,8 @@ QString plainDateText(const QDate &date);
 // unless that lies more than a year ahead or, for a birth date (kind 4), the person would be at
 // most 99 years old with the century before. Empty input, "0", "." and a two-digit day beyond
 // the length of today's month give ""; digits that form no valid date come back without their
-// points (31.02.2024 gives 31022024).
+// points (31.02.2024 gives 31022024), and so do slips: seven digits completed beyond a year
+// ahead or, for a birth date, after today ("1.5.197"), and years before 1753.
 QString normalizeDate(QString text, int kind, const QDate &today);
 
 // "05. März 2024  (Dienstag)": the long form the date editor shows as its tool tip.

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QClipboard>
 #include <QtTest>
 #include <functional>
 
@@ -85,6 +86,8 @@ private slots:
     void inputResultCodes_data();
     void inputResultCodes();
     void inputReturnInLastLineGoesToOk();
+    void inputOkRefusesADateThatIsNone_data();
+    void inputOkRefusesADateThatIsNone();
     void inputFirstSize();
     void inputNoTitle();
     void inputSwitchesFormFeaturesOff();
@@ -284,6 +287,57 @@ void TestDialogs::inputResultCodes()
     QCOMPARE(d.exec(), result);
     if (result == 1)
         QCOMPARE(d.inputLines->text(0), QStringLiteral("Mahnung"));
+}
+
+// "OK" of an input dialog (the minimal invoice date) hands on only a date that exists: a typing
+// slip keeps the dialog open and is named, never erasing the stored date nor setting 1070.
+void TestDialogs::inputOkRefusesADateThatIsNone_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QDate>("date"); // invalid: refused, the dialog stays open
+    QTest::newRow("a date") << "01.05.2026" << "" << QDate(2026, 5, 1);
+    QTest::newRow("seven digits, a slip") << "1.5.197" << "" << QDate();
+    QTest::newRow("before 1753") << "1.1.1070" << "" << QDate();
+    QTest::newRow("ISO pasted") << "" << "2026-05-01" << QDate(2026, 5, 1);
+}
+
+void TestDialogs::inputOkRefusesADateThatIsNone()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QDate, date);
+    dialogInput d;
+    d.inputLines->addTitle(QStringLiteral("Rechnung"));
+    d.inputLines->addDateLine(QStringLiteral("Datum"), QDate(2026, 3, 1));
+    d.inputLines->setForbidCopyPaste(true);
+    MessageWindow::Recorder messages;
+    bool stillOpen = false;
+    whenShown(&d, [&](QDialog *dlg) {
+        auto *d = static_cast<dialogInput *>(dlg);
+        QLineEdit *line = d->inputLines->lineEdit(0);
+        line->setFocus();
+        line->selectAll();
+        if (!pasted.isEmpty()) {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(line, typed);
+        }
+        QTest::keyClick(line, Qt::Key_Tab);
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        stillOpen = d->isVisible();
+        if (stillOpen)
+            d->buttonCancel->click();
+    }, 250);
+    const int result = d.exec();
+    QCOMPARE(result, date.isValid() ? 1 : 0);
+    QCOMPARE(stillOpen, !date.isValid());
+    if (date.isValid())
+        QCOMPARE(d.inputLines->date(0), date);
+    else
+        QVERIFY2(messages.texts().join(QLatin1Char('|')).contains(QStringLiteral("\"Datum\"")),
+                 qPrintable(messages.texts().join(QLatin1Char('|'))));
 }
 
 void TestDialogs::inputReturnInLastLineGoesToOk()

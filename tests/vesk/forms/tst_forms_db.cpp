@@ -139,10 +139,13 @@ private slots:
     void unlistedChoiceValuesSurviveSaving_data();
     void unlistedChoiceValuesSurviveSaving();
     void choiceListLoadsChosenRecord();
+    void pickedRecordLoadsByKeyAfterOthersChange_data();
+    void pickedRecordLoadsByKeyAfterOthersChange();
     void choiceListWithoutColumnsShowsNothing();
     void unboundFormDoesNothing();
     void insertNamesItsColumns();
     void refusedSaveEndsItsTransactionBeforeClosing();
+    void saveWhileLoadingARecordIsRefused();
     void newPatientIntoADatabaseGoneMissingIsRefused();
 };
 
@@ -448,7 +451,8 @@ void TestFormsDb::searchWithPartialTextsAndBrowse()
     name->setText(QString::fromUtf8("Mü"));
     form.search();
     QVERIFY(form.foundStatement().endsWith(
-        QLatin1String("FROM patienten_1_vesk WHERE name GLOB ? ORDER BY name ASC,vorname ASC;")));
+        QLatin1String("FROM patienten_1_vesk WHERE (ltrim(name) GLOB ? OR ltrim(name) GLOB ?) "
+                      "ORDER BY name ASC,vorname ASC;")));
     QCOMPARE(form.foundCount(), 2);
     QCOMPARE(form.foundPosition(), 0);
     // Several hits leave the lines as they were and offer the arrows.
@@ -521,6 +525,14 @@ void TestFormsDb::searchByShownDateAndAnyCase_data()
     QTest::newRow("first name, letters beyond Latin-1") << "vorname" << QString::fromUtf8("AYŞE") << 1 << "1";
     QTest::newRow("LIKE wildcards still wildcards") << "name" << "m%r" << 2 << "";
     QTest::newRow("GLOB characters are letters") << "name" << "M*" << 0 << "";
+    QTest::newRow("birth date typed as eight digits") << "gebdat" << "01011970" << 1 << "1";
+    QTest::newRow("birth date, eight digits, no such day") << "gebdat" << "31021970" << 0 << "";
+    QTest::newRow("name stored decomposed") << "name" << QString::fromUtf8("Küng") << 1 << "4";
+    QTest::newRow("name stored decomposed, lower case") << "name" << QString::fromUtf8("küng") << 1 << "4";
+    QTest::newRow("name typed decomposed")
+        << "name" << QString::fromUtf8("Özdemir").normalized(QString::NormalizationForm_D) << 1 << "1";
+    QTest::newRow("typewriter apostrophe") << "name" << "D'Amico" << 1 << "5";
+    QTest::newRow("blanks before the stored name") << "vorname" << "Keller" << 1 << "4";
 }
 
 void TestFormsDb::searchByShownDateAndAnyCase()
@@ -536,12 +548,17 @@ void TestFormsDb::searchByShownDateAndAnyCase()
     f.write(definition);
     f.close();
     createTable();
-    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?),(?,?,?,?,?,?),(?,?,?,?,?,?);"),
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?),(?,?,?,?,?,?),(?,?,?,?,?,?),"
+                              "(?,?,?,?,?,?),(?,?,?,?,?,?);"),
          {QStringLiteral("1"), QString::fromUtf8("Özdemir"), QString::fromUtf8("Ayşe"), QStringLiteral("1"),
           QStringLiteral("Bern"), QStringLiteral("19700101"), QStringLiteral("2"), QStringLiteral("Meyer"),
           QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("20200501"),
           QStringLiteral("3"), QString::fromUtf8("Müller"), QStringLiteral("Beat"), QStringLiteral("0"),
-          QStringLiteral("Bern"), QStringLiteral("19701231")});
+          QStringLiteral("Bern"), QStringLiteral("19701231"),
+          QStringLiteral("4"), QString::fromUtf8("Küng").normalized(QString::NormalizationForm_D),
+          QStringLiteral("  Keller"), QStringLiteral("0"), QStringLiteral("Bern"), QStringLiteral("19800101"),
+          QStringLiteral("5"), QString::fromUtf8("D\u2019Amico"), QStringLiteral("Lia"), QStringLiteral("1"),
+          QStringLiteral("Bern"), QStringLiteral("19900101")});
     PInputLines form;
     bind(form);
     QWidget bar;
@@ -824,4 +841,109 @@ void TestFormsDb::newPatientIntoADatabaseGoneMissingIsRefused()
     PInputLines later;
     QVERIFY(!later.setDatabase(QStringLiteral("sqlite"), m_db, QString(), 0, QString(), QString()));
     QVERIFY(!QFileInfo::exists(m_db));
+}
+
+// A save that arrives while the form loads another record (a click, Ctrl+S or a timer run from
+// the events a load lets through) finds lines that are neither record: it is refused, and the
+// record shown before keeps every value.
+void TestFormsDb::saveWhileLoadingARecordIsRefused()
+{
+    createTable();
+    insertPatient(QStringLiteral("1"), QStringLiteral("Aebi"), QStringLiteral("Anna"));
+    insertPatient(QStringLiteral("2"), QStringLiteral("Zeller"), QStringLiteral("Urs"));
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Anna"));
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QStringLiteral("Zeller"));
+    MessageWindow::Recorder messages;
+    int saves = 0;
+    bool saved = false;
+    QTimer midLoad;
+    connect(&midLoad, &QTimer::timeout, &form, [&]() {
+        if (saves == 0 && form.text(QStringLiteral("name")).isEmpty()) {
+            ++saves;
+            saved = form.save();
+        }
+    });
+    midLoad.start(0);
+    form.search();
+    midLoad.stop();
+    QCOMPARE(saves, 1);
+    QVERIFY(!saved);
+    QVERIFY2(messages.texts().join(QLatin1Char('|')).contains(QStringLiteral("nicht erfolgreich")),
+             qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT name, vorname FROM patienten_1_vesk WHERE nr = '1';")),
+             (Rows{{QStringLiteral("Aebi"), QStringLiteral("Anna")}}));
+    QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Urs"));
+    // Loaded, the form saves again.
+    form.setText(QStringLiteral("vorname"), QStringLiteral("Urs Peter"));
+    QVERIFY(form.save());
+}
+
+// The choice list and "<<" / ">>" load the record the user picked, found by its key: a record
+// another workstation adds or deletes meanwhile moves the places in the list, never the choice.
+void TestFormsDb::pickedRecordLoadsByKeyAfterOthersChange_data()
+{
+    QTest::addColumn<QString>("way");     // "list" picks Hans in the choice list, "next" steps from Hans
+    QTest::addColumn<QString>("meanwhile"); // "add" Anna, "delete" the record picked
+    QTest::addColumn<QString>("loaded");  // first name shown afterwards
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("choice list, a record added") << "list" << "add" << "Hans" << false;
+    QTest::newRow("choice list, the picked record deleted") << "list" << "delete" << "Peter" << true;
+    QTest::newRow(">>, a record added") << "next" << "add" << "Peter" << false;
+    QTest::newRow(">>, the next record deleted") << "next" << "delete" << "Hans" << true;
+}
+
+void TestFormsDb::pickedRecordLoadsByKeyAfterOthersChange()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, loaded);
+    QFETCH(bool, notice);
+    createTable();
+    insertPatient(QStringLiteral("1"), QString::fromUtf8("Müller"), QStringLiteral("Hans"));
+    insertPatient(QStringLiteral("2"), QString::fromUtf8("Müller"), QStringLiteral("Peter"));
+    PInputLines form;
+    bind(form);
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    form.setSearchSortCols({2, 1});
+    bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QString::fromUtf8("Müller"));
+    const bool list = way == QLatin1String("list");
+    auto change = [this, meanwhile, list]() {
+        if (meanwhile == QLatin1String("add"))
+            insertPatient(QStringLiteral("3"), QString::fromUtf8("Müller"), QStringLiteral("Anna"));
+        else
+            exec(m_db, QStringLiteral("DELETE FROM patienten_1_vesk WHERE nr = ?;"),
+                 {list ? QStringLiteral("1") : QStringLiteral("2")});
+    };
+    form.search();
+    QCOMPARE(form.foundCount(), 2);
+    if (list) {
+        form.selectRecord({QStringLiteral("nr")}, {QStringLiteral("2")}); // Peter shown
+        bar.findChild<PLineIn *>(QStringLiteral("name"))->setText(QString::fromUtf8("Müller"));
+        form.search();
+    } else {
+        form.nextData();
+        form.prevData();
+    }
+    const QString before = form.text(QStringLiteral("vorname"));
+    QCOMPARE(before, list ? QStringLiteral("Peter") : QStringLiteral("Hans"));
+    MessageWindow::Recorder messages;
+    if (list) {
+        onNextModalDialog(this, [change](QDialog *dialog) {
+            if (auto *shown = dialog->findChild<PDataList *>())
+                shown->setCurrentLine(shown->findLine(2, QStringLiteral("Hans")));
+            change();
+            dialog->accept();
+        });
+        form.listData();
+    } else {
+        change();
+        form.nextData();
+    }
+    QCOMPARE(form.text(QStringLiteral("vorname")), loaded);
+    QCOMPARE(messages.texts().join(QLatin1Char('|')).contains(QStringLiteral("nicht mehr vorhanden")), notice);
 }

@@ -251,6 +251,170 @@ private slots:
             QVERIFY2(notices.contains(QLatin1Char('"') + refused + QLatin1Char('"')), qPrintable(notices));
     }
 
+    // A paste into an amount, time or number line is read whole as the value it is, or refused
+    // naming the field, the line keeping what it had: never a cut amount or a half time.
+    void pastedValueReadWhole_data()
+    {
+        QTest::addColumn<int>("line"); // 0 Preis (0.00, selected), 1 Zeit (empty), 2 Nummer (empty)
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("amount, Swiss") << 0 << "1'234.50" << "1234.50" << false;
+        QTest::newRow("amount, German") << 0 << "1.234,50" << "1234.50" << false;
+        QTest::newRow("amount, German, larger") << 0 << "12.345,00" << "12345.00" << false;
+        QTest::newRow("amount, English") << 0 << "1,234.50" << "1234.50" << false;
+        QTest::newRow("amount, blanks and currency") << 0 << "CHF 1 234,5" << "1234.50" << false;
+        QTest::newRow("amount, decimal comma") << 0 << "21,20" << "21.20" << false;
+        QTest::newRow("amount, no integer part") << 0 << ",5" << "0.50" << false;
+        QTest::newRow("amount, thousands only") << 0 << "1.234.567" << "1234567" << false;
+        QTest::newRow("amount, zeros beyond the decimals") << 0 << "12.3400" << "12.34" << false;
+        QTest::newRow("amount, negative") << 0 << "-45.00" << "0.00" << true;
+        QTest::newRow("amount, three decimals") << 0 << "12.345" << "0.00" << true;
+        QTest::newRow("amount, more decimals") << 0 << "1.23456" << "0.00" << true;
+        QTest::newRow("amount, groups not of three") << 0 << "1.23.45,00" << "0.00" << true;
+        QTest::newRow("amount, too many digits") << 0 << "123456789012" << "0.00" << true;
+        QTest::newRow("amount, two amounts") << 0 << "12.50 13.00" << "0.00" << true;
+        QTest::newRow("time") << 1 << "8:15" << "08:15" << false;
+        QTest::newRow("time, point") << 1 << "14.30" << "14:30" << false;
+        QTest::newRow("time, digits") << 1 << "0815" << "08:15" << false;
+        QTest::newRow("time, zero seconds") << 1 << "08:15:00" << "08:15" << false;
+        QTest::newRow("time, seconds") << 1 << "08:15:30" << "" << true;
+        QTest::newRow("time, no such hour") << 1 << "25:00" << "" << true;
+        QTest::newRow("time, hour alone") << 1 << "8" << "" << true;
+        QTest::newRow("number") << 2 << "3 000" << "3000" << false;
+        QTest::newRow("number, a minus never counts") << 2 << "01-12345-6" << "" << true;
+        QTest::newRow("number, too long") << 2 << "1234567" << "" << true;
+    }
+    void pastedValueReadWhole()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        PInputLines form;
+        form.addPriceLine(QStringLiteral("Preis"), 10, QStringLiteral("0.00"), 2);
+        form.addTimeLine(QStringLiteral("Zeit"), QString());
+        form.addNumberLine(QStringLiteral("Nummer"), 6, QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QApplication::clipboard()->setText(pasted);
+        QWidget *field = form.setFocusLine(line);
+        auto *edit = qobject_cast<QLineEdit *>(field);
+        QVERIFY(edit);
+        QVERIFY2(!edit->acceptDrops(), "a drop would put the text in unread");
+        edit->selectAll();
+        MessageWindow::Recorder messages;
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), shown);
+        const QString notices = messages.texts().join(QLatin1Char('|'));
+        const QString name = QStringList{"Preis", "Zeit", "Nummer"}.at(line);
+        if (refused)
+            QVERIFY2(notices.contains(QLatin1Char('"') + name + QLatin1Char('"')), qPrintable(notices));
+        else
+            QVERIFY2(notices.isEmpty(), qPrintable(notices));
+    }
+
+    // A time typed half ("15:") is no time: the save's check (the same as for dates) finds it,
+    // so the form refuses to store it instead of storing "15:".
+    void halfTimeIsNotStorable_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("unstorable");
+        QTest::newRow("whole") << "1530" << -1;
+        QTest::newRow("hour only") << "15" << 1;
+        QTest::newRow("one digit") << "1" << 1;
+        QTest::newRow("nothing") << "" << -1;
+    }
+    void halfTimeIsNotStorable()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, unstorable);
+        PInputLines form;
+        form.addLine(QStringLiteral("Name"), QString());
+        form.addTimeLine(QStringLiteral("Eintritt Zeit"), QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QWidget *field = form.setFocusLine(1);
+        QTest::keyClicks(field, typed);
+        QCOMPARE(form.firstUnstorableLine(), unstorable);
+    }
+
+    // A paste of several lines or spreadsheet cells gives one part to each line shown from the
+    // current one on: a hidden line takes none, cells are never glued into one field, and what
+    // finds no line is named.
+    void pastedPartsGoToShownLines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("line");       // where the paste starts
+        QTest::addColumn<QStringList>("texts"); // Name, Geburtsname (hidden), Vorname, Strasse, PLZ
+        QTest::addColumn<QString>("notice");    // a part the notice names, or empty
+        QTest::newRow("lines of another program, over a hidden line")
+            << "plain" << "Meier\nAnna\n" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+        QTest::newRow("spreadsheet row, two cells")
+            << "plain" << "Bahnhofstrasse 1\t8001" << 3 << QStringList{"", "", "", "Bahnhofstrasse 1", "8001"} << "";
+        QTest::newRow("spreadsheet row, over a hidden line")
+            << "plain" << "Meier\tAnna\r\n" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+        QTest::newRow("spreadsheet rows")
+            << "plain" << "Meier\tAnna\r\nBahnhofstrasse 1\t8001\r\n" << 0
+            << QStringList{"Meier", "", "Anna", "Bahnhofstrasse 1", "8001"} << "";
+        QTest::newRow("more parts than lines are named")
+            << "plain" << "Bahnhofstrasse 1\t8001\tZürich" << 3 << QStringList{"", "", "", "Bahnhofstrasse 1", "8001"}
+            << "Zürich";
+        QTest::newRow("one cell with its line feed goes in at the cursor")
+            << "plain" << "Anna\r\n" << 2 << QStringList{"", "", "Maria Anna", "", ""} << "";
+        QTest::newRow("cells into a dialog are refused, never glued")
+            << "forbidden" << "Meier\tAnna" << 0 << QStringList{"", "", "", "", ""} << "\"Name\"";
+        QTest::newRow("lines into a dialog are refused, never glued")
+            << "forbidden" << "Bahnhofstrasse 1\n8001 Zürich\n" << 3 << QStringList{"", "", "", "", ""} << "\"Strasse\"";
+        QTest::newRow("block of a form of this kind, over a hidden line")
+            << "block" << "Meier\nAnna" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+    }
+    void pastedPartsGoToShownLines()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, pasted);
+        QFETCH(int, line);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, notice);
+        PInputLines form;
+        for (const char *label : {"Name", "Geburtsname", "Vorname", "Strasse", "PLZ"})
+            form.addLine(QString::fromLatin1(label), QString());
+        form.resize(400, 300);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        form.hideLine(1);
+        QVERIFY(form.isLineHidden(1));
+        form.setForbidCopyPaste(path == QLatin1String("forbidden"));
+        if (path == QLatin1String("block"))
+            PInputLines::putBlockOnClipboard({form.formKind(), 0, 1, pasted.split(QLatin1Char('\n'))}, pasted);
+        else
+            QApplication::clipboard()->setText(pasted);
+        QWidget *field = form.setFocusLine(line);
+        QVERIFY(field);
+        if (line == 2) {
+            auto *edit = qobject_cast<QLineEdit *>(field);
+            edit->setText(QStringLiteral("Maria "));
+            edit->setCursorPosition(6);
+        }
+        MessageWindow::Recorder messages;
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QStringList shown;
+        for (int i = 0; i < 5; ++i)
+            shown << form.text(i);
+        QCOMPARE(shown, texts);
+        const QString notices = messages.texts().join(QLatin1Char('|'));
+        if (notice.isEmpty())
+            QVERIFY2(notices.isEmpty(), qPrintable(notices));
+        else
+            QVERIFY2(notices.contains(notice), qPrintable(notices));
+    }
+
     // Every paste into a line passes typeIntoLine; there a date line is handed to
     // pasteIntoDateLine before any key is sent, and that sends no keys.
     void datePasteSendsNoKeys()
@@ -280,11 +444,21 @@ private slots:
         const QRegularExpression keys(QStringLiteral("\\b(sendEvent|postEvent|QKeyEvent|keyPressEvent)\\b"));
         const QRegularExpression handOver(QStringLiteral(
             "if\\s*\\(\\s*m_data\\.isDate\\(\\s*index\\s*\\)\\s*\\)\\s*\\{\\s*pasteIntoDateLine\\s*\\(\\s*index\\b[^;]*;\\s*return\\s*;"));
+        const QRegularExpression readOver(QStringLiteral(
+            "\\{\\s*pasteIntoReadLine\\s*\\(\\s*index\\b[^;]*;\\s*return\\s*;"));
+        const QString reads = body(QStringLiteral("pasteIntoReadLine"));
+        QVERIFY(!reads.isEmpty());
+        QVERIFY2(!keys.match(reads).hasMatch(), qPrintable(keys.match(reads).captured(0)));
+        const QRegularExpressionMatch readHandOver = readOver.match(typing);
+        QVERIFY2(readHandOver.hasMatch(), "typeIntoLine does not hand amount, time and number lines over");
+        for (const char *kind : {"LinePrice", "LineTime", "LineNumber"})
+            QVERIFY2(typing.left(readHandOver.capturedStart()).contains(QLatin1String(kind)), kind);
         const QRegularExpressionMatch over = handOver.match(typing);
         QVERIFY2(over.hasMatch(), "typeIntoLine does not hand date lines over");
         const QRegularExpressionMatch firstKey = keys.match(typing);
         QVERIFY(firstKey.hasMatch());
         QVERIFY2(over.capturedStart() < firstKey.capturedStart(), "a key is sent before date lines are handed over");
+        QVERIFY2(readHandOver.capturedStart() < firstKey.capturedStart(), "a key is sent before amount lines are handed over");
         QVERIFY2(!keys.match(dates).hasMatch(), qPrintable(keys.match(dates).captured(0)));
     }
 

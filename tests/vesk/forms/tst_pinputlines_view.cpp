@@ -74,6 +74,8 @@ private slots:
     void pasteFromSystemClipboardLines();
     void forbiddenCopyPasteKeepsText();
     void erasingSkipsReadOnlyLines();
+    void erasingMarkedTakesTheLinesShownMarked_data();
+    void erasingMarkedTakesTheLinesShownMarked();
     void coloursFromSettingsFile();
     void languageAndLabelTranslation();
     void sharedToolBarMovesBottomBox();
@@ -700,3 +702,44 @@ void TestPInputLinesView::showingRunsNoPendingEvents()
 
 VESK_TEST(TestPInputLinesView)
 #include "tst_pinputlines_view.moc"
+
+// "Leeren › Markierte Felder" erases the lines shown marked and nothing else: a selection whose
+// marks a key took away leaves no range behind, and a marked line that is hidden is kept.
+void TestPInputLinesView::erasingMarkedTakesTheLinesShownMarked_data()
+{
+    QTest::addColumn<QString>("marking"); // after Shift+Down twice on lines 0 .. 2 and End
+    QTest::addColumn<QString>("after");
+    QTest::newRow("group marked later") << "group" << "a\tb\tc\td\t\t\t\t\t";
+    QTest::newRow("nothing marked") << "none" << "a\tb\tc\td\te\tf\tg\th\t";
+    QTest::newRow("all marked, one line hidden") << "all" << "\t\t\t\t\tf\t\t\t";
+}
+
+void TestPInputLinesView::erasingMarkedTakesTheLinesShownMarked()
+{
+    QFETCH(QString, marking);
+    QFETCH(QString, after);
+    PInputLines form;
+    buildGroups(form, 2, 4);
+    const QStringList values{"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (int i = 0; i < values.size(); ++i)
+        form.setText(i, values.at(i));
+    showForm(form, 500, 400);
+    form.setFocusLine(0);
+    QTest::qWait(10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(form.isLineSelected(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QVERIFY(!form.isLineSelected(1));
+    form.setFocusLine(5);
+    QTest::qWait(10);
+    if (marking == QLatin1String("group")) {
+        form.selectGroup();
+        QVERIFY(form.isLineSelected(6));
+    } else if (marking == QLatin1String("all")) {
+        form.hideLine(5);
+        form.selectAllLines();
+    }
+    form.eraseSelectedLines();
+    QCOMPARE(form.textsOfAllLines(), after);
+}

@@ -36,7 +36,13 @@ private slots:
         QTest::newRow("birth within a year") << "010127" << birth << "01.01.1927";
         QTest::newRow("date more than a year ahead") << "010128" << date << "01.01.1928";
         QTest::newRow("birth more than a year ahead") << "010128" << birth << "01.01.1928";
-        QTest::newRow("seven digits") << "1503201" << date << "15.03.2201";
+        QTest::newRow("seven digits") << "1503026" << date << "15.03.2026";
+        QTest::newRow("seven digits, far ahead: a slip") << "1503201" << date << "1503201";
+        QTest::newRow("seven digits, birth after today: a slip") << "1.5.197" << birth << "0105197";
+        QTest::newRow("seven digits, date within a year") << "1.5.027" << date << "01.05.2027";
+        QTest::newRow("year before 1753") << "1.1.1070" << date << "01011070";
+        QTest::newRow("year 0970") << "01.01.0970" << birth << "01010970";
+        QTest::newRow("year 1753") << "01.01.1753" << date << "01.01.1753";
         QTest::newRow("nine digits") << "150320241" << date << "15.03.2024";
         QTest::newRow("points day.month") << "1.3" << date << "01.03.2026";
         QTest::newRow("day and point") << "5." << date << "05.12.2026";
