@@ -195,6 +195,7 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
     ++m_file;
     m_paired.clear();
     m_sameInFile.clear();
+    m_alikeInFile.clear();
     // The records the file's numbers name, then those its entries give again.
     for (const Key &key : keys) {
         if (key.number.isEmpty() || !m_numbers.contains(key.number))
@@ -229,6 +230,26 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
             }
         }
     }
+    // Then a record equal in all content to one taken claims it before one that is equal but for
+    // a field one of them leaves out.
+    for (const Key &key : keys) {
+        if ((!key.number.isEmpty() && m_numbers.contains(key.number))
+            || m_sameInFile.value(pairId(takenOf(key))) > 0)
+            continue;
+        const auto bucket = m_taken.constFind(bucketOf(key));
+        if (bucket == m_taken.constEnd())
+            continue;
+        const auto own = bucket->constFind(key.content);
+        if (own == bucket->constEnd())
+            continue;
+        for (const Taken &t : own->byOccurrence) {
+            if (t.file != m_file && !(key.numberTellsApart && t.tellsApart)
+                && claim(own.value(), t)) {
+                ++m_alikeInFile[pairId(takenOf(key))];
+                break;
+            }
+        }
+    }
 }
 
 OutsideRecords::Match OutsideRecords::match(const Key &key) const
@@ -246,6 +267,11 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
         if (same != m_sameInFile.end() && same.value() > 0) {
             --same.value();
             return Same;
+        }
+        auto alike = m_alikeInFile.find(pairId(takenOf(key)));
+        if (alike != m_alikeInFile.end() && alike.value() > 0) {
+            --alike.value();
+            return Alike;
         }
         const QVector<QStringView> a = optionalFields(key.content, key.core.size());
         for (int pass = 0; pass < 2; ++pass) {
@@ -364,6 +390,7 @@ void OutsideRecords::clear()
     m_file = 0;
     m_paired.clear();
     m_sameInFile.clear();
+    m_alikeInFile.clear();
     m_taken.clear();
     m_size = 0;
     m_numbers.clear();

@@ -131,6 +131,7 @@ private:
     int m_file = 0;
     mutable QHash<QString, int> m_paired;
     mutable QHash<QString, int> m_sameInFile;
+    mutable QHash<QString, int> m_alikeInFile; // keys equal in content to a taken one: times
 };
 
 } // namespace Platform
