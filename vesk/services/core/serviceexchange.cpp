@@ -447,13 +447,7 @@ FileMark fileMark(const QByteArray &bytes, const QStringList &lines)
     FileMark mark{lines.value(0).trimmed(),
                   QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
                   {}};
-    for (int n = 4; n < lines.size(); ++n) {
-        const QStringList f = splitFields(lines.at(n));
-        if (f.size() < 9)
-            continue;
-        ++mark.services[numberText(f.value(1)) + tab + numberText(f.value(2))]
-                       [serviceContentKey(f.mid(1, 9))];
-    }
+    mark.services = HeldServices::servicesOfLines(lines);
     return mark;
 }
 
@@ -573,6 +567,19 @@ QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &pati
                       ++counts[serviceContentKey(values)];
                   });
     return counts;
+}
+
+QHash<QString, QHash<QString, int>> HeldServices::servicesOfLines(const QStringList &lines)
+{
+    QHash<QString, QHash<QString, int>> services;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        if (f.size() < 9)
+            continue;
+        ++services[numberText(f.value(1)) + tab + numberText(f.value(2))]
+                  [serviceContentKey(f.mid(1, 9))];
+    }
+    return services;
 }
 
 QHash<QString, int> HeldServices::takenServiceCounts(PSQLiteDatabase &db, const QString &patientNr,

@@ -154,6 +154,8 @@ public:
     bool take(const QStringList &fields);
     // The services a case took from files read before (recordFile): a service corrected or
     // deleted here since is not taken again from the next file that still gives it.
+    // The services of a file's lines (from the fifth), by case ("nr<tab>fall") and content.
+    static QHash<QString, QHash<QString, int>> servicesOfLines(const QStringList &lines);
     static QHash<QString, int> takenServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
                                                   const QString &caseNr);
     // "Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1": how the message names a line left out.
