@@ -160,6 +160,98 @@ const QString &OutsideRecords::bucketOf(const Key &key)
     return key.core.isEmpty() ? key.content : key.core;
 }
 
+QString OutsideRecords::pairId(const Taken &t)
+{
+    return contentKey({t.content, QString::number(t.occurrence), t.number, t.entry,
+                       t.tellsApart ? QStringLiteral("1") : QString()});
+}
+
+bool OutsideRecords::sameEntry(const Key &key, const Taken &t) const
+{
+    return t.file != m_file && !key.entry.isEmpty() && key.entry == t.entry
+           && key.content == t.content && key.occurrence == t.occurrence
+           && !(key.numberTellsApart && t.tellsApart);
+}
+
+bool OutsideRecords::claim(const Group &group, const Taken &t) const
+{
+    // Equal taken records (the same key added twice) are as many records.
+    const QString id = pairId(t);
+    int equal = 0;
+    for (auto it = group.byOccurrence.constFind(t.occurrence);
+         it != group.byOccurrence.constEnd() && it.key() == t.occurrence; ++it) {
+        if (it.value() == t)
+            ++equal;
+    }
+    int &times = m_paired[id];
+    if (times >= equal)
+        return false;
+    ++times;
+    return true;
+}
+
+void OutsideRecords::beginFile(const QVector<Key> &keys)
+{
+    ++m_file;
+    m_paired.clear();
+    m_sameInFile.clear();
+    m_alikeInFile.clear();
+    // The records the file's numbers name, then those its entries give again.
+    for (const Key &key : keys) {
+        if (key.number.isEmpty() || !m_numbers.contains(key.number))
+            continue;
+        const auto bucket = m_taken.constFind(bucketOf(key));
+        if (bucket == m_taken.constEnd())
+            continue;
+        bool found = false;
+        for (auto g = bucket->constBegin(); g != bucket->constEnd() && !found; ++g) {
+            for (const Taken &t : g->byOccurrence) {
+                if (t.number == key.number && claim(g.value(), t)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    for (const Key &key : keys) {
+        if (!key.number.isEmpty() && m_numbers.contains(key.number))
+            continue;
+        const auto bucket = m_taken.constFind(bucketOf(key));
+        if (bucket == m_taken.constEnd())
+            continue;
+        const auto own = bucket->constFind(key.content);
+        if (own == bucket->constEnd())
+            continue;
+        for (auto it = own->byOccurrence.constFind(key.occurrence);
+             it != own->byOccurrence.constEnd() && it.key() == key.occurrence; ++it) {
+            if (sameEntry(key, it.value()) && claim(own.value(), it.value())) {
+                ++m_sameInFile[pairId(takenOf(key))];
+                break;
+            }
+        }
+    }
+    // Then a record equal in all content to one taken claims it before one that is equal but for
+    // a field one of them leaves out.
+    for (const Key &key : keys) {
+        if ((!key.number.isEmpty() && m_numbers.contains(key.number))
+            || m_sameInFile.value(pairId(takenOf(key))) > 0)
+            continue;
+        const auto bucket = m_taken.constFind(bucketOf(key));
+        if (bucket == m_taken.constEnd())
+            continue;
+        const auto own = bucket->constFind(key.content);
+        if (own == bucket->constEnd())
+            continue;
+        for (const Taken &t : own->byOccurrence) {
+            if (t.file != m_file && !(key.numberTellsApart && t.tellsApart)
+                && claim(own.value(), t)) {
+                ++m_alikeInFile[pairId(takenOf(key))];
+                break;
+            }
+        }
+    }
+}
+
 OutsideRecords::Match OutsideRecords::match(const Key &key) const
 {
     if (!key.number.isEmpty() && m_numbers.contains(key.number))
@@ -167,6 +259,47 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
     const auto bucket = m_taken.constFind(bucketOf(key));
     if (bucket == m_taken.constEnd())
         return New;
+    if (m_file > 0) {
+        // Within a file: the same entry sent again as beginFile found it; otherwise the first
+        // taken record not claimed that the record may be, in any occurrence: equal in content,
+        // or but for an optional field one of them leaves blank, and not both numbered apart.
+        auto same = m_sameInFile.find(pairId(takenOf(key)));
+        if (same != m_sameInFile.end() && same.value() > 0) {
+            --same.value();
+            return Same;
+        }
+        auto alike = m_alikeInFile.find(pairId(takenOf(key)));
+        if (alike != m_alikeInFile.end() && alike.value() > 0) {
+            --alike.value();
+            return Alike;
+        }
+        const QVector<QStringView> a = optionalFields(key.content, key.core.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto g = bucket->constBegin(); g != bucket->constEnd(); ++g) {
+                if ((g.key() == key.content) != (pass == 0))
+                    continue;
+                if (pass == 1) {
+                    if (key.core.isEmpty())
+                        continue;
+                    const QVector<QStringView> b = optionalFields(g.key(), key.core.size());
+                    if (a.size() != b.size())
+                        continue;
+                    bool agree = true;
+                    for (int i = 0; i < a.size() && agree; ++i)
+                        agree = a.at(i) == b.at(i) || a.at(i).isEmpty() || b.at(i).isEmpty();
+                    if (!agree)
+                        continue;
+                }
+                for (const Taken &t : g->byOccurrence) {
+                    if (t.file == m_file || (key.numberTellsApart && t.tellsApart))
+                        continue;
+                    if (claim(g.value(), t))
+                        return Alike;
+                }
+            }
+        }
+        return New;
+    }
     bool alike = false;
     // Equal in content and occurrence: Same where it came in the same entry, else Alike. Both
     // numbered by the sender, and differently, where the numbers are the records' own: two
@@ -208,13 +341,15 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
 
 OutsideRecords::Taken OutsideRecords::takenOf(const Key &key)
 {
-    return {key.content, key.occurrence, key.number, key.entry, key.numberTellsApart};
+    return {key.content, key.occurrence, key.number, key.entry, key.numberTellsApart, 0};
 }
 
 void OutsideRecords::add(const Key &key)
 {
     Group &g = m_taken[bucketOf(key)][key.content];
-    g.byOccurrence.insert(key.occurrence, takenOf(key));
+    Taken t = takenOf(key);
+    t.file = m_file;
+    g.byOccurrence.insert(key.occurrence, t);
     ++g.count;
     if (!key.numberTellsApart)
         ++g.notTellingApart;
@@ -252,6 +387,10 @@ void OutsideRecords::remove(const Key &key)
 
 void OutsideRecords::clear()
 {
+    m_file = 0;
+    m_paired.clear();
+    m_sameInFile.clear();
+    m_alikeInFile.clear();
     m_taken.clear();
     m_size = 0;
     m_numbers.clear();

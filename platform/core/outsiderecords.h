@@ -76,6 +76,14 @@ public:
                                    const std::function<bool(const QString &)> &isPlaceholder = {},
                                    const QStringList &entries = {}, int optionalFrom = -1);
 
+    // Matches the records of one file from here on: each record taken pairs with one record of
+    // the file at most, in any occurrence, and a record added from the file is no record taken
+    // for the rest of it (two records of one file are two). The keys of the file claim first
+    // what their sender's numbers and entries say they are, so that the order of the records
+    // within the file does not matter; a record equal in content to one taken then stands for
+    // it (Alike) only while it is not claimed. Without beginFile, match compares a record with
+    // the taken records of its own occurrence, as a single list of records does.
+    void beginFile(const QVector<Key> &keys);
     Match match(const Key &key) const;
     void add(const Key &key);
     // Forgets one add() of the key (a booking that was not saved).
@@ -91,6 +99,7 @@ private:
         QString number;
         QString entry;
         bool tellsApart = false;
+        int file = 0; // the file (beginFile) it was added from, 0 before any
         bool operator==(const Taken &o) const
         {
             return occurrence == o.occurrence && content == o.content && number == o.number
@@ -114,6 +123,15 @@ private:
     QHash<QString, QHash<QString, Group>> m_taken;
     int m_size = 0;
     QHash<QString, int> m_numbers;          // number -> times taken
+    // The file being matched (beginFile): its serial, the taken records paired with one of its
+    // records (by pairId: times), and its keys that are Same by their entry (by pairId: times).
+    static QString pairId(const Taken &t);
+    bool sameEntry(const Key &key, const Taken &t) const;
+    bool claim(const Group &group, const Taken &t) const;
+    int m_file = 0;
+    mutable QHash<QString, int> m_paired;
+    mutable QHash<QString, int> m_sameInFile;
+    mutable QHash<QString, int> m_alikeInFile; // keys equal in content to a taken one: times
 };
 
 } // namespace Platform

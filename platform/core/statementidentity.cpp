@@ -5,8 +5,10 @@
 #include "outsiderecords.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace Platform {
@@ -150,74 +152,134 @@ QString StatementIdentity::lineContent(const Line &line)
     return OutsideRecords::contentKey({dateField(line.date), amount});
 }
 
-void StatementIdentity::keepMost(const QHash<QString, int> &inFile, QHash<QString, int> *most)
+int StatementIdentity::fewestBookings(const Account &a)
 {
-    for (auto it = inFile.constBegin(); it != inFile.constEnd(); ++it)
-        (*most)[it.key()] = qMax(most->value(it.key()), it.value());
+    // The identified bookings, the bookings without one (of each text as many as the file that
+    // held it most often), less as many identified ones as can be one of those. An identified
+    // booking is one of a text's bookings unless a file holds it beside all of that text's
+    // bookings. Tried in every way for the few lines of one day and amount; beyond that the
+    // identified lines are taken as they come, which counts no fewer bookings than there are.
+    const QStringList ids = a.ids.values();
+    const QStringList texts = a.most.keys();
+    int loose = 0;
+    for (int n : a.most)
+        loose += n;
+    QHash<QString, int> used;
+    QVector<QHash<QString, int>> usedInFile(a.files.size());
+    int best = 0;
+    long budget = 20000;
+    std::function<void(int, int)> tryFrom = [&](int at, int merged) {
+        if (merged + (ids.size() - at) <= best || --budget < 0)
+            return;
+        if (at == ids.size()) {
+            best = merged;
+            return;
+        }
+        const QString &id = ids.at(at);
+        for (const QString &t : texts) {
+            if (used.value(t) >= a.most.value(t))
+                continue;
+            bool fits = true;
+            for (int f = 0; f < a.files.size() && fits; ++f) {
+                const File &file = a.files.at(f);
+                fits = !file.ids.contains(id)
+                       || file.texts.value(t) + usedInFile.at(f).value(t) < a.most.value(t);
+            }
+            if (!fits)
+                continue;
+            ++used[t];
+            for (int f = 0; f < a.files.size(); ++f)
+                if (a.files.at(f).ids.contains(id))
+                    ++usedInFile[f][t];
+            tryFrom(at + 1, merged + 1);
+            --used[t];
+            for (int f = 0; f < a.files.size(); ++f)
+                if (a.files.at(f).ids.contains(id))
+                    --usedInFile[f][t];
+        }
+        tryFrom(at + 1, merged);
+    };
+    tryFrom(0, 0);
+    return ids.size() + loose - best;
 }
 
 QVector<StatementIdentity::Match> StatementIdentity::takeFile(const QVector<Line> &lines)
 {
-    // The files taken so far are one record of the account: of each line (an identifier with its
-    // content, or a line without one by its content and text) as many as the file that held it
-    // most often. Lines with identifiers are different bookings where their identifiers differ,
-    // lines without one where their texts differ; a line of one kind may be a booking of the
-    // other kind of the same content (the month once as XML, once as HTML without the bank's
-    // links). So the account holds at least as many bookings of a content as the larger kind
-    // counts, and a file has as many new ones as it adds to that figure. Each line taken before
-    // pairs with one line of a later file at most, first as the same line, then as an alike one:
-    // what is listed, alike and the same depends on the lines, not on the order of the files.
+    // The files taken so far are one record of the account, per date, amount and sign: the
+    // bank's identifiers (each one booking), the texts of lines without one (as many bookings of
+    // a text as the file that held it most often) and what each file held. Lines of one file are
+    // as many bookings; an identifier two lines of one file carry tells nothing apart and counts
+    // as none. Lines with different identifiers, or without one and with different texts, are
+    // different bookings; a line with an identifier and one without may be one booking (the
+    // month once as XML, once as HTML without the bank's links) unless one file holds both. A
+    // line is the same when its identifier, or its text as often, was taken before; of the
+    // others, as many are new as the account holds bookings more than before at the fewest, and
+    // the rest are alike, to be taken by hand. The lines a later file repeats of an earlier one
+    // first, and so the lines listed, alike and the same add up to the same in any order.
     const int count = lines.size();
-    QVector<QString> keys(count);
-    QVector<QString> contents(count);
-    QVector<bool> identified(count);
+    QVector<QString> ids(count), contents(count), texts(count);
+    QHash<QString, int> idsInFile;
     for (int i = 0; i < count; ++i) {
-        const QString id = identifierKey(lines.at(i).identifier);
+        ids[i] = identifierKey(lines.at(i).identifier);
         contents[i] = lineContent(lines.at(i));
-        identified[i] = !id.isEmpty();
-        keys[i] = identified[i]
-                      ? OutsideRecords::contentKey({id, contents.at(i)})
-                      : OutsideRecords::contentKey({contents.at(i), nameKey(lines.at(i).text)});
+        texts[i] = nameKey(lines.at(i).text);
+        if (!ids.at(i).isEmpty())
+            ++idsInFile[ids.at(i)];
     }
-    // The same: the n-th line of a key where the files before held the key n times or more.
-    // Beyond that, a line adds to its kind of its content.
-    QVector<Match> result(count, New);
-    QHash<QString, int> identifiers, full;
-    QHash<QString, int> addedIdentified, addedLoose;
     for (int i = 0; i < count; ++i) {
-        const int n = ++(identified.at(i) ? identifiers : full)[keys.at(i)];
-        if (n <= (identified.at(i) ? m_identifiers : m_full).value(keys.at(i)))
-            result[i] = Same;
-        else
-            ++(identified.at(i) ? addedIdentified : addedLoose)[contents.at(i)];
+        if (idsInFile.value(ids.at(i)) > 1)
+            ids[i].clear();
     }
-    // How many of the lines added are new bookings, per content; the identified lines first: a
-    // new identifier is surely another booking than the lines with other identifiers.
-    QHash<QString, int> newIdentified, newLoose;
+    QVector<Match> result(count, New);
+    QHash<QString, File> files;
+    QStringList order;
     for (int i = 0; i < count; ++i) {
         const QString &c = contents.at(i);
-        if (result.at(i) == Same || newIdentified.contains(c))
-            continue;
-        const int before = qMax(m_identified.value(c), m_loose.value(c));
-        const int moreIdentified = addedIdentified.value(c);
-        const int moreLoose = addedLoose.value(c);
-        m_identified[c] += moreIdentified;
-        m_loose[c] += moreLoose;
-        const int added = qMax(m_identified.value(c), m_loose.value(c)) - before;
-        newIdentified[c] = qMin(moreIdentified, added);
-        newLoose[c] = added - newIdentified.value(c);
+        if (!files.contains(c))
+            order << c;
+        File &file = files[c];
+        const Account &before = m_accounts.value(c);
+        if (!ids.at(i).isEmpty()) {
+            file.ids.insert(ids.at(i));
+            if (before.ids.contains(ids.at(i)))
+                result[i] = Same;
+        } else if (++file.texts[texts.at(i)] <= before.most.value(texts.at(i))) {
+            result[i] = Same;
+        }
     }
-    for (int i = 0; i < count; ++i) {
-        if (result.at(i) == Same)
-            continue;
-        int &left = (identified.at(i) ? newIdentified : newLoose)[contents.at(i)];
-        if (left > 0)
-            --left;
-        else
-            result[i] = Alike;
+    for (const QString &c : qAsConst(order)) {
+        Account &account = m_accounts[c];
+        const int before = fewestBookings(account);
+        const File &file = files.value(c);
+        account.ids.unite(file.ids);
+        for (auto it = file.texts.constBegin(); it != file.texts.constEnd(); ++it)
+            account.most[it.key()] = qMax(account.most.value(it.key()), it.value());
+        account.files.append(file);
+        int fresh = fewestBookings(account) - before;
+        QVector<bool> chosen(count, false);
+        // The new ones: the identified lines before those without (a new identifier is surely
+        // none of the identified bookings), each first where no booking it may be had its text.
+        for (int pass = 0; pass < 4 && fresh > 0; ++pass) {
+            for (int i = 0; i < count && fresh > 0; ++i) {
+                if (contents.at(i) != c || result.at(i) != New || chosen.at(i)
+                    || ids.at(i).isEmpty() != (pass >= 2))
+                    continue;
+                const bool known = (ids.at(i).isEmpty() ? account.idTexts : account.looseTexts)
+                                       .contains(texts.at(i));
+                if (known != (pass % 2 == 1))
+                    continue;
+                chosen[i] = true;
+                --fresh;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            if (contents.at(i) == c) {
+                if (result.at(i) == New && !chosen.at(i))
+                    result[i] = Alike;
+                (ids.at(i).isEmpty() ? account.looseTexts : account.idTexts).insert(texts.at(i));
+            }
+        }
     }
-    keepMost(identifiers, &m_identifiers);
-    keepMost(full, &m_full);
     return result;
 }
 

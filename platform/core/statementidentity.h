@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -50,13 +51,14 @@ public:
 
     // New: never taken. Same: taken before (the same identifier with the same date, amount and
     // sign, or without an identifier the same date, amount, sign and text). Alike: without anything
-    // of the bank's to tell them apart, equal in date, amount and sign to a line taken before that
-    // no line of the file is the same as: the user takes it by hand or leaves it.
+    // of the bank's to tell them apart, equal in date, amount and sign to a booking taken before
+    // that no line of the file is the same as (never one the bank gave another identifier): the
+    // user takes it by hand or leaves it. An identifier two lines of one file carry counts as none.
     enum Match { New, Same, Alike };
-    // Matches the lines of one file with those of the files taken before, then takes them. Two
-    // equal lines of one file are two lines, and a later file repeats as many as it holds. A
-    // line taken before pairs with one line of a later file at most, so the lines listed, alike
-    // and the same add up to the same in any order of the files.
+    // Matches the lines of one file with the bookings of the files taken before, then takes them.
+    // The lines of one file are as many bookings, never the same or alike each other, whatever
+    // they carry. A booking taken before pairs with one line of a later file at most, so the lines
+    // listed, alike and the same add up to the same in any order of the files and of the lines.
     QVector<Match> takeFile(const QVector<Line> &lines);
 
     // The identity of an advice without an order number: its date and the amounts of its
@@ -64,11 +66,23 @@ public:
     static QString adviceContent(const QString &date, const QStringList &amounts);
 
 private:
-    static void keepMost(const QHash<QString, int> &inFile, QHash<QString, int> *most);
-    QHash<QString, int> m_identifiers; // identifier and content -> most times one file held it
-    QHash<QString, int> m_full;        // content and text of a line without identifier -> most
-    QHash<QString, int> m_identified;  // content -> lines with an identifier taken (sum of the above)
-    QHash<QString, int> m_loose;       // content -> lines without one taken
+    // The lines of one date, amount and sign a file held: identifiers and texts (how often).
+    struct File
+    {
+        QSet<QString> ids;
+        QHash<QString, int> texts;
+    };
+    // The lines of one date, amount and sign the files taken so far held.
+    struct Account
+    {
+        QSet<QString> ids;
+        QHash<QString, int> most; // text of lines without identifier -> most one file held
+        QSet<QString> idTexts;    // texts of lines with an identifier
+        QSet<QString> looseTexts; // texts of lines without one
+        QVector<File> files;
+    };
+    static int fewestBookings(const Account &account);
+    QHash<QString, Account> m_accounts; // date, sign and amount -> lines taken
 };
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include "outsiderecords.h"
 #include "testregistry.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using Platform::OutsideRecords;
@@ -180,6 +181,88 @@ private slots:
             taken.remove(k);
         QVERIFY(taken.isEmpty());
         QCOMPARE(taken.match(keys.first()), OutsideRecords::New);
+    }
+
+    // Downloads of a day's payments, each holding some of them, with the bank's numbers or
+    // without, giving the optional fields or not, matched file by file (beginFile): in either
+    // order of the downloads no kind of payment (reference and amount: the fee may be left out)
+    // is booked more often than it was paid, and each payment some download holds is booked or
+    // named.
+    void downloadsPairOneToOne()
+    {
+        QRandomGenerator random(62);
+        for (int trial = 0; trial < 4000; ++trial) {
+            struct Pay
+            {
+                QString ref, rappen, fee, number;
+            };
+            QVector<Pay> pays;
+            const int n = 1 + int(random.bounded(4));
+            for (int i = 0; i < n; ++i)
+                pays.append({random.bounded(2) ? QStringLiteral("R1") : QStringLiteral("R2"),
+                             random.bounded(2) ? QStringLiteral("5000") : QStringLiteral("2720"),
+                             random.bounded(2) ? QString() : QStringLiteral("150"),
+                             QStringLiteral("ACSR%1").arg(i)});
+            QVector<QVector<int>> held;
+            QVector<QVector<QStringList>> contents;
+            QVector<QStringList> numbers;
+            for (int f = 0, files = 2 + int(random.bounded(2)); f < files; ++f) {
+                const bool withDay = random.bounded(2), withNumbers = random.bounded(2);
+                QVector<int> which;
+                QVector<QStringList> c;
+                QStringList nums;
+                for (int i = 0; i < n; ++i) {
+                    if (random.bounded(3) == 0)
+                        continue;
+                    which << i;
+                    c << QStringList{pays.at(i).ref, pays.at(i).rappen, QStringLiteral("20241002"),
+                                     withDay ? QStringLiteral("20241001") : QString(),
+                                     pays.at(i).fee};
+                    nums << (withNumbers ? pays.at(i).number : QString());
+                }
+                held << which;
+                contents << c;
+                numbers << nums;
+            }
+            for (const bool reversed : {false, true}) {
+                OutsideRecords taken;
+                QHash<QString, int> booked, shown, paid;
+                for (const Pay &p : qAsConst(pays))
+                    ++paid[p.ref + p.rappen];
+                for (int step = 0; step < held.size(); ++step) {
+                    const int f = reversed ? held.size() - 1 - step : step;
+                    QStringList entries;
+                    for (int i = 0; i < held.at(f).size(); ++i)
+                        entries << QStringLiteral("MSG-%1").arg(f);
+                    const QVector<OutsideRecords::Key> keys = OutsideRecords::keysOfFile(
+                        contents.at(f), numbers.at(f), {}, entries, 3);
+                    taken.beginFile(keys);
+                    for (int i = 0; i < keys.size(); ++i) {
+                        const Pay &p = pays.at(held.at(f).at(i));
+                        const OutsideRecords::Match m = taken.match(keys.at(i));
+                        if (m == OutsideRecords::New) {
+                            taken.add(keys.at(i));
+                            ++booked[p.ref + p.rappen];
+                        } else if (m == OutsideRecords::Alike) {
+                            ++shown[p.ref + p.rappen];
+                        }
+                    }
+                }
+                for (auto it = paid.constBegin(); it != paid.constEnd(); ++it) {
+                    int inFiles = 0;
+                    for (const QVector<int> &which : qAsConst(held)) {
+                        int here = 0;
+                        for (int i : which)
+                            here += pays.at(i).ref + pays.at(i).rappen == it.key();
+                        inFiles = qMax(inFiles, here);
+                    }
+                    QVERIFY2(booked.value(it.key()) <= it.value(),
+                             qPrintable(QStringLiteral("trial %1 booked too much").arg(trial)));
+                    QVERIFY2(booked.value(it.key()) + shown.value(it.key()) >= inFiles,
+                             qPrintable(QStringLiteral("trial %1 left out").arg(trial)));
+                }
+            }
+        }
     }
 };
 

@@ -183,6 +183,24 @@ private slots:
             << Files{{huberXml, meierXml}, {meier, huber}} << QVector<int>{2, 2, 0};
         QTest::newRow("three downloads")
             << Files{{huber}, {meier}, {huber, meier}} << QVector<int>{2, 0, 2};
+        // One page, one line with the bank's link and one without: two bookings, whatever their
+        // order on the page.
+        QTest::newRow("one page, one line without link")
+            << Files{{huberXml, meier}} << QVector<int>{2, 0, 0};
+        QTest::newRow("one page, the line without link first")
+            << Files{{meier, huberXml}} << QVector<int>{2, 0, 0};
+        // The earlier download without Huber's link, the later with both links: Huber is alike
+        // (it may be the line taken before), Meier is new, in either order on the page.
+        QTest::newRow("earlier download without link, later with links")
+            << Files{{huber}, {meierXml, huberXml}} << QVector<int>{2, 1, 0};
+        QTest::newRow("earlier download without link, later one partly")
+            << Files{{huber}, {meier, huberXml}} << QVector<int>{2, 1, 0};
+        // The same identifier on two lines of one page tells nothing apart: each page's line is
+        // its own booking, named alike where the other page held one of its content.
+        const L huberBroken{"x')", "02.10.2024", "50.00", "", "Gutschrift Zahlung Huber"};
+        const L meierBroken{"x')", "02.10.2024", "50.00", "", "Gutschrift Zahlung Meier"};
+        QTest::newRow("one identifier on every line of a page")
+            << Files{{huberBroken, meierBroken}, {huber, meier}} << QVector<int>{2, 0, 2};
     }
     void statementLinesInEveryOrder()
     {
@@ -191,13 +209,13 @@ private slots:
         QCOMPARE(outcomesInEveryOrder(files), QSet<QVector<int>>{counts});
     }
 
-    // Small random files of one account (lines with and without identifiers, equal dates and
-    // amounts, lines held twice): whatever the order, the same lines are listed, alike and the
-    // same.
+    // Small random files of one account (lines with and without identifiers, in one file too,
+    // equal dates and amounts): whatever the order, the same lines are listed, alike and the
+    // same, and no file leaves a booking out that no earlier file held.
     void statementLinesAnyFiles()
     {
         QRandomGenerator random(114);
-        for (int trial = 0; trial < 2000; ++trial) {
+        for (int trial = 0; trial < 3000; ++trial) {
             QVector<StatementIdentity::Line> account;
             const int bookings = 2 + int(random.bounded(4));
             for (int b = 0; b < bookings; ++b)
@@ -206,13 +224,18 @@ private slots:
                                 QStringLiteral("%1.00").arg(40 + 10 * random.bounded(2)), QString(),
                                 QStringLiteral("Zahlung %1").arg(random.bounded(3))});
             Files files;
+            bool mixed = false; // a page where some lines lack the link
             for (int f = 0, n = 2 + int(random.bounded(2)); f < n; ++f) {
-                const bool identified = random.bounded(2) == 0;
+                // A file with the bank's identifiers, without, or (a page where some lines lack
+                // the link) with some.
+                const int kind = int(random.bounded(3));
+                mixed = mixed || kind == 2;
                 QVector<StatementIdentity::Line> lines;
-                for (StatementIdentity::Line line : qAsConst(account)) {
+                for (int b = 0; b < bookings; ++b) {
                     if (random.bounded(3) == 0)
                         continue;
-                    if (!identified) {
+                    StatementIdentity::Line line = account.at(b);
+                    if (kind == 1 || (kind == 2 && random.bounded(4) == 0)) {
                         line.identifier.clear();
                         line.text += QStringLiteral(" Gutschrift");
                     }
@@ -222,7 +245,20 @@ private slots:
                 files.append(lines);
             }
             const QSet<QVector<int>> outcomes = outcomesInEveryOrder(files);
-            QVERIFY2(outcomes.size() == 1, qPrintable(QStringLiteral("trial %1").arg(trial)));
+            // Listed or named, and the same, alike in every order; listed or named at least as
+            // many as the fullest file holds.
+            int fullest = 0;
+            for (const QVector<StatementIdentity::Line> &lines : qAsConst(files))
+                fullest = qMax(fullest, int(lines.size()));
+            QSet<QVector<int>> shown;
+            for (const QVector<int> &counts : outcomes) {
+                QVERIFY2(counts.at(0) + counts.at(1) >= fullest, qPrintable(QStringLiteral("trial %1").arg(trial)));
+                shown.insert({counts.at(0) + counts.at(1), counts.at(2)});
+            }
+            QVERIFY2(shown.size() == 1, qPrintable(QStringLiteral("trial %1").arg(trial)));
+            // Without such a page, also what is listed and what is named.
+            QVERIFY2(mixed || outcomes.size() == 1,
+                     qPrintable(QStringLiteral("trial %1").arg(trial)));
         }
     }
 };

@@ -61,19 +61,32 @@ private slots:
     // Only the shared fold folds case: an identity of outside records that folds or compares
     // case by itself (toCaseFolded, toLower, toUpper, Qt::CaseInsensitive, a NOCASE collation)
     // would compare "ß" and "ss" as two.
+    // The master-data importers are scanned whole, but for the helpers that compare our own words
+    // (column names, list and menu names), not records.
     void onlyTheSharedFoldFoldsCase()
     {
+        const QStringList ownWords{"masterFileHasColumn", "referencedIn", "insurerListType",
+                                   "practiceList"};
         QStringList found;
-        int scanned = 0;
-        for (const CppSource::File &file : CppSource::files({QStringLiteral("platform/core")})) {
+        int scanned = 0, masterData = 0;
+        for (const CppSource::File &file : CppSource::files(
+                 {QStringLiteral("platform/core"), QStringLiteral("vesk/masterdata/core")})) {
             const QString base = file.name.mid(file.name.lastIndexOf(QLatin1Char('/')) + 1);
-            if (!base.contains(QLatin1String("identity"))
+            const bool master = file.name.contains(QLatin1String("masterdata/core/"));
+            if (!master && !base.contains(QLatin1String("identity"))
                 && !base.startsWith(QLatin1String("outsiderecords.")))
                 continue;
-            ++scanned;
+            ++(master ? masterData : scanned);
             const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            QSet<int> ownWordLines;
+            for (const QString &helper : ownWords) {
+                for (const CppSource::Token &t : CppSource::functionBody(tokens, helper))
+                    ownWordLines.insert(t.line);
+            }
             for (int i = 0; i < tokens.size(); ++i) {
                 const CppSource::Token &t = tokens.at(i);
+                if (ownWordLines.contains(t.line))
+                    continue;
                 const bool call = i + 1 < tokens.size()
                                   && tokens.at(i + 1).text == QLatin1String("(");
                 const bool folds
@@ -90,6 +103,7 @@ private slots:
             }
         }
         QCOMPARE(scanned, 10); // the identities' sources and headers
+        QVERIFY(masterData >= 6);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };

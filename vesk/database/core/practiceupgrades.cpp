@@ -197,7 +197,7 @@ Platform::PayerIdentity::Holder partnerHolder(const QStringList &names, const QS
 // as ended today, while a case still points at it; otherwise it is removed. Runs inside the
 // caller's transaction.
 bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QStringList> &rows,
-                   QString *failure)
+                   QString *failure, QStringList *ownAlready)
 {
     auto fail = [&db, failure]() {
         *failure = db.lastError();
@@ -309,7 +309,40 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
         }
     }
 
+    // A partner left unpaired that the practice stored itself (not as a partner) under the same
+    // EAN, law and name is that payer: its cases keep it, no partner is added beside it, and the
+    // user is told. Each own payer stands for one partner of the list.
+    QVector<bool> own(rows.size(), false);
+    db.exec(QLatin1String("SELECT ") + names.join(QLatin1Char(','))
+            + QLatin1String(" FROM zahler_2_vesk WHERE typ IS NULL OR (typ <> '2' AND typ <> "
+                            "'MDP') ORDER BY nr;"));
+    if (!ok(db))
+        return fail();
+    QList<StoredPartner> ownPayers;
+    for (const QStringList &row : db.rows()) {
+        const QString nr = row.value(nrColumn).trimmed();
+        ownPayers.append({nr, row, partnerHolder(names, row, nr)});
+    }
+    const int nameColumn = names.indexOf(QLatin1String("firma_bez"));
     for (int n = 0; n < rows.size(); ++n) {
+        if (matchOf.at(n) >= 0 || rows.at(n).value(eanColumn).trimmed().isEmpty())
+            continue;
+        for (StoredPartner &payer : ownPayers) {
+            if (payer.matched || !Platform::PayerIdentity::sameHolder(payer.holder, given.at(n))
+                || Platform::PayerIdentity::likeness(payer.holder, given.at(n)) < 2)
+                continue;
+            payer.matched = true;
+            own[n] = true;
+            if (ownAlready)
+                ownAlready->append(QStringLiteral("%1 (Nr. %2)")
+                                       .arg(rows.at(n).value(nameColumn).trimmed(), payer.nr));
+            break;
+        }
+    }
+
+    for (int n = 0; n < rows.size(); ++n) {
+        if (own.at(n))
+            continue;
         const QStringList &row = rows.at(n);
         QVariantList values;
         if (matchOf.at(n) >= 0) {
@@ -473,10 +506,17 @@ QString mediDataImportProblem(MediDataImport result, const QString &detail)
     case MediDataImport::Failed:
         reason = QStringLiteral("Die Partner konnten nicht gespeichert werden.");
         break;
+    case MediDataImport::Imported:
+        // Partners the practice stored itself are named: they were not added beside its own.
+        if (detail.trimmed().isEmpty())
+            return QString();
+        return QStringLiteral(" Die neue MediData-Partnerliste wurde übernommen. <br>Diese "
+                              "Partner sind als eigene Kostenträger schon gespeichert und wurden "
+                              "nicht ein zweites Mal hinzugefügt: ")
+               + detail.trimmed().toHtmlEscaped() + QStringLiteral(" ");
     case MediDataImport::NoPartnerFile:
     case MediDataImport::NoConnection: // connectDatabase has told the user
     case MediDataImport::NotNeeded:
-    case MediDataImport::Imported:
         return QString();
     }
     QString text = QStringLiteral(" Die neue MediData-Partnerliste wurde nicht übernommen. <br>")
@@ -568,7 +608,8 @@ MediDataImport addMediDataPayers(QString *detail)
     if (!transaction.isActive())
         return failed(MediDataImport::Failed, practice.lastError());
     QString failure;
-    if (!mergePartners(practice, names, rows, &failure))
+    QStringList ownAlready;
+    if (!mergePartners(practice, names, rows, &failure, &ownAlready))
         return failed(MediDataImport::Failed, failure);
     practice.exec(QStringLiteral("DROP TABLE IF EXISTS UPDATE_MEDIDATA_VESK;"));
     if (ok(practice))
@@ -583,5 +624,7 @@ MediDataImport addMediDataPayers(QString *detail)
     if (!transaction.commit())
         return failed(MediDataImport::Failed, practice.lastError());
     qDebug() << "___________ENDE____________";
+    if (detail && !ownAlready.isEmpty())
+        *detail = ownAlready.join(QStringLiteral(", "));
     return MediDataImport::Imported;
 }

@@ -54,10 +54,13 @@ enum class MediDataImport {
 // A partner keeps its number from one list to the next, found by its EAN; a new partner gets a
 // number never given before and never one that is stored (payernumbers.h); a partner that left
 // the list is kept, its valid_to set to today, while a case (patienten_1_vesk.zahl_nr) points at
-// it, and removed otherwise. The numbers in the partner file are not used. *detail (when given)
-// receives what went wrong for TooFewRows, IncompletePartner and Failed.
+// it, and removed otherwise. A partner the practice stored itself as a payer of the same EAN,
+// law and name is not added beside it. The numbers in the partner file are not used. *detail
+// (when given) receives what went wrong for TooFewRows, IncompletePartner and Failed, and for
+// Imported the partners not added since the practice stores them itself ("" none).
 MediDataImport addMediDataPayers(QString *detail = nullptr);
 
-// The notice for a partner list that was not taken over; empty for the results that need none
-// (no partner file, nothing to do, taken over, and a failed connection, already told).
+// The notice for a partner list that was not taken over, or taken over without partners stored
+// as own payers; empty for the results that need none (no partner file, nothing to do, taken
+// over whole, and a failed connection, already told).
 QString mediDataImportProblem(MediDataImport result, const QString &detail);

@@ -1,5 +1,6 @@
 // The master-data text files of own tariffs, metatariffs, insurers and therapists.
 #include "masterfiles.h"
+#include "textfold.h"
 #include "outsiderecords.h"
 #include "payeridentity.h"
 #include "bundleidentity.h"
@@ -279,7 +280,7 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFile
     const auto ownCodes = [=](const Platform::BundleIdentity::Bundle &bundle) {
         QVector<Platform::BundleIdentity::OwnCode> codes;
         for (const QStringList &p : bundle.positions) {
-            if (p.value(listAt).trimmed().compare(QLatin1String("Talt"), Qt::CaseInsensitive) != 0)
+            if (Platform::TextFold::folded(p.value(listAt).trimmed()) != QLatin1String("talt"))
                 continue;
             const QString points = p.value(pointsAt).trimmed();
             const bool byPoints = !points.isEmpty() && points.toDouble() != 0.0;

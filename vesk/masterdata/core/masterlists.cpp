@@ -4,6 +4,7 @@
 #include "psqlitedatabase.h"
 #include "recorddeletions.h"
 #include "sqltransaction.h"
+#include "textfold.h"
 
 #include <QVector>
 
@@ -284,7 +285,7 @@ bool sameRecord(const ListedRecord &listed, const ListedRecord &stored)
 {
     // A changed address or a corrected EAN typed where none was is still the same partner; another
     // name, or another EAN where both have one, is not.
-    if (listed.name.toCaseFolded() != stored.name.toCaseFolded())
+    if (Platform::TextFold::nameFolded(listed.name) != Platform::TextFold::nameFolded(stored.name))
         return false;
     return listed.ean.isEmpty() || stored.ean.isEmpty() || listed.ean == stored.ean;
 }

@@ -431,10 +431,24 @@ QStringList checkClipboardLines(const QStringList &lines)
     return errors;
 }
 
+namespace {
+QString serviceContentKey(const QStringList &values);
+
+// The services each case took from files read: content (serviceContentKey) and how often.
+QString takenServicesTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS le_genommen_vesk ( k_nr CHAR(20), k_f_nr CHAR(20), "
+                          "leistung TEXT, anzahl INT4, UNIQUE (k_nr, k_f_nr, leistung) );");
+}
+} // namespace
+
 FileMark fileMark(const QByteArray &bytes, const QStringList &lines)
 {
-    return {lines.value(0).trimmed(),
-            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
+    FileMark mark{lines.value(0).trimmed(),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                  {}};
+    mark.services = HeldServices::servicesOfLines(lines);
+    return mark;
 }
 
 EarlierImport earlierImport(PSQLiteDatabase &db, const FileMark &mark)
@@ -486,7 +500,34 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
                            "VALUES (?,?,?,?,?,?);"),
             {mark.stamp, mark.digest, at.toString(QStringLiteral("yyyyMMddHHmmss")), caseText, rows,
              exported ? QStringLiteral("E") : QStringLiteral("I")});
-    return db.lastError().isEmpty();
+    if (!db.lastError().isEmpty())
+        return false;
+    // The services read (of the case, where one was chosen) are taken: as often as the file that
+    // gave them most often. A file written from here gives what the case holds: nothing taken.
+    if (exported)
+        return true;
+    db.exec(takenServicesTableSql());
+    if (!db.lastError().isEmpty())
+        return false;
+    for (auto c = mark.services.constBegin(); c != mark.services.constEnd(); ++c) {
+        const QStringList owner = c.key().split(tab);
+        if (!caseText.isEmpty()
+            && (owner.value(0) != numberText(patientNr) || owner.value(1) != numberText(caseNr)))
+            continue;
+        for (auto it = c.value().constBegin(); it != c.value().constEnd(); ++it) {
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO le_genommen_vesk (k_nr,k_f_nr,leistung,anzahl) "
+                                   "VALUES (?,?,?,0);"),
+                    {owner.value(0), owner.value(1), it.key()});
+            if (!db.lastError().isEmpty())
+                return false;
+            db.exec(QStringLiteral("UPDATE le_genommen_vesk SET anzahl = MAX(anzahl, ?) WHERE k_nr = ? "
+                                   "AND k_f_nr = ? AND leistung = ?;"),
+                    {it.value(), owner.value(0), owner.value(1), it.key()});
+            if (!db.lastError().isEmpty())
+                return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -528,6 +569,33 @@ QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &pati
     return counts;
 }
 
+QHash<QString, QHash<QString, int>> HeldServices::servicesOfLines(const QStringList &lines)
+{
+    QHash<QString, QHash<QString, int>> services;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        if (f.size() < 9)
+            continue;
+        ++services[numberText(f.value(1)) + tab + numberText(f.value(2))]
+                  [serviceContentKey(f.mid(1, 9))];
+    }
+    return services;
+}
+
+QHash<QString, int> HeldServices::takenServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
+                                                    const QString &caseNr)
+{
+    QHash<QString, int> counts;
+    db.exec(takenServicesTableSql());
+    db.forEachRow(QStringLiteral("SELECT leistung,anzahl FROM le_genommen_vesk WHERE k_nr = ? AND "
+                                 "k_f_nr = ?;"),
+                  {numberText(patientNr), numberText(caseNr)},
+                  [&](const PSQLiteDatabase::Row &r) {
+                      counts[r.value(0)] = std::max(counts.value(r.value(0)), r.value(1).toInt());
+                  });
+    return counts;
+}
+
 HeldServices::HeldServices(PSQLiteDatabase &db)
     : m_db(db)
 {
@@ -544,12 +612,17 @@ bool HeldServices::take(const QStringList &fields)
 {
     const QString caseKey = numberText(fields.value(1)) + tab + numberText(fields.value(2));
     auto stored = m_stored.find(caseKey);
-    if (stored == m_stored.end())
+    if (stored == m_stored.end()) {
         stored = m_stored.insert(caseKey, storedServiceCounts(m_db, fields.value(1), fields.value(2)));
+        m_taken.insert(caseKey, takenServiceCounts(m_db, fields.value(1), fields.value(2)));
+    }
     const QString key = serviceContentKey(fields.mid(1, 9));
     // A window shows the case's open rows or an invoice's, both stored, with what was typed
-    // since: a service counts as often as the database or the window holds it, whichever is more.
-    const int held = std::max(stored.value().value(key), m_shown.value(caseKey).value(key));
+    // since; a file read before gave what was taken then, though it may have been corrected or
+    // deleted here since: a service counts as often as the database, the window or the files
+    // read before hold it, whichever is most.
+    const int held = std::max({stored.value().value(key), m_shown.value(caseKey).value(key),
+                               m_taken.value(caseKey).value(key)});
     return ++m_inFile[key] <= held;
 }
 

@@ -152,6 +152,12 @@ public:
     // Whether the line (splitFields of a services file's line) is there already; each call counts
     // the line as one more of its content in the file.
     bool take(const QStringList &fields);
+    // The services a case took from files read before (recordFile): a service corrected or
+    // deleted here since is not taken again from the next file that still gives it.
+    // The services of a file's lines (from the fifth), by case ("nr<tab>fall") and content.
+    static QHash<QString, QHash<QString, int>> servicesOfLines(const QStringList &lines);
+    static QHash<QString, int> takenServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
+                                                  const QString &caseNr);
     // "Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1": how the message names a line left out.
     static QString describe(const QStringList &fields);
 
@@ -159,15 +165,18 @@ private:
     PSQLiteDatabase &m_db;
     QHash<QString, QHash<QString, int>> m_stored;
     QHash<QString, QHash<QString, int>> m_shown;
+    QHash<QString, QHash<QString, int>> m_taken;
     QHash<QString, int> m_inFile;
 };
 
 // What tells a services file again: its creation stamp (the first line) and the SHA-256 of its
-// bytes.
+// bytes. What it holds: each service (case and content, as HeldServices compares them) with
+// how often the file gives it.
 struct FileMark
 {
     QString stamp;
     QString digest;
+    QHash<QString, QHash<QString, int>> services; // "nr<tab>fall" -> content -> lines
 };
 FileMark fileMark(const QByteArray &bytes, const QStringList &lines);
 

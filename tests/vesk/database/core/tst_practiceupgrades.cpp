@@ -169,6 +169,7 @@ private slots:
     void partnerImportWithoutPartnerFile();
     void partnerImportKeepsOldListWhenARowFails();
     void partnerKeepsItsNumberByEan();
+    void partnerStoredAsOwnPayerIsNotAddedTwice();
     void partnersOfOneEanKeepTheirNumbersInAnyOrder();
     void partnerOfOneEanUnderAnotherLawIsAnotherPartner();
     void partnerWithoutEanKeepsItsNumberByContent_data();
@@ -840,6 +841,48 @@ void TstPracticeUpgrades::partnerKeepsItsNumberByEan()
     QCOMPARE(numberOf("Kasse Neu"), QString());
     QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE valid_to < '99991231';"),
              QList<QStringList>());
+}
+
+// A partner the practice stored itself as a payer (same EAN, law and name) is that payer: no
+// partner is added beside it, its cases keep it, and the user is told which. A payer of the EAN
+// under another name is another payer.
+void TstPracticeUpgrades::partnerStoredAsOwnPayerIsNotAddedTwice()
+{
+    QList<QPair<QString, QString>> list;
+    for (const char c : QByteArray("ABCDEFGHIJKL"))
+        list.append({"760100001000" + QString::number(c - 'A'), QString("Kasse %1").arg(c)});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVariantList own = payer(7, "1", "Kasse D");
+        own[1] = "7601000010003";
+        QVERIFY(insertPayer(practice, own));
+        QVariantList other = payer(8, "1", "Kasse E Zusatz");
+        other[1] = "7601000010004";
+        QVERIFY(insertPayer(practice, other));
+        QVERIFY(run(practice, "INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr, zahl_ean) "
+                              "VALUES (7, 1, 7, '7601000010003');"));
+        practice.close();
+    }
+    QString detail;
+    const MediDataImport result = addMediDataPayers(&detail);
+    QCOMPARE(result, MediDataImport::Imported);
+    QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE ean = '7601000010003';"),
+             QList<QStringList>({{"7"}}));
+    QCOMPARE(sqliteRows(db(), "SELECT firma_bez, typ FROM zahler_2_vesk WHERE ean = "
+                              "'7601000010004' ORDER BY firma_bez;"),
+             QList<QStringList>({{"Kasse E", "2"}, {"Kasse E Zusatz", "1"}}));
+    QCOMPARE(detail, QStringLiteral("Kasse D (Nr. 7)"));
+    const QString notice = mediDataImportProblem(result, detail);
+    QVERIFY2(notice.contains("übernommen") && notice.contains("Kasse D (Nr. 7)"), qPrintable(notice));
+    QVERIFY(mediDataImportProblem(MediDataImport::Imported, QString()).isEmpty());
+    // The next list changes nothing of it.
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240201120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE ean = '7601000010003';"),
+             QList<QStringList>({{"7"}}));
 }
 
 // Two partners of one EAN and law (an insurer's branches) are told apart by their names, not

@@ -240,7 +240,8 @@ private slots:
 
     // Services of the file invoiced here since it was read are stored still: a later export of
     // the same services (open at the source, new stamp) lists them and adds nothing. Those of a
-    // cancelled invoice are not billed: they are added again.
+    // cancelled invoice were taken from the file all the same: listed, not added again (the user
+    // enters them by hand where they are to be billed anew).
     void billedServicesAreStored()
     {
         for (const bool cancelled : {false, true}) {
@@ -263,9 +264,33 @@ private slots:
             later.replace("20240301080509", "20240308090000");
             const ServiceExchange::ImportResult again = importBytes(f, later + lines);
             QVERIFY2(again.ok, qPrintable(again.detail));
-            QCOMPARE(again.stored, cancelled ? 2 : 0);
-            QCOMPARE(again.alreadyStored.size(), cancelled ? 0 : 2);
+            QCOMPARE(again.stored, 0);
+            QCOMPARE(again.alreadyStored.size(), 2);
         }
+    }
+
+    // A service read from a file and corrected or deleted here since is taken: the source's next
+    // export of its still open services (a new stamp) lists it and bills nothing again.
+    void correctedServicesAreTaken()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        const QByteArray lines = "1\t1\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                 "2\t1\t1\t20240301\t2\t00.0020\tTarM\t1\t\t00.0010\r\n";
+        const ServiceExchange::ImportResult first = importBytes(f, header + lines);
+        QVERIFY2(first.ok, qPrintable(first.detail));
+        QCOMPARE(first.stored, 2);
+        QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET anzahl = '3' WHERE pos_nr = '00.0020';"));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE pos_nr = '00.0010';"));
+        QByteArray later = header;
+        later.replace("20240301080509", "20240308090000");
+        const ServiceExchange::ImportResult again
+            = importBytes(f, later + lines + "3\t1\t1\t20240302\t1\t00.0010\tTarM\t1\t\t\r\n");
+        QVERIFY2(again.ok, qPrintable(again.detail));
+        QCOMPARE(again.stored, 1);
+        QCOMPARE(again.alreadyStored.size(), 2);
+        QCOMPARE(query(f, "SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk ORDER BY datum, pos_nr;"),
+                 (QList<QStringList>{{"20240301", "3", "00.0020"}, {"20240302", "1", "00.0010"}}));
     }
 
     // A device may write the patient and case numbers with leading zeros and the count with

@@ -738,7 +738,8 @@ private slots:
             static const QStringList counting{"vesk/services/core/serviceexchange.cpp:serviceContentKey",
                                               "vesk/services/core/serviceexchange.cpp:storedServiceCounts",
                                               "vesk/services/core/serviceexchange.cpp:HeldServices::addShown",
-                                              "vesk/services/core/serviceexchange.cpp:HeldServices::take"};
+                                              "vesk/services/core/serviceexchange.cpp:HeldServices::take",
+                                              "vesk/services/core/serviceexchange.cpp:HeldServices::servicesOfLines"};
             if (body.contains(countsStored) && !counting.contains(where))
                 bypass << where + QStringLiteral(": compares with the stored services itself");
             if ((where == QLatin1String("vesk/services/widgets/serviceexchangeui.cpp:readFileForCase")

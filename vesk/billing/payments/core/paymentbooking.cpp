@@ -142,6 +142,15 @@ Platform::OutsideRecords::Match PaymentLedger::match(const PaymentRecord &record
     return m_records.match(record.key());
 }
 
+void PaymentLedger::beginFile(const QVector<PaymentRecord> &records)
+{
+    QVector<Platform::OutsideRecords::Key> keys;
+    keys.reserve(records.size());
+    for (const PaymentRecord &r : records)
+        keys.append(r.key());
+    m_records.beginFile(keys);
+}
+
 bool PaymentLedger::knowsShortIdentity(const QString &identity) const
 {
     return m_shortIdentities.contains(identity);
@@ -890,16 +899,22 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     // The rows a record of this read was listed beside a hand entry on: that entry is then
     // known to be the record's money, and a reversal waiting for its credit may find it.
     QSet<int> handListed;
+    for (int i = 0; i < records.size(); ++i) {
+        PaymentRecord &rec = records[i];
+        rec.bankIdentified = !keys.at(i).number.isEmpty();
+        // A microfilm number is a field of each record of a record file; a camt AcctSvcrRef may
+        // be given per download.
+        rec.numberTellsApart = keys.at(i).numberTellsApart
+                               || (rec.bankIdentified && file.format != EsrFile::Camt054);
+        rec.occurrence = keys.at(i).occurrence;
+    }
+    // Each payment applied before stands for one record of this file at most: those the bank's
+    // numbers and the notifications name first, then alike ones in the file's order.
+    ledger.beginFile(records);
     int recordIndex = -1;
     for (const EsrRecord &r : file.records) {
         ++recordIndex;
         PaymentRecord rec = records.at(recordIndex);
-        rec.bankIdentified = !keys.at(recordIndex).number.isEmpty();
-        // A microfilm number is a field of each record of a record file; a camt AcctSvcrRef may
-        // be given per download.
-        rec.numberTellsApart = keys.at(recordIndex).numberTellsApart
-                               || (rec.bankIdentified && file.format != EsrFile::Camt054);
-        rec.occurrence = keys.at(recordIndex).occurrence;
         // Payments recorded by earlier versions: without the details, and in a record file
         // with the submission reference alone.
         const QString shortIdentity

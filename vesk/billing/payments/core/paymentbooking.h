@@ -164,6 +164,10 @@ public:
     // recognised as twins: Same (the bank's number, or the same notification, says it is one of
     // them), Alike (equal in every content field, nothing of the bank's tells them apart) or New.
     Platform::OutsideRecords::Match match(const PaymentRecord &record) const;
+    // Matches the records of one file from here on (Platform::OutsideRecords::beginFile): each
+    // payment applied before stands for one record of the file at most, whatever the order of
+    // the files and of the records.
+    void beginFile(const QVector<PaymentRecord> &records);
     // Whether the payment was recorded by an earlier version (without details) under that
     // short identity.
     bool knowsShortIdentity(const QString &identity) const;

@@ -1070,6 +1070,73 @@ private slots:
                  (QList<QStringList>{{"27.20"}, {"100.00"}}));
     }
 
+    // Downloads of one day's payments, some with the bank's own numbers and some without: a
+    // payment booked or listed stands for one record of a later download at most, so no order
+    // of the downloads books more than was paid. Invoice 2 is paid by two payments of 50.00 on
+    // one day (P1, P2) and invoice 3 by 27.20 (Q).
+    void downloadsPairOneToOne_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("files"); // per file: 1, 2 (P1, P2), 3 (Q); +10 numbered
+        QTest::addColumn<QString>("paid2");
+        QTest::addColumn<QString>("paid3");
+        QTest::newRow("one numbered, both unnumbered, both numbered")
+            << QList<QList<int>>{{11}, {1, 2}, {11, 12}} << "100.00" << "0";
+        QTest::newRow("one of the two and Q numbered, both unnumbered, both numbered")
+            << QList<QList<int>>{{13, 12}, {1, 2}, {11, 12}} << "100.00" << "27.20";
+        QTest::newRow("one numbered, both unnumbered, the other numbered")
+            << QList<QList<int>>{{11}, {1, 2}, {12}} << "100.00" << "0";
+        QTest::newRow("the day numbered, then one of it numbered")
+            << QList<QList<int>>{{11, 12, 13}, {12}} << "100.00" << "27.20";
+    }
+    void downloadsPairOneToOne()
+    {
+        QFETCH(QList<QList<int>>, files);
+        QFETCH(QString, paid2);
+        QFETCH(QString, paid3);
+        QVector<int> order;
+        for (int i = 0; i < files.size(); ++i)
+            order << i;
+        do {
+            PaymentsFixture f;
+            QVERIFY(f.ok());
+            const QString ref2 = f.addInvoiceTwo(10000);
+            const QString ref3 = Esr::referenceNumber(
+                QString(), QDateTime::fromSecsSinceEpoch(1700000003), QStringLiteral("3"));
+            QVERIFY(!ref2.isEmpty() && f.addInvoice(3, ref3, 2720));
+            const QString day = QStringLiteral("2024-03-01");
+            QString error;
+            for (int at : qAsConst(order)) {
+                QList<CamtCredit> credits;
+                for (int payment : files.at(at)) {
+                    const int which = payment % 10;
+                    credits.append({which == 3 ? ref3 : ref2, which == 3 ? 2720 : 5000, day,
+                                    payment > 10 ? QStringLiteral("20240301%1").arg(which, 6, 10,
+                                                                                   QLatin1Char('0'))
+                                                 : QString()});
+                }
+                const QByteArray data = paymentNotification(
+                    QStringLiteral("MSG-%1").arg(at), QStringLiteral("NTF-%1").arg(at), QString(),
+                    credits);
+                const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+                QList<PaymentRow> rows = f.paymentRows(list);
+                PaymentLedger ledger;
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                const BookingResult r = PaymentBooking::book(parseEsrData(data), "f", rows, ledger,
+                                                             QStringLiteral("010062182"));
+                QVERIFY2(r.refused.isEmpty(), qPrintable(r.refused));
+                QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+            }
+            QStringList orderText;
+            for (int at : qAsConst(order))
+                orderText << QString::number(at);
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;"))
+                         + QLatin1Char(' ') + orderText.join(QLatin1Char(',')),
+                     paid2 + QLatin1Char(' ') + orderText.join(QLatin1Char(',')));
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 3;")),
+                     paid3);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
     // A transaction reference the bank gives two entries of one file tells those two not apart,
     // but still names a booked payment: the same payment downloaded again with it is not booked
     // again but named for the user; one that differs in reference or amount is booked.
