@@ -63,6 +63,25 @@ QString practiceDatabasePath(const QString &databaseFile, const QString &program
     return QDir::cleanPath(withoutTrailingSlashes(programFolder) + QLatin1Char('/') + name);
 }
 
+// A folder as the file system holds it: cleaned, the links on the way resolved; cleaned only
+// when it does not exist. A folder chosen through a link (a medium, an own folder, the home
+// folder) is the same folder as its real path: paths below it are compared resolved.
+QString resolvedFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(withoutTrailingSlashes(folder));
+    const QString real = QFileInfo(clean).canonicalFilePath();
+    return real.isEmpty() ? clean : real;
+}
+
+// The practice database's path with the program folder resolved; the name's own parts (a linked
+// folder below the program folder, a link as the file) stay as they are.
+QString resolvedPracticeDatabasePath(const QString &databaseFile, const QString &programFolder)
+{
+    if (programFolder.isEmpty())
+        return QString();
+    return practiceDatabasePath(databaseFile, resolvedFolder(programFolder));
+}
+
 // The path of `path` below the folder root ("a/b.db"), "" when it does not lie below it.
 QString pathBelow(const QString &path, const QString &root)
 {
@@ -632,19 +651,27 @@ QString minimalBackupRefusal(const QString &databaseFile, const QString &program
         .arg(databaseFile);
 }
 
+bool holdsPracticeDatabase(const QString &source, const QString &databaseFile,
+                           const QString &programFolder)
+{
+    const QString real = resolvedPracticeDatabasePath(databaseFile, programFolder);
+    return !real.isEmpty() && !pathBelow(real, resolvedFolder(source)).isEmpty();
+}
+
 QString linkedDatabaseRefusal(const QString &databaseFile, const QString &programFolder,
                               const QString &source)
 {
     if (practiceDatabaseName(databaseFile).isEmpty())
         return QString::fromUtf8(NoPracticeDatabaseText);
     const QString path = practiceDatabasePath(databaseFile, programFolder);
-    const QString root = QDir::cleanPath(withoutTrailingSlashes(source));
-    if (path.isEmpty() || pathBelow(path, root).isEmpty())
+    const QString real = resolvedPracticeDatabasePath(databaseFile, programFolder);
+    const QString root = resolvedFolder(source);
+    if (path.isEmpty() || pathBelow(real, root).isEmpty())
         return QString();
     // Every step from the folder backed up down to the file, as the backup walks it.
     bool linked = false;
     QString step = root == QLatin1String("/") ? QString() : root;
-    for (const QString &part : pathBelow(path, root).split(QLatin1Char('/'))) {
+    for (const QString &part : pathBelow(real, root).split(QLatin1Char('/'))) {
         step += QLatin1Char('/') + part;
         linked = linked || QFileInfo(step).isSymLink();
     }
@@ -708,7 +735,7 @@ QString backupRefusal(Kind kind, const QString &databaseFile, const QString &pro
             return minimal;
     }
     const QString root = QDir::cleanPath(withoutTrailingSlashes(source));
-    if (pathBelow(path, root).isEmpty())
+    if (!holdsPracticeDatabase(source, databaseFile, programFolder))
         return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nliegt nicht im Ordner\n\n%2\n\nder "
                               "gesichert wird; das Backup enthielte sie nicht. Es wurde kein "
                               "Backup erstellt; ältere Backups bleiben erhalten. Legen Sie die "
@@ -1182,7 +1209,8 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         if (!result.error.isEmpty())
             return result;
         practicePath = practiceDatabasePath(practiceDatabase, program);
-        practiceEntry = pathBelow(practicePath, QDir::cleanPath(root));
+        practiceEntry = pathBelow(resolvedPracticeDatabasePath(practiceDatabase, program),
+                                  resolvedFolder(root));
     }
     // The name is claimed before the backup is written: another PC that backs up into this
     // folder meanwhile takes the next free second instead of writing over this one.

@@ -49,6 +49,11 @@ QString databaseEntry(const QString &databaseFile);
 // when it can.
 QString minimalBackupRefusal(const QString &databaseFile,
                              const QString &programFolder = QString());
+// Whether the folder source holds the practice database (a name relative to programFolder):
+// both compared with the links of their folders resolved, so that a folder chosen through a link
+// holds what its real path holds.
+bool holdsPracticeDatabase(const QString &source, const QString &databaseFile,
+                           const QString &programFolder);
 // Why a backup of the folder source would miss the practice database: no name given (no practice
 // database connected), or the database (a name relative to programFolder) lies in source but is a
 // symbolic link or is reached through one, which backups do not follow; "" when it is packed as

@@ -42,14 +42,40 @@ struct SnapshotBackupFinisher
     void operator()(sqlite3_backup *backup) const { sqlite3_backup_finish(backup); }
 };
 
-SnapshotConnection openSnapshotConnection(const QByteArray &path, int flags)
+// The path with the links of its folders resolved (the canonical folder plus the file's own
+// name); the path as given when its folder cannot be resolved. SQLite's NOFOLLOW refuses a link
+// in any part of a path: a folder chosen through a link (a backup medium, an own folder, the home
+// folder) would make every database in it "no database". Only a link in the file's own place
+// stays refused: the database behind it lies elsewhere and is not what the folder holds.
+QByteArray withResolvedFolder(const QByteArray &path)
 {
+    const QFileInfo info(QFile::decodeName(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return path;
+    return QFile::encodeName(QDir(folder).filePath(info.fileName()));
+}
+
+// The one way the backups open a database file: the folder resolved, a link as the file itself
+// refused, a cache of its own. `immutable`: read as the file lies, without locks, journal or
+// shared memory file.
+SnapshotConnection openSnapshotConnection(const QByteArray &path, int flags, bool immutable = false,
+                                          QString *error = nullptr)
+{
+    QByteArray name = withResolvedFolder(path);
+    if (immutable) {
+        name = "file:" + name.toPercentEncoding("/") + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(
-        path.constData(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
+        name.constData(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
     SnapshotConnection connection(db);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         connection.reset();
+    }
     return connection;
 }
 
@@ -399,19 +425,13 @@ QFile &DatabaseSnapshot::file()
 
 QString DatabaseSnapshot::damage(const QByteArray &path, bool recover)
 {
-    QByteArray name = path;
-    int flags = recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    if (!recover) {
-        // immutable: nothing is locked, no journal or shared memory file is made beside it.
-        name = "file:" + QByteArray(path).toPercentEncoding("/") + "?immutable=1";
-        flags |= SQLITE_OPEN_URI;
-    }
-    sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &raw,
-                                   flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
-    SnapshotConnection db(raw);
-    if (rc != SQLITE_OK)
-        return QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    // Without `recover` immutable: nothing is locked, no journal or shared memory file is made
+    // beside it.
+    QString error;
+    const SnapshotConnection db = openSnapshotConnection(
+        path, recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, !recover, &error);
+    if (!db)
+        return error;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(5)", -1, &stmt, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(db.get()));

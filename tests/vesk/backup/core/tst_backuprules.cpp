@@ -1468,6 +1468,66 @@ private slots:
         QCOMPARE(patientCount(target + QStringLiteral("/daten/praxis.db")), qint64(1));
     }
 
+    // A folder chosen through a link is the folder it names: the own folder backed up, the
+    // medium written to and the folder restored into. The practice database in it is packed
+    // (and compared before rotating) and restored, never left out as "no database".
+    void foldersChosenThroughALinkHoldTheirDatabases()
+    {
+        QTemporaryDir disk;
+        const QString real = disk.filePath(QStringLiteral("real"));
+        const QString program = real + QStringLiteral("/vesk0000");
+        const QString name = QStringLiteral("praxis.db");
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(createPracticeDatabase(program + QStringLiteral("/praxis.db")));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(program + QStringLiteral("/praxis.db")).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(program + QStringLiteral("/vesk.ini"), "[Backup]\n"));
+        QVERIFY(writeFile(real + QStringLiteral("/Dokumente/brief.txt"), "Brief"));
+        QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("stick"))));
+        QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("neu"))));
+        const QString own = disk.filePath(QStringLiteral("own"));
+        const QString medium = disk.filePath(QStringLiteral("medium"));
+        const QString into = disk.filePath(QStringLiteral("into"));
+        QVERIFY(QFile::link(real, own));
+        QVERIFY(QFile::link(disk.filePath(QStringLiteral("stick")), medium));
+        QVERIFY(QFile::link(disk.filePath(QStringLiteral("neu")), into));
+        setOwnBackupsList(program + QStringLiteral("/.vesk-backups"));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+
+        // The program folder named through the link as well as by its real path.
+        for (const QString &programPath : QStringList{program, own + QStringLiteral("/vesk0000")}) {
+            QVERIFY2(holdsPracticeDatabase(own, name, programPath), qPrintable(programPath));
+            QVERIFY2(holdsPracticeDatabase(real, name, programPath), qPrintable(programPath));
+            QCOMPARE(backupRefusal(Kind::Full, name, programPath, own), QString());
+        }
+        QVERIFY(!holdsPracticeDatabase(disk.filePath(QStringLiteral("stick")), name, program));
+
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Full, own, {}, medium,
+                                     QStringLiteral("_20261214_220000"), true, QString(), name,
+                                     program);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.leftOutDatabases, QStringList());
+        const QString target = into + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
+                 QString());
+        QCOMPARE(patientCount(target + QStringLiteral("/vesk0000/praxis.db")), qint64(2));
+        QCOMPARE(readFile(target + QStringLiteral("/Dokumente/brief.txt")), QByteArray("Brief"));
+        // The check of a restored copy reads it through the link as well.
+        QCOMPARE(Container::DatabaseSnapshot::damage(
+                     QFile::encodeName(target + QStringLiteral("/vesk0000/praxis.db")), false),
+                 QString());
+        // A link in the database's own place still is no database of the folder.
+        const QString linked = disk.filePath(QStringLiteral("neu/linked.db"));
+        QVERIFY(QFile::link(program + QStringLiteral("/praxis.db"), linked));
+        QVERIFY(!Container::DatabaseSnapshot::damage(QFile::encodeName(linked), false).isEmpty());
+    }
+
     // Backups are written, listed and rotated only by writeBackup, whose rotation compares the
     // practice's patients: no other code of the programs forms the backups' names or trailers,
     // reads the list of own backups, or packs a container as a backup; and every call that may
