@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -761,8 +762,7 @@ QString backupRefusal(Kind kind, const QString &databaseFile, const QString &pro
     return backupRefusal(kind, databaseFile, programFolder, source, true);
 }
 
-QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
-                               const QStringList &extra)
+const QStringList &minimalBackupEntries()
 {
     static const char *const fixed[] = {"/backauto",
                                         "/backup.log",
@@ -806,11 +806,71 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
                                         "/_rfecode.txt",
                                         "/_reporting.txt",
                                         "/logo*.jpg",
-                                        "/tariffs/tariffs.db"};
+                                        "/tariffs/tariffs.db",
+                                        // The bookkeeping (bookings database, account plan,
+                                        // statements), the day clinic's attendance lists, the
+                                        // reminder texts and the record of sent invoices.
+                                        "/finance/",
+                                        "/Praesenzlisten_TK/",
+                                        "/reminder/",
+                                        "/medidata/medidata.db"};
+    static const QStringList entries = [] {
+        QStringList list;
+        for (const char *f : fixed)
+            list << QString::fromLatin1(f);
+        return list;
+    }();
+    return entries;
+}
+
+const QStringList &notInMinimalBackup()
+{
+    // Each with its reason; the full backup holds them all.
+    static const QStringList entries{
+        // Lists and catalogues the program ships or downloads again, and what it builds from them.
+        QStringLiteral("/tariffs/"), QStringLiteral("/tarmed_mdb/"), QStringLiteral("/medi_list/"),
+        QStringLiteral("/migel_list/"), QStringLiteral("/labor_list/"),
+        QStringLiteral("/physio_list/"), QStringLiteral("/galinfo/"), QStringLiteral("/plz_kt.txt"),
+        QStringLiteral("/KPtarmed.txt"), QStringLiteral("/c/"), QStringLiteral("/messages"),
+        // The program's own files: manuals, translations, pictures, its update key.
+        QStringLiteral("/release.html"), QStringLiteral("/sql_help.html"),
+        QStringLiteral("/qt_de.qm"), QStringLiteral("/work.gif"),
+        QStringLiteral("/vesk_update_key.pem"), QStringLiteral("/Benutzerhandbuch_VO_Dezade.pdf"),
+        QStringLiteral("/mdinvoiceresponse_xml4.00_v1.1_d.pdf"),
+        QStringLiteral("/mdinvoicerequest_xml4.00_v1.2_deutsch.pdf"),
+        // Listings of the tariff tools, exports opened in the office program at once.
+        QStringLiteral("/test_listen.txt"), QStringLiteral("/tarmedTEST.txt"),
+        QStringLiteral("/Unbenannt*"),
+        // Copies the own-medicament editor keeps of tariffs/tariffs.db, which is packed itself.
+        QStringLiteral("/medi_backup"),
+        // Documents exchanged with outside parties (XML invoices and answers, the clearing's and
+        // the bank's files) and their protocols: large, and kept by the other side as well.
+        QStringLiteral("/medidata/"), QStringLiteral("/postfinance/"), QStringLiteral("/xml"),
+        QStringLiteral("/xml_log/"),
+        // The backups' own bookkeeping, which belongs to this program folder and this PC.
+        QStringLiteral("/.vesk-backups"), QStringLiteral("/.vesk-restore-pending"),
+        // The private folder of the backups' temporary database copies.
+        QStringLiteral("/.vesk-snapshots")};
+    return entries;
+}
+
+QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
+                               const QStringList &extra)
+{
     const QString root = withoutTrailingSlashes(programFolder);
     QStringList names;
-    for (const char *f : fixed) {
-        const QString name = QString::fromLatin1(f);
+    for (const QString &name : minimalBackupEntries()) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            // A folder: every plain file below it (links are not followed).
+            QStringList found;
+            QDirIterator it(root + name, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next().mid(root.size());
+            found.sort();
+            names << found;
+            continue;
+        }
         if (!name.contains(QLatin1Char('*'))) {
             names << name;
             continue;

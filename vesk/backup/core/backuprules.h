@@ -37,7 +37,16 @@ QByteArray trailerText(Kind kind, const QString &stamp);
 // The files of the minimal backup that exist, absolute, in their fixed order, then the database
 // file and the extra files not yet listed. The fixed list holds every file the program writes
 // into the program folder for the practice: its settings, the own code lists (_rfecode.txt,
-// _reporting.txt), the invoice logo (logo*.jpg) and tariffs/tariffs.db with the own medicaments.
+// _reporting.txt), the invoice logo (logo*.jpg), tariffs/tariffs.db with the own medicaments,
+// the bookkeeping (finance/), the day clinic's attendance lists (Praesenzlisten_TK/), the
+// reminder texts (reminder/) and the record of sent invoices (medidata/medidata.db).
+// The entries of that fixed list below the program folder ("/vesk.ini"; "/logo*.jpg" a pattern
+// of names; "/finance/" a folder, every plain file below it).
+const QStringList &minimalBackupEntries();
+// What the program keeps in the program folder that the minimal backup leaves out (shipped and
+// downloaded lists, the program's own files, documents exchanged with outside parties): entries
+// as above. Every path the program forms below the program folder is in one of the two lists.
+const QStringList &notInMinimalBackup();
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra);
 // The practice database as an entry of that list ("/" + its path relative to the program folder,

@@ -1117,6 +1117,103 @@ private slots:
         QVERIFY(minimalBackupRefusal(QStringLiteral("daten\\praxis.db "), root).isEmpty());
     }
 
+    // The minimal backup holds what the program writes for the practice below the program
+    // folder, folders of it whole: the bookkeeping, the day clinic's lists, the reminder texts.
+    void minimalBackupTakesThePracticesFolders()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString root = pf.path().chopped(1);
+        const QStringList written{QStringLiteral("finance/kontoplan002.txt"),
+                                  QStringLiteral("Praesenzlisten_TK/2026_12.txt"),
+                                  QStringLiteral("reminder/remind_1.txt"),
+                                  QStringLiteral("reminder/remind_3.txt")};
+        for (const QString &name : written)
+            QVERIFY(writeFile(pf.file(name), name.toUtf8()));
+        QVERIFY(QDir().mkpath(pf.file(QStringLiteral("medidata"))));
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("finance/konten001.db"))));
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("medidata/medidata.db"))));
+        // Not the practice's: downloaded again.
+        QVERIFY(writeFile(pf.file(QStringLiteral("medi_list/medi_kapitel.txt")), "liste"));
+        const QStringList files = minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"), {});
+        QTemporaryDir targets;
+        const QString target = minimalBackupRestored(targets, root, files);
+        QVERIFY(!target.isEmpty());
+        for (const QString &name : written)
+            QCOMPARE(readFile(target + QLatin1Char('/') + name), name.toUtf8());
+        for (const char *database : {"finance/konten001.db", "medidata/medidata.db"})
+            QCOMPARE(patientCount(target + QLatin1Char('/') + QLatin1String(database)), qint64(0));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/medi_list")));
+    }
+
+    // Every path the programs form below the program folder (a literal joined to
+    // programFolder()) is either in the minimal backup or named as left out of it, with its
+    // reason: a new folder or file of the program cannot be left out of the minimal backup
+    // unseen.
+    void everyPathBelowTheProgramFolderIsSortedForTheMinimalBackup()
+    {
+        using CppSource::Token;
+        const auto covers = [](const QStringList &entries, const QString &path) {
+            for (const QString &entry : entries) {
+                if (entry.contains(QLatin1Char('*'))) {
+                    if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(entry))
+                            .match(path)
+                            .hasMatch())
+                        return true;
+                } else if (entry.endsWith(QLatin1Char('/'))
+                               ? (path.startsWith(entry) || path + QLatin1Char('/') == entry)
+                               : (path == entry || path.startsWith(entry + QLatin1Char('/'))
+                                  || (path.endsWith(QLatin1Char('/')) && entry.startsWith(path))
+                                  || entry.startsWith(path + QLatin1Char('/')))) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QStringList unsorted;
+        int joined = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            for (int k = 0; k + 3 < all.size(); ++k) {
+                // programFolder() + "name", + QStringLiteral("name"), + QLatin1String("name");
+                // QDir(programFolder()).filePath("name") and the like.
+                if (all.at(k).text != QLatin1String("programFolder")
+                    || all.at(k + 1).text != QLatin1String("(")
+                    || all.at(k + 2).text != QLatin1String(")"))
+                    continue;
+                int n = k + 3;
+                if (all.at(n).text == QLatin1String(")") && n + 3 < all.size()
+                    && all.at(n + 1).text == QLatin1String(".")
+                    && all.at(n + 2).kind == Token::Word
+                    && all.at(n + 2).text.endsWith(QLatin1String("ilePath")))
+                    n += 3;
+                else if (all.at(n).text == QLatin1String("+"))
+                    ;
+                else
+                    continue;
+                ++n;
+                if (n < all.size() && all.at(n).kind == Token::Word && n + 2 < all.size()
+                    && all.at(n + 1).text == QLatin1String("("))
+                    n += 2;
+                if (n >= all.size() || all.at(n).kind != Token::String)
+                    continue;
+                ++joined;
+                // The path alone of a text that goes on ("ocrb/): Codierzeile ...").
+                static const QRegularExpression pathPart(QStringLiteral("^[\\w.\\-/]*"));
+                const QString path = QLatin1Char('/') + pathPart.match(all.at(n).text).captured();
+                if (!covers(minimalBackupEntries(), path) && !covers(notInMinimalBackup(), path))
+                    unsorted << file.name + QLatin1Char(':') + QString::number(all.at(n).line)
+                                    + QStringLiteral(": ") + path;
+            }
+        }
+        QVERIFY2(joined > 50, qPrintable(QString::number(joined)));
+        QVERIFY2(unsorted.isEmpty(), qPrintable(unsorted.join(QLatin1Char('\n'))));
+        // The scan sees a path formed in either way.
+        QVERIFY(!covers(minimalBackupEntries(), QStringLiteral("/neu/")));
+        QVERIFY(covers(minimalBackupEntries(), QStringLiteral("/finance/konten001.db")));
+        QVERIFY(covers(minimalBackupEntries(), QStringLiteral("/reminder")));
+    }
+
     // An extra file deeper than one folder below the program folder comes back where it was,
     // not one level up.
     void minimalBackupKeepsDeeperExtraFilesInPlace()
