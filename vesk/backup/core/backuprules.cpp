@@ -535,24 +535,65 @@ bool overwriteEnabled(const QString &iniFile)
     return ini.isLoaded() && ini.readBoolEntry(QStringLiteral("Ueberschreiben"), false);
 }
 
-QStringList extraFiles(const QString &iniFile, const QString &programFolder)
+QStringList extraFiles(const QString &iniFile, const QString &programFolder, QStringList *leftOut)
 {
     QStringList files;
     const QStringList items
         = readBackupKey(iniFile, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"))
               .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QDir root(programFolder);
+    const auto notTaken = [leftOut](const QString &item, const QString &why) {
+        if (leftOut)
+            *leftOut << QStringLiteral("%1: %2").arg(item, why);
+    };
     for (const QString &item : items) {
-        const QString name = item.trimmed();
-        if (name.isEmpty())
+        const QString typed = item.trimmed();
+        if (typed.isEmpty())
             continue;
         // "vorlagen\brief.odt" as typed by users of the Windows separator.
-        const QString slashed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (QFileInfo(QDir(programFolder).filePath(name)).isFile())
-            files << name;
-        else if (QFileInfo(QDir(programFolder).filePath(slashed)).isFile())
-            files << slashed;
+        QString name = typed;
+        if (!QFileInfo::exists(root.filePath(name)))
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString clean = QDir::cleanPath(name);
+        if (QDir::isAbsolutePath(name) || clean == QLatin1String("..")
+            || clean.startsWith(QLatin1String("../")) || clean == QLatin1String(".")) {
+            notTaken(typed, QStringLiteral("liegt nicht im Programmordner"));
+            continue;
+        }
+        const QFileInfo info(root.filePath(clean));
+        if (info.isSymLink()) {
+            notTaken(typed, QStringLiteral("ist eine Verknüpfung"));
+        } else if (info.isFile()) {
+            if (!files.contains(clean))
+                files << clean;
+        } else if (info.isDir()) {
+            // A folder is taken whole: every plain file below it (links are not followed).
+            QStringList found;
+            QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << clean + it.next().mid(info.filePath().size());
+            found.sort();
+            for (const QString &file : found)
+                if (!files.contains(file))
+                    files << file;
+        } else if (info.exists()) {
+            notTaken(typed, QStringLiteral("ist keine gewöhnliche Datei"));
+        } else {
+            notTaken(typed, QStringLiteral("nicht gefunden"));
+        }
     }
     return files;
+}
+
+QString extraFilesLeftOutText(const QStringList &leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    return QStringLiteral("Diese \"Zusätzlichen Dateien\" (vesk.ini, [Backup] Zusatzdateien) "
+                          "sind nicht im Backup:\n\n%1\n\nEs werden nur Dateien und Ordner im "
+                          "Programmordner gesichert.")
+        .arg(leftOut.join(QLatin1Char('\n')));
 }
 
 QString ownSourceFolder(const QString &iniFile)

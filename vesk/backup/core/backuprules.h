@@ -16,8 +16,13 @@ namespace Backup {
 // left out; empty when vesk.ini cannot be read.
 QStringList targetFolders(const QString &iniFile);
 bool overwriteEnabled(const QString &iniFile);
-// The items of Zusatzdateien that exist as files in the program folder.
-QStringList extraFiles(const QString &iniFile, const QString &programFolder);
+// The files of the items of Zusatzdateien, relative to the program folder: a file as named, a
+// folder whole (every plain file below it). Items that are not taken (outside the program folder,
+// a link, not found, no plain file) go to *leftOut, each "item: why".
+QStringList extraFiles(const QString &iniFile, const QString &programFolder,
+                       QStringList *leftOut = nullptr);
+// The notice naming the items extraFiles left out; "" when none.
+QString extraFilesLeftOutText(const QStringList &leftOut);
 QString ownSourceFolder(const QString &iniFile);
 bool restoreChooseFolder(const QString &iniFile);
 // Writes a chosen folder as the target that Ablage names ("alle": the first); false when the

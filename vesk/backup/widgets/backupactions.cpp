@@ -780,11 +780,16 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
     const QByteArray key = cryptKeyText(confirmedPassword);
     const bool rotate = Backup::overwriteEnabled(iniFile());
     const QString source = withoutSlash(slashes(minimal ? programFolder() : sourceFolder));
+    QStringList extraLeftOut;
     const QStringList files
-        = minimal ? Backup::minimalBackupFiles(source, connectionSettings.databaseFile,
-                                               Backup::extraFiles(iniFile(), programFolder()))
+        = minimal ? Backup::minimalBackupFiles(
+                        source, connectionSettings.databaseFile,
+                        Backup::extraFiles(iniFile(), programFolder(), &extraLeftOut))
                   : QStringList();
     QStringList failures;
+    // Named once, whatever the targets: what the user listed and no backup holds.
+    if (!extraLeftOut.isEmpty())
+        failures << Backup::extraFilesLeftOutText(extraLeftOut);
     QStringList keptEarlier;
     // The rotation compares the practice's patients when the folder backed up holds its database:
     // the program folder, or an own folder the program folder lies in (links resolved).

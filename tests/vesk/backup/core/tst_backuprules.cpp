@@ -297,6 +297,60 @@ private slots:
         QVERIFY(!restoreChooseFolder(ini));
     }
 
+    // Every item of "Zusätzliche Dateien" is taken (a folder whole) or named with its reason;
+    // none vanishes without a word.
+    void extraFilesAreTakenOrNamed_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("file") << "vorlagen/brief.odt" << QStringList{"vorlagen/brief.odt"} << "";
+        QTest::newRow("windows separator")
+            << "vorlagen\\brief.odt" << QStringList{"vorlagen/brief.odt"} << "";
+        QTest::newRow("folder whole")
+            << "Dokumente" << QStringList{"Dokumente/a.txt", "Dokumente/tief/b.txt"} << "";
+        QTest::newRow("misspelt") << "vorlagen/brif.odt" << QStringList() << "nicht gefunden";
+        QTest::newRow("above") << "../aussen.txt" << QStringList() << "nicht im Programmordner";
+        QTest::newRow("absolute") << "/etc/hosts" << QStringList() << "nicht im Programmordner";
+        QTest::newRow("link") << "verweis.txt" << QStringList() << "Verknüpfung";
+    }
+
+    void extraFilesAreTakenOrNamed()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, why);
+        TestSupport::TempProgramFolder pf;
+        const QString ini = pf.file(QStringLiteral("vesk.ini"));
+        QVERIFY(writeFile(ini, "[Backup]\n"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vorlagen/brief.odt")), "brief"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("Dokumente/a.txt")), "a"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("Dokumente/tief/b.txt")), "b"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("../aussen.txt")), "aussen"));
+        QVERIFY(QFile::link(pf.file(QStringLiteral("../aussen.txt")),
+                            pf.file(QStringLiteral("verweis.txt"))));
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"), item);
+        QStringList leftOut;
+        QCOMPARE(extraFiles(ini, pf.path(), &leftOut), taken);
+        if (why.isEmpty()) {
+            QCOMPARE(leftOut, QStringList());
+            QCOMPARE(extraFilesLeftOutText(leftOut), QString());
+            // What is taken comes back from the minimal backup.
+            QTemporaryDir targets;
+            const QString target = minimalBackupRestored(
+                targets, pf.path().chopped(1),
+                minimalBackupFiles(pf.path(), QString(), extraFiles(ini, pf.path())));
+            QVERIFY(!target.isEmpty());
+            for (const QString &name : taken)
+                QCOMPARE(readFile(target + QLatin1Char('/') + name), readFile(pf.file(name)));
+        } else {
+            QCOMPARE(leftOut.size(), 1);
+            QVERIFY2(leftOut.first().startsWith(item) && leftOut.first().contains(why),
+                     qPrintable(leftOut.first()));
+            QVERIFY(extraFilesLeftOutText(leftOut).contains(item));
+        }
+    }
+
     void fullBackupRestoresTheProgramFolder()
     {
         TestSupport::TempProgramFolder pf;
