@@ -168,11 +168,10 @@ QString wholeCheckProblem(const QString &fileName)
             return lockedText(fileName);
         if (code == SQLITE_OK) // refused by the guard, by name
             return error;
-        if (!isDamageCode(code))
+        if (!isDamageCode(code) || !reportDamage(fileName))
             return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
                                   "verändert.")
-                .arg(shown(fileName), error);
-        reportDamage(fileName);
+                .arg(shown(fileName), isDamageCode(code) ? readError(fileName) : error);
         return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
             .arg(shown(fileName), error);
@@ -197,8 +196,12 @@ QString wholeCheckProblem(const QString &fileName)
                               "verändert.")
             .arg(shown(fileName), message);
     if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")}) {
-        // Every connection of this process keeps from writing into it from now on.
-        reportDamage(fileName);
+        // Every connection of this process keeps from writing into it from now on; unless the
+        // findings came from a read that failed.
+        if (!reportDamage(fileName))
+            return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird "
+                                  "nicht verändert.")
+                .arg(shown(fileName), readError(fileName));
         return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
             .arg(shown(fileName), rc != SQLITE_OK ? message : findings.join(QStringLiteral("; ")));
@@ -423,9 +426,49 @@ bool isDamageCode(int resultCode)
     return (resultCode & 0xff) == SQLITE_CORRUPT || (resultCode & 0xff) == SQLITE_NOTADB;
 }
 
-void reportDamage(const QString &fileName)
+QString readError(const QString &fileName)
 {
+    // Read through SQLite's own file layer: the bytes SQLite read, the errors it met, and a
+    // close that leaves the locks of the process's other connections to the file alone.
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
+        return QString();
+    const QByteArray path = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    // SQLite's file layer reads the name's URI parameters behind its end: two more zero bytes.
+    const QByteArray name = path + QByteArray(2, '\0');
+    QByteArray handle(vfs->szOsFile, '\0');
+    auto *file = reinterpret_cast<sqlite3_file *>(handle.data());
+    int outFlags = 0;
+    const int opened = vfs->xOpen(vfs, name.constData(), file,
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
+    if (opened != SQLITE_OK) {
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+        return QString::fromUtf8(sqlite3_errstr(opened));
+    }
+    QString error;
+    sqlite3_int64 size = 0;
+    int rc = file->pMethods->xFileSize(file, &size);
+    QByteArray chunk(1 << 16, '\0');
+    for (sqlite3_int64 at = 0; rc == SQLITE_OK && at < size; at += chunk.size()) {
+        const int length = int(qMin<sqlite3_int64>(chunk.size(), size - at));
+        rc = file->pMethods->xRead(file, chunk.data(), length, at);
+        if (rc == SQLITE_IOERR_SHORT_READ)
+            rc = SQLITE_OK; // the file shrank meanwhile: what is there was read
+    }
+    if (rc != SQLITE_OK)
+        error = QString::fromUtf8(sqlite3_errstr(rc));
+    file->pMethods->xClose(file);
+    return error;
+}
+
+bool reportDamage(const QString &fileName)
+{
+    // A read that failed says nothing about the content: SQLite reports some as "malformed".
+    if (!readError(fileName).isEmpty())
+        return false;
     ProtectedFiles::protect(fileName);
+    return true;
 }
 
 QString lockedText(const QString &fileName)

@@ -1,6 +1,8 @@
 // The consistent copy of an SQLite database for the folder containers.
 #include "databasesnapshot.h"
 
+#include "databaseguard.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -79,17 +81,32 @@ SnapshotConnection openSnapshotConnection(const QByteArray &path, int flags, boo
     return connection;
 }
 
-// The first 16 bytes of the connection's main file, read through SQLite's own file handle.
-bool hasSnapshotHeader(sqlite3 *db)
+enum class Header { Database, None, Unread };
+
+// The first 16 bytes of the connection's main file, read through SQLite's own file handle. A read
+// that fails (not one that finds the file shorter) says nothing about the file: Unread.
+Header snapshotHeader(sqlite3 *db)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || !file->pMethods)
-        return false;
+        return Header::None;
     char head[16] = {};
-    if (file->pMethods->xRead(file, head, 16, 0) != SQLITE_OK)
-        return false;
-    return std::memcmp(head, "SQLite format 3\0", 16) == 0;
+    const int rc = file->pMethods->xRead(file, head, 16, 0);
+    if (rc == SQLITE_IOERR_SHORT_READ)
+        return Header::None;
+    if (rc != SQLITE_OK)
+        return Header::Unread;
+    return std::memcmp(head, "SQLite format 3\0", 16) == 0 ? Header::Database : Header::None;
+}
+
+QString snapshotUnreadableText(const QByteArray &path, const QString &error)
+{
+    return QStringLiteral("Die Datenbank\n\n%1\n\nkann nicht gelesen werden (Lesefehler des "
+                          "Datenträgers oder keine Berechtigung: %2). Es wurde kein Backup "
+                          "erstellt; ältere Backups bleiben erhalten. Prüfen Sie das Laufwerk und "
+                          "wiederholen Sie das Backup.")
+        .arg(QFile::decodeName(path), error);
 }
 
 bool isSnapshotLockCode(int rc)
@@ -266,8 +283,13 @@ DatabaseSnapshot::~DatabaseSnapshot() = default;
 bool DatabaseSnapshot::isDatabase(const QByteArray &path, bool readable)
 {
     const SnapshotConnection db = openSnapshotConnection(path, SQLITE_OPEN_READONLY);
-    if (!db || !hasSnapshotHeader(db.get()))
+    if (!db)
         return false;
+    // A header that cannot be read is taken as a database: its snapshot names the read error,
+    // where plain bytes would fail without it or a database name call it damaged.
+    const Header header = snapshotHeader(db.get());
+    if (header != Header::Database)
+        return header == Header::Unread;
     // A lock held by a writer still means a database.
     if (!readable)
         return true;
@@ -299,14 +321,29 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
     m_error.clear();
     m_damage.clear();
     const auto damaged = [this, &path](const QString &answer) {
+        // SQLite answers some read errors as damage: a file that does not read is no damage.
+        const QString readError = DatabaseGuard::readError(QFile::decodeName(path));
+        if (!readError.isEmpty()) {
+            m_error = snapshotUnreadableText(path, readError);
+            return Outcome::Failed;
+        }
         m_damage = answer;
         m_error = snapshotDamagedText(path, answer);
         return Outcome::Damaged;
     };
     // Only read: the backup never changes what it backs up.
     const SnapshotConnection source = openSnapshotConnection(path, SQLITE_OPEN_READONLY);
-    if (!source || !hasSnapshotHeader(source.get()))
+    if (!source)
         return Outcome::NotADatabase;
+    switch (snapshotHeader(source.get())) {
+    case Header::Database:
+        break;
+    case Header::None:
+        return Outcome::NotADatabase;
+    case Header::Unread:
+        m_error = snapshotUnreadableText(path, DatabaseGuard::readError(QFile::decodeName(path)));
+        return Outcome::Failed;
+    }
     sqlite3_busy_timeout(source.get(), SnapshotBusyTimeoutMs);
 
     // One read transaction for the whole copy, so that every step sees the same state of the
