@@ -7,6 +7,7 @@
 #include "databasesnapshot.h"
 #include "files.h"
 #include "foldercontainer.h"
+#include "inilines.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "practiceschema.h"
@@ -1427,12 +1428,21 @@ QString logLine(bool restore, const QString &from, const QString &to, const QDat
 bool appendLog(const QString &programFolder, const QString &line)
 {
     const QString path = QDir(programFolder).filePath(QStringLiteral("backup.log"));
+    // Read and replaced under the folder's save lock, which every process appending to it takes
+    // (two workstations of one program folder back up at the same set time): without it each
+    // would write back what it read before the other's line.
+    IniLine::SaveLock lock(path);
+    if (!lock.isHeld())
+        return false;
     QByteArray text;
     QFile f(path);
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly))
             return false;
         text = f.readAll();
+        // A log that cannot be read whole is not written over with its part.
+        if (f.error() != QFileDevice::NoError)
+            return false;
         f.close();
     }
     const QByteArray latin1 = line.toLatin1();

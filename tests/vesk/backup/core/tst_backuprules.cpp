@@ -2459,6 +2459,51 @@ private slots:
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
+    // Two workstations of one program folder append to backup.log at the same time (their
+    // nightly backups run at the same set time): every line of both is kept.
+    void logAppendsOfTwoProcessesAreAllKept()
+    {
+        TestSupport::TempProgramFolder pf;
+        constexpr int Lines = 150;
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_LOG_FOLDER"), pf.path());
+        env.insert(QStringLiteral("VESK_LOG_LINES"), QString::number(Lines));
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-only"), QStringLiteral("TestBackupRules"),
+                     QStringLiteral("logAppendsOfAnotherProcess")});
+        QVERIFY(other.waitForStarted());
+        int failed = 0;
+        for (int i = 0; i < Lines; ++i)
+            if (!appendLog(pf.path(), QStringLiteral("\nhier %1").arg(i)))
+                ++failed;
+        QVERIFY(other.waitForFinished(120000));
+        QVERIFY2(other.exitCode() == 0, other.readAll().constData());
+        QCOMPARE(failed, 0);
+        const QByteArray log = readFile(pf.file(QStringLiteral("backup.log")));
+        for (int i = 0; i < Lines; ++i) {
+            QVERIFY2(log.contains("\nhier " + QByteArray::number(i) + '\n')
+                         || log.endsWith("\nhier " + QByteArray::number(i)),
+                     qPrintable(QString::number(i)));
+            QVERIFY2(log.contains("\ndort " + QByteArray::number(i) + '\n')
+                         || log.endsWith("\ndort " + QByteArray::number(i)),
+                     qPrintable(QString::number(i)));
+        }
+        QCOMPARE(log.count('\n'), 2 * Lines);
+    }
+
+    void logAppendsOfAnotherProcess()
+    {
+        const QString folder = qEnvironmentVariable("VESK_LOG_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("started by logAppendsOfTwoProcessesAreAllKept");
+        const int lines = qEnvironmentVariableIntValue("VESK_LOG_LINES");
+        for (int i = 0; i < lines; ++i)
+            QVERIFY(appendLog(folder, QStringLiteral("\ndort %1").arg(i)));
+    }
+
     // Times of day in the practice's zone, around both clock changes of 2026 (Zurich: 29 March
     // 02:00 -> 03:00, 25 October 03:00 -> 02:00). Instants are given in UTC.
     void nextBackupTime_data()
