@@ -1,6 +1,7 @@
 // The guard before every read-write connection to a database file.
 #include "databaseguard.h"
 
+#include "atomicwriter.h"
 #include "protectedfiles.h"
 
 #include <QDir>
@@ -69,6 +70,18 @@ QSet<FileStamp> &soundFiles()
 {
     static QSet<FileStamp> files;
     return files;
+}
+
+QByteArray stampText(const FileStamp &s)
+{
+    return QByteArray::number(s.device) + ' ' + QByteArray::number(s.inode) + ' '
+           + QByteArray::number(s.seconds) + ' ' + QByteArray::number(s.nanoseconds);
+}
+
+// The mark of recorded damage beside the database: the stamp of the very file found damaged.
+QString damageMarkOf(const QString &fileName)
+{
+    return fileName + QStringLiteral(".vesk-beschaedigt");
 }
 
 QString shown(const QString &fileName)
@@ -283,6 +296,10 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
                               "Ordnung gemeldet. Stellen Sie sie aus einer Datensicherung wieder "
                               "her oder verbinden Sie eine andere Datenbank.")
             .arg(shown(fileName));
+    if (hasRecordedDamage(fileName)) {
+        ProtectedFiles::protect(fileName);
+        return recordedDamageText(fileName);
+    }
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
         if (missing == Missing::CreateAsked || (missing == Missing::Create && !wasSeen(fileName)))
@@ -468,7 +485,49 @@ bool reportDamage(const QString &fileName)
     if (!readError(fileName).isEmpty())
         return false;
     ProtectedFiles::protect(fileName);
+    // Kept beyond this process: damage that the start's quick check does not see (an index that
+    // lost rows) would otherwise be written into again after the next start. Where the mark
+    // cannot be written, the file is still protected in this process.
+    FileStamp stamp;
+    if (stampOf(fileName, &stamp) && !hasRecordedDamage(fileName))
+        (void)Platform::writeFileAtomically(damageMarkOf(fileName), stampText(stamp) + '\n');
     return true;
+}
+
+bool hasRecordedDamage(const QString &fileName)
+{
+    const QString markName = damageMarkOf(fileName);
+    QFile mark(markName);
+    if (!mark.exists())
+        return false;
+    FileStamp stamp;
+    if (!stampOf(fileName, &stamp))
+        return false; // missing: the other checks speak
+    if (!mark.open(QIODevice::ReadOnly))
+        return true; // unread, it may be this file's: left to the user, named
+    const QByteArray recorded = mark.readLine().trimmed();
+    if (mark.error() != QFileDevice::NoError)
+        return true;
+    mark.close();
+    if (recorded == stampText(stamp))
+        return true;
+    // A mark of another file under this name: the damaged one was replaced (restored).
+    QFile::remove(markName);
+    return false;
+}
+
+void forgetDamage(const QString &fileName)
+{
+    QFile::remove(damageMarkOf(fileName));
+}
+
+QString recordedDamageText(const QString &fileName)
+{
+    return QStringLiteral("Die Datenbank %1 wurde bei einer früheren Prüfung oder einem Backup als "
+                          "beschädigt erkannt (vermerkt in %2). Sie wird nicht verändert: stellen "
+                          "Sie sie aus einer Datensicherung wieder her oder verbinden Sie eine "
+                          "andere Datenbank.")
+        .arg(shown(fileName), shown(damageMarkOf(fileName)));
 }
 
 QString lockedText(const QString &fileName)

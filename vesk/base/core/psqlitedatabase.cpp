@@ -381,6 +381,7 @@ void PSQLiteDatabase::protectFile(const QString &fileName, const Check &check)
     switch (check.finding) {
     case Finding::Sound:
         ProtectedFiles::protect(fileName, false);
+        DatabaseGuard::forgetDamage(fileName);
         break;
     case Finding::Locked:
     case Finding::Unreadable:
@@ -456,6 +457,9 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Missing, QStringLiteral("Die Datei existiert nicht."));
     if (st.st_size == 0)
         return found(Finding::Damaged, QStringLiteral("Die Datei ist leer (0 Bytes)."));
+    // Damage an earlier process found (an index the quick check does not compare).
+    if (DatabaseGuard::hasRecordedDamage(fileName))
+        return found(Finding::Damaged, DatabaseGuard::recordedDamageText(fileName));
     QString error;
     int code = SQLITE_OK;
     // Read-only: the check never writes the file, nor takes a log beside it into it.

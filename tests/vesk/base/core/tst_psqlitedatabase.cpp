@@ -4,6 +4,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -1156,6 +1157,54 @@ private slots:
         db.exec(QStringLiteral("DELETE FROM t WHERE x = 2;"));
         QVERIFY2(db.lastError().contains(QStringLiteral("nicht in Ordnung")), qPrintable(db.lastError()));
         QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
+        db.close();
+
+        // After a restart (another process) the start's quick check still passes the file: the
+        // damage found stays recorded, the start reports it and no write goes in.
+        QProcess restart;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_DAMAGED_FILE"), file);
+        restart.setProcessEnvironment(env);
+        restart.setProcessChannelMode(QProcess::MergedChannels);
+        restart.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("-only"), QStringLiteral("TestPSQLiteDatabase"),
+                       QStringLiteral("recordedDamageAfterARestart")});
+        QVERIFY(restart.waitForFinished(60000));
+        const QByteArray said = restart.readAll();
+        QVERIFY2(restart.exitCode() == 0 && said.contains("PASS   : TestPSQLiteDatabase::recordedDamageAfterARestart"),
+                 said.constData());
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
+
+        // A restored file in its place is written again, and the mark of the old one goes.
+        const QString restored = folder.file(QStringLiteral("restored.db"));
+        QVERIFY(plainExec(restored, "CREATE TABLE t (x INT4); INSERT INTO t VALUES (5);"));
+        QVERIFY(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file).constData()) == 0);
+        const PSQLiteDatabase::Check again = PSQLiteDatabase::checkFile(file);
+        QCOMPARE(again.finding, PSQLiteDatabase::Finding::Sound);
+        PSQLiteDatabase::protectFile(file, again);
+        PSQLiteDatabase after(file);
+        QVERIFY(after.open());
+        after.exec(QStringLiteral("INSERT INTO t VALUES (6);"));
+        QCOMPARE(after.lastError(), QString());
+        QVERIFY(!DatabaseGuard::hasRecordedDamage(file));
+    }
+
+    // Run by indexDamageFoundByTheWholeCheck as the next start of the program.
+    void recordedDamageAfterARestart()
+    {
+        const QString file = qEnvironmentVariable("VESK_DAMAGED_FILE");
+        if (file.isEmpty())
+            QSKIP("started by indexDamageFoundByTheWholeCheck");
+        QVERIFY(!PSQLiteDatabase::isProtected(file));
+        const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file);
+        PSQLiteDatabase::protectFile(file, check);
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Damaged);
+        QVERIFY2(check.text.contains(QStringLiteral("beschädigt")), qPrintable(check.text));
+        QVERIFY(!DatabaseGuard::writeRefusal(file).isEmpty());
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DELETE FROM t WHERE x = 2;"));
+        QVERIFY2(!db.lastError().isEmpty(), "written into a file found damaged");
     }
 
     void waitsForAnotherWriter()
