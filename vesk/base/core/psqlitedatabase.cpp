@@ -457,9 +457,6 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Missing, QStringLiteral("Die Datei existiert nicht."));
     if (st.st_size == 0)
         return found(Finding::Damaged, QStringLiteral("Die Datei ist leer (0 Bytes)."));
-    // Damage an earlier process found (an index the quick check does not compare).
-    if (DatabaseGuard::hasRecordedDamage(fileName))
-        return found(Finding::Damaged, DatabaseGuard::recordedDamageText(fileName));
     QString error;
     int code = SQLITE_OK;
     // Read-only: the check never writes the file, nor takes a log beside it into it.
@@ -545,6 +542,10 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Damaged,
                      QStringLiteral("Der Datei fehlen Tabellen der Praxis-Datenbank (%1).")
                          .arg(missing.join(QStringLiteral(", "))));
+    // Damage an earlier process found that this check does not see (an index that lost rows,
+    // which only the whole check compares).
+    if (DatabaseGuard::hasRecordedDamage(fileName))
+        return found(Finding::Damaged, DatabaseGuard::recordedDamageText(fileName));
     return Check();
 }
 
