@@ -1679,6 +1679,36 @@ private slots:
         QVERIFY(!Container::DatabaseSnapshot::damage(QFile::encodeName(linked), false).isEmpty());
     }
 
+    // The backups open a database only through openSnapshotConnection, which resolves the
+    // folders of the path (a folder chosen through a link) and refuses a link as the file
+    // itself; patientCount alone reads a file on its own (a copy, links followed).
+    void backupsOpenDatabasesOnlyThroughTheSnapshotOpener()
+    {
+        using CppSource::Token;
+        const auto opens = [](const QList<Token> &tokens) {
+            int n = 0;
+            for (int k = 0; k + 1 < tokens.size(); ++k)
+                if (tokens.at(k).kind == Token::Word
+                    && tokens.at(k).text.startsWith(QLatin1String("sqlite3_open"))
+                    && tokens.at(k + 1).text == QLatin1String("("))
+                    ++n;
+            return n;
+        };
+        QStringList bypassing;
+        int allowed = 0;
+        for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk/backup")})) {
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            int inside = 0;
+            for (const char *function : {"openSnapshotConnection", "patientCount"})
+                inside += opens(CppSource::functionBody(all, QLatin1String(function)));
+            allowed += inside;
+            if (opens(all) != inside)
+                bypassing << file.name;
+        }
+        QCOMPARE(allowed, 2);
+        QVERIFY2(bypassing.isEmpty(), qPrintable(bypassing.join(QLatin1Char('\n'))));
+    }
+
     // Backups are written, listed and rotated only by writeBackup, whose rotation compares the
     // practice's patients: no other code of the programs forms the backups' names or trailers,
     // reads the list of own backups, or packs a container as a backup; and every call that may
