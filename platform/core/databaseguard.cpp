@@ -1,6 +1,7 @@
 // The guard before every read-write connection to a database file.
 #include "databaseguard.h"
 
+#include "atomicwriter.h"
 #include "protectedfiles.h"
 
 #include <QDir>
@@ -69,6 +70,18 @@ QSet<FileStamp> &soundFiles()
 {
     static QSet<FileStamp> files;
     return files;
+}
+
+QByteArray stampText(const FileStamp &s)
+{
+    return QByteArray::number(s.device) + ' ' + QByteArray::number(s.inode) + ' '
+           + QByteArray::number(s.seconds) + ' ' + QByteArray::number(s.nanoseconds);
+}
+
+// The mark of recorded damage beside the database: the stamp of the very file found damaged.
+QString damageMarkOf(const QString &fileName)
+{
+    return fileName + QStringLiteral(".vesk-beschaedigt");
 }
 
 QString shown(const QString &fileName)
@@ -168,11 +181,10 @@ QString wholeCheckProblem(const QString &fileName)
             return lockedText(fileName);
         if (code == SQLITE_OK) // refused by the guard, by name
             return error;
-        if (!isDamageCode(code))
+        if (!isDamageCode(code) || !reportDamage(fileName))
             return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
                                   "verändert.")
-                .arg(shown(fileName), error);
-        reportDamage(fileName);
+                .arg(shown(fileName), isDamageCode(code) ? readError(fileName) : error);
         return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
             .arg(shown(fileName), error);
@@ -197,8 +209,12 @@ QString wholeCheckProblem(const QString &fileName)
                               "verändert.")
             .arg(shown(fileName), message);
     if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")}) {
-        // Every connection of this process keeps from writing into it from now on.
-        reportDamage(fileName);
+        // Every connection of this process keeps from writing into it from now on; unless the
+        // findings came from a read that failed.
+        if (!reportDamage(fileName))
+            return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird "
+                                  "nicht verändert.")
+                .arg(shown(fileName), readError(fileName));
         return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
             .arg(shown(fileName), rc != SQLITE_OK ? message : findings.join(QStringLiteral("; ")));
@@ -280,6 +296,10 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
                               "Ordnung gemeldet. Stellen Sie sie aus einer Datensicherung wieder "
                               "her oder verbinden Sie eine andere Datenbank.")
             .arg(shown(fileName));
+    if (hasRecordedDamage(fileName)) {
+        ProtectedFiles::protect(fileName);
+        return recordedDamageText(fileName);
+    }
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
         if (missing == Missing::CreateAsked || (missing == Missing::Create && !wasSeen(fileName)))
@@ -423,9 +443,91 @@ bool isDamageCode(int resultCode)
     return (resultCode & 0xff) == SQLITE_CORRUPT || (resultCode & 0xff) == SQLITE_NOTADB;
 }
 
-void reportDamage(const QString &fileName)
+QString readError(const QString &fileName)
 {
+    // Read through SQLite's own file layer: the bytes SQLite read, the errors it met, and a
+    // close that leaves the locks of the process's other connections to the file alone.
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
+        return QString();
+    const QByteArray path = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    // SQLite's file layer reads the name's URI parameters behind its end: two more zero bytes.
+    const QByteArray name = path + QByteArray(2, '\0');
+    QByteArray handle(vfs->szOsFile, '\0');
+    auto *file = reinterpret_cast<sqlite3_file *>(handle.data());
+    int outFlags = 0;
+    const int opened = vfs->xOpen(vfs, name.constData(), file,
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
+    if (opened != SQLITE_OK) {
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+        return QString::fromUtf8(sqlite3_errstr(opened));
+    }
+    QString error;
+    sqlite3_int64 size = 0;
+    int rc = file->pMethods->xFileSize(file, &size);
+    QByteArray chunk(1 << 16, '\0');
+    for (sqlite3_int64 at = 0; rc == SQLITE_OK && at < size; at += chunk.size()) {
+        const int length = int(qMin<sqlite3_int64>(chunk.size(), size - at));
+        rc = file->pMethods->xRead(file, chunk.data(), length, at);
+        if (rc == SQLITE_IOERR_SHORT_READ)
+            rc = SQLITE_OK; // the file shrank meanwhile: what is there was read
+    }
+    if (rc != SQLITE_OK)
+        error = QString::fromUtf8(sqlite3_errstr(rc));
+    file->pMethods->xClose(file);
+    return error;
+}
+
+bool reportDamage(const QString &fileName)
+{
+    // A read that failed says nothing about the content: SQLite reports some as "malformed".
+    if (!readError(fileName).isEmpty())
+        return false;
     ProtectedFiles::protect(fileName);
+    // Kept beyond this process: damage that the start's quick check does not see (an index that
+    // lost rows) would otherwise be written into again after the next start. Where the mark
+    // cannot be written, the file is still protected in this process.
+    FileStamp stamp;
+    if (stampOf(fileName, &stamp) && !hasRecordedDamage(fileName))
+        (void)Platform::writeFileAtomically(damageMarkOf(fileName), stampText(stamp) + '\n');
+    return true;
+}
+
+bool hasRecordedDamage(const QString &fileName)
+{
+    const QString markName = damageMarkOf(fileName);
+    QFile mark(markName);
+    if (!mark.exists())
+        return false;
+    FileStamp stamp;
+    if (!stampOf(fileName, &stamp))
+        return false; // missing: the other checks speak
+    if (!mark.open(QIODevice::ReadOnly))
+        return true; // unread, it may be this file's: left to the user, named
+    const QByteArray recorded = mark.readLine().trimmed();
+    if (mark.error() != QFileDevice::NoError)
+        return true;
+    mark.close();
+    if (recorded == stampText(stamp))
+        return true;
+    // A mark of another file under this name: the damaged one was replaced (restored).
+    QFile::remove(markName);
+    return false;
+}
+
+void forgetDamage(const QString &fileName)
+{
+    QFile::remove(damageMarkOf(fileName));
+}
+
+QString recordedDamageText(const QString &fileName)
+{
+    return QStringLiteral("Die Datenbank %1 wurde bei einer früheren Prüfung oder einem Backup als "
+                          "beschädigt erkannt (vermerkt in %2). Sie wird nicht verändert: stellen "
+                          "Sie sie aus einer Datensicherung wieder her oder verbinden Sie eine "
+                          "andere Datenbank.")
+        .arg(shown(fileName), shown(damageMarkOf(fileName)));
 }
 
 QString lockedText(const QString &fileName)

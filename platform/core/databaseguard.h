@@ -76,10 +76,29 @@ sqlite3 *openForReading(const QString &fileName, int busyTimeoutMs, QString *err
 bool isLockCode(int resultCode);
 bool isDamageCode(int resultCode);
 
+// The error met when fileName is read through whole by SQLite's own file layer (as SQLite reads
+// it; a failing disk or share, no permission), "" when every byte reads. SQLite answers some read
+// errors as damage ("database disk image is malformed" while it loads the schema): damage stands
+// only for a file that reads.
+QString readError(const QString &fileName);
+
 // Records that fileName was found damaged while the programs ran (a statement or a backup met
 // damage): from now on every connection of this process to it only reads, and every write is
-// refused by name, until a restored file takes its place.
-void reportDamage(const QString &fileName);
+// refused by name, until a restored file takes its place. The one way damage is recorded: false,
+// and nothing recorded, when the file does not read through (readError): a read error is no
+// damage, and the caller names it as such.
+// Besides, the damage is recorded beside the file (fileName + ".vesk-beschaedigt", holding the
+// file's stamp), so that every later process refuses to write into that very file as well.
+bool reportDamage(const QString &fileName);
+
+// Whether damage of this very file was recorded by an earlier process (a mark of a file since
+// replaced under the name, as a restore does, is removed); writeRefusal refuses such a file and
+// the start's check reports it damaged.
+bool hasRecordedDamage(const QString &fileName);
+// The refusal naming recorded damage and its mark.
+QString recordedDamageText(const QString &fileName);
+// Removes the record: a check found this file sound.
+void forgetDamage(const QString &fileName);
 
 // The refusal of a write that met a lock: names the file.
 QString lockedText(const QString &fileName);

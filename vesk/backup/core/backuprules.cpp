@@ -7,6 +7,7 @@
 #include "databasesnapshot.h"
 #include "files.h"
 #include "foldercontainer.h"
+#include "inilines.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "practiceschema.h"
@@ -15,6 +16,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -61,6 +63,25 @@ QString practiceDatabasePath(const QString &databaseFile, const QString &program
     if (name.isEmpty() || programFolder.isEmpty())
         return QString();
     return QDir::cleanPath(withoutTrailingSlashes(programFolder) + QLatin1Char('/') + name);
+}
+
+// A folder as the file system holds it: cleaned, the links on the way resolved; cleaned only
+// when it does not exist. A folder chosen through a link (a medium, an own folder, the home
+// folder) is the same folder as its real path: paths below it are compared resolved.
+QString resolvedFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(withoutTrailingSlashes(folder));
+    const QString real = QFileInfo(clean).canonicalFilePath();
+    return real.isEmpty() ? clean : real;
+}
+
+// The practice database's path with the program folder resolved; the name's own parts (a linked
+// folder below the program folder, a link as the file) stay as they are.
+QString resolvedPracticeDatabasePath(const QString &databaseFile, const QString &programFolder)
+{
+    if (programFolder.isEmpty())
+        return QString();
+    return practiceDatabasePath(databaseFile, resolvedFolder(programFolder));
 }
 
 // The path of `path` below the folder root ("a/b.db"), "" when it does not lie below it.
@@ -515,24 +536,65 @@ bool overwriteEnabled(const QString &iniFile)
     return ini.isLoaded() && ini.readBoolEntry(QStringLiteral("Ueberschreiben"), false);
 }
 
-QStringList extraFiles(const QString &iniFile, const QString &programFolder)
+QStringList extraFiles(const QString &iniFile, const QString &programFolder, QStringList *leftOut)
 {
     QStringList files;
     const QStringList items
         = readBackupKey(iniFile, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"))
               .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QDir root(programFolder);
+    const auto notTaken = [leftOut](const QString &item, const QString &why) {
+        if (leftOut)
+            *leftOut << QStringLiteral("%1: %2").arg(item, why);
+    };
     for (const QString &item : items) {
-        const QString name = item.trimmed();
-        if (name.isEmpty())
+        const QString typed = item.trimmed();
+        if (typed.isEmpty())
             continue;
         // "vorlagen\brief.odt" as typed by users of the Windows separator.
-        const QString slashed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (QFileInfo(QDir(programFolder).filePath(name)).isFile())
-            files << name;
-        else if (QFileInfo(QDir(programFolder).filePath(slashed)).isFile())
-            files << slashed;
+        QString name = typed;
+        if (!QFileInfo::exists(root.filePath(name)))
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString clean = QDir::cleanPath(name);
+        if (QDir::isAbsolutePath(name) || clean == QLatin1String("..")
+            || clean.startsWith(QLatin1String("../")) || clean == QLatin1String(".")) {
+            notTaken(typed, QStringLiteral("liegt nicht im Programmordner"));
+            continue;
+        }
+        const QFileInfo info(root.filePath(clean));
+        if (info.isSymLink()) {
+            notTaken(typed, QStringLiteral("ist eine Verknüpfung"));
+        } else if (info.isFile()) {
+            if (!files.contains(clean))
+                files << clean;
+        } else if (info.isDir()) {
+            // A folder is taken whole: every plain file below it (links are not followed).
+            QStringList found;
+            QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << clean + it.next().mid(info.filePath().size());
+            found.sort();
+            for (const QString &file : found)
+                if (!files.contains(file))
+                    files << file;
+        } else if (info.exists()) {
+            notTaken(typed, QStringLiteral("ist keine gewöhnliche Datei"));
+        } else {
+            notTaken(typed, QStringLiteral("nicht gefunden"));
+        }
     }
     return files;
+}
+
+QString extraFilesLeftOutText(const QStringList &leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    return QStringLiteral("Diese \"Zusätzlichen Dateien\" (vesk.ini, [Backup] Zusatzdateien) "
+                          "sind nicht im Backup:\n\n%1\n\nEs werden nur Dateien und Ordner im "
+                          "Programmordner gesichert.")
+        .arg(leftOut.join(QLatin1Char('\n')));
 }
 
 QString ownSourceFolder(const QString &iniFile)
@@ -632,19 +694,27 @@ QString minimalBackupRefusal(const QString &databaseFile, const QString &program
         .arg(databaseFile);
 }
 
+bool holdsPracticeDatabase(const QString &source, const QString &databaseFile,
+                           const QString &programFolder)
+{
+    const QString real = resolvedPracticeDatabasePath(databaseFile, programFolder);
+    return !real.isEmpty() && !pathBelow(real, resolvedFolder(source)).isEmpty();
+}
+
 QString linkedDatabaseRefusal(const QString &databaseFile, const QString &programFolder,
                               const QString &source)
 {
     if (practiceDatabaseName(databaseFile).isEmpty())
         return QString::fromUtf8(NoPracticeDatabaseText);
     const QString path = practiceDatabasePath(databaseFile, programFolder);
-    const QString root = QDir::cleanPath(withoutTrailingSlashes(source));
-    if (path.isEmpty() || pathBelow(path, root).isEmpty())
+    const QString real = resolvedPracticeDatabasePath(databaseFile, programFolder);
+    const QString root = resolvedFolder(source);
+    if (path.isEmpty() || pathBelow(real, root).isEmpty())
         return QString();
     // Every step from the folder backed up down to the file, as the backup walks it.
     bool linked = false;
     QString step = root == QLatin1String("/") ? QString() : root;
-    for (const QString &part : pathBelow(path, root).split(QLatin1Char('/'))) {
+    for (const QString &part : pathBelow(real, root).split(QLatin1Char('/'))) {
         step += QLatin1Char('/') + part;
         linked = linked || QFileInfo(step).isSymLink();
     }
@@ -708,7 +778,7 @@ QString backupRefusal(Kind kind, const QString &databaseFile, const QString &pro
             return minimal;
     }
     const QString root = QDir::cleanPath(withoutTrailingSlashes(source));
-    if (pathBelow(path, root).isEmpty())
+    if (!holdsPracticeDatabase(source, databaseFile, programFolder))
         return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nliegt nicht im Ordner\n\n%2\n\nder "
                               "gesichert wird; das Backup enthielte sie nicht. Es wurde kein "
                               "Backup erstellt; ältere Backups bleiben erhalten. Legen Sie die "
@@ -734,8 +804,7 @@ QString backupRefusal(Kind kind, const QString &databaseFile, const QString &pro
     return backupRefusal(kind, databaseFile, programFolder, source, true);
 }
 
-QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
-                               const QStringList &extra)
+const QStringList &minimalBackupEntries()
 {
     static const char *const fixed[] = {"/backauto",
                                         "/backup.log",
@@ -779,11 +848,71 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
                                         "/_rfecode.txt",
                                         "/_reporting.txt",
                                         "/logo*.jpg",
-                                        "/tariffs/tariffs.db"};
+                                        "/tariffs/tariffs.db",
+                                        // The bookkeeping (bookings database, account plan,
+                                        // statements), the day clinic's attendance lists, the
+                                        // reminder texts and the record of sent invoices.
+                                        "/finance/",
+                                        "/Praesenzlisten_TK/",
+                                        "/reminder/",
+                                        "/medidata/medidata.db"};
+    static const QStringList entries = [] {
+        QStringList list;
+        for (const char *f : fixed)
+            list << QString::fromLatin1(f);
+        return list;
+    }();
+    return entries;
+}
+
+const QStringList &notInMinimalBackup()
+{
+    // Each with its reason; the full backup holds them all.
+    static const QStringList entries{
+        // Lists and catalogues the program ships or downloads again, and what it builds from them.
+        QStringLiteral("/tariffs/"), QStringLiteral("/tarmed_mdb/"), QStringLiteral("/medi_list/"),
+        QStringLiteral("/migel_list/"), QStringLiteral("/labor_list/"),
+        QStringLiteral("/physio_list/"), QStringLiteral("/galinfo/"), QStringLiteral("/plz_kt.txt"),
+        QStringLiteral("/KPtarmed.txt"), QStringLiteral("/c/"), QStringLiteral("/messages"),
+        // The program's own files: manuals, translations, pictures, its update key.
+        QStringLiteral("/release.html"), QStringLiteral("/sql_help.html"),
+        QStringLiteral("/qt_de.qm"), QStringLiteral("/work.gif"),
+        QStringLiteral("/vesk_update_key.pem"), QStringLiteral("/Benutzerhandbuch_VO_Dezade.pdf"),
+        QStringLiteral("/mdinvoiceresponse_xml4.00_v1.1_d.pdf"),
+        QStringLiteral("/mdinvoicerequest_xml4.00_v1.2_deutsch.pdf"),
+        // Listings of the tariff tools, exports opened in the office program at once.
+        QStringLiteral("/test_listen.txt"), QStringLiteral("/tarmedTEST.txt"),
+        QStringLiteral("/Unbenannt*"),
+        // Copies the own-medicament editor keeps of tariffs/tariffs.db, which is packed itself.
+        QStringLiteral("/medi_backup"),
+        // Documents exchanged with outside parties (XML invoices and answers, the clearing's and
+        // the bank's files) and their protocols: large, and kept by the other side as well.
+        QStringLiteral("/medidata/"), QStringLiteral("/postfinance/"), QStringLiteral("/xml"),
+        QStringLiteral("/xml_log/"),
+        // The backups' own bookkeeping, which belongs to this program folder and this PC.
+        QStringLiteral("/.vesk-backups"), QStringLiteral("/.vesk-restore-pending"),
+        // The private folder of the backups' temporary database copies.
+        QStringLiteral("/.vesk-snapshots")};
+    return entries;
+}
+
+QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
+                               const QStringList &extra)
+{
     const QString root = withoutTrailingSlashes(programFolder);
     QStringList names;
-    for (const char *f : fixed) {
-        const QString name = QString::fromLatin1(f);
+    for (const QString &name : minimalBackupEntries()) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            // A folder: every plain file below it (links are not followed).
+            QStringList found;
+            QDirIterator it(root + name, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next().mid(root.size());
+            found.sort();
+            names << found;
+            continue;
+        }
         if (!name.contains(QLatin1Char('*'))) {
             names << name;
             continue;
@@ -1182,7 +1311,8 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         if (!result.error.isEmpty())
             return result;
         practicePath = practiceDatabasePath(practiceDatabase, program);
-        practiceEntry = pathBelow(practicePath, QDir::cleanPath(root));
+        practiceEntry = pathBelow(resolvedPracticeDatabasePath(practiceDatabase, program),
+                                  resolvedFolder(root));
     }
     // The name is claimed before the backup is written: another PC that backs up into this
     // folder meanwhile takes the next free second instead of writing over this one.
@@ -1298,12 +1428,21 @@ QString logLine(bool restore, const QString &from, const QString &to, const QDat
 bool appendLog(const QString &programFolder, const QString &line)
 {
     const QString path = QDir(programFolder).filePath(QStringLiteral("backup.log"));
+    // Read and replaced under the folder's save lock, which every process appending to it takes
+    // (two workstations of one program folder back up at the same set time): without it each
+    // would write back what it read before the other's line.
+    IniLine::SaveLock lock(path);
+    if (!lock.isHeld())
+        return false;
     QByteArray text;
     QFile f(path);
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly))
             return false;
         text = f.readAll();
+        // A log that cannot be read whole is not written over with its part.
+        if (f.error() != QFileDevice::NoError)
+            return false;
         f.close();
     }
     const QByteArray latin1 = line.toLatin1();

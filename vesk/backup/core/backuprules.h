@@ -16,8 +16,13 @@ namespace Backup {
 // left out; empty when vesk.ini cannot be read.
 QStringList targetFolders(const QString &iniFile);
 bool overwriteEnabled(const QString &iniFile);
-// The items of Zusatzdateien that exist as files in the program folder.
-QStringList extraFiles(const QString &iniFile, const QString &programFolder);
+// The files of the items of Zusatzdateien, relative to the program folder: a file as named, a
+// folder whole (every plain file below it). Items that are not taken (outside the program folder,
+// a link, not found, no plain file) go to *leftOut, each "item: why".
+QStringList extraFiles(const QString &iniFile, const QString &programFolder,
+                       QStringList *leftOut = nullptr);
+// The notice naming the items extraFiles left out; "" when none.
+QString extraFilesLeftOutText(const QStringList &leftOut);
 QString ownSourceFolder(const QString &iniFile);
 bool restoreChooseFolder(const QString &iniFile);
 // Writes a chosen folder as the target that Ablage names ("alle": the first); false when the
@@ -37,7 +42,16 @@ QByteArray trailerText(Kind kind, const QString &stamp);
 // The files of the minimal backup that exist, absolute, in their fixed order, then the database
 // file and the extra files not yet listed. The fixed list holds every file the program writes
 // into the program folder for the practice: its settings, the own code lists (_rfecode.txt,
-// _reporting.txt), the invoice logo (logo*.jpg) and tariffs/tariffs.db with the own medicaments.
+// _reporting.txt), the invoice logo (logo*.jpg), tariffs/tariffs.db with the own medicaments,
+// the bookkeeping (finance/), the day clinic's attendance lists (Praesenzlisten_TK/), the
+// reminder texts (reminder/) and the record of sent invoices (medidata/medidata.db).
+// The entries of that fixed list below the program folder ("/vesk.ini"; "/logo*.jpg" a pattern
+// of names; "/finance/" a folder, every plain file below it).
+const QStringList &minimalBackupEntries();
+// What the program keeps in the program folder that the minimal backup leaves out (shipped and
+// downloaded lists, the program's own files, documents exchanged with outside parties): entries
+// as above. Every path the program forms below the program folder is in one of the two lists.
+const QStringList &notInMinimalBackup();
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra);
 // The practice database as an entry of that list ("/" + its path relative to the program folder,
@@ -49,6 +63,11 @@ QString databaseEntry(const QString &databaseFile);
 // when it can.
 QString minimalBackupRefusal(const QString &databaseFile,
                              const QString &programFolder = QString());
+// Whether the folder source holds the practice database (a name relative to programFolder):
+// both compared with the links of their folders resolved, so that a folder chosen through a link
+// holds what its real path holds.
+bool holdsPracticeDatabase(const QString &source, const QString &databaseFile,
+                           const QString &programFolder);
 // Why a backup of the folder source would miss the practice database: no name given (no practice
 // database connected), or the database (a name relative to programFolder) lies in source but is a
 // symbolic link or is reached through one, which backups do not follow; "" when it is packed as

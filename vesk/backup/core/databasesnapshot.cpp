@@ -1,6 +1,8 @@
 // The consistent copy of an SQLite database for the folder containers.
 #include "databasesnapshot.h"
 
+#include "databaseguard.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -42,28 +44,69 @@ struct SnapshotBackupFinisher
     void operator()(sqlite3_backup *backup) const { sqlite3_backup_finish(backup); }
 };
 
-SnapshotConnection openSnapshotConnection(const QByteArray &path, int flags)
+// The path with the links of its folders resolved (the canonical folder plus the file's own
+// name); the path as given when its folder cannot be resolved. SQLite's NOFOLLOW refuses a link
+// in any part of a path: a folder chosen through a link (a backup medium, an own folder, the home
+// folder) would make every database in it "no database". Only a link in the file's own place
+// stays refused: the database behind it lies elsewhere and is not what the folder holds.
+QByteArray withResolvedFolder(const QByteArray &path)
 {
+    const QFileInfo info(QFile::decodeName(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return path;
+    return QFile::encodeName(QDir(folder).filePath(info.fileName()));
+}
+
+// The one way the backups open a database file: the folder resolved, a link as the file itself
+// refused, a cache of its own. `immutable`: read as the file lies, without locks, journal or
+// shared memory file.
+SnapshotConnection openSnapshotConnection(const QByteArray &path, int flags, bool immutable = false,
+                                          QString *error = nullptr)
+{
+    QByteArray name = withResolvedFolder(path);
+    if (immutable) {
+        name = "file:" + name.toPercentEncoding("/") + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(
-        path.constData(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
+        name.constData(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
     SnapshotConnection connection(db);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         connection.reset();
+    }
     return connection;
 }
 
-// The first 16 bytes of the connection's main file, read through SQLite's own file handle.
-bool hasSnapshotHeader(sqlite3 *db)
+enum class Header { Database, None, Unread };
+
+// The first 16 bytes of the connection's main file, read through SQLite's own file handle. A read
+// that fails (not one that finds the file shorter) says nothing about the file: Unread.
+Header snapshotHeader(sqlite3 *db)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || !file->pMethods)
-        return false;
+        return Header::None;
     char head[16] = {};
-    if (file->pMethods->xRead(file, head, 16, 0) != SQLITE_OK)
-        return false;
-    return std::memcmp(head, "SQLite format 3\0", 16) == 0;
+    const int rc = file->pMethods->xRead(file, head, 16, 0);
+    if (rc == SQLITE_IOERR_SHORT_READ)
+        return Header::None;
+    if (rc != SQLITE_OK)
+        return Header::Unread;
+    return std::memcmp(head, "SQLite format 3\0", 16) == 0 ? Header::Database : Header::None;
+}
+
+QString snapshotUnreadableText(const QByteArray &path, const QString &error)
+{
+    return QStringLiteral("Die Datenbank\n\n%1\n\nkann nicht gelesen werden (Lesefehler des "
+                          "Datenträgers oder keine Berechtigung: %2). Es wurde kein Backup "
+                          "erstellt; ältere Backups bleiben erhalten. Prüfen Sie das Laufwerk und "
+                          "wiederholen Sie das Backup.")
+        .arg(QFile::decodeName(path), error);
 }
 
 bool isSnapshotLockCode(int rc)
@@ -240,8 +283,13 @@ DatabaseSnapshot::~DatabaseSnapshot() = default;
 bool DatabaseSnapshot::isDatabase(const QByteArray &path, bool readable)
 {
     const SnapshotConnection db = openSnapshotConnection(path, SQLITE_OPEN_READONLY);
-    if (!db || !hasSnapshotHeader(db.get()))
+    if (!db)
         return false;
+    // A header that cannot be read is taken as a database: its snapshot names the read error,
+    // where plain bytes would fail without it or a database name call it damaged.
+    const Header header = snapshotHeader(db.get());
+    if (header != Header::Database)
+        return header == Header::Unread;
     // A lock held by a writer still means a database.
     if (!readable)
         return true;
@@ -273,14 +321,29 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
     m_error.clear();
     m_damage.clear();
     const auto damaged = [this, &path](const QString &answer) {
+        // SQLite answers some read errors as damage: a file that does not read is no damage.
+        const QString readError = DatabaseGuard::readError(QFile::decodeName(path));
+        if (!readError.isEmpty()) {
+            m_error = snapshotUnreadableText(path, readError);
+            return Outcome::Failed;
+        }
         m_damage = answer;
         m_error = snapshotDamagedText(path, answer);
         return Outcome::Damaged;
     };
     // Only read: the backup never changes what it backs up.
     const SnapshotConnection source = openSnapshotConnection(path, SQLITE_OPEN_READONLY);
-    if (!source || !hasSnapshotHeader(source.get()))
+    if (!source)
         return Outcome::NotADatabase;
+    switch (snapshotHeader(source.get())) {
+    case Header::Database:
+        break;
+    case Header::None:
+        return Outcome::NotADatabase;
+    case Header::Unread:
+        m_error = snapshotUnreadableText(path, DatabaseGuard::readError(QFile::decodeName(path)));
+        return Outcome::Failed;
+    }
     sqlite3_busy_timeout(source.get(), SnapshotBusyTimeoutMs);
 
     // One read transaction for the whole copy, so that every step sees the same state of the
@@ -399,19 +462,13 @@ QFile &DatabaseSnapshot::file()
 
 QString DatabaseSnapshot::damage(const QByteArray &path, bool recover)
 {
-    QByteArray name = path;
-    int flags = recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    if (!recover) {
-        // immutable: nothing is locked, no journal or shared memory file is made beside it.
-        name = "file:" + QByteArray(path).toPercentEncoding("/") + "?immutable=1";
-        flags |= SQLITE_OPEN_URI;
-    }
-    sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &raw,
-                                   flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_PRIVATECACHE, nullptr);
-    SnapshotConnection db(raw);
-    if (rc != SQLITE_OK)
-        return QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    // Without `recover` immutable: nothing is locked, no journal or shared memory file is made
+    // beside it.
+    QString error;
+    const SnapshotConnection db = openSnapshotConnection(
+        path, recover ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, !recover, &error);
+    if (!db)
+        return error;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(5)", -1, &stmt, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(db.get()));

@@ -780,21 +780,24 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
     const QByteArray key = cryptKeyText(confirmedPassword);
     const bool rotate = Backup::overwriteEnabled(iniFile());
     const QString source = withoutSlash(slashes(minimal ? programFolder() : sourceFolder));
+    QStringList extraLeftOut;
     const QStringList files
-        = minimal ? Backup::minimalBackupFiles(source, connectionSettings.databaseFile,
-                                               Backup::extraFiles(iniFile(), programFolder()))
+        = minimal ? Backup::minimalBackupFiles(
+                        source, connectionSettings.databaseFile,
+                        Backup::extraFiles(iniFile(), programFolder(), &extraLeftOut))
                   : QStringList();
     QStringList failures;
+    // Named once, whatever the targets: what the user listed and no backup holds.
+    if (!extraLeftOut.isEmpty())
+        failures << Backup::extraFilesLeftOutText(extraLeftOut);
     QStringList keptEarlier;
     // The rotation compares the practice's patients when the folder backed up holds its database:
-    // the program folder, or an own folder the program folder lies in.
-    const QString databasePath = QDir::cleanPath(
-        QDir(withoutSlash(slashes(programFolder()))).absoluteFilePath(connectionSettings.databaseFile));
-    const QString sourcePath = QDir::cleanPath(QDir(source).absolutePath());
-    const bool holdsPractice = !connectionSettings.databaseFile.trimmed().isEmpty()
-                               && (QDir::cleanPath(source)
-                                       == QDir::cleanPath(withoutSlash(slashes(programFolder())))
-                                   || databasePath.startsWith(sourcePath + QLatin1Char('/')));
+    // the program folder, or an own folder the program folder lies in (links resolved).
+    const QString program = withoutSlash(slashes(programFolder()));
+    const bool holdsPractice
+        = !connectionSettings.databaseFile.trimmed().isEmpty()
+          && (QDir::cleanPath(source) == QDir::cleanPath(program)
+              || Backup::holdsPracticeDatabase(source, connectionSettings.databaseFile, program));
     const QString practice = holdsPractice ? connectionSettings.databaseFile : QString();
     // A folder named twice among the targets (with and without "/", or through a link) gets one
     // backup: the second would only find the first one's file.

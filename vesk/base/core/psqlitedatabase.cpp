@@ -388,6 +388,7 @@ void PSQLiteDatabase::protectFile(const QString &fileName, const Check &check)
     switch (check.finding) {
     case Finding::Sound:
         ProtectedFiles::protect(fileName, false);
+        DatabaseGuard::forgetDamage(fileName);
         break;
     case Finding::Locked:
     case Finding::Unreadable:
@@ -474,7 +475,8 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         if (code == SQLITE_OK) // a log of another state beside it, named
             return found(Finding::Damaged, error);
         if (DatabaseGuard::isDamageCode(code)) {
-            DatabaseGuard::reportDamage(fileName);
+            if (!DatabaseGuard::reportDamage(fileName))
+                return unreadable(DatabaseGuard::readError(fileName));
             return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1").arg(error));
         }
         if (isReadFailure(code))
@@ -522,16 +524,18 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         if (isReadFailure(failure))
             return unreadable(message);
         // Damage found by any check (the backup's among them) keeps every connection of this
-        // process from writing into the file.
-        if (DatabaseGuard::isDamageCode(failure))
-            DatabaseGuard::reportDamage(fileName);
+        // process from writing into the file. A read error while SQLite loads the schema comes
+        // back as "malformed": the file is read through before it is called damaged.
+        if (DatabaseGuard::isDamageCode(failure) && !DatabaseGuard::reportDamage(fileName))
+            return unreadable(DatabaseGuard::readError(fileName));
         return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1").arg(message));
     }
     if (findings != QStringList{QStringLiteral("ok")}) {
         const QString readError = readFailuresOnly(findings);
         if (!readError.isEmpty())
             return unreadable(readError);
-        DatabaseGuard::reportDamage(fileName);
+        if (!DatabaseGuard::reportDamage(fileName))
+            return unreadable(DatabaseGuard::readError(fileName));
         return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1")
                                            .arg(findings.join(QStringLiteral("; "))));
     }
@@ -545,6 +549,10 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Damaged,
                      QStringLiteral("Der Datei fehlen Tabellen der Praxis-Datenbank (%1).")
                          .arg(missing.join(QStringLiteral(", "))));
+    // Damage an earlier process found that this check does not see (an index that lost rows,
+    // which only the whole check compares).
+    if (DatabaseGuard::hasRecordedDamage(fileName))
+        return found(Finding::Damaged, DatabaseGuard::recordedDamageText(fileName));
     return Check();
 }
 
@@ -615,10 +623,14 @@ void PSQLiteDatabase::fail(const QString &sql, const QString &message, int code)
     } else if (m_db && DatabaseGuard::isLockCode(code)) {
         // Held by another program: nothing is known about the content, the next write tries again.
         m_lastError = QStringLiteral("%1 (%2)").arg(DatabaseGuard::lockedText(m_fileName), message);
+    } else if (m_db && DatabaseGuard::isDamageCode(code) && !DatabaseGuard::reportDamage(m_fileName)) {
+        // "Malformed" from a read that failed: nothing is known about the content.
+        m_lastError = QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2: %3).")
+                          .arg(QDir::toNativeSeparators(m_fileName), message,
+                               DatabaseGuard::readError(m_fileName));
     } else if (m_db && DatabaseGuard::isDamageCode(code)) {
-        // Damage found while the program runs: from now on no connection of this process writes
-        // into the file, this one included.
-        DatabaseGuard::reportDamage(m_fileName);
+        // Damage found while the program runs (and recorded above): from now on no connection of
+        // this process writes into the file, this one included.
         m_protected = true;
         m_refusal = DatabaseGuard::writeRefusal(m_fileName);
         sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);

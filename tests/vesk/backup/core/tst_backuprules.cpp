@@ -297,6 +297,60 @@ private slots:
         QVERIFY(!restoreChooseFolder(ini));
     }
 
+    // Every item of "Zusätzliche Dateien" is taken (a folder whole) or named with its reason;
+    // none vanishes without a word.
+    void extraFilesAreTakenOrNamed_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("file") << "vorlagen/brief.odt" << QStringList{"vorlagen/brief.odt"} << "";
+        QTest::newRow("windows separator")
+            << "vorlagen\\brief.odt" << QStringList{"vorlagen/brief.odt"} << "";
+        QTest::newRow("folder whole")
+            << "Dokumente" << QStringList{"Dokumente/a.txt", "Dokumente/tief/b.txt"} << "";
+        QTest::newRow("misspelt") << "vorlagen/brif.odt" << QStringList() << "nicht gefunden";
+        QTest::newRow("above") << "../aussen.txt" << QStringList() << "nicht im Programmordner";
+        QTest::newRow("absolute") << "/etc/hosts" << QStringList() << "nicht im Programmordner";
+        QTest::newRow("link") << "verweis.txt" << QStringList() << "Verknüpfung";
+    }
+
+    void extraFilesAreTakenOrNamed()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, why);
+        TestSupport::TempProgramFolder pf;
+        const QString ini = pf.file(QStringLiteral("vesk.ini"));
+        QVERIFY(writeFile(ini, "[Backup]\n"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vorlagen/brief.odt")), "brief"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("Dokumente/a.txt")), "a"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("Dokumente/tief/b.txt")), "b"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("../aussen.txt")), "aussen"));
+        QVERIFY(QFile::link(pf.file(QStringLiteral("../aussen.txt")),
+                            pf.file(QStringLiteral("verweis.txt"))));
+        setIni(ini, QStringLiteral("Backup"), QStringLiteral("Zusatzdateien"), item);
+        QStringList leftOut;
+        QCOMPARE(extraFiles(ini, pf.path(), &leftOut), taken);
+        if (why.isEmpty()) {
+            QCOMPARE(leftOut, QStringList());
+            QCOMPARE(extraFilesLeftOutText(leftOut), QString());
+            // What is taken comes back from the minimal backup.
+            QTemporaryDir targets;
+            const QString target = minimalBackupRestored(
+                targets, pf.path().chopped(1),
+                minimalBackupFiles(pf.path(), QString(), extraFiles(ini, pf.path())));
+            QVERIFY(!target.isEmpty());
+            for (const QString &name : taken)
+                QCOMPARE(readFile(target + QLatin1Char('/') + name), readFile(pf.file(name)));
+        } else {
+            QCOMPARE(leftOut.size(), 1);
+            QVERIFY2(leftOut.first().startsWith(item) && leftOut.first().contains(why),
+                     qPrintable(leftOut.first()));
+            QVERIFY(extraFilesLeftOutText(leftOut).contains(item));
+        }
+    }
+
     void fullBackupRestoresTheProgramFolder()
     {
         TestSupport::TempProgramFolder pf;
@@ -1117,6 +1171,103 @@ private slots:
         QVERIFY(minimalBackupRefusal(QStringLiteral("daten\\praxis.db "), root).isEmpty());
     }
 
+    // The minimal backup holds what the program writes for the practice below the program
+    // folder, folders of it whole: the bookkeeping, the day clinic's lists, the reminder texts.
+    void minimalBackupTakesThePracticesFolders()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        const QString root = pf.path().chopped(1);
+        const QStringList written{QStringLiteral("finance/kontoplan002.txt"),
+                                  QStringLiteral("Praesenzlisten_TK/2026_12.txt"),
+                                  QStringLiteral("reminder/remind_1.txt"),
+                                  QStringLiteral("reminder/remind_3.txt")};
+        for (const QString &name : written)
+            QVERIFY(writeFile(pf.file(name), name.toUtf8()));
+        QVERIFY(QDir().mkpath(pf.file(QStringLiteral("medidata"))));
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("finance/konten001.db"))));
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("medidata/medidata.db"))));
+        // Not the practice's: downloaded again.
+        QVERIFY(writeFile(pf.file(QStringLiteral("medi_list/medi_kapitel.txt")), "liste"));
+        const QStringList files = minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"), {});
+        QTemporaryDir targets;
+        const QString target = minimalBackupRestored(targets, root, files);
+        QVERIFY(!target.isEmpty());
+        for (const QString &name : written)
+            QCOMPARE(readFile(target + QLatin1Char('/') + name), name.toUtf8());
+        for (const char *database : {"finance/konten001.db", "medidata/medidata.db"})
+            QCOMPARE(patientCount(target + QLatin1Char('/') + QLatin1String(database)), qint64(0));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/medi_list")));
+    }
+
+    // Every path the programs form below the program folder (a literal joined to
+    // programFolder()) is either in the minimal backup or named as left out of it, with its
+    // reason: a new folder or file of the program cannot be left out of the minimal backup
+    // unseen.
+    void everyPathBelowTheProgramFolderIsSortedForTheMinimalBackup()
+    {
+        using CppSource::Token;
+        const auto covers = [](const QStringList &entries, const QString &path) {
+            for (const QString &entry : entries) {
+                if (entry.contains(QLatin1Char('*'))) {
+                    if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(entry))
+                            .match(path)
+                            .hasMatch())
+                        return true;
+                } else if (entry.endsWith(QLatin1Char('/'))
+                               ? (path.startsWith(entry) || path + QLatin1Char('/') == entry)
+                               : (path == entry || path.startsWith(entry + QLatin1Char('/'))
+                                  || (path.endsWith(QLatin1Char('/')) && entry.startsWith(path))
+                                  || entry.startsWith(path + QLatin1Char('/')))) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QStringList unsorted;
+        int joined = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            for (int k = 0; k + 3 < all.size(); ++k) {
+                // programFolder() + "name", + QStringLiteral("name"), + QLatin1String("name");
+                // QDir(programFolder()).filePath("name") and the like.
+                if (all.at(k).text != QLatin1String("programFolder")
+                    || all.at(k + 1).text != QLatin1String("(")
+                    || all.at(k + 2).text != QLatin1String(")"))
+                    continue;
+                int n = k + 3;
+                if (all.at(n).text == QLatin1String(")") && n + 3 < all.size()
+                    && all.at(n + 1).text == QLatin1String(".")
+                    && all.at(n + 2).kind == Token::Word
+                    && all.at(n + 2).text.endsWith(QLatin1String("ilePath")))
+                    n += 3;
+                else if (all.at(n).text == QLatin1String("+"))
+                    ;
+                else
+                    continue;
+                ++n;
+                if (n < all.size() && all.at(n).kind == Token::Word && n + 2 < all.size()
+                    && all.at(n + 1).text == QLatin1String("("))
+                    n += 2;
+                if (n >= all.size() || all.at(n).kind != Token::String)
+                    continue;
+                ++joined;
+                // The path alone of a text that goes on ("ocrb/): Codierzeile ...").
+                static const QRegularExpression pathPart(QStringLiteral("^[\\w.\\-/]*"));
+                const QString path = QLatin1Char('/') + pathPart.match(all.at(n).text).captured();
+                if (!covers(minimalBackupEntries(), path) && !covers(notInMinimalBackup(), path))
+                    unsorted << file.name + QLatin1Char(':') + QString::number(all.at(n).line)
+                                    + QStringLiteral(": ") + path;
+            }
+        }
+        QVERIFY2(joined > 50, qPrintable(QString::number(joined)));
+        QVERIFY2(unsorted.isEmpty(), qPrintable(unsorted.join(QLatin1Char('\n'))));
+        // The scan sees a path formed in either way.
+        QVERIFY(!covers(minimalBackupEntries(), QStringLiteral("/neu/")));
+        QVERIFY(covers(minimalBackupEntries(), QStringLiteral("/finance/konten001.db")));
+        QVERIFY(covers(minimalBackupEntries(), QStringLiteral("/reminder")));
+    }
+
     // An extra file deeper than one folder below the program folder comes back where it was,
     // not one level up.
     void minimalBackupKeepsDeeperExtraFilesInPlace()
@@ -1466,6 +1617,96 @@ private slots:
                                target),
                  QString());
         QCOMPARE(patientCount(target + QStringLiteral("/daten/praxis.db")), qint64(1));
+    }
+
+    // A folder chosen through a link is the folder it names: the own folder backed up, the
+    // medium written to and the folder restored into. The practice database in it is packed
+    // (and compared before rotating) and restored, never left out as "no database".
+    void foldersChosenThroughALinkHoldTheirDatabases()
+    {
+        QTemporaryDir disk;
+        const QString real = disk.filePath(QStringLiteral("real"));
+        const QString program = real + QStringLiteral("/vesk0000");
+        const QString name = QStringLiteral("praxis.db");
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(createPracticeDatabase(program + QStringLiteral("/praxis.db")));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(program + QStringLiteral("/praxis.db")).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(program + QStringLiteral("/vesk.ini"), "[Backup]\n"));
+        QVERIFY(writeFile(real + QStringLiteral("/Dokumente/brief.txt"), "Brief"));
+        QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("stick"))));
+        QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("neu"))));
+        const QString own = disk.filePath(QStringLiteral("own"));
+        const QString medium = disk.filePath(QStringLiteral("medium"));
+        const QString into = disk.filePath(QStringLiteral("into"));
+        QVERIFY(QFile::link(real, own));
+        QVERIFY(QFile::link(disk.filePath(QStringLiteral("stick")), medium));
+        QVERIFY(QFile::link(disk.filePath(QStringLiteral("neu")), into));
+        setOwnBackupsList(program + QStringLiteral("/.vesk-backups"));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+
+        // The program folder named through the link as well as by its real path.
+        for (const QString &programPath : QStringList{program, own + QStringLiteral("/vesk0000")}) {
+            QVERIFY2(holdsPracticeDatabase(own, name, programPath), qPrintable(programPath));
+            QVERIFY2(holdsPracticeDatabase(real, name, programPath), qPrintable(programPath));
+            QCOMPARE(backupRefusal(Kind::Full, name, programPath, own), QString());
+        }
+        QVERIFY(!holdsPracticeDatabase(disk.filePath(QStringLiteral("stick")), name, program));
+
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Full, own, {}, medium,
+                                     QStringLiteral("_20261214_220000"), true, QString(), name,
+                                     program);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.leftOutDatabases, QStringList());
+        const QString target = into + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
+                 QString());
+        QCOMPARE(patientCount(target + QStringLiteral("/vesk0000/praxis.db")), qint64(2));
+        QCOMPARE(readFile(target + QStringLiteral("/Dokumente/brief.txt")), QByteArray("Brief"));
+        // The check of a restored copy reads it through the link as well.
+        QCOMPARE(Container::DatabaseSnapshot::damage(
+                     QFile::encodeName(target + QStringLiteral("/vesk0000/praxis.db")), false),
+                 QString());
+        // A link in the database's own place still is no database of the folder.
+        const QString linked = disk.filePath(QStringLiteral("neu/linked.db"));
+        QVERIFY(QFile::link(program + QStringLiteral("/praxis.db"), linked));
+        QVERIFY(!Container::DatabaseSnapshot::damage(QFile::encodeName(linked), false).isEmpty());
+    }
+
+    // The backups open a database only through openSnapshotConnection, which resolves the
+    // folders of the path (a folder chosen through a link) and refuses a link as the file
+    // itself; patientCount alone reads a file on its own (a copy, links followed).
+    void backupsOpenDatabasesOnlyThroughTheSnapshotOpener()
+    {
+        using CppSource::Token;
+        const auto opens = [](const QList<Token> &tokens) {
+            int n = 0;
+            for (int k = 0; k + 1 < tokens.size(); ++k)
+                if (tokens.at(k).kind == Token::Word
+                    && tokens.at(k).text.startsWith(QLatin1String("sqlite3_open"))
+                    && tokens.at(k + 1).text == QLatin1String("("))
+                    ++n;
+            return n;
+        };
+        QStringList bypassing;
+        int allowed = 0;
+        for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk/backup")})) {
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            int inside = 0;
+            for (const char *function : {"openSnapshotConnection", "patientCount"})
+                inside += opens(CppSource::functionBody(all, QLatin1String(function)));
+            allowed += inside;
+            if (opens(all) != inside)
+                bypassing << file.name;
+        }
+        QCOMPARE(allowed, 2);
+        QVERIFY2(bypassing.isEmpty(), qPrintable(bypassing.join(QLatin1Char('\n'))));
     }
 
     // Backups are written, listed and rotated only by writeBackup, whose rotation compares the
@@ -2246,6 +2487,51 @@ private slots:
         };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    // Two workstations of one program folder append to backup.log at the same time (their
+    // nightly backups run at the same set time): every line of both is kept.
+    void logAppendsOfTwoProcessesAreAllKept()
+    {
+        TestSupport::TempProgramFolder pf;
+        constexpr int Lines = 150;
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_LOG_FOLDER"), pf.path());
+        env.insert(QStringLiteral("VESK_LOG_LINES"), QString::number(Lines));
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-only"), QStringLiteral("TestBackupRules"),
+                     QStringLiteral("logAppendsOfAnotherProcess")});
+        QVERIFY(other.waitForStarted());
+        int failed = 0;
+        for (int i = 0; i < Lines; ++i)
+            if (!appendLog(pf.path(), QStringLiteral("\nhier %1").arg(i)))
+                ++failed;
+        QVERIFY(other.waitForFinished(120000));
+        QVERIFY2(other.exitCode() == 0, other.readAll().constData());
+        QCOMPARE(failed, 0);
+        const QByteArray log = readFile(pf.file(QStringLiteral("backup.log")));
+        for (int i = 0; i < Lines; ++i) {
+            QVERIFY2(log.contains("\nhier " + QByteArray::number(i) + '\n')
+                         || log.endsWith("\nhier " + QByteArray::number(i)),
+                     qPrintable(QString::number(i)));
+            QVERIFY2(log.contains("\ndort " + QByteArray::number(i) + '\n')
+                         || log.endsWith("\ndort " + QByteArray::number(i)),
+                     qPrintable(QString::number(i)));
+        }
+        QCOMPARE(log.count('\n'), 2 * Lines);
+    }
+
+    void logAppendsOfAnotherProcess()
+    {
+        const QString folder = qEnvironmentVariable("VESK_LOG_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("started by logAppendsOfTwoProcessesAreAllKept");
+        const int lines = qEnvironmentVariableIntValue("VESK_LOG_LINES");
+        for (int i = 0; i < lines; ++i)
+            QVERIFY(appendLog(folder, QStringLiteral("\ndort %1").arg(i)));
     }
 
     // Times of day in the practice's zone, around both clock changes of 2026 (Zurich: 29 March

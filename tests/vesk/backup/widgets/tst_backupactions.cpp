@@ -1282,7 +1282,12 @@ private slots:
             if (kind == 3)
                 QVERIFY2(warning.contains(QStringLiteral("ist nicht in Ordnung")), qPrintable(warning));
             QCOMPARE(copies, QStringList());
-            QCOMPARE(BackupTestFiles::tree(pf.path()), original);
+            QMap<QString, QByteArray> now = BackupTestFiles::tree(pf.path());
+            // The damage found is recorded beside the database for the next starts; nothing
+            // else changed.
+            if (kind == 3)
+                QVERIFY(!now.take(QStringLiteral("praxis.db.vesk-beschaedigt")).isEmpty());
+            QCOMPARE(now, original);
         }
     }
 

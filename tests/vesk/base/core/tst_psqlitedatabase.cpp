@@ -4,6 +4,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -98,10 +99,14 @@ namespace {
 class FailingReads
 {
 public:
-    FailingReads(const QByteArray &name, sqlite3_int64 fromOffset)
+    // With afterReads >= 0, every read past that many reads of the file fails, wherever it
+    // reads (as a disk fails from some moment on).
+    FailingReads(const QByteArray &name, sqlite3_int64 fromOffset, int afterReads = -1)
     {
         s_name = name;
         s_from = fromOffset;
+        s_after = afterReads;
+        s_reads = 0;
         s_base = sqlite3_vfs_find(nullptr);
         s_vfs = *s_base;
         s_vfs.zName = "failing-reads";
@@ -130,17 +135,90 @@ private:
     }
     static int read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
     {
-        if (offset + amount > s_from)
+        if (s_after >= 0 ? s_reads++ >= s_after : offset + amount > s_from)
             return SQLITE_IOERR_READ;
         return s_realMethods->xRead(file, buffer, amount, offset);
     }
 
     static inline QByteArray s_name;
     static inline sqlite3_int64 s_from = 0;
+    static inline int s_after = -1;
+    static inline int s_reads = 0;
     static inline sqlite3_vfs *s_base = nullptr;
     static inline sqlite3_vfs s_vfs{};
     static inline const sqlite3_io_methods *s_realMethods = nullptr;
     static inline sqlite3_io_methods s_methods{};
+};
+
+// A read error of the medium one level lower: the system calls with which SQLite's unix file
+// layer reads fail with EIO after `afterReads` reads of files whose name ends in `name`.
+class FailingSystemReads
+{
+public:
+    FailingSystemReads(const QByteArray &name, int afterReads)
+    {
+        s_name = name;
+        s_after = afterReads;
+        s_reads = 0;
+        s_unix = sqlite3_vfs_find("unix");
+        for (const char *call : {"pread", "pread64", "read"})
+            s_unix->xSetSystemCall(s_unix, call, nullptr); // the real ones, as a start
+        s_pread = reinterpret_cast<PreadCall>(s_unix->xGetSystemCall(s_unix, "pread"));
+        s_pread64 = reinterpret_cast<PreadCall>(s_unix->xGetSystemCall(s_unix, "pread64"));
+        s_read = reinterpret_cast<ReadCall>(s_unix->xGetSystemCall(s_unix, "read"));
+        if (s_pread)
+            s_unix->xSetSystemCall(s_unix, "pread", reinterpret_cast<sqlite3_syscall_ptr>(&pread));
+        if (s_pread64)
+            s_unix->xSetSystemCall(s_unix, "pread64",
+                                   reinterpret_cast<sqlite3_syscall_ptr>(&pread64));
+        if (s_read)
+            s_unix->xSetSystemCall(s_unix, "read", reinterpret_cast<sqlite3_syscall_ptr>(&read));
+    }
+    ~FailingSystemReads() { s_unix->xSetSystemCall(s_unix, nullptr, nullptr); }
+
+private:
+    using PreadCall = ssize_t (*)(int, void *, size_t, off_t);
+    using ReadCall = ssize_t (*)(int, void *, size_t);
+    static bool fails(int fd)
+    {
+        char link[512] = {};
+        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t n = ::readlink(proc.constData(), link, sizeof link - 1);
+        if (n <= 0 || !QByteArray(link, int(n)).endsWith(s_name))
+            return false;
+        return s_reads++ >= s_after;
+    }
+    static ssize_t pread(int fd, void *b, size_t n, off_t at)
+    {
+        if (fails(fd)) {
+            errno = EIO;
+            return -1;
+        }
+        return s_pread(fd, b, n, at);
+    }
+    static ssize_t pread64(int fd, void *b, size_t n, off_t at)
+    {
+        if (fails(fd)) {
+            errno = EIO;
+            return -1;
+        }
+        return s_pread64(fd, b, n, at);
+    }
+    static ssize_t read(int fd, void *b, size_t n)
+    {
+        if (fails(fd)) {
+            errno = EIO;
+            return -1;
+        }
+        return s_read(fd, b, n);
+    }
+    static inline QByteArray s_name;
+    static inline int s_after = 0;
+    static inline int s_reads = 0;
+    static inline sqlite3_vfs *s_unix = nullptr;
+    static inline PreadCall s_pread = nullptr;
+    static inline PreadCall s_pread64 = nullptr;
+    static inline ReadCall s_read = nullptr;
 };
 
 } // namespace
@@ -675,42 +753,77 @@ private slots:
     void readErrorIsNoDamage_data()
     {
         QTest::addColumn<qint64>("failFrom");
-        QTest::newRow("first page") << qint64(0);
-        QTest::newRow("in the middle of the check") << qint64(8 * 4096);
+        QTest::addColumn<int>("afterReads");
+        QTest::addColumn<bool>("malformed");
+        QTest::newRow("first page") << qint64(0) << -1 << false;
+        QTest::newRow("in the middle of the check") << qint64(8 * 4096) << -1 << false;
+        QTest::newRow("while the schema is read") << qint64(4096) << -1 << false;
+        for (int reads = 1; reads <= 6; ++reads)
+            QTest::addRow("every read after %d", reads) << qint64(0) << reads << false;
+        // The same one level lower, in the system calls: SQLite answered some "malformed".
+        for (int reads = 1; reads <= 6; ++reads)
+            QTest::addRow("every system read after %d", reads) << qint64(-1) << reads << false;
+        // SQLite answers "malformed" while reads of the file fail: the answer says nothing.
+        QTest::newRow("malformed answer, file unreadable") << qint64(40 * 4096) << -1 << true;
     }
     void readErrorIsNoDamage()
     {
         QFETCH(qint64, failFrom);
+        QFETCH(int, afterReads);
+        QFETCH(bool, malformed);
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("praxis.db"));
         {
             PSQLiteDatabase db(file);
             QVERIFY(db.open());
+            // A schema of several pages, as the practice's is.
+            for (int t = 0; t < 60; ++t)
+                db.exec(QStringLiteral("CREATE TABLE tabelle_mit_langem_namen_%1 (spalte_eins TEXT, "
+                                       "spalte_zwei TEXT, spalte_drei INTEGER);")
+                            .arg(t));
             db.exec(QStringLiteral("CREATE TABLE patienten (a TEXT);"));
             db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                    "WHERE i < 2000) INSERT INTO patienten SELECT printf('%0100d', i) "
                                    "FROM n;"));
             QVERIFY(db.lastError().isEmpty());
         }
-        QVERIFY(QFileInfo(file).size() > 16 * 4096);
+        QVERIFY(QFileInfo(file).size() > 48 * 4096);
+        if (malformed) {
+            sqlite3 *raw = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &raw);
+            QCOMPARE(sqlite3_exec(raw,
+                                  "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                  "'CREATE TABLE x(' WHERE name = 'tabelle_mit_langem_namen_5';",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(raw);
+            QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Damaged);
+            PSQLiteDatabase::protectFile(file, PSQLiteDatabase::Check());
+        }
         const QByteArray before = folder.read(QStringLiteral("praxis.db"));
         PSQLiteDatabase::Check check;
         {
-            FailingReads eio("praxis.db", failFrom);
-            check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten")});
-            PSQLiteDatabase::protectFile(file, check);
+            if (failFrom >= 0) {
+                FailingReads eio("praxis.db", failFrom, afterReads);
+                check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten")});
+                PSQLiteDatabase::protectFile(file, check);
+            } else {
+                FailingSystemReads eio("praxis.db", afterReads);
+                check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten")});
+                PSQLiteDatabase::protectFile(file, check);
+            }
         }
         auto lift = qScopeGuard([&] { PSQLiteDatabase::protectFile(file, PSQLiteDatabase::Check()); });
         QVERIFY2(check.finding == PSQLiteDatabase::Finding::Unreadable, qPrintable(check.text));
         QVERIFY2(check.text.contains(QStringLiteral("kann nicht gelesen werden"))
-                     && check.text.contains(QStringLiteral("I/O")),
+                     && (malformed || check.text.contains(QStringLiteral("I/O"))),
                  qPrintable(check.text));
         QVERIFY2(!check.text.contains(QStringLiteral("beschädigt")), qPrintable(check.text));
         QVERIFY(!PSQLiteDatabase::isProtected(file));
         QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
-        // Readable again, the same file is sound.
+        // Readable again, the same file is what it is.
         QCOMPARE(PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten")}).finding,
-                 PSQLiteDatabase::Finding::Sound);
+                 malformed ? PSQLiteDatabase::Finding::Damaged : PSQLiteDatabase::Finding::Sound);
     }
 
     // A protected file is only read: every write fails in German and changes no byte, a missing
@@ -1044,6 +1157,54 @@ private slots:
         db.exec(QStringLiteral("DELETE FROM t WHERE x = 2;"));
         QVERIFY2(db.lastError().contains(QStringLiteral("nicht in Ordnung")), qPrintable(db.lastError()));
         QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
+        db.close();
+
+        // After a restart (another process) the start's quick check still passes the file: the
+        // damage found stays recorded, the start reports it and no write goes in.
+        QProcess restart;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_DAMAGED_FILE"), file);
+        restart.setProcessEnvironment(env);
+        restart.setProcessChannelMode(QProcess::MergedChannels);
+        restart.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("-only"), QStringLiteral("TestPSQLiteDatabase"),
+                       QStringLiteral("recordedDamageAfterARestart")});
+        QVERIFY(restart.waitForFinished(60000));
+        const QByteArray said = restart.readAll();
+        QVERIFY2(restart.exitCode() == 0 && said.contains("PASS   : TestPSQLiteDatabase::recordedDamageAfterARestart"),
+                 said.constData());
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
+
+        // A restored file in its place is written again, and the mark of the old one goes.
+        const QString restored = folder.file(QStringLiteral("restored.db"));
+        QVERIFY(plainExec(restored, "CREATE TABLE t (x INT4); INSERT INTO t VALUES (5);"));
+        QVERIFY(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file).constData()) == 0);
+        const PSQLiteDatabase::Check again = PSQLiteDatabase::checkFile(file);
+        QCOMPARE(again.finding, PSQLiteDatabase::Finding::Sound);
+        PSQLiteDatabase::protectFile(file, again);
+        PSQLiteDatabase after(file);
+        QVERIFY(after.open());
+        after.exec(QStringLiteral("INSERT INTO t VALUES (6);"));
+        QCOMPARE(after.lastError(), QString());
+        QVERIFY(!DatabaseGuard::hasRecordedDamage(file));
+    }
+
+    // Run by indexDamageFoundByTheWholeCheck as the next start of the program.
+    void recordedDamageAfterARestart()
+    {
+        const QString file = qEnvironmentVariable("VESK_DAMAGED_FILE");
+        if (file.isEmpty())
+            QSKIP("started by indexDamageFoundByTheWholeCheck");
+        QVERIFY(!PSQLiteDatabase::isProtected(file));
+        const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file);
+        PSQLiteDatabase::protectFile(file, check);
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Damaged);
+        QVERIFY2(check.text.contains(QStringLiteral("beschädigt")), qPrintable(check.text));
+        QVERIFY(!DatabaseGuard::writeRefusal(file).isEmpty());
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DELETE FROM t WHERE x = 2;"));
+        QVERIFY2(!db.lastError().isEmpty(), "written into a file found damaged");
     }
 
     void waitsForAnotherWriter()
