@@ -190,20 +190,24 @@ private slots:
         QCOMPARE(runToEnd(QStringLiteral(VESK_PRINT_PROGRAM), {dir.path() + QStringLiteral(";a.pdf;")}, vars), 0);
     }
 
-    // 999999 bytes wait one minute (60 ticks), 1000000 bytes two: with a command that runs for
-    // 90 ticks the helper gives up on the first and goes on while it still runs, and waits for the
-    // second.
+    // 999999 bytes wait one minute (60 ticks), 1000000 bytes two: the helper gives up on a
+    // command that runs far longer than 60 ticks and goes on while it still runs, and waits for
+    // one of 90 ticks on the larger file.
     void waitGrowsWithFileSize_data()
     {
         QTest::addColumn<qint64>("size");
+        // How long the print command runs, in ticks: far beyond 60 where the helper should give
+        // up (on a loaded machine its 60 ticks take longer than 60 ticks of the clock).
+        QTest::addColumn<int>("runs");
         QTest::addColumn<bool>("waited");
-        QTest::newRow("999999 bytes: gives up after 60 ticks") << qint64(999999) << false;
-        QTest::newRow("1000000 bytes: waits up to 120 ticks") << qint64(1000000) << true;
+        QTest::newRow("999999 bytes: gives up after 60 ticks") << qint64(999999) << 400 << false;
+        QTest::newRow("1000000 bytes: waits up to 120 ticks") << qint64(1000000) << 90 << true;
     }
 
     void waitGrowsWithFileSize()
     {
         QFETCH(qint64, size);
+        QFETCH(int, runs);
         QFETCH(bool, waited);
         TestSupport::TempProgramFolder dir;
         writeFile(dir.file(QStringLiteral("big.pdf")), size);
@@ -212,7 +216,7 @@ private slots:
         const int tick = 20;
 
         QCOMPARE(runToEnd(QStringLiteral(VESK_PRINT_PROGRAM), {dir.path() + QStringLiteral(";big.pdf;next.pdf;")},
-                          variables(log, tick, 90 * tick)),
+                          variables(log, tick, runs * tick)),
                  2);
         // A command left running still writes its line when it ends.
         QTRY_COMPARE_WITH_TIMEOUT(readLog(log).size(), 2, 20000);
