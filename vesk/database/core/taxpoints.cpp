@@ -56,7 +56,17 @@ QString defaultTaxPointValue(const QString &list, QString *error)
         }
         return value;
     }
-    return QStringLiteral("1.00");
+    // The analysis list's value is one franc by its own ordinance; every other list without a
+    // table of the practice's values has no value the program could know (a VVG contract, the
+    // physiotherapy agreement): no value rather than an invented one.
+    if (list.compare(QLatin1String("Labor"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("1.00");
+    if (error)
+        *error = QStringLiteral("Für die Liste ") + list.trimmed()
+                 + QStringLiteral(" ist kein Taxpunktwert eingetragen. Bitte unter 'Taxpunktwerte' den "
+                                  "Wert der Liste ") + list.trimmed()
+                 + QStringLiteral(" mit dem Datum, ab dem er gilt, eintragen.");
+    return QString();
 }
 
 bool readTaxPointValue(const QString &text, double *value, QString *reason)

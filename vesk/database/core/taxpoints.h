@@ -37,8 +37,10 @@ QString tarmedCatalogueFile(const QString &law);
 
 // The list's default tax-point value, for a list the practice does not keep: for KVG, UVG, IVG
 // and MVG the value of billingValues (rwerte), the built-in 0.97 / 1.00 when they were never
-// loaded; "1.00" for any other list. No value (null, *error in German) when billingValues were
-// loaded and the list's line is empty: rwerte could not be read at start.
+// loaded; "1.00" for "Labor" (the analysis list's franc). No value (null, *error in German
+// naming the list and where to enter its value) for any other list (VVG, Physiotherapie: their
+// values are the practice's contracts, none can be assumed), and when billingValues were loaded
+// and the list's line is empty: rwerte could not be read at start.
 QString defaultTaxPointValue(const QString &list, QString *error = nullptr);
 
 // The one reading of a tax-point value, for the values the practice types and for pricing: a
