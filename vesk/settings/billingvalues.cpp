@@ -77,11 +77,16 @@ QString valueRefusal(int fileLine, const QString &text)
     if (rate < 0)
         return QStringLiteral("'") + text.trimmed()
                + QStringLiteral("' ist kein gültiger Mehrwertsteuersatz: er kann nicht negativ sein.");
-    if (rate >= kVatRateLimit)
+    if (rate > kVatRateMax)
         return QStringLiteral("'") + text.trimmed()
-               + QStringLiteral("' ist als Mehrwertsteuersatz zu gross (in Prozent, unter %1). "
-                                "Ist ein Dezimalpunkt vergessen, z.B. 8.1 statt 81?")
-                     .arg(int(kVatRateLimit));
+               + QStringLiteral("' ist als Mehrwertsteuersatz zu gross (in Prozent, höchstens %1). "
+                                "Ist ein Dezimalpunkt vergessen, z.B. 8.1 statt 81 oder 2.6 statt 26?")
+                     .arg(QString::number(kVatRateMax, 'f', 1));
+    if (rate > 0 && rate < kVatRateMin)
+        return QStringLiteral("'") + text.trimmed()
+               + QStringLiteral("' ist als Mehrwertsteuersatz zu klein (in Prozent, 0 oder ab %1). "
+                                "Steht der Dezimalpunkt richtig, z.B. 2.6 statt 0.26?")
+                     .arg(QString::number(kVatRateMin, 'f', 1));
     return QString();
 }
 

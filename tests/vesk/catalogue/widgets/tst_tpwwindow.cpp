@@ -334,6 +334,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("named");
         QTest::newRow("point forgotten") << true << 0 << "092" << "Zeile 2, Spalte 'TPW': '92.000' ist als Taxpunktwert zu gross";
+        QTest::newRow("point slipped right") << true << 0 << "09.2" << "Zeile 2, Spalte 'TPW': '9.200' ist als Taxpunktwert zu gross";
+        QTest::newRow("point slipped left") << true << 0 << "0.092" << "Zeile 2, Spalte 'TPW': '0.092' ist als Taxpunktwert zu klein";
         QTest::newRow("negative") << true << 0 << "-0.89" << "Zeile 2, Spalte 'TPW': '-0.890' ist kein gültiger";
         QTest::newRow("letter O pasted") << false << 0 << "O.89" << "Zeile 2, Spalte 'TPW': 'O.89' ist keine Zahl";
         QTest::newRow("currency pasted") << false << 0 << "CHF 0.89" << "Zeile 2, Spalte 'TPW': 'CHF 0.89' ist keine Zahl";
