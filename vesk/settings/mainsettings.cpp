@@ -410,6 +410,28 @@ void setTarmedListFiles()
 
 void readModuleSwitches(bool *validatorMarked, bool *birthdayMarked)
 {
+    // A vesk.ini that is there and cannot be read leaves every switch at its default: the user is
+    // told, the file stays as it is, and pricing waits for the practice's switches.
+    const QString iniPath = inFolder(QStringLiteral("vesk.ini"));
+    bool unread = false;
+    if (QFileInfo::exists(iniPath)) {
+        const PIniFile probe(iniPath);
+        unread = !probe.isLoaded();
+    }
+    pricingSwitchesUnread = unread;
+    if (unread) {
+        Messages::Notice notice;
+        notice.text = QStringLiteral(" Die Datei '") + QDir::toNativeSeparators(iniPath)
+                      + QStringLiteral("' mit den Einstellungen kann nicht gelesen werden. \n\n Die "
+                                       "Abrechnungsschalter (Reduktionsfaktor, Labor Zuschlag, "
+                                       "Validator) sind nicht bekannt: Tarmed-Leistungen werden nicht "
+                                       "berechnet, und die Datei wird nicht überschrieben. Bitte die "
+                                       "Datei prüfen (Zugriffsrechte, Datenträger) und das Programm "
+                                       "neu starten. ");
+        notice.caption = QStringLiteral("Fehler");
+        notice.ms = 0;
+        Messages::show(notice);
+    }
     const QString validator = iniValue(QStringLiteral("Validatoren"), QStringLiteral("VESK"),
                                        QStringLiteral("EIN"));
     const QString lower = validator.toLower();

@@ -130,7 +130,9 @@ void readTarmedSettings(PIniFile &ini, const QDate &today);
 void setTarmedListFiles();
 
 // Reads the five module switches from vesk.ini; loads the reporting list and the reason-for-
-// encounter codes when their switch is on. validatorMarked and birthdayMarked receive the
+// encounter codes when their switch is on. A vesk.ini that exists and cannot be read is named to
+// the user and left alone; pricingSwitchesUnread is then set, so that no TARMED service is priced
+// on the switches' defaults. validatorMarked and birthdayMarked receive the
 // check marks of "Validator" and "Geburtstagsanzeige".
 void readModuleSwitches(bool *validatorMarked, bool *birthdayMarked);
 

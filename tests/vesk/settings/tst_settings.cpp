@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestSettings : public QObject
@@ -366,9 +367,30 @@ private slots:
         QVERIFY(!validator);
         QVERIFY(birthday);
 
+        QVERIFY(!pricingSwitchesUnread);
+
+        // vesk.ini there and unreadable (every read fails): the user is told, the file stays,
+        // and pricing waits instead of taking the switches' defaults.
+        {
+            TestSupport::TempProgramFolder unreadable;
+            setProgramFolder(unreadable.path());
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), unreadable.file(QStringLiteral("vesk.ini"))));
+            QStringList told;
+            const Messages::Sink old = Messages::setSink([&](const Messages::Notice &n) { told << n.text; });
+            MainSettings::readModuleSwitches(&validator, &birthday);
+            Messages::setSink(old);
+            QVERIFY(pricingSwitchesUnread);
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().contains(QStringLiteral("vesk.ini' mit den Einstellungen kann nicht gelesen werden")),
+                     qPrintable(told.first()));
+            QVERIFY(QFileInfo(unreadable.file(QStringLiteral("vesk.ini"))).isSymLink());
+            setProgramFolder(folder.path());
+        }
+
         // The price lookup reads the same reduction-factor switch the menu shows.
         QVERIFY(folder.write("vesk.ini", "[DavUzodo]\r\nReduktionsfaktor=EIN\r\n"));
         MainSettings::readModuleSwitches(&validator, &birthday);
+        QVERIFY(!pricingSwitchesUnread);
         QVERIFY(reductionFactorOn);
         QVERIFY(reductionFactorSwitch);
         reductionFactorOn = false;
