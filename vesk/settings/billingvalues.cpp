@@ -23,7 +23,7 @@ bool write(const QStringList &values, QString *error)
     if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("rwerte")),
                         Platform::toAnsi(values.join(QLatin1Char('\n'))), error))
         return false;
-    billingValues = values;
+    billingValues = MainSettings::pricedBillingValues(values);
     return true;
 }
 
@@ -126,7 +126,7 @@ Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed)
             continue;
         if (result.storedNow.at(line) != loaded.value(line)) {
             result.changedElsewhere = line;
-            billingValues = result.storedNow;
+            billingValues = MainSettings::pricedBillingValues(result.storedNow);
             return result;
         }
         out[line] = it.value();

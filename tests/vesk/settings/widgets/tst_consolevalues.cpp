@@ -1,4 +1,5 @@
 // The SQL console with its saved statements, the billing values and the validator switch.
+#include "billingsettings.h"
 #include "billingvalues.h"
 #include "billingvaluesdialog.h"
 #include "dialogsql.h"
@@ -754,6 +755,47 @@ private slots:
         QVERIFY2(notices.texts().first().contains(QStringLiteral("kann nicht gelesen werden")),
                  qPrintable(notices.texts().first()));
         QVERIFY(QFileInfo(file).isSymLink());
+    }
+
+    // Lines of rwerte that are no value (a unit typed by hand, a slipped point) price nothing
+    // instead of a start value, and a save of another line, by the one save or the dialog,
+    // writes them back as the file holds them.
+    void unreadableLinesPriceNothingAndStay()
+    {
+        const QByteArray file = "0.800\n0.91 CHF\n8.1 %\n26\n8.100\n0.000\n8.100\n1.000\n1.000\n1.000";
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), file));
+        QStringList told;
+        const Messages::Sink old = Messages::setSink([&](const Messages::Notice &n) { told << n.text; });
+        MainSettings::readBillingValues();
+        Messages::setSink(old);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral(" Zeile 2: '0.91 CHF' ")), qPrintable(told.first()));
+        QVERIFY2(told.first().contains(QStringLiteral(" Zeile 4: '26' (")), qPrintable(told.first()));
+        QString why;
+        QVERIFY(defaultTaxPointValue(QStringLiteral("KVG"), &why).isNull());
+        QVERIFY(!billingValue(BillingValue::VatServices).known());
+        QVERIFY(!billingValue(BillingValue::VatMedicaments).known());
+        QCOMPARE(billingValue(BillingValue::VatMigel).value, QStringLiteral("8.100"));
+
+        // The dialog: the own value changed, the unreadable lines left alone.
+        BillingValuesDialog d(nullptr);
+        d.show();
+        SettingsDriver::typeLine(d.inputLines->lineEdit(0), QStringLiteral("0.9"));
+        MessageWindow::Recorder notices;
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")),
+                 QByteArray("0.900\n0.91 CHF\n8.1 %\n26\n8.100\n0.000\n8.100\n1.000\n1.000\n1.000"));
+        QVERIFY(defaultTaxPointValue(QStringLiteral("KVG")).isNull());
+        QCOMPARE(billingValue(BillingValue::OwnTariffTaxPoint).value, QStringLiteral("0.900"));
+
+        // The one save: a bad line set by the user is stored, the others stay as written.
+        const BillingValues::Save save
+            = BillingValues::saveChanges(MainSettings::storedBillingValues(), {{3, QStringLiteral("2.600")}});
+        QVERIFY2(save.written, qPrintable(save.error + save.refusal));
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")),
+                 QByteArray("0.900\n0.91 CHF\n8.1 %\n2.600\n8.100\n0.000\n8.100\n1.000\n1.000\n1.000"));
+        QCOMPARE(billingValue(BillingValue::VatMedicaments).value, QStringLiteral("2.600"));
     }
 
     // Two processes (two workstations of one program folder) each save their own line of rwerte
