@@ -23,7 +23,7 @@ bool write(const QStringList &values, QString *error)
     if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("rwerte")),
                         Platform::toAnsi(values.join(QLatin1Char('\n'))), error))
         return false;
-    billingValues = values;
+    billingValues = MainSettings::pricedBillingValues(values);
     return true;
 }
 
@@ -77,11 +77,16 @@ QString valueRefusal(int fileLine, const QString &text)
     if (rate < 0)
         return QStringLiteral("'") + text.trimmed()
                + QStringLiteral("' ist kein gültiger Mehrwertsteuersatz: er kann nicht negativ sein.");
-    if (rate >= kVatRateLimit)
+    if (rate > kVatRateMax)
         return QStringLiteral("'") + text.trimmed()
-               + QStringLiteral("' ist als Mehrwertsteuersatz zu gross (in Prozent, unter %1). "
-                                "Ist ein Dezimalpunkt vergessen, z.B. 8.1 statt 81?")
-                     .arg(int(kVatRateLimit));
+               + QStringLiteral("' ist als Mehrwertsteuersatz zu gross (in Prozent, höchstens %1). "
+                                "Ist ein Dezimalpunkt vergessen, z.B. 8.1 statt 81 oder 2.6 statt 26?")
+                     .arg(QString::number(kVatRateMax, 'f', 1));
+    if (rate > 0 && rate < kVatRateMin)
+        return QStringLiteral("'") + text.trimmed()
+               + QStringLiteral("' ist als Mehrwertsteuersatz zu klein (in Prozent, 0 oder ab %1). "
+                                "Steht der Dezimalpunkt richtig, z.B. 2.6 statt 0.26?")
+                     .arg(QString::number(kVatRateMin, 'f', 1));
     return QString();
 }
 
@@ -121,7 +126,7 @@ Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed)
             continue;
         if (result.storedNow.at(line) != loaded.value(line)) {
             result.changedElsewhere = line;
-            billingValues = result.storedNow;
+            billingValues = MainSettings::pricedBillingValues(result.storedNow);
             return result;
         }
         out[line] = it.value();

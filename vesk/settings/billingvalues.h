@@ -16,14 +16,17 @@ const int kDialogToFile[10] = {0, 1, 7, 8, 9, 2, 3, 4, 5, 6};
 // and out unchanged.
 bool normalise(const QStringList &texts, QStringList *out, int *badIndex = nullptr);
 
-// VAT rates are percent below this bound ("81" is 8.1 with its point forgotten).
-constexpr double kVatRateLimit = 30.0;
+// VAT rates are percent: 0 (no VAT) or a rate of the band the law has known (2.0 % to 8.1 %, with
+// room for a raise). "81", "26" or "0.26" are 8.1 or 2.6 with a point forgotten or slipped.
+constexpr double kVatRateMin = 2.0;
+constexpr double kVatRateMax = 10.0;
 
 // True for the file lines of tax-point values (0, 1, 7, 8, 9); the others are VAT rates.
 bool isTaxPointLine(int fileLine);
-// Why the text cannot be the value of that file line, in German ("" when it can): a tax-point
-// value as readTaxPointValue takes it (above 0, below 10), a VAT rate a number from 0 up to
-// below kVatRateLimit percent.
+// The one bound check of every writer of rwerte: why the text cannot be the value of that file
+// line, in German naming the text ("" when it can): a tax-point value as readTaxPointValue takes
+// it (kTaxPointValueMin to kTaxPointValueMax francs), a VAT rate 0 or a number from kVatRateMin
+// to kVatRateMax percent.
 QString valueRefusal(int fileLine, const QString &text);
 
 // The refusal of a save while rwerte exists and cannot be read, naming the file (German).

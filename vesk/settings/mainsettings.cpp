@@ -3,6 +3,7 @@
 #include "atomicwriter.h"
 
 #include "billingsettings.h"
+#include "billingvalues.h"
 #include "codelists.h"
 #include "inilines.h"
 #include "cryptfile.h"
@@ -222,25 +223,41 @@ QStringList storedBillingValues(QStringList *unreadable, bool *fileRead)
     const QString text = exists ? readText(QStringLiteral("rwerte"), &opened) : QString();
     if (fileRead)
         *fileRead = !exists || opened;
+    QList<int> kept; // lines that cannot be read: kept as the file holds them
     if (opened) {
         const QStringList lines = splitLines(text);
-        // A line that is no number keeps the line's start value instead of becoming 0 (a
-        // tax-point value of 0 prices every service at nothing); "0,89" is read as 0.89.
+        // "0,89" is read as 0.89; an empty line (an older, shorter file) takes the line's start
+        // value. A line that is no plain number, or lies outside its line's bounds, is no value:
+        // it is kept as written (a save of other lines writes it back) and named.
         for (int i = 0; i < values.size() && i < lines.size(); ++i) {
             QString line = lines.at(i).trimmed();
+            if (line.isEmpty())
+                continue;
             line.replace(QLatin1Char(','), QLatin1Char('.'));
-            bool ok = false;
-            const double number = line.toDouble(&ok);
-            if (ok && number >= 0 && qIsFinite(number)) {
+            const QString why = BillingValues::valueRefusal(i, line);
+            if (why.isEmpty()) {
                 values[i] = line;
-            } else if (!line.isEmpty() && unreadable) {
-                *unreadable
-                    << QStringLiteral(" Zeile %1: '%2' ").arg(i + 1).arg(lines.at(i).trimmed());
+                continue;
             }
+            values[i] = lines.at(i).trimmed();
+            kept << i;
+            if (unreadable)
+                *unreadable << QStringLiteral(" Zeile %1: '%2' ").arg(i + 1).arg(lines.at(i).trimmed())
+                                   + QStringLiteral("(") + why + QStringLiteral(") ");
         }
     }
-    for (QString &v : values)
-        v = threeDecimals(v);
+    for (int i = 0; i < values.size(); ++i)
+        if (!kept.contains(i))
+            values[i] = threeDecimals(values.at(i));
+    return values;
+}
+
+QStringList pricedBillingValues(const QStringList &stored)
+{
+    QStringList values = stored;
+    for (int i = 0; i < values.size(); ++i)
+        if (!BillingValues::valueRefusal(i, values.at(i)).isEmpty())
+            values[i].clear();
     return values;
 }
 
@@ -278,13 +295,16 @@ void readBillingValues()
         Messages::show(notice);
         return;
     }
-    billingValues = stored;
+    billingValues = pricedBillingValues(stored);
     if (!unreadable.isEmpty()) {
         Messages::Notice notice;
-        notice.text = QStringLiteral(" Die Datei 'rwerte' enthält Werte, die keine Zahlen sind: \n")
+        notice.text = QStringLiteral(" Die Datei 'rwerte' enthält Werte, die nicht gelesen werden "
+                                     "können: \n")
                       + unreadable.join(QLatin1Char('\n'))
-                      + QStringLiteral("\n Dort gilt der Standardwert. Bitte unter 'Andere "
-                                       "Abrechnungswerte' prüfen und speichern. ");
+                      + QStringLiteral("\n Leistungen, die einen dieser Werte brauchen, werden nicht "
+                                       "berechnet; die Zeilen bleiben in der Datei, wie sie sind. Bitte "
+                                       "unter 'Andere Abrechnungswerte' den Wert eintragen und "
+                                       "speichern. ");
         notice.caption = QStringLiteral("Fehler");
         notice.ms = 10000;
         Messages::show(notice);
@@ -410,6 +430,28 @@ void setTarmedListFiles()
 
 void readModuleSwitches(bool *validatorMarked, bool *birthdayMarked)
 {
+    // A vesk.ini that is there and cannot be read leaves every switch at its default: the user is
+    // told, the file stays as it is, and pricing waits for the practice's switches.
+    const QString iniPath = inFolder(QStringLiteral("vesk.ini"));
+    bool unread = false;
+    if (QFileInfo::exists(iniPath)) {
+        const PIniFile probe(iniPath);
+        unread = !probe.isLoaded();
+    }
+    pricingSwitchesUnread = unread;
+    if (unread) {
+        Messages::Notice notice;
+        notice.text = QStringLiteral(" Die Datei '") + QDir::toNativeSeparators(iniPath)
+                      + QStringLiteral("' mit den Einstellungen kann nicht gelesen werden. \n\n Die "
+                                       "Abrechnungsschalter (Reduktionsfaktor, Labor Zuschlag, "
+                                       "Validator) sind nicht bekannt: Tarmed-Leistungen werden nicht "
+                                       "berechnet, und die Datei wird nicht überschrieben. Bitte die "
+                                       "Datei prüfen (Zugriffsrechte, Datenträger) und das Programm "
+                                       "neu starten. ");
+        notice.caption = QStringLiteral("Fehler");
+        notice.ms = 0;
+        Messages::show(notice);
+    }
     const QString validator = iniValue(QStringLiteral("Validatoren"), QStringLiteral("VESK"),
                                        QStringLiteral("EIN"));
     const QString lower = validator.toLower();

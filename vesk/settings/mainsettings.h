@@ -101,17 +101,22 @@ ConnectionSettings connectionOfThisStart();
 QString connectionFileText();
 
 // rwerte into billingValues (ten texts with three decimals); written from the defaults when
-// missing. "," counts as the decimal mark; a line that is no number keeps its default and is
-// reported (Messages::show), an empty one keeps its default silently. A file that exists but
+// missing. "," counts as the decimal mark; a line that is no plain number or that
+// BillingValues::valueRefusal refuses is no value: empty in billingValues (pricing that needs it
+// refuses), kept in the file and reported (Messages::show); an empty one keeps its default
+// silently. A file that exists but
 // cannot be read (rights, read error) is named to the user and left alone; billingValues become
 // unreadableBillingValues(), so that pricing that needs one of them refuses instead of taking a
 // built-in value.
 void readBillingValues();
 // The ten values rwerte holds now, read as readBillingValues() reads them, without touching
-// billingValues, the file or the user; unreadable lines are added to *unreadable. *fileRead is
+// billingValues, the file or the user; a line that cannot be read holds its text as the file
+// does (so that a save of other lines writes it back) and is added to *unreadable. *fileRead is
 // false when rwerte exists but cannot be read: the values returned are then the defaults, which
 // must never be written over the file.
 QStringList storedBillingValues(QStringList *unreadable = nullptr, bool *fileRead = nullptr);
+// The stored values as pricing holds them: a line BillingValues::valueRefusal refuses is empty.
+QStringList pricedBillingValues(const QStringList &stored);
 // billingValues while rwerte could not be read: ten empty texts (no value of any line).
 QStringList unreadableBillingValues();
 // True while billingValues are unreadableBillingValues().
@@ -130,7 +135,9 @@ void readTarmedSettings(PIniFile &ini, const QDate &today);
 void setTarmedListFiles();
 
 // Reads the five module switches from vesk.ini; loads the reporting list and the reason-for-
-// encounter codes when their switch is on. validatorMarked and birthdayMarked receive the
+// encounter codes when their switch is on. A vesk.ini that exists and cannot be read is named to
+// the user and left alone; pricingSwitchesUnread is then set, so that no TARMED service is priced
+// on the switches' defaults. validatorMarked and birthdayMarked receive the
 // check marks of "Validator" and "Geburtstagsanzeige".
 void readModuleSwitches(bool *validatorMarked, bool *birthdayMarked);
 

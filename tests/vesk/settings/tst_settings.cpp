@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestSettings : public QObject
@@ -79,8 +80,9 @@ private slots:
         QCOMPARE(connectionSettings.driver, QStringLiteral("Firebird"));
         QCOMPARE(connectionSettings.databaseFile, QStringLiteral("kunden.fdb"));
         QCOMPARE(connectionSettings.port, 3050);
-        // Normalised in memory, the file keeps what the user wrote; line 11 is ignored.
-        QCOMPARE(billingValues, QStringList({"0.800", "0.970", "0.000", "0.000", "7.600", "0.000",
+        // Normalised in memory, the file keeps what the user wrote; line 11 is ignored, "abc" is
+        // no value (nothing prices with it), the empty line takes its start value.
+        QCOMPARE(billingValues, QStringList({"0.800", "0.970", "", "0.000", "7.600", "0.000",
                                              "0.000", "1.000", "1.000", "1.000"}));
         QVERIFY(folder.read("rwerte").startsWith("0.8\n0.97\n"));
         QCOMPARE(slipLayout.leftMargin, 20.0);
@@ -96,8 +98,8 @@ private slots:
     }
 
     // rwerte as an editor leaves it: "," as the decimal mark, a UTF-8 mark, CR LF. A value that
-    // is no number keeps its start value (never a tax-point value of 0) and is reported with its
-    // line; the file itself is left to the user.
+    // is no plain number or lies outside its bounds is no value (never its start value, never 0):
+    // empty for pricing, reported with its line, and the file itself is left to the user.
     void billingValuesAsEditedByHand_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -111,9 +113,12 @@ private slots:
             << QString();
         QTest::newRow("typing errors")
             << QByteArray("0.8x\n1'000\n0\n0\n0\n0\n0\n-1\n1\n1")
-            << QStringList({"0.800", "0.970", "0.000", "0.000", "0.000", "0.000", "0.000", "1.000",
-                            "1.000", "1.000"})
-            << QStringLiteral(" Zeile 1: '0.8x' \n Zeile 2: '1'000' \n Zeile 8: '-1' ");
+            << QStringList({"", "", "0.000", "0.000", "0.000", "0.000", "0.000", "", "1.000", "1.000"})
+            << QStringLiteral(" Zeile 1: '0.8x' (");
+        QTest::newRow("a unit or a slipped point")
+            << QByteArray("1\n0.91 CHF\n8.1 %\n26\n8.1\n0\n8.1\n1\n1\n1")
+            << QStringList({"1.000", "", "", "", "8.100", "0.000", "8.100", "1.000", "1.000", "1.000"})
+            << QStringLiteral(" Zeile 2: '0.91 CHF' (");
     }
 
     void billingValuesAsEditedByHand()
@@ -366,9 +371,30 @@ private slots:
         QVERIFY(!validator);
         QVERIFY(birthday);
 
+        QVERIFY(!pricingSwitchesUnread);
+
+        // vesk.ini there and unreadable (every read fails): the user is told, the file stays,
+        // and pricing waits instead of taking the switches' defaults.
+        {
+            TestSupport::TempProgramFolder unreadable;
+            setProgramFolder(unreadable.path());
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), unreadable.file(QStringLiteral("vesk.ini"))));
+            QStringList told;
+            const Messages::Sink old = Messages::setSink([&](const Messages::Notice &n) { told << n.text; });
+            MainSettings::readModuleSwitches(&validator, &birthday);
+            Messages::setSink(old);
+            QVERIFY(pricingSwitchesUnread);
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().contains(QStringLiteral("vesk.ini' mit den Einstellungen kann nicht gelesen werden")),
+                     qPrintable(told.first()));
+            QVERIFY(QFileInfo(unreadable.file(QStringLiteral("vesk.ini"))).isSymLink());
+            setProgramFolder(folder.path());
+        }
+
         // The price lookup reads the same reduction-factor switch the menu shows.
         QVERIFY(folder.write("vesk.ini", "[DavUzodo]\r\nReduktionsfaktor=EIN\r\n"));
         MainSettings::readModuleSwitches(&validator, &birthday);
+        QVERIFY(!pricingSwitchesUnread);
         QVERIFY(reductionFactorOn);
         QVERIFY(reductionFactorSwitch);
         reductionFactorOn = false;

@@ -4,6 +4,15 @@
 #include "practiceglobals.h"
 
 bool reductionFactorSwitch = false;
+bool pricingSwitchesUnread = false;
+
+QString pricingSwitchesRefusal()
+{
+    return QStringLiteral("Die Datei 'vesk.ini' konnte beim Programmstart nicht gelesen werden: ob der "
+                          "Reduktionsfaktor gilt, ist nicht bekannt, die Leistung wird nicht berechnet. "
+                          "Bitte die Datei prüfen (Zugriffsrechte, Datenträger) und das Programm neu "
+                          "starten.");
+}
 
 namespace {
 

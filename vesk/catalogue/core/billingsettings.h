@@ -45,3 +45,10 @@ KnownBillingValue vatRateAt(BillingValue which, const QString &serviceDate);
 // start-up from [DavUzodo] Reduktionsfaktor of vesk.ini and toggled from the settings menu.
 extern bool reductionFactorSwitch;
 
+// True while vesk.ini exists and could not be read at start: the pricing switches (the reduced AL
+// factor, the laboratory surcharge) are not known, and the TARMED lookup prices nothing rather
+// than take a switch's default for the practice's setting.
+extern bool pricingSwitchesUnread;
+// The refusal of a service priced while pricingSwitchesUnread, in German naming vesk.ini.
+QString pricingSwitchesRefusal();
+

@@ -2,6 +2,7 @@
 #include "tarmedlookup.h"
 
 #include "basetext.h"
+#include "billingsettings.h"
 #include "numbers.h"
 #include "positionprice.h"
 #include "programfolder.h"
@@ -83,6 +84,12 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     // The law is the service's own case's: without it no tax-point value is known.
     if (law.trimmed().isEmpty())
         return PositionRow();
+    // Whether the reduced factor applies is the practice's setting: unknown, nothing is priced.
+    if (pricingSwitchesUnread) {
+        if (message)
+            *message = pricingSwitchesRefusal();
+        return PositionRow();
+    }
     QString serviceDate = dateToStored(date);
     // A date that does not exist (31.02., 32.1.) prices nothing: no version and no tax-point
     // value is valid at it.

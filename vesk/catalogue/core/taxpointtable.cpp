@@ -211,28 +211,6 @@ QString shownDate(const QString &stored)
 
 namespace {
 
-bool writeFirstRow(PSQLiteDatabase *db, const QString &table, const QString &law, QString *error)
-{
-    const QString value = defaultTaxPointValue(law, error);
-    if (value.isNull())
-        return false;
-    SqlTransaction transaction(db);
-    if (!db->tableExists(table)) {
-        db->exec(createTableSql(table));
-        if (!db->lastError().isEmpty()) {
-            *error = db->lastError();
-            return false;
-        }
-    }
-    db->exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?);"),
-             {value, QStringLiteral("20030101"), QStringLiteral("99999999"), 1});
-    if (!db->lastError().isEmpty() || !transaction.commit()) {
-        *error = db->lastError();
-        return false;
-    }
-    return true;
-}
-
 QList<TaxPointRow> rowsOf(const QList<QStringList> &stored)
 {
     QList<TaxPointRow> rows;
@@ -261,26 +239,33 @@ bool load(PSQLiteDatabase *db, const QString &law, QList<TaxPointRow> *rows, QSt
         *error = QStringLiteral("Unbekannte Liste ") + law;
         return false;
     }
-    bool firstRowWritten = false;
-    for (;;) {
-        if (db->tableExists(table)) {
-            db->exec(QStringLiteral("SELECT wert,datum_von,datum_bis,nr FROM ") + table
-                     + QStringLiteral(" ORDER BY nr;"));
-            if (!db->lastError().isEmpty()) {
-                *error = db->lastError();
-                return false;
-            }
-            if (db->rowCount() > 0 || firstRowWritten)
-                break;
-        } else if (firstRowWritten) {
-            break;
-        }
-        if (!writeFirstRow(db, table, law, error))
-            return false;
-        firstRowWritten = true;
+    // Reading writes nothing: a list the practice does not keep is priced from "Andere
+    // Abrechnungswerte", and a row stored here on opening would fix that value for good.
+    if (!db->tableExists(table))
+        return true;
+    db->exec(QStringLiteral("SELECT wert,datum_von,datum_bis,nr FROM ") + table
+             + QStringLiteral(" ORDER BY nr;"));
+    if (!db->lastError().isEmpty()) {
+        *error = db->lastError();
+        return false;
     }
     *rows = rowsOf(db->rows());
     return true;
+}
+
+TaxPointRow unkeptRow(const QString &law, QString *error)
+{
+    TaxPointRow row;
+    QString why;
+    const QString value = defaultTaxPointValue(law, &why);
+    if (value.isNull()) {
+        if (error)
+            *error = why;
+        return row;
+    }
+    row.value = value;
+    row.from = QStringLiteral("01.01.2003");
+    return row;
 }
 
 SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows,

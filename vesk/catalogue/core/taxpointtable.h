@@ -41,10 +41,16 @@ QString storedDate(const QString &shown);
 // other text as it is.
 QString shownDate(const QString &stored);
 
-// The rows of the law's table ordered by nr. A missing or empty table is created and given its
-// first row (the list's default value, from 01.01.2003 without end, nr 1) once. False with
-// error set when the table cannot be read or written.
+// The stored rows of the law's table ordered by nr; none for a missing or empty table. Writes
+// nothing. False with error set when the table cannot be read.
 bool load(PSQLiteDatabase *db, const QString &law, QList<TaxPointRow> *rows, QString *error);
+
+// The row a list the practice does not keep is priced with: the list's default
+// (defaultTaxPointValue) from 01.01.2003 without end and without a number. The editor shows it
+// in place of an empty list; it is stored only when the user saves the list. An empty value
+// (error saying why in German) when the list has no default: VVG and Physiotherapie, or rwerte
+// unreadable.
+TaxPointRow unkeptRow(const QString &law, QString *error = nullptr);
 
 // What check() finds in the rows of a list before they are stored.
 struct Check

@@ -168,6 +168,13 @@ void TPW_Window::loadTpw()
                         QStringLiteral("Fehler"), 0, 0, 0});
     for (const TaxPointRow &row : rows)
         m_table->addLineRaw({row.value, row.from, row.to, row.nr});
+    // A list the practice does not keep shows the value pricing takes for it, unstored: opening
+    // the window stores nothing, "Speichern" keeps the list.
+    if (rows.isEmpty() && error.isEmpty()) {
+        const TaxPointRow unkept = TaxPointTable::unkeptRow(m_law);
+        if (!unkept.value.isEmpty())
+            m_table->addLineRaw({unkept.value, unkept.from, unkept.to, unkept.nr});
+    }
     m_table->clearChangedLines();
     m_loaded = rows;
     m_rowsRemoved = false;

@@ -56,7 +56,17 @@ QString defaultTaxPointValue(const QString &list, QString *error)
         }
         return value;
     }
-    return QStringLiteral("1.00");
+    // The analysis list's value is one franc by its own ordinance; every other list without a
+    // table of the practice's values has no value the program could know (a VVG contract, the
+    // physiotherapy agreement): no value rather than an invented one.
+    if (list.compare(QLatin1String("Labor"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("1.00");
+    if (error)
+        *error = QStringLiteral("Für die Liste ") + list.trimmed()
+                 + QStringLiteral(" ist kein Taxpunktwert eingetragen. Bitte unter 'Taxpunktwerte' den "
+                                  "Wert der Liste ") + list.trimmed()
+                 + QStringLiteral(" mit dem Datum, ab dem er gilt, eintragen.");
+    return QString();
 }
 
 bool readTaxPointValue(const QString &text, double *value, QString *reason)
@@ -80,10 +90,22 @@ bool readTaxPointValue(const QString &text, double *value, QString *reason)
     if (!(v > 0))
         return refuse(QStringLiteral("'") + text.trimmed()
                       + QStringLiteral("' ist kein gültiger Taxpunktwert: er muss grösser als 0 sein."));
-    if (v >= 10)
+    // A tax-point value is a franc or so: a point forgotten or slipped ("092", "09.2", "0.092")
+    // gives ten times or a tenth of it, and would bill that.
+    if (v > kTaxPointValueMax)
         return refuse(QStringLiteral("'") + text.trimmed()
-                      + QStringLiteral("' ist als Taxpunktwert zu gross (ein Taxpunktwert liegt unter "
-                                       "10 Franken). Fehlt der Dezimalpunkt, z.B. 0.92 statt 092?"));
+                      + QStringLiteral("' ist als Taxpunktwert zu gross (ein Taxpunktwert liegt zwischen "
+                                       "%1 und %2 Franken). Steht der Dezimalpunkt richtig, z.B. 0.92 "
+                                       "statt 092 oder 09.2?")
+                            .arg(QString::number(kTaxPointValueMin, 'f', 2),
+                                 QString::number(kTaxPointValueMax, 'f', 2)));
+    if (v < kTaxPointValueMin)
+        return refuse(QStringLiteral("'") + text.trimmed()
+                      + QStringLiteral("' ist als Taxpunktwert zu klein (ein Taxpunktwert liegt zwischen "
+                                       "%1 und %2 Franken). Steht der Dezimalpunkt richtig, z.B. 0.92 "
+                                       "statt 0.092?")
+                            .arg(QString::number(kTaxPointValueMin, 'f', 2),
+                                 QString::number(kTaxPointValueMax, 'f', 2)));
     if (value)
         *value = v;
     return true;

@@ -37,15 +37,22 @@ QString tarmedCatalogueFile(const QString &law);
 
 // The list's default tax-point value, for a list the practice does not keep: for KVG, UVG, IVG
 // and MVG the value of billingValues (rwerte), the built-in 0.97 / 1.00 when they were never
-// loaded; "1.00" for any other list. No value (null, *error in German) when billingValues were
-// loaded and the list's line is empty: rwerte could not be read at start.
+// loaded; "1.00" for "Labor" (the analysis list's franc). No value (null, *error in German
+// naming the list and where to enter its value) for any other list (VVG, Physiotherapie: their
+// values are the practice's contracts, none can be assumed), and when billingValues were loaded
+// and the list's line is empty: rwerte could not be read at start.
 QString defaultTaxPointValue(const QString &list, QString *error = nullptr);
 
-// The one reading of a tax-point value, for the values the practice types and for pricing: a
-// decimal number, "." or "," as the decimal mark, blanks around it allowed, nothing else (no
-// thousands mark, currency or letter). True with *value for a value above 0 and below 10 (a
-// tax-point value is a franc or so: "092" is 0.92 with its point forgotten); otherwise false,
-// and *reason (if given) says in German what is wrong with it.
+// The band a tax-point value lies in, in francs: every tariff's value is a franc or so, and a
+// decimal point forgotten or slipped ("092", "09.2", "0.092") lands outside it.
+constexpr double kTaxPointValueMin = 0.30;
+constexpr double kTaxPointValueMax = 3.00;
+
+// The one reading of a tax-point value, for every writer of one (the tax-point lists, the
+// billing values of rwerte) and for pricing: a decimal number, "." or "," as the decimal mark,
+// blanks around it allowed, nothing else (no thousands mark, currency or letter). True with
+// *value for a value from kTaxPointValueMin to kTaxPointValueMax; otherwise false, and *reason
+// (if given) says in German what is wrong with it, naming the text.
 bool readTaxPointValue(const QString &text, double *value, QString *reason = nullptr);
 
 // The text a read value is stored as: "." as the decimal mark and as many decimals as typed, two

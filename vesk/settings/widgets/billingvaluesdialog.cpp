@@ -25,7 +25,9 @@ BillingValuesDialog::BillingValuesDialog(QWidget *parent) : dialogInput(parent)
     // The values stored now, not those of the program's start: another workstation may have
     // changed them since, and the program's own values follow them from here on.
     MainSettings::readBillingValues();
-    m_loaded = billingValues;
+    // What the file holds, lines that cannot be read as written: a save compares with these. The
+    // lines show the program's values, such a line empty for the user to fill.
+    m_loaded = MainSettings::billingValuesUnread() ? billingValues : MainSettings::storedBillingValues();
     for (int i = 0; i < 10; ++i) {
         if (i == 0)
             inputLines->addTitle(QStringLiteral("Taxpunktwerte"));
@@ -63,11 +65,17 @@ void BillingValuesDialog::done(int result)
     QStringList typed;
     for (int i = 0; i < 10; ++i)
         typed << inputLines->text(i);
+    // Only the lines the user changed are read: a line rwerte holds no value for (shown empty,
+    // perhaps hidden) stays as the file holds it while the user leaves it alone.
     QStringList normalised;
-    int bad = -1;
-    if (!BillingValues::normalise(typed, &normalised, &bad)) {
+    for (int i = 0; i < 10; ++i) {
+        QStringList one;
+        if (typed.at(i) == m_shown.value(i) || BillingValues::normalise({typed.at(i)}, &one)) {
+            normalised << one.value(0);
+            continue;
+        }
         MessageWindow::notice(QStringLiteral(" Ungültiger Wert bei '")
-                                  + QString::fromUtf8(kBillingValueLabels[bad])
+                                  + QString::fromUtf8(kBillingValueLabels[i])
                                   + QStringLiteral("': bitte eine Zahl eingeben. \n\n"
                                                    " Die Werte wurden nicht gespeichert. "),
                               4000, QStringLiteral("Fehler"));
@@ -83,11 +91,11 @@ void BillingValuesDialog::done(int result)
     };
     // Only the lines the user changed are written; every other line keeps what rwerte holds at
     // the save, also when it differs from what this dialog showed.
-    QStringList shownValues;
-    BillingValues::normalise(m_shown, &shownValues);
     QMap<int, QString> changed;
     for (int i = 0; i < 10; ++i) {
-        if (normalised.at(i) == shownValues.value(i))
+        QStringList shown;
+        if (typed.at(i) == m_shown.value(i)
+            || (BillingValues::normalise({m_shown.value(i)}, &shown) && normalised.at(i) == shown.value(0)))
             continue;
         const QString why = BillingValues::valueRefusal(BillingValues::kDialogToFile[i], typed.at(i));
         if (!why.isEmpty()) {
@@ -124,7 +132,8 @@ void BillingValuesDialog::done(int result)
         m_loaded = save.storedNow;
         for (int i = 0; i < 10; ++i) {
             const int fileLine = BillingValues::kDialogToFile[i];
-            const QString stored = m_loaded.at(fileLine);
+            // A line the file holds no value for shows empty, as when the dialog opened.
+            const QString stored = MainSettings::pricedBillingValues(m_loaded).at(fileLine);
             if (!changed.contains(fileLine))
                 inputLines->setText(i, stored);
             m_shown[i] = stored;

@@ -101,6 +101,7 @@ private slots:
     void referenceFactorsByValue();
     void rowItems();
     void supplementWithoutValidReferenceIsNotPriced();
+    void unknownSwitchesPriceNothing();
     void dateDerivation_data();
     void dateDerivation();
     void unpriceablePositions_data();
@@ -377,6 +378,19 @@ void TstTarmedLookup::supplementWithoutValidReferenceIsNotPriced()
     // The supplement without a reference and factors 1 is priced like any position:
     // 10.88 x 0.89 = 9.6832 -> 9.68.
     QCOMPARE(price("00.0015", "20190101", "KVG").value(PositionItem::Total), QStringLiteral("9.68"));
+}
+
+// vesk.ini could not be read at start: whether the reduced factor applies is unknown, and no
+// position is priced at a switch's default; read again, the same position is priced.
+void TstTarmedLookup::unknownSwitchesPriceNothing()
+{
+    pricingSwitchesUnread = true;
+    const PositionRow unknown = price("00.0010", "20190101", "KVG");
+    pricingSwitchesUnread = false;
+    QVERIFY(unknown.isEmpty());
+    QCOMPARE(m_message, pricingSwitchesRefusal());
+    QVERIFY(m_message.contains(QStringLiteral("'vesk.ini'")));
+    QCOMPARE(price("00.0010", "20190101", "KVG").value(PositionItem::Total), QStringLiteral("16.56"));
 }
 
 void TstTarmedLookup::dateDerivation_data()

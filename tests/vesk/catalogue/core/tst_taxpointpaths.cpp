@@ -1,7 +1,9 @@
 // The practice's tax-point values are written by one function (TaxPointTable::save, which checks
 // every row first) and read for pricing by one (lookupTaxPointValue, which takes the period
 // covering the date): a scan of the programs' sources finds every SQL statement on a tax-point
-// table, and one outside those two sources fails here.
+// table, and one outside those two sources fails here. The billing values of rwerte are written
+// by one function too (BillingValues::saveChanges, through the one bound check valueRefusal), and
+// reading a list writes nothing.
 #include "cppsource.h"
 #include "testregistry.h"
 
@@ -33,11 +35,11 @@ bool isStatement(const QString &literal)
 
 using Tokens = QList<CppSource::Token>;
 
-// The source's C++ statements: its tokens split at ";", "{" and "}".
-QList<Tokens> statements(const QString &text)
+// The tokens' C++ statements: split at ";", "{" and "}".
+QList<Tokens> statements(const Tokens &tokens)
 {
     QList<Tokens> out{Tokens()};
-    for (const CppSource::Token &t : CppSource::tokens(text)) {
+    for (const CppSource::Token &t : tokens) {
         if (t.kind == CppSource::Token::Operator
             && (t.text == QLatin1String(";") || t.text == QLatin1String("{") || t.text == QLatin1String("}"))) {
             if (!out.last().isEmpty())
@@ -62,10 +64,17 @@ bool namesTaxPointTable(const Tokens &tokens, const QStringList &names)
     return false;
 }
 
-// "line N" of each SQL statement on a tax-point table in the source text.
-QStringList taxPointStatements(const QString &text)
+bool isWrite(const QString &literal)
 {
-    const QList<Tokens> all = statements(text);
+    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return write.match(literal).hasMatch();
+}
+
+// "line N" of each SQL statement on a tax-point table in the tokens (writes only: writing).
+QStringList taxPointStatements(const Tokens &tokens, bool writing = false)
+{
+    const QList<Tokens> all = statements(tokens);
     // Variables set from a tax-point table's name: "const QString table = tableName(law)".
     QStringList names;
     for (const Tokens &s : all) {
@@ -80,11 +89,58 @@ QStringList taxPointStatements(const QString &text)
     for (const Tokens &s : all) {
         bool statement = false;
         for (const CppSource::Token &t : s)
-            statement = statement || (t.kind == CppSource::Token::String && isStatement(t.text));
+            statement = statement
+                        || (t.kind == CppSource::Token::String && (writing ? isWrite(t.text) : isStatement(t.text)));
         if (statement && namesTaxPointTable(s, names))
             found << QStringLiteral("line ") + QString::number(s.first().line);
     }
     return found;
+}
+
+QStringList taxPointStatements(const QString &text)
+{
+    return taxPointStatements(CppSource::tokens(text));
+}
+
+// The index of the first word token `word` in the tokens; -1 when there is none.
+int firstWord(const Tokens &tokens, const QString &word)
+{
+    for (int i = 0; i < tokens.size(); ++i)
+        if (tokens.at(i).kind == CppSource::Token::Word && tokens.at(i).text == word)
+            return i;
+    return -1;
+}
+
+// The index of the first string literal the test takes; -1 when there is none.
+template<typename Test>
+int firstLiteral(const Tokens &tokens, Test test)
+{
+    for (int i = 0; i < tokens.size(); ++i)
+        if (tokens.at(i).kind == CppSource::Token::String && test(tokens.at(i).text))
+            return i;
+    return -1;
+}
+
+// Calls of the function word (the word followed by "(", not after the return type of its
+// definition) in the tokens.
+int calls(const Tokens &tokens, const QString &word)
+{
+    int found = 0;
+    for (int i = 0; i + 1 < tokens.size(); ++i)
+        if (tokens.at(i).kind == CppSource::Token::Word && tokens.at(i).text == word
+            && tokens.at(i + 1).text == QLatin1String("(")
+            && !(i > 0 && tokens.at(i - 1).kind == CppSource::Token::Word
+                 && (tokens.at(i - 1).text == QLatin1String("bool") || tokens.at(i - 1).text == QLatin1String("void"))))
+            ++found;
+    return found;
+}
+
+CppSource::File programFile(const QString &name)
+{
+    for (const CppSource::File &file : CppSource::files(CppSource::programFolders()))
+        if (file.name == name)
+            return file;
+    return {};
 }
 
 } // namespace
@@ -141,6 +197,72 @@ private slots:
         // Both entry points are seen: the scan reads them as it reads the rest.
         seen.sort();
         QCOMPARE(seen, allowed);
+    }
+
+    // Of the two, only the list's save writes, and only after its check of every row (the value
+    // band included): pricing and loading a list write nothing.
+    void onlyTheCheckedSaveWrites()
+    {
+        const Tokens reader = CppSource::tokens(CppSource::read(programFile(QStringLiteral("vesk/database/core/taxpoints.cpp"))));
+        QVERIFY(!reader.isEmpty());
+        QCOMPARE(taxPointStatements(reader, true), QStringList());
+        const Tokens table = CppSource::tokens(CppSource::read(programFile(QStringLiteral("vesk/catalogue/core/taxpointtable.cpp"))));
+        const Tokens save = CppSource::functionBody(table, QStringLiteral("save"));
+        QVERIFY(!save.isEmpty());
+        const QStringList writes = taxPointStatements(save, true);
+        QVERIFY(!writes.isEmpty());
+        QCOMPARE(taxPointStatements(table, true), writes);
+        QCOMPARE(taxPointStatements(CppSource::functionBody(table, QStringLiteral("load")), true), QStringList());
+        const int checked = firstWord(save, QStringLiteral("check"));
+        QVERIFY(checked >= 0);
+        QVERIFY(checked < firstLiteral(save, isWrite));
+    }
+
+    // rwerte is written by the billing values' one save, after its bound check of every changed
+    // value, and otherwise only made from the defaults when missing.
+    void billingValuesAreWrittenThroughTheBoundCheck()
+    {
+        QStringList files;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            for (const CppSource::Token &t : CppSource::stringLiterals(CppSource::read(file)))
+                if (t.text == QLatin1String("rwerte") || t.text.endsWith(QLatin1String("/rwerte"))) {
+                    files << file.name;
+                    break;
+                }
+        }
+        // The backup names the file to pack it whole (a restore puts back the file as it was).
+        QCOMPARE(files, (QStringList{QStringLiteral("vesk/backup/core/backuprules.cpp"),
+                                     QStringLiteral("vesk/settings/billingvalues.cpp"),
+                                     QStringLiteral("vesk/settings/mainsettings.cpp")}));
+        files.removeFirst();
+        const Tokens values = CppSource::tokens(CppSource::read(programFile(files.at(0))));
+        const Tokens saveChanges = CppSource::functionBody(values, QStringLiteral("saveChanges"));
+        const Tokens write = CppSource::functionBody(values, QStringLiteral("write"));
+        QVERIFY(!saveChanges.isEmpty());
+        QVERIFY(!write.isEmpty());
+        // write is called in saveChanges only, after valueRefusal.
+        QCOMPARE(calls(saveChanges, QStringLiteral("write")), 1);
+        QCOMPARE(calls(values, QStringLiteral("write")), 1);
+        const int refusal = firstWord(saveChanges, QStringLiteral("valueRefusal"));
+        QVERIFY(refusal >= 0);
+        QVERIFY(refusal < firstWord(saveChanges, QStringLiteral("write")));
+        // mainsettings writes rwerte only where it is missing: the defaults.
+        const Tokens settings = CppSource::tokens(CppSource::read(programFile(files.at(1))));
+        int writesOfRwerte = 0;
+        for (const Tokens &statement : statements(settings)) {
+            const bool names = firstLiteral(statement, [](const QString &t) { return t == QLatin1String("rwerte"); }) >= 0;
+            for (const char *writer : {"writeText", "writeWholeFile", "writeFileAtomically", "QSaveFile"})
+                if (names && firstWord(statement, QLatin1String(writer)) >= 0)
+                    ++writesOfRwerte;
+        }
+        const Tokens readValues = CppSource::functionBody(settings, QStringLiteral("readBillingValues"));
+        int inRead = 0;
+        for (const Tokens &statement : statements(readValues))
+            if (firstWord(statement, QStringLiteral("writeText")) >= 0
+                && firstLiteral(statement, [](const QString &t) { return t == QLatin1String("rwerte"); }) >= 0)
+                ++inRead;
+        QCOMPARE(writesOfRwerte, 1);
+        QCOMPARE(inRead, 1);
     }
 };
 

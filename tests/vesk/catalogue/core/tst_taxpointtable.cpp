@@ -1,4 +1,4 @@
-// The tax-point value tables on a real SQLite file: first row of a new table, save and reload,
+// The tax-point value tables on a real SQLite file: reading an unkept list writes nothing, save and reload,
 // a failing save keeping the stored rows, quotes and open dates, deleting one row.
 #include "psqlitedatabase.h"
 #include "taxpointtable.h"
@@ -24,6 +24,13 @@ class TstTaxPointTable : public QObject
         return rows;
     }
 
+    // The list kept with its default row, as a save of the unkept row stores it.
+    Rows kept(const QString &law)
+    {
+        [&] { QVERIFY(TaxPointTable::save(m_db.get(), law, {TaxPointTable::unkeptRow(law)}).ok); }();
+        return load(law);
+    }
+
 private slots:
     void init()
     {
@@ -33,10 +40,25 @@ private slots:
     }
     void cleanup() { m_db.reset(); }
 
-    void newTableGetsFirstRow()
+    // Reading a list the practice does not keep writes nothing (no table, no row); the row it is
+    // priced with is offered unstored, and a list without a default offers none.
+    void readingWritesNothing()
     {
-        QCOMPARE(load(QStringLiteral("KVG")), (Rows{{"0.97", "01.01.2003", "", "1"}}));
-        QCOMPARE(load(QStringLiteral("Labor")), (Rows{{"1.00", "01.01.2003", "", "1"}}));
+        QCOMPARE(load(QStringLiteral("KVG")), Rows{});
+        QCOMPARE(load(QStringLiteral("Labor")), Rows{});
+        QVERIFY(!m_db->tableExists(QStringLiteral("tpw_kvg_vesk")));
+        QVERIFY(!m_db->tableExists(QStringLiteral("tpw_labor_vesk")));
+        m_db->exec(QStringLiteral("CREATE TABLE tpw_uvg_vesk (wert CHAR(10), datum_von CHAR(8), "
+                                  "datum_bis CHAR(8), nr INTEGER);"));
+        QCOMPARE(load(QStringLiteral("UVG")), Rows{});
+        m_db->exec(QStringLiteral("SELECT COUNT(*) FROM tpw_uvg_vesk;"));
+        QCOMPARE(m_db->rows().value(0).value(0), QStringLiteral("0"));
+        QCOMPARE(TaxPointTable::unkeptRow(QStringLiteral("KVG")), (TaxPointRow{"0.97", "01.01.2003", "", ""}));
+        QCOMPARE(TaxPointTable::unkeptRow(QStringLiteral("Labor")), (TaxPointRow{"1.00", "01.01.2003", "", ""}));
+        QString why;
+        QCOMPARE(TaxPointTable::unkeptRow(QStringLiteral("VVG"), &why), TaxPointRow{});
+        QVERIFY2(why.contains(QStringLiteral("VVG")), qPrintable(why));
+        QCOMPARE(TaxPointTable::unkeptRow(QStringLiteral("Physiotherapie")), TaxPointRow{});
         QVERIFY(TaxPointTable::tableName(QStringLiteral("kvg; DROP TABLE x")).isEmpty());
         Rows rows;
         QString error;
@@ -82,7 +104,7 @@ private slots:
 
     void failingSaveKeepsOldRows()
     {
-        const Rows before = load(QStringLiteral("KVG"));
+        const Rows before = kept(QStringLiteral("KVG"));
         m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tpw_kvg_vesk WHEN NEW.wert = '0.91' "
                                   "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
         QVERIFY(m_db->lastError().isEmpty());
@@ -220,7 +242,7 @@ private slots:
     // once showed as "25.2..31.1"), and a save of them unchanged is refused by name.
     void storedTextThatIsNoDayShowsAsStored()
     {
-        load(QStringLiteral("KVG"));
+        kept(QStringLiteral("KVG"));
         m_db->exec(QStringLiteral("DELETE FROM tpw_kvg_vesk;"));
         m_db->exec(QStringLiteral("INSERT INTO tpw_kvg_vesk VALUES ('0.93','20030101','31.12.25',1);"));
         m_db->exec(QStringLiteral("INSERT INTO tpw_kvg_vesk VALUES ('0.89','1.1.26','99999999',2);"));

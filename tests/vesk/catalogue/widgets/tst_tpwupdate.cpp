@@ -111,7 +111,7 @@ void checkFailure(TpwDownload &download, SampleFolder &f)
     QTRY_COMPARE_WITH_TIMEOUT(download.failed.count(), 1, 10000);
     QCOMPARE(download.ok.count(), 0);
     TPW_Window &w = *download.window;
-    QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+    QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,"});
     QVERIFY(w.table()->changedLines().isEmpty());
     QVERIFY(w.downloadWindow());
     QVERIFY(w.downloadWindow()->isVisible());
@@ -146,7 +146,7 @@ private slots:
         ListDownloadHost host;
         TPW_Window::setDownloadHost(&host);
         TPW_Window w;
-        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,"});
 
         w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("Schweiz"));
         QCOMPARE(w.updateCanton(), QStringLiteral("CantonUndefined"));
@@ -208,7 +208,7 @@ private slots:
         QTest::addColumn<QString>("lawAfter");
         QTest::addColumn<QString>("shownAfter");
         QTest::addColumn<QString>("kvgStored");
-        QTest::newRow("other law, Nein") << "UVG" << 1 << "UVG" << "0.92" << "0.97";
+        QTest::newRow("other law, Nein") << "UVG" << 1 << "UVG" << "0.92" << ""; // KVG stays unkept
         QTest::newRow("other law, Abbrechen") << "UVG" << 2 << "KVG" << "0.95" << "0.95";
         QTest::newRow("same law, Abbrechen") << "KVG" << 2 << "KVG" << "0.95" << "0.95";
         QTest::newRow("same law, Nein") << "KVG" << 1 << "KVG" << "0.89" << "0.89";
@@ -248,7 +248,7 @@ private slots:
         PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
         QVERIFY(db.open());
         db.exec(QStringLiteral("SELECT wert FROM tpw_kvg_vesk;"));
-        QCOMPARE(db.rows(), QList<QStringList>{{kvgStored}});
+        QCOMPARE(db.rows(), kvgStored.isEmpty() ? QList<QStringList>{} : QList<QStringList>{{kvgStored}});
     }
 
     void listDownloadedWhenComponentMissing()
@@ -285,7 +285,7 @@ private slots:
         PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
         QVERIFY(db.open());
         db.exec(QStringLiteral("SELECT wert FROM tpw_kvg_vesk;"));
-        QCOMPARE(db.rows().value(0).value(0), QStringLiteral("0.97"));
+        QCOMPARE(db.rows(), QList<QStringList>{});
     }
 
     // The values billed come from this list: a list changed after signing, signed with another
@@ -418,7 +418,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(QStringLiteral("RETR")), 10000);
         emit download.host.downloadOk();
         emit download.host.downloadFailed();
-        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,"});
         QVERIFY(w.table()->changedLines().isEmpty());
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.value(0).text));
         QVERIFY(w.downloadWindow()->isVisible());
@@ -430,7 +430,7 @@ private slots:
         QCoreApplication::processEvents();
         emit download.host.downloadOk();
         emit download.host.downloadFailed();
-        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,"});
         QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.value(0).text));
     }
 
@@ -457,7 +457,7 @@ private slots:
         QCOMPARE(bars->cancelButton->text(), QStringLiteral("Schliessen"));
         QCOMPARE(ok.count(), 0);
         QCOMPARE(download.failed.count(), 0); // the user's own stop is no failure to report
-        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,"});
     }
 };
 

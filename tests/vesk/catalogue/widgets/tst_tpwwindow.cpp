@@ -2,6 +2,7 @@
 // update button per law, the unsaved-changes question when switching lists, a failing save, and
 // values and dates typed into the cell editors, stored and priced.
 #include "listboxes.h"
+#include "practiceglobals.h"
 #include "positionrow.h"
 #include "taxpoints.h"
 #include "tarmedlookup.h"
@@ -103,24 +104,50 @@ private slots:
     }
     void cleanup() { ListBoxes::setAsker(m_old); }
 
+    // Opening the window stores nothing: a list the practice does not keep shows the value it is
+    // priced with, unstored, and stays priced from "Andere Abrechnungswerte" when that changes.
+    // A list without a default (VVG) shows no row, and its services are not priced.
     void firstRowAndLawSwitch()
     {
         SampleFolder f;
         QVERIFY(f.isValid());
-        TPW_Window w;
-        QCOMPARE(w.shownRows(), (QList<TaxPointRow>{{"0.97", "01.01.2003", "", "1"}}));
-        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 QStringList{"0.97,20030101,99999999,1"});
-        QVERIFY(w.updateButton()->isEnabled());
+        struct Restore
+        {
+            QStringList values = billingValues;
+            ~Restore() { billingValues = values; }
+        } restore;
+        {
+            TPW_Window w;
+            QCOMPARE(w.shownRows(), (QList<TaxPointRow>{{"0.97", "01.01.2003", "", ""}}));
+            QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
+            QVERIFY(w.updateButton()->isEnabled());
 
-        emit w.lawChoice()->textActivated(QStringLiteral("Labor"));
-        QCOMPARE(w.law(), QStringLiteral("Labor"));
-        QCOMPARE(w.windowTitle(), QStringLiteral("Labor: Taxpunktwerte mit Datum"));
-        QVERIFY(!w.updateButton()->isEnabled());
-        emit w.lawChoice()->textActivated(QStringLiteral("UVG (Tarmed)"));
-        QCOMPARE(w.law(), QStringLiteral("UVG"));
-        QVERIFY(w.updateButton()->isEnabled());
-        QVERIFY(m_questions.isEmpty());
+            emit w.lawChoice()->textActivated(QStringLiteral("Labor"));
+            QCOMPARE(w.law(), QStringLiteral("Labor"));
+            QCOMPARE(w.windowTitle(), QStringLiteral("Labor: Taxpunktwerte mit Datum"));
+            QVERIFY(!w.updateButton()->isEnabled());
+            emit w.lawChoice()->textActivated(QStringLiteral("VVG (Tarmed)"));
+            QCOMPARE(w.law(), QStringLiteral("VVG"));
+            QCOMPARE(w.shownRows(), QList<TaxPointRow>{});
+            emit w.lawChoice()->textActivated(QStringLiteral("UVG (Tarmed)"));
+            QCOMPARE(w.law(), QStringLiteral("UVG"));
+            QVERIFY(w.updateButton()->isEnabled());
+            w.show();
+            QVERIFY(w.close());
+            QVERIFY(m_questions.isEmpty());
+        }
+        for (const char *table : {"tpw_kvg_vesk", "tpw_uvg_vesk", "tpw_labor_vesk", "tpw_vvg_vesk"})
+            QCOMPARE(storedTaxPoints(f, QString::fromLatin1(table)), QStringList{});
+        // "Andere Abrechnungswerte" sets KVG to 0.95 afterwards: the consultation follows it.
+        billingValues = QStringList{"1.000", "0.950", "0.000", "0.000", "0.000",
+                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        QCOMPARE(taxPointValue(QStringLiteral("20251215"), QStringLiteral("KVG")), QStringLiteral("0.950"));
+        QCOMPARE(consultation(QStringLiteral("20251215")), QStringLiteral("17.68"));
+        billingValues = restore.values;
+        QString why;
+        QVERIFY(taxPointValue(QStringLiteral("20251215"), QStringLiteral("VVG"), &why).isNull());
+        QVERIFY2(why.contains(QStringLiteral("Für die Liste VVG ist kein Taxpunktwert eingetragen")),
+                 qPrintable(why));
     }
 
     void unsavedChangesOnSwitch()
@@ -158,8 +185,7 @@ private slots:
         const QString failed = QStringLiteral(
             " Speichern war nicht erfolgreich. \n\n Die Änderungen bleiben im Fenster erhalten. ");
         QCOMPARE(f.notices.value(0).text, failed);
-        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
 
         // "Ja" on switching the law: the save fails, the list stays with its edit.
         m_answers << 0;
@@ -199,7 +225,7 @@ private slots:
         QTest::keyClick(&w, Qt::Key_Escape);
         QCOMPARE(m_questions.size(), 2);
         QVERIFY(!w.isVisible());
-        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
     }
 
     // A value still in its cell editor when the window closes counts as typed: "Ja" stores it.
@@ -308,6 +334,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("named");
         QTest::newRow("point forgotten") << true << 0 << "092" << "Zeile 2, Spalte 'TPW': '92.000' ist als Taxpunktwert zu gross";
+        QTest::newRow("point slipped right") << true << 0 << "09.2" << "Zeile 2, Spalte 'TPW': '9.200' ist als Taxpunktwert zu gross";
+        QTest::newRow("point slipped left") << true << 0 << "0.092" << "Zeile 2, Spalte 'TPW': '0.092' ist als Taxpunktwert zu klein";
         QTest::newRow("negative") << true << 0 << "-0.89" << "Zeile 2, Spalte 'TPW': '-0.890' ist kein gültiger";
         QTest::newRow("letter O pasted") << false << 0 << "O.89" << "Zeile 2, Spalte 'TPW': 'O.89' ist keine Zahl";
         QTest::newRow("currency pasted") << false << 0 << "CHF 0.89" << "Zeile 2, Spalte 'TPW': 'CHF 0.89' ist keine Zahl";
@@ -343,7 +371,7 @@ private slots:
         QVERIFY2(f.notices.first().text.startsWith(QLatin1Char(' ') + named), qPrintable(f.notices.first().text));
         QVERIFY(!f.notices.first().text.contains(QStringLiteral("erfolgreich")));
         QCOMPARE(w.shownRows(), before);
-        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
         QCOMPARE(consultation(QStringLiteral("20251215")), QStringLiteral("18.05")); // 0.97
     }
 
@@ -365,7 +393,7 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
         QVERIFY2(m_questions.first().contains(QStringLiteral("am 31.12.2026 enden")), qPrintable(m_questions.first()));
         QVERIFY(f.notices.value(0).text.contains(QStringLiteral("nicht gespeichert")));
-        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
         m_answers << 0;
         w.saveTpw();
         QCOMPARE(f.notices.value(1).text, QStringLiteral(" Speichern war erfolgreich. "));
@@ -378,7 +406,7 @@ private slots:
     // Typed lists that would leave days without a value are refused by name and nothing is
     // stored: a year slip in "Datum bis" (31.12.24 for 31.12.25), and a temporary value typed
     // into an open list (closing the open one would end the list with the temporary one). The
-    // consultation of those days keeps the stored 0.97, never a default in place of a gap.
+    // consultation of those days keeps the unkept list's 0.97, never a default in place of a gap.
     void listLeavingDaysWithoutValueIsRefused_data()
     {
         QTest::addColumn<QStringList>("typing"); // row|column|text
@@ -419,8 +447,8 @@ private slots:
         QVERIFY(!f.notices.first().text.contains(QStringLiteral("erfolgreich")));
         QVERIFY(m_questions.isEmpty());
         QCOMPARE(w.shownRows(), before);
-        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
-        QCOMPARE(consultation(QStringLiteral("20250615")), QStringLiteral("18.05")); // stored 0.97
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
+        QCOMPARE(consultation(QStringLiteral("20250615")), QStringLiteral("18.05")); // unkept list: 0.97
     }
 
     // Stored by an older version with a year slip: the consultation of the uncovered day is not
@@ -453,8 +481,7 @@ private slots:
         QCOMPARE(f.notices.value(0).text,
                  QStringLiteral(" Es ist kein Taxpunktwert eingetragen. \n\n Die gespeicherten "
                                 "Werte bleiben unverändert. "));
-        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
     }
 };
 

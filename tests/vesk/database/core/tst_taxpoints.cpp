@@ -85,9 +85,10 @@ private slots:
         QTest::newRow("IVG without table") << "20200101" << "IVG" << "1.080";
         QTest::newRow("MVG without table") << "20200101" << "MVG" << "1.090";
         QTest::newRow("Labor without table") << "20200101" << "Labor" << "1.00";
-        QTest::newRow("VVG without table") << "20200101" << "VVG" << "1.00";
+        // A list the practice keeps no values of and that has no default: no value is invented.
+        QTest::newRow("VVG without table") << "20200101" << "VVG" << "";
         QTest::newRow("not a table name") << "20200101" << "kvg_vesk; DROP TABLE tpw_kvg_vesk; --"
-            << "1.00";
+            << "";
         // A date that is no day lies in no period: neither the default nor today's value.
         QTest::newRow("not a date") << "gestern" << "KVG" << "";
         QTest::newRow("short year") << "31.12.25" << "KVG" << "";
@@ -142,9 +143,9 @@ private slots:
                                                     << "ab 01.01.2027";
         QTest::newRow("the day after the gap is priced")
             << "0.93|20030101|20241231;0.89|20260101|99999999" << "01.01.2026" << "0.89" << "";
-        // Rows without a value: the practice keeps no list, the default (rwerte) applies.
-        QTest::newRow("no row with a value: default") << "|20030101|99999999" << "15.06.2025" << "1.00"
-                                                     << "";
+        // Rows without a value: the practice keeps no list; VVG has no default to stand in.
+        QTest::newRow("no row with a value: no default") << "|20030101|99999999" << "15.06.2025" << ""
+                                                        << "Für die Liste VVG ist kein Taxpunktwert eingetragen";
         // "0" as the end is shown by the list as an open end, and priced so.
         QTest::newRow("end 0 is open") << "0.93|20030101|0" << "20251215" << "0.93" << "";
         QTest::newRow("short year kept by an older version")
@@ -152,6 +153,8 @@ private slots:
         QTest::newRow("letter O") << "O.89|20030101|99999999" << "20251215" << "" << "O.89";
         QTest::newRow("currency") << "CHF 0.89|20030101|99999999" << "20251215" << "" << "CHF 0.89";
         QTest::newRow("point forgotten") << "092|20030101|99999999" << "20251215" << "" << "092";
+        QTest::newRow("point slipped right") << "09.2|20030101|99999999" << "20251215" << "" << "'09.2' ist als Taxpunktwert zu gross";
+        QTest::newRow("point slipped left") << "0.092|20030101|99999999" << "20251215" << "" << "'0.092' ist als Taxpunktwert zu klein";
         QTest::newRow("negative") << "-0.89|20030101|99999999" << "20251215" << "" << "-0.89";
         QTest::newRow("zero") << "0|20030101|99999999" << "20251215" << "" << "grösser als 0";
         QTest::newRow("letter in a year") << "0.93|20030101|2O251231" << "20251215" << "" << "2O251231";

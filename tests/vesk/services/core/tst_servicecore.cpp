@@ -893,6 +893,9 @@ private slots:
         QVERIFY(f.isValid() && prepareServiceCase(f));
         QVERIFY(f.insertPractice("tpw_labor_vesk", {"wert", "datum_von", "datum_bis", "nr"},
                                  {{"1.00", "20200101", "99999999", "1"}}));
+        // Physiotherapy has no value the program could assume: the practice keeps its own.
+        QVERIFY(f.insertPractice("tpw_physiotherapie_vesk", {"wert", "datum_von", "datum_bis", "nr"},
+                                 {{"1.00", "20200101", "99999999", "1"}}));
         QVERIFY(f.insert("tariffs/tariffs.db", "LABOR", {"CODE", "NAME", "TP", "LANGUAGE", "VALID_FROM", "VALID_TO"},
                          {{"4707.10", "Präsenztaxe C", "10", "D", "20200101", "99991231"}}));
         const QStringList saved = billingValues;
@@ -936,6 +939,9 @@ private slots:
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         QVERIFY(f.insertPractice("tpw_labor_vesk", {"wert", "datum_von", "datum_bis", "nr"},
+                                 {{"1.00", "20200101", "99999999", "1"}}));
+        // Physiotherapy has no value the program could assume: the practice keeps its own.
+        QVERIFY(f.insertPractice("tpw_physiotherapie_vesk", {"wert", "datum_von", "datum_bis", "nr"},
                                  {{"1.00", "20200101", "99999999", "1"}}));
         QVERIFY(f.insert("tariffs/tariffs.db", "LABOR", {"CODE", "NAME", "TP", "LANGUAGE", "VALID_FROM", "VALID_TO"},
                          {{"4707.10", "Präsenztaxe C", "10", "D", "20200101", "99991231"}}));

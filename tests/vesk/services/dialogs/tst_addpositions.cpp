@@ -240,6 +240,9 @@ private slots:
         QVERIFY(f.isValid() && prepareServiceCase(f));
         QVERIFY(f.insertPractice("tpw_labor_vesk", {"wert", "datum_von", "datum_bis", "nr"},
                                  {{"1.00", "20200101", "20251231", "1"}, {"1.10", "20260101", "99999999", "2"}}));
+        // Physiotherapy has no value the program could assume: the practice keeps its own.
+        QVERIFY(f.insertPractice("tpw_physiotherapie_vesk", {"wert", "datum_von", "datum_bis", "nr"},
+                                 {{"1.00", "20200101", "99999999", "1"}}));
         // The laboratory catalogue ends before the service date: its last version prices the
         // analysis, the tax-point value is that of the service date.
         QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE LABOR SET VALID_TO = '20251231';"));

@@ -1,4 +1,5 @@
 // The SQL console with its saved statements, the billing values and the validator switch.
+#include "billingsettings.h"
 #include "billingvalues.h"
 #include "billingvaluesdialog.h"
 #include "dialogsql.h"
@@ -659,8 +660,8 @@ private slots:
         QCOMPARE(out, QStringList{QStringLiteral("0.500")});
     }
 
-    // A value typed with its point forgotten is no value: a tax-point value lies above 0 and
-    // below 10 francs, a VAT rate from 0 up to below 30 percent. The typed text is named under
+    // A value typed with its point forgotten or slipped is no value: a tax-point value lies
+    // from 0.30 to 3.00 francs, a VAT rate is 0 or from 2.0 to 10.0 percent. The typed text is named under
     // its line, nothing is stored, the dialog stays open with the typing.
     void billingValuesOutOfBoundsAreRefused_data()
     {
@@ -674,9 +675,18 @@ private slots:
         QTest::newRow("VAT, point forgotten")
             << 5 << "81" << "Ungültiger Wert bei 'MwSt für AL/TL': '81' ist als Mehrwertsteuersatz zu gross";
         QTest::newRow("VAT thirty") << 9 << "30" << "Ungültiger Wert bei 'MwSt für Physio': '30' ist als";
-        QTest::newRow("own value 9.99") << 0 << "9.99" << "";
-        QTest::newRow("VAT 29.9") << 7 << "29.9" << "";
+        QTest::newRow("own value, point slipped right")
+            << 0 << "08.5" << "Ungültiger Wert bei 'TPW für 'Eigene Tarife'': '08.5' ist als Taxpunktwert zu gross";
+        QTest::newRow("own value 9.99") << 0 << "9.99" << "'9.99' ist als Taxpunktwert zu gross";
+        QTest::newRow("own value, point slipped left") << 0 << "0.080" << "'0.080' ist als Taxpunktwert zu klein";
+        QTest::newRow("VAT, 2.6 with its point forgotten")
+            << 7 << "26" << "'26' ist als Mehrwertsteuersatz zu gross";
+        QTest::newRow("VAT 29.9") << 7 << "29.9" << "'29.9' ist als Mehrwertsteuersatz zu gross";
+        QTest::newRow("VAT, point slipped left") << 7 << "0.26" << "'0.26' ist als Mehrwertsteuersatz zu klein";
         QTest::newRow("VAT 7.7") << 5 << "7.7" << "";
+        QTest::newRow("VAT 2.6") << 7 << "2.6" << "";
+        QTest::newRow("VAT none") << 6 << "0" << "";
+        QTest::newRow("own value 0.89") << 0 << "0.89" << "";
     }
     void billingValuesOutOfBoundsAreRefused()
     {
@@ -747,6 +757,47 @@ private slots:
         QVERIFY(QFileInfo(file).isSymLink());
     }
 
+    // Lines of rwerte that are no value (a unit typed by hand, a slipped point) price nothing
+    // instead of a start value, and a save of another line, by the one save or the dialog,
+    // writes them back as the file holds them.
+    void unreadableLinesPriceNothingAndStay()
+    {
+        const QByteArray file = "0.800\n0.91 CHF\n8.1 %\n26\n8.100\n0.000\n8.100\n1.000\n1.000\n1.000";
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), file));
+        QStringList told;
+        const Messages::Sink old = Messages::setSink([&](const Messages::Notice &n) { told << n.text; });
+        MainSettings::readBillingValues();
+        Messages::setSink(old);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral(" Zeile 2: '0.91 CHF' ")), qPrintable(told.first()));
+        QVERIFY2(told.first().contains(QStringLiteral(" Zeile 4: '26' (")), qPrintable(told.first()));
+        QString why;
+        QVERIFY(defaultTaxPointValue(QStringLiteral("KVG"), &why).isNull());
+        QVERIFY(!billingValue(BillingValue::VatServices).known());
+        QVERIFY(!billingValue(BillingValue::VatMedicaments).known());
+        QCOMPARE(billingValue(BillingValue::VatMigel).value, QStringLiteral("8.100"));
+
+        // The dialog: the own value changed, the unreadable lines left alone.
+        BillingValuesDialog d(nullptr);
+        d.show();
+        SettingsDriver::typeLine(d.inputLines->lineEdit(0), QStringLiteral("0.9"));
+        MessageWindow::Recorder notices;
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")),
+                 QByteArray("0.900\n0.91 CHF\n8.1 %\n26\n8.100\n0.000\n8.100\n1.000\n1.000\n1.000"));
+        QVERIFY(defaultTaxPointValue(QStringLiteral("KVG")).isNull());
+        QCOMPARE(billingValue(BillingValue::OwnTariffTaxPoint).value, QStringLiteral("0.900"));
+
+        // The one save: a bad line set by the user is stored, the others stay as written.
+        const BillingValues::Save save
+            = BillingValues::saveChanges(MainSettings::storedBillingValues(), {{3, QStringLiteral("2.600")}});
+        QVERIFY2(save.written, qPrintable(save.error + save.refusal));
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")),
+                 QByteArray("0.900\n0.91 CHF\n8.1 %\n2.600\n8.100\n0.000\n8.100\n1.000\n1.000\n1.000"));
+        QCOMPARE(billingValue(BillingValue::VatMedicaments).value, QStringLiteral("2.600"));
+    }
+
     // Two processes (two workstations of one program folder) each save their own line of rwerte
     // many times: every save reported as written stays, as the settings files' folder lock makes
     // each read-merge-replace whole.
@@ -785,7 +836,7 @@ private slots:
         const int line = qEnvironmentVariableIntValue("VESK_BILLING_SAVER_LINE");
         for (int i = 1; i <= 100; ++i) {
             const QStringList loaded = MainSettings::storedBillingValues();
-            const QString rate = QString::number(i / 10.0, 'f', 3); // 0.100 .. 10.000 percent
+            const QString rate = QString::number(2.0 + i * 0.08, 'f', 3); // 2.080 .. 10.000 percent
             const BillingValues::Save save = BillingValues::saveChanges(loaded, {{line, rate}});
             QVERIFY2(save.written, qPrintable(save.error));
             // What this process wrote is there until its next save.
