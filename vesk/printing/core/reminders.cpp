@@ -253,11 +253,9 @@ void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
         m.insert(QStringLiteral("arztLeistCopy") + QLatin1String(suffix),
                  m.value(QStringLiteral("arztLeist") + QLatin1String(suffix)));
     }
-    if (provider.found() || biller.found()) {
-        const QString ean = m.value(QStringLiteral("eanLeist")).isEmpty() ? m.value(QStringLiteral("ean"))
-                                                                           : m.value(QStringLiteral("eanLeist"));
-        set("NIF_IV", NamedRow(db, "nif", "FROM therapeuten_1_vesk WHERE ean = ?;", ean)["nif"]);
-    }
+    // The NIF the invoice was made with: the case's own, else its provider's as archived.
+    if (provider.found() || biller.found())
+        set("NIF_IV", InvoiceArchive::archivedNif(db, nr).nif);
 }
 
 // The invoice's own keys (date, kind, payment on account); the time it was made.
