@@ -3,6 +3,7 @@
 // and the canton of the invoice, never those of today's provider, the workstation's provider
 // choice or the run's dialog.
 #include "billingfixture.h"
+#include "cppsource.h"
 #include "invoicearchive.h"
 #include "invoicenif.h"
 #include "invoicerecord.h"
@@ -215,6 +216,37 @@ private slots:
                 QVERIFY2(seen.notice.contains(QStringLiteral("ohne NIF-Nummer archiviert")),
                          qPrintable(reader.first + QStringLiteral(": ") + seen.notice));
         }
+    }
+
+    // Today's NIF of a therapist is read only where a new invoice is made or a dialog is preset,
+    // by the live check of the master data, and by the archive (which keeps it, and reads it for
+    // an invoice of an older version): a new reader of an existing invoice goes through
+    // InvoiceArchive::archivedNif or Platform::invoiceNif.
+    void onlyNewInvoicesReadTodaysNif()
+    {
+        const QStringList allowed{
+            QStringLiteral("vesk/billing/core/invoicerecord.cpp"),       // CaseInsurance of a new invoice
+            QStringLiteral("vesk/billing/generator/core/generatorrun.cpp"), // the generator's new invoices
+            QStringLiteral("vesk/xmlinvoice/batch/widgets/xmlbatchdialog.cpp"), // the dialog's preset
+            QStringLiteral("vesk_transfer/invoicexml/dialogstart.cpp"),  // the dialog's preset
+            QStringLiteral("vesk/validation/core/invoicecheck.cpp"),     // the master data as they are
+            QStringLiteral("vesk/printing/core/invoicearchive.cpp")};
+        // The column list may be a literal of its own before the FROM part (a statement helper).
+        const QRegularExpression selectsNif(QStringLiteral("(^|[\\s,])nif\\b[^;]*\\bFROM\\s+therapeuten_1_vesk\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        QStringList found;
+        int files = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            ++files;
+            QString previous;
+            for (const CppSource::Token &t : CppSource::stringLiterals(CppSource::read(file))) {
+                if (selectsNif.match(previous + QLatin1Char(' ') + t.text).hasMatch() && !allowed.contains(file.name))
+                    found << file.name + QLatin1Char(':') + QString::number(t.line);
+                previous = t.text;
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char(' '))));
     }
 
     void nifRule_data()
