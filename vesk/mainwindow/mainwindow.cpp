@@ -8,6 +8,7 @@
 #include "invoicesettings.h"
 #include "listcolors.h"
 #include "mainsettings.h"
+#include "sharedsettingsfiles.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
 #include "pdatalist.h"
@@ -157,6 +158,8 @@ mainWindow::mainWindow()
     MainSettings::readSlipLayout();
     MainSettings::readInvoiceTitles();
     MainSettings::readBankAccount();
+    // Read again at use when another workstation saves them meanwhile.
+    MainSettings::watchSharedFiles();
     statusBar()->showMessage(QStringLiteral("Bereit"));
     StartupClock::step("window: settings");
 
