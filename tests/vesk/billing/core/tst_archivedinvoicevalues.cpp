@@ -8,6 +8,7 @@
 #include "invoicenif.h"
 #include "invoicerecord.h"
 #include "invoicerequestfill.h"
+#include "invoicesettings.h"
 #include "invoicemaking.h"
 #include "pinifile.h"
 #include "pinvoicereq.h"
@@ -17,6 +18,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 #include "xmlbatchui.h"
+#include "workstationroles.h"
 #include "xmlcreation.h"
 
 #include <QDir>
@@ -247,6 +249,33 @@ private slots:
         }
         QVERIFY(files > 100);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char(' '))));
+    }
+
+    // Two workstations share vesk.ini: the provider another workstation chooses meanwhile does
+    // not bill this workstation's invoices; this workstation's own choice does.
+    void invoicesBillTheWorkstationsProvider()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        for (const char *nr : {"2", "3"})
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO therapeuten_1_vesk (nr,ean,zsr,name,vorname,plz,ort,kanton) "
+                                          "VALUES (?,?,'Z65432' || ?,'Zweite','Eva','3011','Bern','BE');"),
+                           QVariantList{QString::fromLatin1(nr), QString(QStringLiteral("760100000001") + QLatin1String(nr)),
+                                        QString::fromLatin1(nr)}));
+        setTherapistRole(QStringLiteral("chefNr"), QStringLiteral("1"));
+        setTherapistRole(QStringLiteral("chefNrLe"), QStringLiteral("2"));
+        WorkstationRoles::pin(); // this workstation starts
+        setTherapistRole(QStringLiteral("chefNrLe"), QStringLiteral("3")); // the other one chooses
+        QCOMPARE(therapistSetting(QStringLiteral("chefNrLe"), QStringLiteral("1")), QStringLiteral("2"));
+        const bool made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok;
+        const QString provider = f.value(QStringLiteral(
+            "SELECT nr FROM r_therapeuten_1_vesk WHERE r_nr = 1 AND tel2P = 'Leistungserbringer';"));
+        WorkstationRoles::choose({QStringLiteral("chefNrLe")}, QStringLiteral("3"));
+        const QString chosen = therapistSetting(QStringLiteral("chefNrLe"), QStringLiteral("1"));
+        WorkstationRoles::unpin();
+        QVERIFY(made);
+        QCOMPARE(provider.trimmed(), QStringLiteral("2"));
+        QCOMPARE(chosen, QStringLiteral("3"));
     }
 
     void nifRule_data()
