@@ -8,6 +8,8 @@
 #include "invoicesettings.h"
 #include "listcolors.h"
 #include "mainsettings.h"
+#include "sharedsettingsfiles.h"
+#include "workstationroles.h"
 #include "menubuilder.h"
 #include "messagewindow.h"
 #include "pdatalist.h"
@@ -157,6 +159,10 @@ mainWindow::mainWindow()
     MainSettings::readSlipLayout();
     MainSettings::readInvoiceTitles();
     MainSettings::readBankAccount();
+    // Read again at use when another workstation saves them meanwhile.
+    MainSettings::watchSharedFiles();
+    // The biller, provider and payee of this workstation, whatever another one chooses later.
+    WorkstationRoles::pin();
     statusBar()->showMessage(QStringLiteral("Bereit"));
     StartupClock::step("window: settings");
 
@@ -220,8 +226,11 @@ mainWindow::mainWindow()
 
 mainWindow::~mainWindow()
 {
-    if (mainWindowInstance == this)
+    if (mainWindowInstance == this) {
         mainWindowInstance = nullptr;
+        WorkstationRoles::unpin();
+        settingsRefresh = nullptr;
+    }
 }
 
 QSize mainWindow::gifScreenSize(const QString &file)

@@ -1,5 +1,6 @@
 // Readers of the start-up settings of the practice program.
 #include "mainsettings.h"
+#include "sharedsettingsfiles.h"
 #include "atomicwriter.h"
 
 #include "billingsettings.h"
@@ -16,6 +17,8 @@
 #include "practiceglobals.h"
 #include "settingsfiles.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -538,6 +541,67 @@ bool serverMessagesDue(const QDate &today)
     const QDate lastFetch(last.left(4).toInt(), last.mid(4, 2).toInt(), last.right(2).toInt());
     const int due = lastFetch.addDays(days.toInt()).toString(QStringLiteral("yyyyMMdd")).toInt();
     return due <= today.toString(QStringLiteral("yyyyMMdd")).toInt();
+}
+
+} // namespace MainSettings
+
+// The shared settings files read again when another workstation saved them.
+namespace MainSettings {
+
+namespace {
+
+struct SharedFile
+{
+    const char *name;
+    void (*read)();
+};
+
+const SharedFile kFiles[] = {{"rwerte", &readBillingValues},
+                             {"pmargins", &readSlipLayout},
+                             {"pkonto", &readBankAccount}};
+
+QHash<QString, QByteArray> &lastRead()
+{
+    static QHash<QString, QByteArray> bytes;
+    return bytes;
+}
+
+// The file's bytes; a missing or unreadable file reads as a null array (never equal to a file).
+QByteArray bytesOf(const QString &name)
+{
+    QFile file(SettingsFiles::inFolder(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    return bytes;
+}
+
+} // namespace
+
+void watchSharedFiles()
+{
+    for (const SharedFile &f : kFiles)
+        lastRead().insert(QLatin1String(f.name), bytesOf(QLatin1String(f.name)));
+    settingsRefresh = &refreshChangedSharedFiles;
+}
+
+void refreshChangedSharedFiles()
+{
+    for (const SharedFile &f : kFiles) {
+        const QString name = QLatin1String(f.name);
+        const QByteArray now = bytesOf(name);
+        auto it = lastRead().find(name);
+        if (it != lastRead().end() && it.value() == now && it.value().isNull() == now.isNull())
+            continue;
+        lastRead().insert(name, now);
+        // A file another workstation removed keeps the values in use (its reader would put the
+        // defaults in place of the practice's values).
+        if (now.isNull())
+            continue;
+        f.read();
+    }
 }
 
 } // namespace MainSettings

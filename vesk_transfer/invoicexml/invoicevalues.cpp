@@ -7,6 +7,7 @@
 #include "database.h"
 #include "databasefactory.h"
 #include "inifile.h"
+#include "invoicenif.h"
 #include "invoiceparts.h"
 #include "positionamount.h"
 #include "recordunit.h"
@@ -734,8 +735,16 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         law[QStringLiteral("atInsured_id")] = p("gesetz_nr").trimmed();
     if (lawType == QLatin1String("uvg") || lawType == QLatin1String("ivg") || lawType == QLatin1String("mvg"))
         law[QStringLiteral("atSsn")] = withoutMarks(normaliseAhvNumber(p("gesetz_ahv")), QStringLiteral("-._ "));
-    if (lawType == QLatin1String("ivg"))
-        law[QStringLiteral("atNif")] = withoutMarks(dialog.nif, QStringLiteral("-._ "));
+    if (lawType == QLatin1String("ivg")) {
+        // The NIF the invoice was made with, as its archive keeps it (the case's own, else its
+        // provider's copy); the dialog's only for an invoice archived without one, named.
+        const RowMap &provider = rows.provider.isEmpty() ? rows.biller : rows.provider;
+        const Platform::InvoiceNif nif
+            = Platform::invoiceNif(p("gesetz_id"), provider.value(QStringLiteral("mwst_nr")), dialog.nif);
+        if (!nif.archived)
+            rows.notices << Platform::invoiceNifNotice(rows.invoice.value(QStringLiteral("nr")), nif.nif);
+        law[QStringLiteral("atNif")] = withoutMarks(nif.nif, QStringLiteral("-._ "));
+    }
 
     // treatment
     XmlSection &treatment = map[QStringLiteral("treatment")];
@@ -756,11 +765,16 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                                             : reason == QLatin1String("3") ? XmlValue("prevention")
                                             : reason == QLatin1String("4") ? XmlValue("birthdefect")
                                                                            : XmlValue("disease");
-    QString canton = cantonCode(dialog.canton);
-    if (canton.trimmed().isEmpty())
-        canton = cantonCode(p("gesetz_kanton"));
+    // The canton the invoice was made with: the case's canton of treatment, else its biller's
+    // as archived (by the postal code when the canton is blank, as the document prints it); the
+    // dialog's only for an invoice that keeps neither.
+    QString canton = cantonCode(p("gesetz_kanton"));
     if (canton.trimmed().isEmpty())
         canton = cantonCode(rows.biller.value(QStringLiteral("kanton")));
+    if (canton.trimmed().isEmpty() && rows.biller.value(QStringLiteral("plz")).trimmed().size() == 4)
+        canton = cantonForPostalCode(rows.biller.value(QStringLiteral("plz")).trimmed(), context.baseFolder);
+    if (canton.trimmed().isEmpty())
+        canton = cantonCode(dialog.canton);
     treatment[QStringLiteral("atCanton")] = canton;
     QString first, last;
     for (const RowMap &s : qAsConst(rows.positions)) {

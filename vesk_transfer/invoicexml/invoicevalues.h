@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace P5 {
 class Database;
@@ -26,6 +27,7 @@ struct InvoiceRows
     RowMap option;    // r_opt_vesk
     RowMap options;   // option name to value, from option.opt
     QList<RowMap> positions; // r_rechpos_1_vesk
+    QStringList notices;     // what fillValueMap took from elsewhere than the archive, named
 };
 
 // The create dialog's values by field name (combo fields as their chosen text).

@@ -711,6 +711,9 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                                    + (journal ? journal->error() : QStringLiteral("keine Praxisdatenbank")).toHtmlEscaped()
                                    + QStringLiteral("). Beim Versand wird sie nur nach Betrag und Stand "
                                                     "der Rechnung geprüft.<br>");
+            for (const QString &notice : qAsConst(rows.notices))
+                out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                                   + QStringLiteral(": ") + notice.toHtmlEscaped() + QStringLiteral("<br>");
             for (const QString &warning : glnWarnings(map))
                 out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
                                    + QStringLiteral(": ") + warning.toHtmlEscaped()

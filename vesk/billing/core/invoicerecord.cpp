@@ -2,6 +2,7 @@
 #include "invoicerecord.h"
 
 #include "basetext.h"
+#include "invoicearchive.h"
 #include "invoicesettings.h"
 #include "numbers.h"
 #include "pinifile.h"
@@ -113,7 +114,17 @@ CaseInsurance CaseInsurance::readCopy(PSQLiteDatabase *db, const QString &number
                                       const QString &caseNr)
 {
     const QMap<QString, QString> copy = caseCopyRow(db, number);
-    return copy.isEmpty() ? read(db, patientNr, caseNr) : fromRow(db, copy);
+    if (copy.isEmpty())
+        return read(db, patientNr, caseNr);
+    CaseInsurance c = fromRow(nullptr, copy);
+    if (c.lawCode == 2) {
+        const Platform::InvoiceNif nif = InvoiceArchive::archivedNif(
+            db, number, therapistSetting(QStringLiteral("chefNrLe"), therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"))));
+        c.nif = nif.nif;
+        if (!nif.archived)
+            c.nifNotice = Platform::invoiceNifNotice(number, nif.nif);
+    }
+    return c;
 }
 
 QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ahvNotice)

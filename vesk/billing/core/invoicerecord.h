@@ -19,10 +19,14 @@ struct CaseInsurance
     QString guardianPlace; // gar_ort: a guardian address exists when not empty
     int lawCode = 0;     // zahl_gesetz: 0 KVG, 1 UVG, 2 IVG, 3 MVG, 4 VVG, 5 other
     QString insuredNr, caseNr, eventDate, decisionNr, nif, employer, place;
+    // Set by readCopy for an IVG invoice archived without its NIF: names the invoice and the NIF
+    // of today's provider taken for it.
+    QString nifNotice;
 
     static CaseInsurance read(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr);
     // The same from the copy of the case an invoice keeps (r_patienten_1_vesk): what a remake
-    // starts from. No copy (an invoice of an older version): the case as read() gives it.
+    // starts from, with the NIF the invoice was made with (InvoiceArchive::archivedNif). No copy
+    // (an invoice of an older version): the case as read() gives it.
     static CaseInsurance readCopy(PSQLiteDatabase *db, const QString &number, const QString &patientNr,
                                   const QString &caseNr);
     // From a case row by column name (columnValueMap of patienten_1_vesk); db only for the NIF of

@@ -206,6 +206,8 @@ void run(InvoiceRunHost *host, bool preview)
     // invoice was made); what the case holds now has nothing to say about it.
     in.insurance = changeMode ? CaseInsurance::readCopy(db.get(), number, patientNr, caseNr)
                               : CaseInsurance::read(db.get(), patientNr, caseNr);
+    if (!in.insurance.nifNotice.isEmpty())
+        ask(parent, QStringLiteral("NIF der Rechnung"), in.insurance.nifNotice, {QStringLiteral("OK")});
     in.markedCount = marked.size();
     in.anyV = anyV;
     in.changeMode = changeMode;

@@ -38,6 +38,8 @@ QString valueName(BillingValue which)
 KnownBillingValue billingValue(BillingValue which)
 {
     KnownBillingValue result;
+    // The values rwerte holds now: another workstation may have saved them since the start.
+    refreshSharedSettings();
     // Not loaded at all (no program start read rwerte): as held, empty. Loaded with this line
     // empty: rwerte could not be read at start, and nothing stands in for the practice's value.
     if (billingValues.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "pinifile.h"
 #include "programfolder.h"
+#include "workstationroles.h"
 
 #include <QDate>
 
@@ -96,6 +97,10 @@ QString periodLimit(const QString &date, const QString &invoiceKind, bool end)
 
 QString therapistSetting(const QString &key, const QString &defaultValue)
 {
+    // The roles this workstation works as, once its start pinned them.
+    QString held;
+    if (WorkstationRoles::pinned(key, &held))
+        return held.trimmed().isEmpty() ? defaultValue : held;
     const QString value = readSetting(QStringLiteral("Therapeut"), key);
     if (value == kMissing || value.trimmed().isEmpty())
         return defaultValue;

@@ -33,6 +33,13 @@ QString programVersionNumber()
 }
 
 QStringList billingValues;
+void (*settingsRefresh)() = nullptr;
+
+void refreshSharedSettings()
+{
+    if (settingsRefresh)
+        settingsRefresh();
+}
 QStringList rfeCodes;
 QStringList reportingList;
 

@@ -44,6 +44,12 @@ QString programVersionNumber();
 
 // The ten default tax-point values of the lists (texts with 3 decimals), read from rwerte.
 extern QStringList billingValues;
+// Brings billingValues and the payment slip's values (pmargins, pkonto) up to what their files
+// hold now, when another workstation or window saved them since they were read: every reader of
+// them calls it at use, so a new service is priced and a new slip written with the values in
+// force. Does nothing until the program's start registers the reader (settingsRefresh).
+void refreshSharedSettings();
+extern void (*settingsRefresh)();
 // Reason-for-encounter codes as a flat list: code, text, code, text ...
 extern QStringList rfeCodes;
 // Reporting rules as a flat list: count rule, position list, count rule, position list ...

@@ -44,6 +44,7 @@ QString defaultTaxPointValue(const QString &list, QString *error)
             continue;
         // Not loaded (no program start read rwerte): the built-in value. Loaded with this line
         // empty: rwerte could not be read, and the built-in value is not the practice's.
+        refreshSharedSettings();
         if (billingValues.isEmpty())
             return QLatin1String(f.value);
         const QString value = billingValues.value(f.index).trimmed();

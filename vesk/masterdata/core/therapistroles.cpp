@@ -1,6 +1,8 @@
 // The therapists' roles on the invoice and the reduction factor of the service provider.
 #include "therapistroles.h"
 
+#include "workstationroles.h"
+
 #include "invoicesettings.h"
 #include "pinifile.h"
 #include "programfolder.h"
@@ -39,7 +41,11 @@ bool store(const QStringList &roleKeys, const QString &nr)
     ini.setGroup(QStringLiteral("Therapeut"));
     for (const QString &key : roleKeys)
         ini.writeEntry(key, nr);
-    return ini.save(veskIniPath());
+    if (!ini.save(veskIniPath()))
+        return false;
+    // This workstation works in the role from now on, whatever another one chooses.
+    WorkstationRoles::choose(roleKeys, nr);
+    return true;
 }
 
 int reductionWanted(const QString &ean)

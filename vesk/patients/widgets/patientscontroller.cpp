@@ -251,6 +251,28 @@ bool PatientsController::caseExists(PDataList *list, int row)
         return false;
     QString nr, caseNr;
     rowNumbers(list, row, &nr, &caseNr);
+    // A row of a list acts only on the case it shows: deleted meanwhile, its number given to the
+    // next patient, or corrected to another person, it is refused by name, as the discharge
+    // and the deletion refuse it.
+    const RecordStamp listed = listedCase(list, nr, caseNr);
+    if (listed.isValid()) {
+        const PatientCases::Shown shown = PatientCases::dischargeOf(&db, listed).shown;
+        const bool stored = shown == PatientCases::Shown::Changed && PatientCases::exists(&db, nr, caseNr);
+        db.close();
+        if (shown == PatientCases::Shown::Changed && stored) {
+            const int r = rowIn(list, row);
+            refuseChangedCase(nr, caseNr,
+                              r < 0 ? QString()
+                                    : QString(list->cellText(r, 3).trimmed() + QLatin1Char(' ')
+                                              + list->cellText(r, 2).trimmed()).trimmed());
+            return false;
+        }
+        if (shown != PatientCases::Shown::Same) {
+            caseGone();
+            return false;
+        }
+        return true;
+    }
     const bool found = PatientCases::exists(&db, nr, caseNr);
     db.close();
     if (!found)
@@ -408,8 +430,9 @@ QMenu *PatientsController::casePopupMenu(PDataList *list, int row)
     data->addAction(QStringLiteral("Name im Web suchen"), this, onRow(&PatientsController::webSearchName));
     data->addAction(QStringLiteral("Ort im Web suchen"), this, onRow(&PatientsController::webSearchPlace));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Leistungen erfassen"), this, [this, nr, caseNr] {
-        if (!nr.isEmpty())
+    menu->addAction(QStringLiteral("Leistungen erfassen"), this, [this, from, rowNow, nr, caseNr] {
+        const int r = rowNow();
+        if (from && r >= 0 && caseExists(from, r))
             emit servicesRequested(nr, caseNr);
     });
     menu->addSeparator();

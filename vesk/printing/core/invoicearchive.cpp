@@ -157,7 +157,8 @@ bool InvoiceArchive::storeInvoiceRow(const QMap<QString, QString> &data,
 bool InvoiceArchive::copyRow(const QString &sourceColumns, const QString &sourceTable,
                              const QString &where, const QVariantList &whereParams,
                              const QString &targetTable, const QString &number, bool *found,
-                             int dropColumn, int roleColumn, const QString &role)
+                             int dropColumn, int roleColumn, const QString &role,
+                             const QPair<QString, QString> &rename)
 {
     *found = false;
     const int rows = m_db->exec(QStringLiteral("SELECT ") + sourceColumns + QStringLiteral(" FROM ")
@@ -181,6 +182,10 @@ bool InvoiceArchive::copyRow(const QString &sourceColumns, const QString &source
     if (dropColumn >= 0) {
         names.removeAt(dropColumn);
         row.removeAt(dropColumn);
+    }
+    for (QString &name : names) {
+        if (!rename.first.isEmpty() && name.trimmed() == rename.first)
+            name = rename.second;
     }
     QVariantList values = {number};
     for (const QString &value : qAsConst(row))
@@ -240,13 +245,15 @@ bool InvoiceArchive::archiveTherapists(const QMap<QString, QString> &data)
         const QString therapist = data.value(QLatin1String(party.key));
         if (i > 0 && therapist.trimmed() == chef.trimmed())
             continue;
-        // The archive keeps the therapist without the NIF (4th column); the 25th (tel2P) holds
-        // the role, by which the readers tell biller and provider apart.
+        // The archive's therapist row has one number column where the master data have two:
+        // it keeps the NIF (4th column) in mwst_nr and leaves the VAT number (5th), so that the
+        // invoice's remake, reminders and XML files print the NIF it was made with. The 25th
+        // column (tel2P) holds the role, by which the readers tell biller and provider apart.
         bool found = false;
         if (!copyRow(columns, QStringLiteral("therapeuten_1_vesk"), QStringLiteral("nr = ?"),
                      {therapist}, QStringLiteral("r_therapeuten_1_vesk"),
-                     data.value(QStringLiteral("ReNr")), &found, 3, 24,
-                     QLatin1String(party.role)))
+                     data.value(QStringLiteral("ReNr")), &found, 4, 24,
+                     QLatin1String(party.role), {QStringLiteral("nif"), QStringLiteral("mwst_nr")}))
             return false;
     }
     return true;
@@ -284,4 +291,37 @@ bool InvoiceArchive::archivePayer(const QMap<QString, QString> &data)
         return run(QStringLiteral("INSERT INTO r_zahler_1_vesk (r_nr,nr) VALUES (?,?);"),
                    {number, trimmed});
     return true;
+}
+
+Platform::InvoiceNif InvoiceArchive::archivedNif(PSQLiteDatabase *db, const QString &number,
+                                                 const QString &otherNr)
+{
+    const QString nr = number.trimmed();
+    db->exec(QStringLiteral("SELECT gesetz_id FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr});
+    const QString caseNif = db->rows().value(0).value(0);
+    // The provider's copy: the row of that role, else the biller's (the writer keeps a provider
+    // row only for a provider other than the biller).
+    QString providerColumn, providerNr;
+    for (const char *condition : {"tel2P = 'Leistungserbringer'", "tel2P = 'Rechnungssteller'",
+                                  "tel2P != 'Leistungserbringer'"}) {
+        db->exec(QStringLiteral("SELECT mwst_nr, nr FROM r_therapeuten_1_vesk WHERE r_nr = ? AND ")
+                     + QLatin1String(condition) + QStringLiteral(" ORDER BY rowid;"),
+                 {nr});
+        if (!db->rows().isEmpty()) {
+            providerColumn = db->rows().first().value(0);
+            providerNr = db->rows().first().value(1).trimmed();
+            break;
+        }
+    }
+    QString today;
+    for (const QString &therapist : {providerNr, otherNr.trimmed()}) {
+        if (therapist.isEmpty())
+            continue;
+        db->exec(QStringLiteral("SELECT nif FROM therapeuten_1_vesk WHERE nr = ?;"), {therapist});
+        if (!db->rows().isEmpty()) {
+            today = db->rows().first().value(0);
+            break;
+        }
+    }
+    return Platform::invoiceNif(caseNif, providerColumn, today);
 }

@@ -3,14 +3,17 @@
 
 #include "invoiceamounts.h"
 #include "invoicewriter.h"
+#include "invoicenif.h"
 
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 class PSQLiteDatabase;
 
 // Writes, in this order: the r_pdf_vesk row (INSERT with the original, UPDATEs for the copy and
-// the slip), the r_vesk row, the archive copies of the patient, the therapists and the payer,
+// the slip), the r_vesk row, the archive copies of the patient, the therapists (each with its NIF
+// in mwst_nr) and the payer,
 // then the UPDATEs with the two coding-line documents. Every value is bound. All statements run
 // in one savepoint: on the first failure the savepoint is rolled back, so nothing of the invoice
 // stays, and false comes back with the database's message in *detail. Refuses (false, nothing
@@ -32,6 +35,13 @@ public:
     bool store(const QMap<QString, QString> &data, const InvoiceDocuments &documents,
                const InvoiceAmounts &amounts, QString *error, QString *detail);
 
+    // The NIF the stored invoice was made with: its copy of the case's NIF, else the NIF its copy
+    // of the provider keeps (Platform::invoiceNif). An invoice archived without one (an older
+    // version) takes today's NIF of the provider its copy names, else of the therapist
+    // otherNr (the workstation's provider), and says so (archived false).
+    static Platform::InvoiceNif archivedNif(PSQLiteDatabase *db, const QString &number,
+                                            const QString &otherNr = QString());
+
 private:
     bool run(const QString &sql, const QVariantList &params);
     bool storePdf(const char *lengthColumn, const char *pdfColumn, const QByteArray &pdf,
@@ -45,7 +55,8 @@ private:
     bool copyRow(const QString &sourceColumns, const QString &sourceTable, const QString &where,
                  const QVariantList &whereParams, const QString &targetTable, const QString &number,
                  bool *found, int dropColumn = -1, int roleColumn = -1,
-                 const QString &role = QString());
+                 const QString &role = QString(),
+                 const QPair<QString, QString> &rename = QPair<QString, QString>());
 
     PSQLiteDatabase *m_db;
     QString m_language;

@@ -22,6 +22,9 @@ InvoiceViewerSink &viewerSink()
 
 InvoiceWriterSettings InvoiceWriterSettings::fromProgram()
 {
+    // The participant, account and layout pmargins and pkonto hold now, not as the program
+    // started: another workstation may have saved new ones meanwhile.
+    refreshSharedSettings();
     InvoiceWriterSettings s;
     s.leftOffset = slipLayout.leftMargin;
     s.topOffset = slipLayout.topMargin;

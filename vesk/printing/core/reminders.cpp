@@ -225,17 +225,26 @@ void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
 {
     QMap<QString, QString> &m = r.invoiceData;
     const InvoiceKeys set{m};
+    // The biller's row first (the archive also keeps copies and the payee under other roles).
     const NamedRow biller(
         db, "titel,vorname,name,strasse,plz,ort,kanton,tel,fax,email,ean,zsr,postf",
-        "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer';", nr);
+        "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND tel2P != 'Leistungserbringer' "
+        "ORDER BY trim(tel2P) = 'Rechnungssteller' DESC, rowid;", nr);
     if (biller.found()) {
         setTherapistKeys(set, QStringLiteral("arzt"), QString(), biller);
         set("arztKanton", biller["kanton"]);
-        set("arztEZName", m.value(QStringLiteral("arztName")));
-        set("arztEZStrasse", biller["strasse"]);
-        set("arztEZPlz", biller["plz"]);
-        set("arztEZOrt", biller["ort"]);
-        set("arztEZPostfach", biller["postf"]);
+        // The slip's payee is the invoice's own, as its archive keeps it: its payee, else its
+        // biller (the writer keeps a payee row only for a payee other than the biller).
+        const NamedRow payee(
+            db, "titel,vorname,name,strasse,plz,ort,postf",
+            "FROM r_therapeuten_1_vesk WHERE r_nr = ? AND trim(tel2P) IN ('Zahlungsempfaenger', "
+            "'Rechnungssteller') ORDER BY trim(tel2P) = 'Zahlungsempfaenger' DESC, rowid;", nr);
+        const NamedRow &ez = payee.found() ? payee : biller;
+        set("arztEZName", displayName(ez["titel"], ez["vorname"], ez["name"]));
+        set("arztEZStrasse", ez["strasse"]);
+        set("arztEZPlz", ez["plz"]);
+        set("arztEZOrt", ez["ort"]);
+        set("arztEZPostfach", ez["postf"]);
     }
     const NamedRow provider(
         db, "titel,vorname,name,strasse,plz,ort,tel,fax,email,ean,zsr",
@@ -253,11 +262,9 @@ void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
         m.insert(QStringLiteral("arztLeistCopy") + QLatin1String(suffix),
                  m.value(QStringLiteral("arztLeist") + QLatin1String(suffix)));
     }
-    if (provider.found() || biller.found()) {
-        const QString ean = m.value(QStringLiteral("eanLeist")).isEmpty() ? m.value(QStringLiteral("ean"))
-                                                                           : m.value(QStringLiteral("eanLeist"));
-        set("NIF_IV", NamedRow(db, "nif", "FROM therapeuten_1_vesk WHERE ean = ?;", ean)["nif"]);
-    }
+    // The NIF the invoice was made with: the case's own, else its provider's as archived.
+    if (provider.found() || biller.found())
+        set("NIF_IV", InvoiceArchive::archivedNif(db, nr).nif);
 }
 
 // The invoice's own keys (date, kind, payment on account); the time it was made.

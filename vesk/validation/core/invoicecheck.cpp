@@ -1,6 +1,10 @@
 // The check of an invoice's data before the invoice is made (or of a stored invoice).
 #include "invoicecheck.h"
 
+#include "invoicenif.h"
+
+#include <algorithm>
+
 #include "gln.h"
 #include "invoicenumbering.h"
 #include "invoicesettings.h"
@@ -181,10 +185,27 @@ void checkTherapists(Report &r, PSQLiteDatabase &db, const QString &invoiceNumbe
     if (invoiceNumber.isEmpty()) {
         db.exec(QStringLiteral("SELECT nr,name,vorname,postf,strasse,plz,ort,ean,zsr,nif,kanton FROM therapeuten_1_vesk;"));
     } else {
-        db.exec(QStringLiteral("SELECT nr,name,vorname,postf,strasse,plz,ort,ean,zsr,mwst_nr,kanton FROM r_therapeuten_1_vesk WHERE r_nr = ?;"),
+        db.exec(QStringLiteral("SELECT nr,name,vorname,postf,strasse,plz,ort,ean,zsr,mwst_nr,kanton,tel2P FROM r_therapeuten_1_vesk WHERE r_nr = ?;"),
                 {invoiceNumber});
     }
-    const QList<QStringList> rows = db.lastError().isEmpty() ? db.rows() : QList<QStringList>();
+    QList<QStringList> rows = db.lastError().isEmpty() ? db.rows() : QList<QStringList>();
+    // A stored invoice's therapists take the roles its archive gives them, whoever holds the
+    // roles today; the copies' rows are no role of their own. Its NIF is the one archived (an
+    // older archive holds the VAT number there, which is no NIF). An archive without roles (an
+    // older version) is read by today's roles.
+    QStringList archivedRoles;
+    if (!invoiceNumber.isEmpty()) {
+        for (QStringList &row : rows) {
+            row[9] = Platform::archivedTherapistNif(row.value(9));
+            archivedRoles << row.value(11).trimmed();
+        }
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const QStringList &row) {
+                                      return row.value(11).trimmed().endsWith(QLatin1String("Copy"));
+                                  }),
+                   rows.end());
+    }
+    const bool byArchivedRole = archivedRoles.contains(QStringLiteral("Rechnungssteller"));
 
     if (rows.size() == 1) {
         const Therapist t = Therapist::fromRow(rows.first());
@@ -199,24 +220,34 @@ void checkTherapists(Report &r, PSQLiteDatabase &db, const QString &invoiceNumbe
     for (const QStringList &row : rows) {
         const Therapist t = Therapist::fromRow(row);
         const QString nr = t.nr.trimmed();
-        if (nr == biller) {
+        const QString role = row.value(11).trimmed();
+        const bool isBiller = byArchivedRole ? role == QLatin1String("Rechnungssteller") : nr == biller;
+        const bool isProvider
+            = byArchivedRole ? role == QLatin1String("Leistungserbringer")
+                                   || (isBiller && !archivedRoles.contains(QStringLiteral("Leistungserbringer")))
+                             : nr == provider;
+        const bool isPayee
+            = byArchivedRole ? role == QLatin1String("Zahlungsempfaenger")
+                                   || (isBiller && !archivedRoles.contains(QStringLiteral("Zahlungsempfaenger")))
+                             : nr == payee;
+        if (isBiller) {
             roleTest(r, t, QStringLiteral("Rechnungssteller"));
             r.line(t.summary(QStringLiteral("Rechnungssteller:   EAN ")));
             r.line(QStringLiteral(" <br>"), true);
             practiceCanton = t.canton;
             practiceNif = t.nif;
         }
-        if (nr == provider) {
+        if (isProvider) {
             roleTest(r, t, QStringLiteral("Leistungserbringer"));
             r.line(t.summary(QStringLiteral("Leistungserbringer: EAN ")));
             r.line(QStringLiteral(" <br>"), true);
         }
-        if (nr == payee) {
+        if (isPayee) {
             roleTest(r, t, QStringLiteral("Zahlungsempfänger"));
             r.line(t.summary(QStringLiteral("Zahlungsempfänger:  EAN ")));
             r.line(QStringLiteral(" <br>"), true);
         }
-        if (nr == provider || nr == payee) {
+        if (isProvider || isPayee) {
             if (practiceCanton.isEmpty())
                 practiceCanton = t.canton;
             if (practiceNif.isEmpty())

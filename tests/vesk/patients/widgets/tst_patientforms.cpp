@@ -939,6 +939,21 @@ private slots:
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr,name,vorname,austritt,austrittT FROM patienten_1_vesk "
                                         "ORDER BY nr;")),
                  QList<QStringList>({{"3", "1", "Keller", "Bruno", "", ""}, {"5", "1", "Roth", "Eva", "", ""}}));
+        // Every other entry of Anna's row refuses the same: no new case, services or data of
+        // Bruno under Anna's name.
+        QStringList servicesOpened;
+        connect(f.patients, &PatientsController::servicesRequested, this,
+                [&servicesOpened](const QString &nr, const QString &caseNr) { servicesOpened << nr + QLatin1Char('/') + caseNr; });
+        for (const char *entry : {"Neuer Fall / Wiedereintritt", "Leistungen erfassen", "Wichtigste Daten", "Alle Daten"}) {
+            m_boxes.clear();
+            QAction *a = action(menu.get(), QString::fromUtf8(entry));
+            QVERIFY2(a, entry);
+            a->trigger();
+            QVERIFY2(m_boxes == QStringList({refusedAnna}), qPrintable(QString::fromUtf8(entry) + QLatin1Char(':') + m_boxes.join('|')));
+        }
+        QVERIFY(servicesOpened.isEmpty());
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;")),
+                 QList<QStringList>({{"3", "1"}, {"5", "1"}}));
 
         // While the dialog of Eva Roth's discharge is open.
         dialogShown = false;

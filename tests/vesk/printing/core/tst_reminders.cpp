@@ -41,6 +41,31 @@ private slots:
         QCOMPARE(Reminders::displayName(title, first, name), expected);
     }
 
+    // The reminder's slip pays the invoice's own payee, as its archive keeps it, not its biller;
+    // without a payee row the biller is the payee.
+    void reminderSlipNamesTheArchivedPayee()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored = writeInvoiceDocuments(f.request(QStringLiteral("21")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        PSQLiteDatabase *db = f.db();
+        InvoiceWriteRequest r = Reminders::buildRequest(db, QStringLiteral("21"), 1, QStringLiteral("D"), false);
+        const QString billerStreet = r.invoiceData.value(QStringLiteral("arztStrasse"));
+        QVERIFY(!billerStreet.isEmpty());
+        QCOMPARE(r.invoiceData.value(QStringLiteral("arztEZStrasse")), billerStreet);
+        QCOMPARE(r.invoiceData.value(QStringLiteral("arztEZName")), r.invoiceData.value(QStringLiteral("arztName")));
+        db->exec(QStringLiteral("INSERT INTO r_therapeuten_1_vesk (r_nr,nr,name,vorname,titel,strasse,plz,ort,tel2P) "
+                                "VALUES (21,3,'Praxisgemeinschaft Markt','','','Postgasse 9','3011','Bern',"
+                                "'Zahlungsempfaenger');"));
+        QCOMPARE(db->lastError(), QString());
+        r = Reminders::buildRequest(db, QStringLiteral("21"), 1, QStringLiteral("D"), false);
+        QCOMPARE(r.invoiceData.value(QStringLiteral("arztEZName")), QStringLiteral("Praxisgemeinschaft Markt"));
+        QCOMPARE(r.invoiceData.value(QStringLiteral("arztEZStrasse")), QStringLiteral("Postgasse 9"));
+        // The biller stays the biller.
+        QCOMPARE(r.invoiceData.value(QStringLiteral("arztStrasse")), billerStreet);
+    }
+
     void reminderOfAStoredInvoice()
     {
         InvoiceFixture f;

@@ -269,13 +269,48 @@ private slots:
         QVERIFY(insertValues(f, "r_patienten_1_vesk", archived));
         Values therapistRow = therapist();
         therapistRow.remove("nif");
-        therapistRow.insert("mwst_nr", "CHE-1");
+        // The archive keeps the therapist's NIF where the master data keep the VAT number.
+        therapistRow.insert("mwst_nr", "11.111.11");
         therapistRow.insert("r_nr", "4711");
         QVERIFY(insertValues(f, "r_therapeuten_1_vesk", therapistRow));
         QString report;
         QVERIFY(!validateInvoiceData(tiersPayant, report, "4711", false, today));
         QVERIFY(report.contains(errorPrefix + "Vorname des Patienten fehlt!<br>"));
-        QVERIFY(report.contains("NIF CHE-1,"));
+        QVERIFY2(report.contains("NIF 1111111,"), qPrintable(report));
+        // An archive of an older version holds the VAT number there: no NIF.
+        f.practiceRows(QStringLiteral("UPDATE r_therapeuten_1_vesk SET mwst_nr = 'CHE-123.456.789 MWST';"));
+        QVERIFY(!validateInvoiceData(tiersPayant, report, "4711", false, today));
+        QVERIFY2(report.contains("NIF ,"), qPrintable(report));
+    }
+
+    // A stored invoice's therapists are tested in the roles its archive gives them, not by who
+    // holds the roles today (therapist 3 for all of them since).
+    void storedInvoiceTakesTheArchivedRoles()
+    {
+        SampleFolder f;
+        QVERIFY(setUp(f));
+        QVERIFY(f.write("vesk.ini", "[Therapeut]\r\nchefNr=3\r\nchefNrLe=3\r\nchefNrEZ=3\r\n"));
+        Values archived = patient();
+        archived.insert("r_nr", "4711");
+        QVERIFY(insertValues(f, "r_patienten_1_vesk", archived));
+        const struct { const char *nr, *ean, *role; } rows[] = {{"1", "7601000000001", "Rechnungssteller"},
+                                                              {"2", "7601000000018", "Leistungserbringer"},
+                                                              {"2", "7601000000018", "LeistungserbringerCopy"}};
+        for (const auto &row : rows) {
+            Values t = therapist();
+            t.remove("nif");
+            t["nr"] = row.nr;
+            t["ean"] = row.ean;
+            t.insert("mwst_nr", "11.111.11");
+            t.insert("r_nr", "4711");
+            t.insert("tel2P", row.role);
+            QVERIFY(insertValues(f, "r_therapeuten_1_vesk", t));
+        }
+        QString report;
+        validateInvoiceData(tiersPayant, report, "4711", false, today);
+        QVERIFY2(report.contains("Rechnungssteller:   EAN 7601000000001"), qPrintable(report));
+        QCOMPARE(report.count("Leistungserbringer: EAN 7601000000018"), 1);
+        QVERIFY(report.contains("Zahlungsempfänger:  EAN 7601000000001"));
     }
 
     void severalTherapists()

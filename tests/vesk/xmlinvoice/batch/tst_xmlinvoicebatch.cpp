@@ -1221,11 +1221,14 @@ void TestXmlInvoiceBatch::storedRowsAreReadAnew()
 
 // The provider's NIF, EAN and ZSR are those the invoice was made with, as its archive keeps them:
 // not today's provider's after the practice changed its numbers, nor the NIF the dialog offers
-// from today's provider. An invoice archived without a NIF takes the dialog's.
+// from today's provider. Only an invoice of an older version, archived without a NIF (its copy
+// holds the VAT number there), takes the dialog's, and the protocol names it.
 void TestXmlInvoiceBatch::providerAsTheInvoiceWasMade()
 {
     XmlBatchFixture fx;
     QString error;
+    fx.db()->exec(QStringLiteral("UPDATE therapeuten_1_vesk SET nif = '76.543.21';"));
+    QVERIFY(fx.db()->lastError().isEmpty());
     for (int n : {3, 4, 5})
         QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
     fx.db()->exec(QStringLiteral("SELECT ean, zsr FROM r_therapeuten_1_vesk WHERE r_nr = 5 AND "
@@ -1246,7 +1249,15 @@ void TestXmlInvoiceBatch::providerAsTheInvoiceWasMade()
     const Run run = runBatch(ui, {3, 4}, QStringLiteral("Original"), settings);
     QVERIFY2(run.protocol.contains(QStringLiteral("<td>16770 NIF-Nummer</td><td>1234567</td>")),
              qPrintable(run.protocol.left(4000)));
-    QVERIFY(run.protocol.contains(QStringLiteral("<td>16770 NIF-Nummer</td><td>99999999</td>")));
+    QVERIFY2(run.protocol.contains(QStringLiteral("<td>16770 NIF-Nummer</td><td>7654321</td>")),
+             qPrintable(run.protocol.left(4000)));
+    QVERIFY(!run.protocol.contains(QStringLiteral("99999999")));
+    QVERIFY(!run.protocol.contains(QStringLiteral("ohne NIF-Nummer archiviert")));
+    fx.db()->exec(QStringLiteral("UPDATE r_therapeuten_1_vesk SET mwst_nr = 'CHE-123.456.789 MWST' WHERE r_nr = 4;"));
+    RecordingUi older;
+    const Run ofOlder = runBatch(older, {4}, QStringLiteral("Original"), settings);
+    QVERIFY(ofOlder.protocol.contains(QStringLiteral("<td>16770 NIF-Nummer</td><td>99999999</td>")));
+    QVERIFY(ofOlder.protocol.contains(QStringLiteral("Die Rechnung 4 wurde ohne NIF-Nummer archiviert")));
     RecordingUi kvg;
     const Run ofKvg = runBatch(kvg, {5}, QStringLiteral("Original"), settings);
     QCOMPARE(ofKvg.files.size(), 1);

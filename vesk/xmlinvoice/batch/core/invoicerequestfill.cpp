@@ -1,7 +1,7 @@
 // The fill operation of the XML 4.0 batch.
 #include "invoicerequestfill.h"
-
 #include "invoicecount.h"
+#include "invoicenif.h"
 #include "medicamentmonths.h"
 #include "ownerfiles.h"
 #include "positionamount.h"
@@ -348,7 +348,8 @@ const QStringList &InvoiceRequestFill::readColumns(const QString &table, const Q
         "npfl_betrag", "nr", "opt", "physio_betrag", "ref", "tarmed_al_betrag", "tarmed_al_tpsum",
         "tarmed_tl_betrag", "tarmed_tl_tpsum", "uebrige_betrag", "vergart",
         // therapists (biller, provider) and patient addresses
-        "ean", "gname", "kanton", "land", "name", "ort", "plz", "postf", "strasse", "titel", "vorname", "zsr",
+        "ean", "gname", "kanton", "land", "mwst_nr", "name", "ort", "plz", "postf", "strasse", "titel", "vorname",
+        "zsr",
         // patient
         "geb", "geschlecht", "gesetz_kanton", "zahl_ean", "zahl_firma_abt", "zahl_firma_bez", "zahl_ort",
         "zahl_plz", "zahl_postf", "zahl_strasse", "diag_code", "diag_katalog", "diag_text", "erb_spital",
@@ -1314,10 +1315,20 @@ void InvoiceRequestFill::fillDetail(PInvoiceReq *m, Maps &d)
         if (law == QLatin1String("ivg")) {
             row(QStringLiteral("16760 AHV-Nummer"), ahv);
             check(QStringLiteral("16760_Gesetz"), QStringLiteral("AHV-Nummer 16760"), ahv);
-            // The NIF the invoice was made with, as its archive keeps it; the run's NIF (today's
-            // provider's, as the dialog offers it) only for an invoice archived without one.
-            QString nif = col("gesetz_id").trimmed().isEmpty() ? m_settings.at(2) : col("gesetz_id");
-            nif = removeChars(nif.trimmed(), QStringLiteral("-._ "));
+            // The NIF the invoice was made with, as its archive keeps it (the case's own, else
+            // its provider's copy); the run's NIF (today's provider's, as the dialog offers it)
+            // only for an invoice archived without one, and the protocol says so.
+            // No provider row: the biller provided the services (the fill may have put numbers
+            // into the provider's map meanwhile; only a read row has its key).
+            const StoredRow &provider = d.provider.value(QStringLiteral("r_nr")).trimmed().isEmpty() ? d.biller : d.provider;
+            const Platform::InvoiceNif archived = Platform::invoiceNif(
+                col("gesetz_id"), provider.value(QStringLiteral("mwst_nr")), m_settings.at(2));
+            if (!archived.archived && m_writeProtocol)
+                m_stream << QStringLiteral("<tr><td bgcolor=#ffdd99 colspan=2><b>Warnung</b>: ")
+                         << latin1Html(Platform::invoiceNifNotice(p.value(QStringLiteral("r_nr")), archived.nif)
+                                           .toHtmlEscaped())
+                         << QStringLiteral("</td></tr>");
+            const QString nif = removeChars(archived.nif, QStringLiteral("-._ "));
             values << nif;
             row(QStringLiteral("16770 NIF-Nummer"), nif);
             check(QStringLiteral("16770_Gesetz"), QStringLiteral("NIF-Nummer 16770"), nif);
