@@ -2,6 +2,7 @@
 // far as its length goes, every other one as far as it goes, every layer of a chain counted. The
 // readers draw a page at a time, each stream whole: one stream of more than the stream limit is
 // refused, many within it only when they pass the document limit together.
+#include "cppsource.h"
 #include "packedpdf.h"
 #include "pdfclaims.h"
 #include "testregistry.h"
@@ -186,6 +187,81 @@ QPair<QByteArray, QByteArray> packed(const QByteArray &filter, const QByteArray 
             data};
 }
 
+
+// The calls that hand a PDF library a file's bytes or name (a library stream made so is then
+// opened as a document without a further look at the bytes).
+bool opensPdf(const QList<CppSource::Token> &tokens, int at)
+{
+    static const QStringList opening = {QStringLiteral("loadFromData"), QStringLiteral("fz_open_file"),
+                                        QStringLiteral("fz_open_file_ptr"), QStringLiteral("fz_open_memory"),
+                                        QStringLiteral("fz_open_buffer"), QStringLiteral("fz_open_document"),
+                                        QStringLiteral("fz_open_accelerated_document"),
+                                        QStringLiteral("pdf_open_document")};
+    const CppSource::Token &t = tokens.at(at);
+    if (t.kind != CppSource::Token::Word || at + 1 >= tokens.size() || tokens.at(at + 1).text != "(")
+        return false;
+    if (opening.contains(t.text))
+        return true;
+    return t.text == "load" && at >= 2 && tokens.at(at - 1).text == "::"
+           && tokens.at(at - 2).text == "Document";
+}
+
+// The calls of the file's tokens that open a PDF in a library without the claims of its bytes
+// read before, in the function around them: "file:line function" each. The library's entry of
+// the practice program's reader is reached only through its loader, checked on its own.
+QStringList ungatedOpenings(const QString &file, const QList<CppSource::Token> &tokens)
+{
+    QStringList found;
+    // The opening braces around the current token: for a function's body, where it starts and
+    // its name; -1 for any other block.
+    struct Block
+    {
+        int body;
+        QString name;
+    };
+    QList<Block> blocks;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString &text = tokens.at(i).text;
+        if (tokens.at(i).kind == CppSource::Token::Operator && text == "{") {
+            int back = i - 1;
+            while (back >= 0 && QStringList{"const", "override", "noexcept", "final"}.contains(tokens.at(back).text))
+                --back;
+            Block block{-1, QString()};
+            if (back >= 0 && tokens.at(back).text == ")") {
+                int depth = 0;
+                for (int open = back; open >= 0; --open) {
+                    depth += tokens.at(open).text == ")" ? 1 : tokens.at(open).text == "(" ? -1 : 0;
+                    if (depth == 0) {
+                        if (open > 0 && tokens.at(open - 1).kind == CppSource::Token::Word)
+                            block = {i, tokens.at(open - 1).text};
+                        break;
+                    }
+                }
+            }
+            blocks << block;
+        } else if (tokens.at(i).kind == CppSource::Token::Operator && text == "}") {
+            if (!blocks.isEmpty())
+                blocks.removeLast();
+        } else if (opensPdf(tokens, i)) {
+            const auto outer = std::find_if(blocks.begin(), blocks.end(),
+                                            [](const Block &b) { return b.body >= 0; });
+            if (outer != blocks.end() && outer->name == "vesk_pdfreader_open")
+                continue;
+            bool gated = false;
+            for (int before = outer == blocks.end() ? 0 : outer->body; before < i && !gated; ++before)
+                gated = (tokens.at(before).text == "refusal" && before >= 2
+                         && tokens.at(before - 2).text == "PdfClaims")
+                        || tokens.at(before).text == "pdfDataRefusal";
+            if (!gated)
+                found << QStringLiteral("%1:%2 %3")
+                             .arg(file)
+                             .arg(tokens.at(i).line)
+                             .arg(outer == blocks.end() ? QString() : outer->name);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestPdfClaims : public QObject
@@ -346,6 +422,51 @@ private slots:
         const QByteArray pdf = streamsPdf({packed(filter, data, "9 0 R")}) + "9 0 obj 1 endobj\n";
         QCOMPARE(PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap, kDocumentCap).unpacked,
                  unpacked);
+    }
+
+    // Every call that opens a PDF in a library reads the file's claims first, in the same
+    // function: the practice program's reader only through openPdfDocument, which refuses what
+    // pdfDataRefusal refuses before it calls the library's entry.
+    void everyPdfOpeningReadsTheClaimsFirst()
+    {
+        QStringList ungated;
+        int openings = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i < tokens.size(); ++i)
+                openings += opensPdf(tokens, i) ? 1 : 0;
+            ungated << ungatedOpenings(file.name, tokens);
+        }
+        QVERIFY2(ungated.isEmpty(), qPrintable(ungated.join(QLatin1Char('\n'))));
+        QVERIFY(openings >= 3); // poppler's, and MuPDF's from a file and from memory
+
+        const CppSource::File loader{QString(), QStringLiteral("vesk/base/widgets/pdfreader.cpp")};
+        QList<CppSource::Token> body;
+        for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk/base/widgets")}))
+            if (file.name == loader.name)
+                body = CppSource::functionBody(CppSource::tokens(CppSource::read(file)),
+                                               QStringLiteral("openPdfDocument"));
+        int refusal = -1;
+        int call = -1;
+        for (int i = 0; i + 1 < body.size(); ++i) {
+            if (body.at(i).text == "pdfDataRefusal" && refusal < 0)
+                refusal = i;
+            if (body.at(i).text == "open" && body.at(i + 1).text == "(" && (i == 0 || body.at(i - 1).text != "="))
+                call = i;
+        }
+        QVERIFY2(refusal >= 0 && call > refusal, "openPdfDocument calls the reader before pdfDataRefusal");
+
+        // The scan itself finds an opening without the claims, and one with them passes.
+        const auto scanned = [](const char *code) {
+            return ungatedOpenings(QStringLiteral("x.cpp"), CppSource::tokens(QString::fromUtf8(code)));
+        };
+        QCOMPARE(scanned("namespace { Doc *f(const QByteArray &d) { return Poppler::Document::loadFromData(d); } }"),
+                 QStringList{QStringLiteral("x.cpp:1 f")});
+        QCOMPARE(scanned("void g(fz_context *c) const { fz_open_file(c, \"a.pdf\"); }"),
+                 QStringList{QStringLiteral("x.cpp:1 g")});
+        QCOMPARE(scanned("void h(const QByteArray &d) { if (PdfClaims::refusal(d.data(), d.size()) "
+                         "!= PdfClaims::Refusal::None) return; fz_open_memory(c, d, n); }"),
+                 QStringList());
     }
 
     // A scan of twelve pages at 300 dpi in colour, packed without loss: each page's image
