@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -212,6 +213,16 @@ public:
     qint64 highest() const { return m_highest; }
     qint64 largestImage() const { return m_largest; }
 
+    // Image sizes naming other objects ("/Width 5 0 R"), and the objects holding one number
+    // ("5 0 obj 90000 endobj"): resolved once the whole file is read.
+    struct Size
+    {
+        qint64 value = 0;
+        qint64 reference = -1; // the object holding the value, or -1
+    };
+    const std::vector<std::pair<Size, Size>> &indirectImages() const { return m_indirect; }
+    const std::map<qint64, qint64> &numberObjects() const { return m_numbers; }
+
     // The packing filters the dictionary just read names, in their order; more than fit are
     // marked by `overlong`.
     Chain chain() const { return m_chain; }
@@ -313,21 +324,60 @@ private:
         m_current = t;
     }
 
-    // /Width and /Height of one object, each object its own.
+    // /Width and /Height of one object, each object its own, and /W and /H of an inline image
+    // ("BI /W 100 /H 100 ... ID"), each image its own; a size may name the object holding it.
     void images(const Token &t)
     {
+        // The last tokens: a reference "N G R" after a size, an object "N G obj V endobj".
+        const Recent recent{t.kind, t.value, t.isCount() && t.integer, t.isKeyword("R"),
+                            t.isKeyword("obj"), t.isKeyword("endobj")};
+        if (recent.endobj && m_recent[0].count && m_recent[1].obj && m_recent[2].count
+            && m_recent[3].count && m_numbers.size() < kMaxNumberObjects)
+            m_numbers[m_recent[3].value] = m_recent[0].value;
+        if (recent.reference && m_recent[0].count && m_recent[1].count && m_sizeAt == 2) {
+            Size &size = m_sizeOf == 'W' ? m_width : m_height;
+            size.value = 0;
+            size.reference = m_recent[1].value;
+            pair();
+        }
+        m_sizeAt = m_sizeAt > 0 && m_sizeAt < 2 && t.kind == Token::Number ? m_sizeAt + 1 : 0;
         if (m_hasPrevious && m_previous.kind != Token::End) {
-            if (m_previous.isName("Width") && t.isCount())
-                m_width = t.value;
-            else if (m_previous.isName("Height") && t.isCount())
-                m_height = t.value;
-            else if (m_previous.isKeyword("obj"))
-                m_width = m_height = 0;
-            if (m_width > 0 && m_height > 0)
-                m_largest = qMax(m_largest, m_width > kHuge / m_height ? kHuge : m_width * m_height);
+            const bool width = m_previous.isName("Width") || m_previous.isName("W");
+            const bool height = m_previous.isName("Height") || m_previous.isName("H");
+            if ((width || height) && t.isCount()) {
+                Size &size = width ? m_width : m_height;
+                size.value = t.value;
+                size.reference = -1;
+                m_sizeOf = width ? 'W' : 'H';
+                m_sizeAt = 1;
+                pair();
+            } else if (m_previous.isKeyword("obj") || m_previous.isKeyword("BI")) {
+                m_width = m_height = Size();
+            }
         }
         m_previous = t;
         m_hasPrevious = true;
+        for (int i = 3; i > 0; --i)
+            m_recent[i] = m_recent[i - 1];
+        m_recent[0] = recent;
+    }
+
+    void pair()
+    {
+        const bool known = (m_width.value > 0 || m_width.reference >= 0)
+                           && (m_height.value > 0 || m_height.reference >= 0);
+        if (!known)
+            return;
+        if (m_width.reference >= 0 || m_height.reference >= 0) {
+            if (m_indirect.size() < kMaxNumberObjects)
+                m_indirect.push_back({m_width, m_height});
+            else
+                m_largest = kHuge;
+        } else {
+            m_largest = qMax(m_largest, m_width.value > kHuge / m_height.value
+                                            ? kHuge
+                                            : m_width.value * m_height.value);
+        }
     }
 
     void dictionary(const Token &t)
@@ -383,11 +433,26 @@ private:
     Token m_second;
     qint64 m_highest = 0;
 
+    static constexpr std::size_t kMaxNumberObjects = std::size_t(1) << 20;
+    struct Recent
+    {
+        Token::Kind kind = Token::End;
+        qint64 value = 0;
+        bool count = false;
+        bool reference = false;
+        bool obj = false;
+        bool endobj = false;
+    };
+    Recent m_recent[4];
     bool m_hasPrevious = false;
     Token m_previous;
-    qint64 m_width = 0;
-    qint64 m_height = 0;
+    Size m_width;
+    Size m_height;
+    char m_sizeOf = 0;
+    int m_sizeAt = 0; // 1 after a size's number, 2 after a number behind it
     qint64 m_largest = 0;
+    std::vector<std::pair<Size, Size>> m_indirect;
+    std::map<qint64, qint64> m_numbers;
 
     bool m_inObject = false;
     int m_lengths = 0;
@@ -404,19 +469,136 @@ private:
 // soon after either passes the cap. What a stream inflates to is inflated again, and counted
 // too, when it starts as a zlib stream itself: a stream packed twice (/Filter [/FlateDecode
 // /FlateDecode]) unpacks to a thousand times more in the readers than its first layer.
-// What the decoding of a file's streams has given out and read, against the cap.
+// What the decoding of a file's streams has given out and read, against the caps of one stream
+// and of all of them.
 struct Tally
 {
+    qint64 streamCap;
     qint64 cap;
     qint64 total = 0;
     qint64 read = 0;
-    bool over() const { return total > cap || read > cap; }
+    qint64 streamBase = 0;   // the total when the stream being decoded began
+    qint64 largestStream = 0;
+    qint64 largestImage = 0;
+    bool beyond = false;     // a stream passed its cap or was packed too many times over
+
+    bool over() const
+    {
+        return beyond || total > cap || read > cap || total - streamBase > streamCap;
+    }
+    void beginStream() { streamBase = total; }
+    void endStream()
+    {
+        largestStream = qMax(largestStream, total - streamBase);
+        if (total - streamBase > streamCap)
+            beyond = true;
+        streamBase = total;
+    }
+    void refuse() { beyond = true; }
+    void image(qint64 pixels) { largestImage = qMax(largestImage, pixels); }
+};
+
+// The sizes of inline images in decoded content ("BI /W 2480 /H 3508 /BPC 8 ... ID"), and of
+// image dictionaries in it, read as the bytes come, a token cut between two pieces included.
+class ImageScan
+{
+public:
+    void reset()
+    {
+        m_state = Idle;
+        m_width = m_height = 0;
+        m_afterDelimiter = true;
+    }
+
+    void feed(Tally &tally, const unsigned char *bytes, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = char(bytes[i]);
+            const bool delimiter = isPdfDelimiter(c);
+            if (m_state == Idle && c != '/' && (c != 'B' || !m_afterDelimiter)) {
+                m_afterDelimiter = delimiter;
+                continue;
+            }
+            step(tally, c, delimiter);
+            m_afterDelimiter = delimiter;
+        }
+    }
+
+private:
+    void step(Tally &tally, char c, bool delimiter)
+    {
+        switch (m_state) {
+        case Name:
+            if (!delimiter) {
+                if (m_nameLength < int(sizeof(m_name)))
+                    m_name[m_nameLength] = c;
+                ++m_nameLength;
+                return;
+            }
+            m_which = isName("W") || isName("Width") ? 'W' : isName("H") || isName("Height") ? 'H' : 0;
+            m_state = m_which ? AfterName : Idle;
+            break;
+        case AfterName:
+            if (isPdfSpace(c))
+                return;
+            if (c >= '0' && c <= '9') {
+                m_value = c - '0';
+                m_state = Number;
+                return;
+            }
+            m_state = Idle;
+            break;
+        case Number:
+            if (c >= '0' && c <= '9') {
+                m_value = m_value < kHuge ? m_value * 10 + (c - '0') : kHuge;
+                return;
+            }
+            (m_which == 'W' ? m_width : m_height) = m_value;
+            if (m_width > 0 && m_height > 0)
+                tally.image(m_width > kHuge / m_height ? kHuge : m_width * m_height);
+            m_state = Idle;
+            break;
+        case Keyword:
+            if (c == 'I' && m_nameLength == 1) {
+                m_nameLength = 2;
+                return;
+            }
+            if (delimiter && m_nameLength == 2)
+                m_width = m_height = 0; // a new inline image
+            m_state = Idle;
+            break;
+        case Idle:
+            break;
+        }
+        if (c == '/') {
+            m_state = Name;
+            m_nameLength = 0;
+        } else if (c == 'B' && m_afterDelimiter) {
+            m_state = Keyword;
+            m_nameLength = 1;
+        }
+    }
+
+    template <std::size_t N> bool isName(const char (&t)[N]) const
+    {
+        return m_nameLength == int(N - 1) && std::memcmp(m_name, t, N - 1) == 0;
+    }
+
+    enum State { Idle, Name, AfterName, Number, Keyword };
+    State m_state = Idle;
+    char m_name[8] = {};
+    int m_nameLength = 0;
+    char m_which = 0;
+    qint64 m_value = 0;
+    qint64 m_width = 0;
+    qint64 m_height = 0;
+    bool m_afterDelimiter = true;
 };
 
 class Inflater
 {
 public:
-    explicit Inflater(Tally &tally) : m_tally(tally)
+    explicit Inflater(Tally &tally) : m_tally(tally), m_sinks(std::size_t(kLayers) * kSink)
     {
         for (Layer &layer : m_layers) {
             std::memset(&layer.zs, 0, sizeof(layer.zs));
@@ -446,6 +628,7 @@ public:
             return;
         m_tally.read += 2;
         begin(0);
+        m_layers[0].images.reset();
         z_stream &zs = m_layers[0].zs;
         qint64 at = from + 2;
         int result = Z_OK;
@@ -467,13 +650,17 @@ public:
     }
 
 private:
-    static constexpr int kLayers = 3;
+    // Each layer inflates what the one before gives out; one packed more often than any
+    // document is refused.
+    static constexpr int kLayers = kMaxPackingLayers;
+    static constexpr std::size_t kSink = 64 * 1024;
     struct Layer
     {
         z_stream zs;
         bool ready = false;
         bool active = false;  // fed by the layer before
         bool started = false; // has given out bytes
+        ImageScan images;
     };
 
     // A zlib header without a preset dictionary (which no reader has).
@@ -495,25 +682,31 @@ private:
     // One call of inflate on the layer: what it gives out is counted and handed on.
     int step(int layer)
     {
-        static thread_local unsigned char sinks[kLayers][64 * 1024];
+        unsigned char *sink = m_sinks.data() + std::size_t(layer) * kSink;
         Layer &l = m_layers[layer];
-        l.zs.next_out = sinks[layer];
-        l.zs.avail_out = sizeof(sinks[layer]);
+        l.zs.next_out = sink;
+        l.zs.avail_out = uInt(kSink);
         const int result = inflate(&l.zs, Z_NO_FLUSH);
-        const uInt given = uInt(sizeof(sinks[layer]) - l.zs.avail_out);
+        const uInt given = uInt(kSink - l.zs.avail_out);
         m_tally.total += given;
-        if (given > 0 && layer + 1 < kLayers) {
+        l.images.feed(m_tally, sink, given);
+        if (given > 0) {
             uInt header = 0;
             if (!l.started) {
                 l.started = true;
-                if (given >= 2 && startsAsZlib(sinks[layer])) {
+                if (given >= 2 && startsAsZlib(sink)) {
+                    if (layer + 1 >= kLayers) {
+                        m_tally.refuse();
+                        return Z_DATA_ERROR;
+                    }
                     begin(layer + 1);
                     m_layers[layer + 1].active = true;
+                    m_layers[layer + 1].images.reset();
                     header = 2;
                 }
             }
-            if (m_layers[layer + 1].active && given > header)
-                feed(layer + 1, sinks[layer] + header, given - header);
+            if (layer + 1 < kLayers && m_layers[layer + 1].active && given > header)
+                feed(layer + 1, sink + header, given - header);
         }
         return result;
     }
@@ -535,6 +728,7 @@ private:
     Layer m_layers[kLayers];
     bool m_ready = true;
     Tally &m_tally;
+    std::vector<unsigned char> m_sinks;
 };
 
 // One filter of a chain: decodes what it is given, counts what comes out and hands it on to the
@@ -593,6 +787,7 @@ protected:
         if (m_used == 0)
             return;
         m_tally.total += qint64(m_used);
+        m_images.feed(m_tally, m_out, m_used);
         if (m_next)
             m_next->push(m_out, m_used);
         m_used = 0;
@@ -603,6 +798,7 @@ protected:
 
 private:
     Stage *m_next;
+    ImageScan m_images;
     unsigned char m_out[64 * 1024];
     std::size_t m_used = 0;
 };
@@ -764,7 +960,7 @@ void decodeChain(Tally &tally, const Chain &chain, const char *data, qint64 from
         return;
     if (chain.overlong) {
         // No document packs a stream sixteen times over: counted as beyond any cap.
-        tally.total = qMax(tally.total, tally.cap + 1);
+        tally.refuse();
         return;
     }
     std::vector<std::unique_ptr<Stage>> stages(std::size_t(chain.size));
@@ -794,27 +990,6 @@ void decodeChain(Tally &tally, const Chain &chain, const char *data, qint64 from
         tally.read += qint64(taken);
         at += take;
     }
-}
-
-// A stream whose length the file confirms: its data and its bound.
-struct Confirmed
-{
-    qint64 start;
-    qint64 length;
-    Filter filter; // its one packing filter, Unnamed for none (tried as Flate)
-};
-
-constexpr qint64 kStreamSlack = 4096;
-// The most confirmed streams kept for inflating them after all; any further one is inflated
-// at once.
-constexpr std::size_t kMaxConfirmed = std::size_t(1) << 20;
-
-qint64 boundOf(const Confirmed &stream)
-{
-    const qint64 ratio = stream.filter == Filter::Lzw         ? kMaxLzwRatio
-                         : stream.filter == Filter::RunLength ? kMaxRunLengthRatio
-                                                              : kMaxInflateRatio;
-    return stream.length * ratio + kStreamSlack;
 }
 
 // Where the data of a stream starts whose keyword ends at `at`: after an end of line.
@@ -849,26 +1024,88 @@ bool lengthConfirmed(const char *data, qint64 size, qint64 at, qint64 length)
            && (end + keywordLength == size || isPdfDelimiter(data[end + keywordLength]));
 }
 
+// The highest object number of a header "N G obj" wherever the bytes stand, as a repair scan
+// finds them: "obj" right after a generation, the number before it however it is preceded
+// ("endobj28888888 0 obj"), within a token or a stream's data too.
+qint64 rawObjectHeaders(const char *data, qint64 size)
+{
+    qint64 highest = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (qint64 at = 0; at + 3 <= size;) {
+        const void *found = std::memchr(data + at, 'o', std::size_t(size - at));
+        if (!found)
+            break;
+        const qint64 o = static_cast<const char *>(found) - data;
+        at = o + 1;
+        if (o + 3 > size || data[o + 1] != 'b' || data[o + 2] != 'j')
+            continue;
+        qint64 p = o;
+        while (p > 0 && isPdfSpace(data[p - 1]))
+            --p;
+        const qint64 generationEnd = p;
+        while (p > 0 && digit(data[p - 1]))
+            --p;
+        if (p == generationEnd)
+            continue;
+        const qint64 spaceEnd = p;
+        while (p > 0 && isPdfSpace(data[p - 1]))
+            --p;
+        if (p == spaceEnd)
+            continue;
+        const qint64 numberEnd = p;
+        while (p > 0 && digit(data[p - 1]))
+            --p;
+        if (p == numberEnd)
+            continue;
+        qint64 number = 0;
+        for (qint64 i = p; i < numberEnd; ++i)
+            number = number < kHuge ? number * 10 + (data[i] - '0') : kHuge;
+        highest = qMax(highest, number + 1);
+    }
+    return highest;
+}
+
+// The largest image whose width or height names another object: resolved by the objects holding
+// one number; a size the file holds no number for counts as beyond any cap.
+qint64 indirectImages(const Parser &parser)
+{
+    qint64 largest = 0;
+    for (const auto &image : parser.indirectImages()) {
+        qint64 sides[2] = {image.first.value, image.second.value};
+        const qint64 references[2] = {image.first.reference, image.second.reference};
+        for (int i = 0; i < 2; ++i) {
+            if (references[i] < 0)
+                continue;
+            const auto found = parser.numberObjects().find(references[i]);
+            sides[i] = found == parser.numberObjects().end() || found->second < 0 ? kHuge
+                                                                                   : found->second;
+        }
+        if (sides[0] > 0 && sides[1] > 0)
+            largest = qMax(largest, sides[0] > kHuge / sides[1] ? kHuge : sides[0] * sides[1]);
+    }
+    return largest;
+}
+
 } // namespace
 
-Findings readFindings(const char *data, qint64 size, qint64 cap)
+Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 documentCap)
 {
     Findings findings;
     if (!data || size <= 0)
         return findings;
     Parser commented;
     Parser plain;
-    Tally tally{cap};
+    Tally tally{streamCap, documentCap};
     Inflater inflater(tally);
-    std::vector<Confirmed> confirmed;
-    qint64 bounds = 0;
 
     // Every "stream" (not "endstream") in the file is tried as the start of a Flate stream,
     // whatever its dictionary says: one that is not Flate fails on its first bytes. The readers
     // take the bytes the /Length names when "endstream" stands behind them: such a stream is
-    // bounded by its length. Any other is inflated from its start as far as it goes. A stream
-    // whose dictionary names LZW or run-length packing is decoded through the filters it names
-    // instead, in their order: its bytes tell nothing of its packing.
+    // decoded that far. Any other is inflated from its start as far as it goes. A stream whose
+    // dictionary names LZW or run-length packing is decoded through the filters it names
+    // instead, in their order: its bytes tell nothing of its packing. Each stream is counted on
+    // its own against the stream cap (a page draws its streams one by one), all of them against
+    // the document cap; what they decode to is read for the sizes of inline images.
     auto streamsIn = [&](const Token &token, qint64 length, const Chain &chain) {
         static const char keyword[] = "stream";
         const qint64 keywordLength = qint64(sizeof(keyword)) - 1;
@@ -884,17 +1121,19 @@ Findings readFindings(const char *data, qint64 size, qint64 cap)
                 continue;
             const qint64 after = at + keywordLength;
             const qint64 start = streamStart(data, size, after);
-            if (length >= 0 && confirmed.size() < kMaxConfirmed
-                && lengthConfirmed(data, size, after, length)) {
-                const Confirmed stream{start, length,
-                                       chain.size == 1 ? chain.filters[0] : Filter::Unnamed};
-                confirmed.push_back(stream);
-                bounds += boundOf(stream);
+            tally.beginStream();
+            if (length >= 0 && lengthConfirmed(data, size, after, length)) {
+                const Filter filter = chain.size == 1 ? chain.filters[0] : Filter::Unnamed;
+                if (filter == Filter::Lzw || filter == Filter::RunLength)
+                    decodeChain(tally, chain, data, start, start + length);
+                else
+                    inflater.run(data, start, start + length);
             } else if (chain.named()) {
                 decodeChain(tally, chain, data, start, size);
             } else {
                 inflater.run(data, start, size);
             }
+            tally.endStream();
         }
     };
 
@@ -930,28 +1169,14 @@ Findings readFindings(const char *data, qint64 size, qint64 cap)
     }
     commented.finish();
     plain.finish();
-    findings.claimedObjects = qMax(commented.highest(), plain.highest());
-    findings.largestImage = qMax(commented.largestImage(), plain.largestImage());
-
-    // The bounds too loose to tell: the largest confirmed streams inflated after all, as far as
-    // their length goes, until the count is clear.
-    if (!tally.over() && bounds + tally.total > cap) {
-        std::sort(confirmed.begin(), confirmed.end(),
-                  [](const Confirmed &a, const Confirmed &b) { return a.length > b.length; });
-        for (const Confirmed &stream : confirmed) {
-            if (tally.over() || bounds + tally.total <= cap)
-                break;
-            bounds -= boundOf(stream);
-            if (stream.filter == Filter::Lzw || stream.filter == Filter::RunLength) {
-                Chain chain;
-                chain.add(stream.filter);
-                decodeChain(tally, chain, data, stream.start, stream.start + stream.length);
-            } else {
-                inflater.run(data, stream.start, stream.start + stream.length);
-            }
-        }
-    }
-    findings.unpacked = tally.over() ? qMax(tally.total, cap + 1) : bounds + tally.total;
+    findings.claimedObjects = qMax(qMax(commented.highest(), plain.highest()),
+                                   rawObjectHeaders(data, size));
+    findings.largestImage = qMax(qMax(commented.largestImage(), plain.largestImage()),
+                                 qMax(tally.largestImage, qMax(indirectImages(commented),
+                                                               indirectImages(plain))));
+    findings.largestStream = tally.beyond ? qMax(tally.largestStream, streamCap + 1)
+                                          : tally.largestStream;
+    findings.unpacked = tally.over() ? qMax(tally.total, documentCap + 1) : tally.total;
     return findings;
 }
 
@@ -966,7 +1191,8 @@ Refusal refusal(const Findings &findings, qint64 size)
         return Refusal::ObjectsBeyondFile;
     if (findings.claimedObjects > kMaxObjects)
         return Refusal::TooManyObjects;
-    if (findings.largestImage > kMaxImagePixels || findings.unpacked > kMaxInflatedBytes)
+    if (findings.largestImage > kMaxImagePixels || findings.largestStream > kMaxInflatedBytes
+        || findings.unpacked > kMaxDocumentInflatedBytes)
         return Refusal::UnpacksTooMuch;
     return Refusal::None;
 }

@@ -21,44 +21,50 @@ constexpr int kMaxPages = 20000;
 // kMaxPages pages has a few hundred thousand.
 constexpr qint64 kMaxObjects = 1000000;
 
-// The most bytes the packed streams of a file may unpack to together. Both readers inflate a
-// page's content and images whole to draw a tile of it: a megabyte of packed content can hold a
-// gigabyte and cost minutes per tile. Real documents inflate to a few dozen megabytes.
+// The most bytes one packed stream of a file may unpack to, all the layers of a chain of filters
+// together. Both readers inflate a page's content and images whole to draw a tile of it, one page
+// at a time: a megabyte of packed content can hold a gigabyte and cost minutes per tile. A page
+// scanned at 300 dpi in colour, packed without loss, inflates to some 26 MB.
 constexpr qint64 kMaxInflatedBytes = 256 * 1024 * 1024;
+
+// The most bytes all the packed streams of a file may unpack to together: the pages are drawn one
+// at a time, so a document of many scanned pages may hold far more than one page costs, but the
+// check itself decodes what it cannot bound (some seconds per gigabyte).
+constexpr qint64 kMaxDocumentInflatedBytes = qint64(1024) * 1024 * 1024;
+
+// The most layers of packing one stream may have: no document packs a stream more than twice, and
+// every layer multiplies what the one before unpacks to by up to a thousand.
+constexpr int kMaxPackingLayers = 16;
 
 // The most pixels (width times height) one image of a file may have: the readers decode an
 // image whole, whatever its packing. A page scanned at 1200 dpi has some 140 million.
 constexpr qint64 kMaxImagePixels = 256 * 1024 * 1024;
-
-// The most bytes one byte of Flate data inflates to (a 258-byte match coded in two bits).
-constexpr qint64 kMaxInflateRatio = 1032;
-
-// The most bytes one byte of LZW data decodes to: a code of at least 12 bits stands for a string
-// of at most 4096 bytes once the table is that large (and for far less before).
-constexpr qint64 kMaxLzwRatio = 4096 * 8 / 12 + 1;
-
-// The most bytes one byte of run-length data decodes to: two bytes repeat one byte 128 times.
-constexpr qint64 kMaxRunLengthRatio = 64;
 
 // What one pass over the file's bytes finds.
 struct Findings
 {
     // The highest object number (plus one) or /Size that the file names.
     qint64 claimedObjects = 0;
-    // The largest /Width times /Height that an object of the file names.
+    // The largest width times height of an image: /Width and /Height of an object (also when
+    // they name another object holding the number; a size the file does not hold as a number
+    // counts as beyond any cap), and /W and /H of an image within a content stream, packed or not.
     qint64 largestImage = 0;
-    // What the file's packed streams (Flate, LZW, run-length, and chains of them) unpack to
-    // together, or a bound of it: more than the cap it was read with exactly when they unpack to
-    // more. A stream of one filter whose /Length the file confirms (its "endstream" stands right
-    // after so many bytes) counts as that length times its filter's ratio (kMaxInflateRatio,
-    // kMaxLzwRatio, kMaxRunLengthRatio) as long as the sum stays within the cap; the others, and
-    // all of them once the bounds alone would cross the cap, are decoded and counted (not kept),
-    // each layer of a chain on its own. The input read counts against the cap as well.
+    // What the largest single stream unpacks to, all its layers together, or a bound of it: more
+    // than the stream cap it was read with exactly when it unpacks to more.
+    qint64 largestStream = 0;
+    // What the file's packed streams (Flate, LZW, run-length, and chains of them, every layer
+    // counted) unpack to together: more than the document cap it was read with exactly when they
+    // unpack to more, and more than it, too, when one stream passes the stream cap or is packed
+    // more than kMaxPackingLayers times. A stream whose /Length the file confirms (its
+    // "endstream" stands right after so many bytes) is decoded that far, any other as far as it
+    // goes. The input read counts against the document cap as well.
     qint64 unpacked = 0;
 };
 
-// Linear in the file's size; inflating stops soon after `cap`.
-Findings readFindings(const char *data, qint64 size, qint64 cap = kMaxInflatedBytes);
+// Linear in the file's size; decoding stops soon after one stream passes `streamCap` or all
+// of them `documentCap`.
+Findings readFindings(const char *data, qint64 size, qint64 streamCap = kMaxInflatedBytes,
+                      qint64 documentCap = kMaxDocumentInflatedBytes);
 
 // The most objects a file of so many bytes may claim.
 qint64 objectLimit(qint64 bytes);
@@ -67,7 +73,8 @@ enum class Refusal {
     None,
     ObjectsBeyondFile,  // more objects than objectLimit(size)
     TooManyObjects,     // more than kMaxObjects
-    UnpacksTooMuch,     // more than kMaxInflatedBytes, or an image of more than kMaxImagePixels
+    UnpacksTooMuch,     // a stream of more than kMaxInflatedBytes, all of more than
+                        // kMaxDocumentInflatedBytes, or an image of more than kMaxImagePixels
 };
 
 // Why the readers must not see the file, in this order of precedence; Refusal::None when they may.

@@ -1,7 +1,8 @@
-// What a PDF unpacks to, read in one pass: a stream whose /Length the file confirms is bounded by
-// its packed size and not inflated while the bounds stay within the limit; every other stream,
-// and all of them once the bounds no longer tell, is inflated and counted. The refusals stay
-// those of the count: more than the limit refused, at or under it not.
+// What a PDF unpacks to, read in one pass: a stream whose /Length the file confirms is decoded as
+// far as its length goes, every other one as far as it goes, every layer of a chain counted. The
+// readers draw a page at a time, each stream whole: one stream of more than the stream limit is
+// refused, many within it only when they pass the document limit together.
+#include "cppsource.h"
 #include "packedpdf.h"
 #include "pdfclaims.h"
 #include "testregistry.h"
@@ -15,9 +16,17 @@ Q_DECLARE_METATYPE(PdfClaims::Refusal)
 
 namespace {
 
-// The limit the table reads with, a small one to keep the bombs cheap: the count does not
-// depend on its size.
+// The limits the table reads with, small ones to keep the bombs cheap: the count does not
+// depend on their size.
 constexpr qint64 kCap = 4 * 1024 * 1024;
+constexpr qint64 kDocumentCap = 4 * kCap;
+
+bool refusedAtTheCaps(const QByteArray &pdf)
+{
+    const PdfClaims::Findings findings
+        = PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap, kDocumentCap);
+    return findings.largestStream > kCap || findings.unpacked > kDocumentCap;
+}
 
 // A document whose objects 4, 5, ... are the given streams: each a dictionary (without its
 // brackets) and the bytes between "stream" and "endstream".
@@ -178,6 +187,81 @@ QPair<QByteArray, QByteArray> packed(const QByteArray &filter, const QByteArray 
             data};
 }
 
+
+// The calls that hand a PDF library a file's bytes or name (a library stream made so is then
+// opened as a document without a further look at the bytes).
+bool opensPdf(const QList<CppSource::Token> &tokens, int at)
+{
+    static const QStringList opening = {QStringLiteral("loadFromData"), QStringLiteral("fz_open_file"),
+                                        QStringLiteral("fz_open_file_ptr"), QStringLiteral("fz_open_memory"),
+                                        QStringLiteral("fz_open_buffer"), QStringLiteral("fz_open_document"),
+                                        QStringLiteral("fz_open_accelerated_document"),
+                                        QStringLiteral("pdf_open_document")};
+    const CppSource::Token &t = tokens.at(at);
+    if (t.kind != CppSource::Token::Word || at + 1 >= tokens.size() || tokens.at(at + 1).text != "(")
+        return false;
+    if (opening.contains(t.text))
+        return true;
+    return t.text == "load" && at >= 2 && tokens.at(at - 1).text == "::"
+           && tokens.at(at - 2).text == "Document";
+}
+
+// The calls of the file's tokens that open a PDF in a library without the claims of its bytes
+// read before, in the function around them: "file:line function" each. The library's entry of
+// the practice program's reader is reached only through its loader, checked on its own.
+QStringList ungatedOpenings(const QString &file, const QList<CppSource::Token> &tokens)
+{
+    QStringList found;
+    // The opening braces around the current token: for a function's body, where it starts and
+    // its name; -1 for any other block.
+    struct Block
+    {
+        int body;
+        QString name;
+    };
+    QList<Block> blocks;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString &text = tokens.at(i).text;
+        if (tokens.at(i).kind == CppSource::Token::Operator && text == "{") {
+            int back = i - 1;
+            while (back >= 0 && QStringList{"const", "override", "noexcept", "final"}.contains(tokens.at(back).text))
+                --back;
+            Block block{-1, QString()};
+            if (back >= 0 && tokens.at(back).text == ")") {
+                int depth = 0;
+                for (int open = back; open >= 0; --open) {
+                    depth += tokens.at(open).text == ")" ? 1 : tokens.at(open).text == "(" ? -1 : 0;
+                    if (depth == 0) {
+                        if (open > 0 && tokens.at(open - 1).kind == CppSource::Token::Word)
+                            block = {i, tokens.at(open - 1).text};
+                        break;
+                    }
+                }
+            }
+            blocks << block;
+        } else if (tokens.at(i).kind == CppSource::Token::Operator && text == "}") {
+            if (!blocks.isEmpty())
+                blocks.removeLast();
+        } else if (opensPdf(tokens, i)) {
+            const auto outer = std::find_if(blocks.begin(), blocks.end(),
+                                            [](const Block &b) { return b.body >= 0; });
+            if (outer != blocks.end() && outer->name == "vesk_pdfreader_open")
+                continue;
+            bool gated = false;
+            for (int before = outer == blocks.end() ? 0 : outer->body; before < i && !gated; ++before)
+                gated = (tokens.at(before).text == "refusal" && before >= 2
+                         && tokens.at(before - 2).text == "PdfClaims")
+                        || tokens.at(before).text == "pdfDataRefusal";
+            if (!gated)
+                found << QStringLiteral("%1:%2 %3")
+                             .arg(file)
+                             .arg(tokens.at(i).line)
+                             .arg(outer == blocks.end() ? QString() : outer->name);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestPdfClaims : public QObject
@@ -194,13 +278,18 @@ private slots:
         QTest::newRow("one stream beyond the limit") << streamsPdf({flate(bomb)}) << true;
         QTest::newRow("one stream at the limit")
             << streamsPdf({flate(packedSpaces(kCap))}) << false;
-        // Each stream alone is far within the limit, their bounds too; together they pass it.
-        QList<QPair<QByteArray, QByteArray>> nine;
+        // Each stream alone is far within the stream limit: the readers unpack one at a time,
+        // and only all of them together beyond the document limit are refused.
+        QList<QPair<QByteArray, QByteArray>> many;
         for (int i = 0; i < 9; ++i)
-            nine << flate(packedSpaces(eighth));
-        QTest::newRow("nine eighths in nine streams") << streamsPdf(nine) << true;
-        nine.removeLast();
-        QTest::newRow("eight eighths in eight streams") << streamsPdf(nine) << false;
+            many << flate(packedSpaces(eighth));
+        QTest::newRow("nine eighths in nine streams") << streamsPdf(many) << false;
+        while (many.size() < 32)
+            many << flate(packedSpaces(eighth));
+        QTest::newRow("the document limit in streams of an eighth") << streamsPdf(many) << false;
+        many << flate(packedSpaces(eighth));
+        QTest::newRow("beyond the document limit in streams of an eighth")
+            << streamsPdf(many) << true;
         // Packed bytes that do not shrink: their bounds pass the limit many times, what they
         // unpack to does not.
         QList<QPair<QByteArray, QByteArray>> photos;
@@ -257,6 +346,22 @@ private slots:
             << true;
         QTest::newRow("packed twice, no filter named")
             << streamsPdf({{"/Length 9 0 R", twice}}) << true;
+        // Every layer is inflated and counted, however many there are; more than any document
+        // packs is refused.
+        QByteArray layered = bomb;
+        for (int layers = 2; layers <= 5; ++layers) {
+            layered = zlib(layered);
+            QTest::newRow(qPrintable(QString("packed %1 times, no filter named").arg(layers)))
+                << streamsPdf({{"/Length 9 0 R", layered}}) << true;
+        }
+        QTest::newRow("packed five times, filters named")
+            << streamsPdf({packed("[/Fl /Fl /Fl /Fl /Fl]", layered)}) << true;
+        QByteArray text = "BT /F1 12 Tf 72 712 Td (Rechnung) Tj ET";
+        for (int layers = 1; layers <= 15; ++layers)
+            text = zlib(text);
+        QTest::newRow("small text packed fifteen times") << streamsPdf({{"/Length 9 0 R", text}}) << false;
+        QTest::newRow("small text packed seventeen times")
+            << streamsPdf({{"/Length 9 0 R", zlib(zlib(text))}}) << true;
         // LZW and run-length data unpack as far as Flate's does, and their bytes do not show it.
         const QByteArray spaces(int(kCap + 1), ' ');
         const QByteArray lzwBomb = lzw(spaces);
@@ -281,7 +386,7 @@ private slots:
     {
         QFETCH(QByteArray, pdf);
         QFETCH(bool, refused);
-        QCOMPARE(PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap).unpacked > kCap, refused);
+        QCOMPARE(refusedAtTheCaps(pdf), refused);
     }
 
     // Streams whose lengths confirm nothing are decoded through the filters their dictionaries
@@ -315,7 +420,76 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(qint64, unpacked);
         const QByteArray pdf = streamsPdf({packed(filter, data, "9 0 R")}) + "9 0 obj 1 endobj\n";
-        QCOMPARE(PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap).unpacked, unpacked);
+        QCOMPARE(PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap, kDocumentCap).unpacked,
+                 unpacked);
+    }
+
+    // Every call that opens a PDF in a library reads the file's claims first, in the same
+    // function: the practice program's reader only through openPdfDocument, which refuses what
+    // pdfDataRefusal refuses before it calls the library's entry.
+    void everyPdfOpeningReadsTheClaimsFirst()
+    {
+        QStringList ungated;
+        int openings = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i < tokens.size(); ++i)
+                openings += opensPdf(tokens, i) ? 1 : 0;
+            ungated << ungatedOpenings(file.name, tokens);
+        }
+        QVERIFY2(ungated.isEmpty(), qPrintable(ungated.join(QLatin1Char('\n'))));
+        QVERIFY(openings >= 3); // poppler's, and MuPDF's from a file and from memory
+
+        const CppSource::File loader{QString(), QStringLiteral("vesk/base/widgets/pdfreader.cpp")};
+        QList<CppSource::Token> body;
+        for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk/base/widgets")}))
+            if (file.name == loader.name)
+                body = CppSource::functionBody(CppSource::tokens(CppSource::read(file)),
+                                               QStringLiteral("openPdfDocument"));
+        int refusal = -1;
+        int call = -1;
+        for (int i = 0; i + 1 < body.size(); ++i) {
+            if (body.at(i).text == "pdfDataRefusal" && refusal < 0)
+                refusal = i;
+            if (body.at(i).text == "open" && body.at(i + 1).text == "(" && (i == 0 || body.at(i - 1).text != "="))
+                call = i;
+        }
+        QVERIFY2(refusal >= 0 && call > refusal, "openPdfDocument calls the reader before pdfDataRefusal");
+
+        // The scan itself finds an opening without the claims, and one with them passes.
+        const auto scanned = [](const char *code) {
+            return ungatedOpenings(QStringLiteral("x.cpp"), CppSource::tokens(QString::fromUtf8(code)));
+        };
+        QCOMPARE(scanned("namespace { Doc *f(const QByteArray &d) { return Poppler::Document::loadFromData(d); } }"),
+                 QStringList{QStringLiteral("x.cpp:1 f")});
+        QCOMPARE(scanned("void g(fz_context *c) const { fz_open_file(c, \"a.pdf\"); }"),
+                 QStringList{QStringLiteral("x.cpp:1 g")});
+        QCOMPARE(scanned("void h(const QByteArray &d) { if (PdfClaims::refusal(d.data(), d.size()) "
+                         "!= PdfClaims::Refusal::None) return; fz_open_memory(c, d, n); }"),
+                 QStringList());
+    }
+
+    // A scan of twelve pages at 300 dpi in colour, packed without loss: each page's image
+    // unpacks to some 26 MB, more than the stream limit over all of them, and the readers draw
+    // one page at a time. One page beyond the stream limit is refused.
+    void scannedPagesAreBoundedOneByOne()
+    {
+        const qint64 page = qint64(2480) * 3508 * 3;
+        const QByteArray packedPage = packedSpaces(page);
+        const QByteArray image = "/Type /XObject /Subtype /Image /Width 2480 /Height 3508 "
+                                 "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+        QList<QPair<QByteArray, QByteArray>> pages;
+        for (int i = 0; i < 12; ++i)
+            pages << QPair<QByteArray, QByteArray>{image + " " + flate(packedPage).first, packedPage};
+        const QByteArray scan = streamsPdf(pages);
+        const PdfClaims::Findings findings = PdfClaims::readFindings(scan.constData(), scan.size());
+        QVERIFY(findings.unpacked > PdfClaims::kMaxInflatedBytes);
+        QCOMPARE(findings.largestStream, page);
+        QCOMPARE(PdfClaims::refusal(scan.constData(), scan.size()), PdfClaims::Refusal::None);
+
+        const QByteArray beyond = PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1);
+        QCOMPARE(PdfClaims::refusal(beyond.constData(), beyond.size()),
+                 PdfClaims::Refusal::UnpacksTooMuch);
     }
 
     // The claims of objects and images come from the same pass, in both readings of "%".
@@ -337,6 +511,13 @@ private slots:
         QTest::newRow("table subsection at the end")
             << QByteArray(base).replace("trailer", "xref\n0 1\n0000000000 65535 f \n900 7")
             << qint64(907) << qint64(0) << R::None;
+        // A repair scan finds a header wherever "N G obj" stands, glued to a keyword before it.
+        QTest::newRow("object header glued to endobj")
+            << QByteArray(base).replace("trailer", "8 0 obj null endobj28888888 0 obj null endobj\ntrailer")
+            << qint64(28888889) << qint64(0) << R::ObjectsBeyondFile;
+        QTest::newRow("object header glued to a name")
+            << QByteArray(base).replace("trailer", "8 0 obj /A28888888 0 obj endobj\ntrailer")
+            << qint64(28888889) << qint64(0) << R::ObjectsBeyondFile;
         QTest::newRow("index of a cross-reference stream")
             << QByteArray(base).replace("/Size 5", "/Index [0 5 8000000 1]") << qint64(8000001)
             << qint64(0) << R::ObjectsBeyondFile;
@@ -346,6 +527,38 @@ private slots:
         QTest::newRow("width and height of two objects")
             << streamsPdf({{"/Width 18000 /Length 0", ""}, {"/Height 18000 /Length 0", ""}})
             << qint64(6) << qint64(0) << R::None;
+        // A size may name the object holding it; one the file holds no number for is no size
+        // to trust.
+        QTest::newRow("indirect width")
+            << (streamsPdf({{"/Subtype /Image /Width 9 0 R /Height 18000 /Length 0", ""}})
+                + "9 0 obj 18000 endobj\n")
+            << qint64(10) << qint64(18000) * 18000 << R::UnpacksTooMuch;
+        QTest::newRow("indirect width and height, small")
+            << (streamsPdf({{"/Subtype /Image /Width 9 0 R /Height 10 0 R /Length 0", ""}})
+                + "9 0 obj 2480 endobj\n10 0 obj 3508 endobj\n")
+            << qint64(11) << qint64(2480) * 3508 << R::None;
+        QTest::newRow("indirect width without its object")
+            << streamsPdf({{"/Subtype /Image /Width 9 0 R /Height 10 /Length 0", ""}}) << qint64(5)
+            << (qint64(1) << 40) << R::UnpacksTooMuch;
+        // Inline images of a content stream, packed or not, each image its own.
+        const QByteArray inlineImage = "q 100 0 0 100 0 0 cm BI /W 20000 /H 20000 /BPC 8 /CS /G ID "
+                                       "x EI Q";
+        QTest::newRow("inline image")
+            << streamsPdf({{"/Length " + QByteArray::number(inlineImage.size()), inlineImage}})
+            << qint64(5) << qint64(20000) * 20000 << R::UnpacksTooMuch;
+        QTest::newRow("inline image, packed")
+            << streamsPdf({flate(zlib(inlineImage))}) << qint64(5) << qint64(20000) * 20000
+            << R::UnpacksTooMuch;
+        QTest::newRow("inline image, packed twice, length by reference")
+            << (streamsPdf({{"/Length 9 0 R", zlib(zlib(inlineImage))}}) + "9 0 obj 1 endobj\n")
+            << qint64(10) << qint64(20000) * 20000 << R::UnpacksTooMuch;
+        QTest::newRow("inline image, run-length")
+            << streamsPdf({packed("/RunLengthDecode", runLength(inlineImage))}) << qint64(5)
+            << qint64(20000) * 20000 << R::UnpacksTooMuch;
+        const QByteArray twoImages = "BI /W 20000 /H 2 /BPC 8 /CS /G ID xx EI "
+                                     "BI /H 20000 /W 2 /BPC 8 /CS /G ID xx EI";
+        QTest::newRow("two inline images, packed")
+            << streamsPdf({flate(zlib(twoImages))}) << qint64(5) << qint64(40000) << R::None;
     }
     void claimsOfTheSamePass()
     {

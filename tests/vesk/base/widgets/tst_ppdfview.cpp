@@ -150,7 +150,19 @@ private slots:
         // A page's content inflates whole for every tile: a gigabyte took two minutes a tile.
         QTest::newRow("content inflating beyond the limit")
             << PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1)
-            << QStringLiteral("gepackte Inhalte von mehr als 256 MB");
+            << QStringLiteral("gepackten Inhalt von mehr als 256 MB");
+        // The size of an inline image stands in the packed content, or in an object of its own.
+        const QByteArray inlineImage = qCompress("BI /W 20000 /H 20000 /BPC 8 /CS /G ID x EI", 9).mid(4);
+        QTest::newRow("inline image of 20000 x 20000, packed")
+            << QByteArray(page).replace("trailer", "4 0 obj << /Length " + QByteArray::number(inlineImage.size())
+                                                   + " /Filter /FlateDecode >> stream\n" + inlineImage
+                                                   + "\nendstream endobj\ntrailer")
+            << QStringLiteral("Bild von mehr als 268 Millionen");
+        QTest::newRow("image of 18000 x 18000, width in an object")
+            << QByteArray(page).replace("trailer", "4 0 obj << /Type /XObject /Subtype /Image "
+                                                   "/Width 5 0 R /Height 18000 /Length 0 >> stream\n"
+                                                   "\nendstream endobj\n5 0 obj 18000 endobj\ntrailer")
+            << QStringLiteral("Bild von mehr als 268 Millionen");
         // An image is decoded whole whatever its packing: refused by its size alone.
         QTest::newRow("image of 18000 x 18000")
             << QByteArray(page).replace("trailer", "4 0 obj << /Type /XObject /Subtype /Image "
