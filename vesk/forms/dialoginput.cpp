@@ -73,7 +73,7 @@ dialogInput::dialogInput(QWidget *parent, const char *name)
 // (which erases a stored one) or a date nobody meant.
 void dialogInput::acceptIfStorable()
 {
-    const int line = inputLines->firstUnstorableLine();
+    const int line = callerChecksValues ? -1 : inputLines->firstUnstorableLine();
     if (line >= 0) {
         MessageWindow::notice(QStringLiteral(" Im Feld \"%1\" steht kein gültiger Wert: bitte korrigieren. ")
                                   .arg(inputLines->lineName(line)),

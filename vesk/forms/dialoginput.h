@@ -25,6 +25,9 @@ public:
     // Puts w below the buttons, folded; returns the toggle button that unfolds it.
     PButton *addExtension(QWidget *w);
     void setStartLine(int line) { startLine = line; }
+    // For a caller that reads every date and time line itself and asks again with its own word
+    // on a slip: "OK" then closes whatever the lines hold.
+    void setCallerChecksValues(bool checks) { callerChecksValues = checks; }
 
     // Public parts for callers.
     QFrame *mainBox;
@@ -40,6 +43,7 @@ public:
     int dialogWidth = 0;
     int dialogHeight = 0;
     bool sizedOnce = false;
+    bool callerChecksValues = false;
     int startLine = 0;
     // Shown above the dialog when it opens; errorTime in ms, below 1 keeps it open.
     QString errorText;

@@ -104,6 +104,7 @@ void rememberLastPosition(const QString &number)
 bool askTarmedDate(QWidget *parent, const QString &number, const QString &info, QString *date)
 {
     dialogInput dialog(parent, "NoTitle");
+    dialog.setCallerChecksValues(true); // a slip is named and asked again below
     dialog.setWindowTitle(QStringLiteral("Tarmed-Tarif hinzufügen (Nr ") + number + QLatin1Char(')'));
     addDateLine(dialog.inputLines);
     dialog.resize(380, 80);
@@ -144,6 +145,7 @@ QStringList addCataloguePosition(QWidget *parent, CatalogueKind kind, const QStr
     const MigelItem migel = kind == CatalogueKind::Migel ? migelItemForDialog(line, language) : MigelItem();
     for (;;) {
         dialogInput dialog(parent, "NoTitle");
+        dialog.setCallerChecksValues(true); // a slip is named and asked again below
         dialog.setWindowTitle(catalogueDialogCaption(kind, line));
         PInputLines *lines = dialog.inputLines;
         addDateLine(lines);
@@ -243,6 +245,7 @@ QStringList addTarmedPosition(QWidget *parent, QTreeWidgetItem *item, const QStr
 
         // The main dialog.
         dialogInput dialog(parent, "NoTitle");
+        dialog.setCallerChecksValues(true); // a slip is named and asked again below
         dialog.setWindowTitle(QStringLiteral("Tarmed-Tarif hinzufügen (Nr ") + number + QLatin1Char(')'));
         dialog.resize(380, 120);
         PInputLines *lines = dialog.inputLines;
@@ -386,6 +389,7 @@ bool askOwnTariffInput(QWidget *parent, const QString &number, QString *date, QS
 {
     for (;;) {
         dialogInput dialog(parent, "NoTitle");
+        dialog.setCallerChecksValues(true); // a slip is named and asked again below
         dialog.setWindowTitle(QStringLiteral("Leistung hinzufügen (Pos.-Nr: ") + number + QLatin1Char(')'));
         dialog.resize(280, 130);
         PInputLines *lines = dialog.inputLines;
@@ -417,6 +421,7 @@ bool askMetatariffInput(QWidget *parent, QTreeWidgetItem *item, QString *date, Q
     const bool position = item->parent() || !item->icon(0).isNull();
     for (;;) {
         dialogInput dialog(parent, "NoTitle");
+        dialog.setCallerChecksValues(true); // a slip is named and asked again below
         PInputLines *lines = dialog.inputLines;
         addDateLine(lines);
         if (position) {

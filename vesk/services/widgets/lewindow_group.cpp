@@ -467,6 +467,7 @@ void LEwindow::change()
     }
     const int row = grid->currentRow();
     dialogInput dialog(this, "NoTitle");
+    dialog.setCallerChecksValues(true); // a slip is named below and changes nothing
     dialog.setWindowTitle(QStringLiteral("Daten ändern (Pos.nr ") + grid->cellText(row, Number) + QLatin1Char(')'));
     dialog.inputLines->addDateLine(QStringLiteral("Datum"), grid->cellText(row, Date));
     dialog.inputLines->setLineKey(QStringLiteral("Datum"));

@@ -550,9 +550,9 @@ private slots:
         QVERIFY(total > 12000.0);
         const QString esr = f.value("SELECT esr FROM r_vesk WHERE nr = '1';");
         QCOMPARE(esr.mid(2, 10).toLongLong(), qRound64((total - deposit.toDouble()) * 100.0));
-        // What the field left out of the paste is said.
-        QCOMPARE(notices.texts().join(QLatin1Char('|')).contains(QStringLiteral("Eingefügt wurde nur")),
-                 pasted != shown);
+        // The paste is read whole as the amount it is: nothing of it is left out, nor said to be.
+        QVERIFY2(!notices.texts().join(QLatin1Char('|')).contains(QStringLiteral("Eingefügt wurde nur")),
+                 qPrintable(notices.texts().join(QLatin1Char('|'))));
     }
 
     // The one reader of the deposit: the check and the value read the same amount.

@@ -251,7 +251,8 @@ private slots:
         int writesOfRwerte = 0;
         for (const Tokens &statement : statements(settings)) {
             const bool names = firstLiteral(statement, [](const QString &t) { return t == QLatin1String("rwerte"); }) >= 0;
-            for (const char *writer : {"writeText", "writeWholeFile", "writeFileAtomically", "QSaveFile"})
+            // (No other writer exists in the sources: the atomic writer's own scan sees to that.)
+            for (const char *writer : {"writeText", "writeWholeFile", "writeFileAtomically"})
                 if (names && firstWord(statement, QLatin1String(writer)) >= 0)
                     ++writesOfRwerte;
         }

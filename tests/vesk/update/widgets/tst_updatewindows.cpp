@@ -468,8 +468,9 @@ private slots:
         QVERIFY(runTariffUpdate(updates));
         QCOMPARE(answers.asked.size(), 1);
         QVERIFY(answers.asked.first().contains(QStringLiteral("lässt sich nicht lesen")));
+        // The databases (the note of damage the check leaves beside a file is no database).
         const QStringList left = QDir(f.file(QStringLiteral("tariffs")))
-                                     .entryList({QStringLiteral("tariffs*")}, QDir::Files);
+                                     .entryList({QStringLiteral("tariffs*.db")}, QDir::Files);
         if (answer == QLatin1String("Ja, installieren")) {
             QCOMPARE(stampOf(installed), QStringLiteral("20240101120000"));
             QCOMPARE(left.size(), 2);
