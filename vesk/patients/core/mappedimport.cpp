@@ -325,7 +325,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
     // The patient numbers this run added: known to later records only by the same record.
-    QStringList addedInRun;
+    QSet<QString> addedInRun;
     QVector<PatientFile::AddedPerson> addedPersons;
     ImportNumbers::PatientNumbers patientNumbers(db);
     for (const QStringList &fileRecord : records)

@@ -145,7 +145,7 @@ QString findStoredSql(const Person &given, const QString &exceptNr, QVariantList
 }
 
 bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
-                Person *stored, QString *error, const QStringList &takenInRun)
+                Person *stored, QString *error, const QSet<QString> &takenInRun)
 {
     QVariantList values;
     const QString sql = findStoredSql(given, exceptNr, &values);
@@ -372,7 +372,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text, const ImportPro
     const int insuranceAt = columnNames.indexOf(QStringLiteral("gesetz_ahv"));
 
     SqlTransaction transaction(&db);
-    QStringList addedInRun;
+    QSet<QString> addedInRun;
     // The cases of each patient (by number) a line was taken as or added as: no later line of
     // the file is that case again.
     QHash<QString, QSet<QString>> takenCases;
@@ -574,7 +574,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text, const ImportPro
 }
 
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
-                               QString *error, const QStringList &takenInRun)
+                               QString *error, const QSet<QString> &takenInRun)
 {
     QString storedNr;
     Person stored;

@@ -46,7 +46,7 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
 // the same record (PersonIdentity::findPerson).
 bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
                 Person *stored = nullptr, QString *error = nullptr,
-                const QStringList &takenInRun = QStringList());
+                const QSet<QString> &takenInRun = QSet<QString>());
 
 // The statement findStored reads the candidate rows with, and its bound *values.
 QString findStoredSql(const Person &given, const QString &exceptNr, QVariantList *values);
@@ -56,7 +56,7 @@ QString findStoredSql(const Person &given, const QString &exceptNr, QVariantList
 // when there is none (or on a database error, then set in *error). takenInRun as for findStored.
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
                                QString *error = nullptr,
-                               const QStringList &takenInRun = QStringList());
+                               const QSet<QString> &takenInRun = QSet<QString>());
 
 // The columns that make a case of a file the case it is: its law and its payer (the payer's EAN,
 // else its name). The other case columns are what a practice corrects or completes.

@@ -160,7 +160,7 @@ Result import(PSQLiteDatabase &db, const QString &text, const ImportProgress &pr
     lines.removeFirst();
     numbers.removeFirst();
     r.read = lines.size();
-    QStringList addedInRun;
+    QSet<QString> addedInRun;
     struct Added
     {
         QString at;
