@@ -235,6 +235,7 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFile
         // reads them, in the columns of the file's layout.
         QHash<QString, QVector<QStringList>> storedPositions;
         QStringList positionColumns = columns.mid(1);
+        identity.setPositionColumns(positionColumns);
         db.forEachRow(QStringLiteral("SELECT trim(COALESCE(metaNr,'')),")
                           + positionColumns.join(QLatin1Char(','))
                           + QStringLiteral(" FROM metatarife_2_vesk ORDER BY rowid;"),
