@@ -13,14 +13,37 @@ QString BundleIdentity::folded(const QString &text)
     return TextFold::folded(text);
 }
 
-QString BundleIdentity::positionsKey(const QVector<QStringList> &positions)
+void BundleIdentity::setPositionColumns(const QStringList &columns)
+{
+    m_listField = -1;
+    m_catalogueFields.clear();
+    for (int i = 0; i < columns.size(); ++i) {
+        // Our own schema's column names.
+        const QString c = columns.at(i).trimmed();
+        if (c == QLatin1String("liste"))
+            m_listField = i;
+        else if (c == QLatin1String("text") || c == QLatin1String("tpal")
+                 || c == QLatin1String("tptl"))
+            m_catalogueFields << i;
+    }
+    if (m_listField < 0)
+        m_catalogueFields.clear();
+}
+
+QString BundleIdentity::positionsKey(const QVector<QStringList> &positions) const
 {
     QStringList keys;
     keys.reserve(positions.size());
     for (const QStringList &position : positions) {
+        // A TARMED position's text and tax points are the catalogue's of the day; the list's
+        // name compares as every field does.
+        static const QString tarmed = folded(QStringLiteral("TarM"));
+        const bool catalogue
+            = m_listField >= 0 && folded(position.value(m_listField).trimmed()) == tarmed;
         QStringList fields;
-        for (const QString &f : position)
-            fields << folded(f);
+        for (int i = 0; i < position.size(); ++i)
+            fields << (catalogue && m_catalogueFields.contains(i) ? QString()
+                                                                  : folded(position.at(i)));
         keys << OutsideRecords::contentKey(fields);
     }
     // In any order: a code standing twice stays twice.

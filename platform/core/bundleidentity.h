@@ -38,6 +38,12 @@ public:
         bool sameTitle = false; // Alike: the title is the same (and the positions are not)
     };
 
+    // The names of the positions' columns (the position table's, without metaNr), as the
+    // fields of every position taken and decided are ordered. A TARMED position ("liste" TarM)
+    // is then its code and the fields the practice chose: its text and tax points are the
+    // catalogue's, which "Aktualisieren der Positionswerte" rewrites, so a bundle exported
+    // before that update is the same bundle. Without names every field counts.
+    void setPositionColumns(const QStringList &columns);
     // Stored, or stored by the running import.
     void take(const Bundle &bundle);
     // A stored bundle of that number, the first one taken under it.
@@ -71,7 +77,9 @@ public:
 
 private:
     QHash<QString, OwnCode> m_ownCodes; // code -> as stored
-    static QString positionsKey(const QVector<QStringList> &positions);
+    QString positionsKey(const QVector<QStringList> &positions) const;
+    QVector<int> m_catalogueFields; // fields of a catalogue position that do not count
+    int m_listField = -1;            // the "liste" field, -1 where unknown
     QString pick(const QStringList &numbers, const QString &preferred) const;
     QHash<QString, QString> m_titleOf;               // number -> title as given
     QMultiHash<QString, QString> m_byTitle;          // folded title -> numbers

@@ -3,6 +3,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -173,14 +175,23 @@ bool OutsideRecords::sameEntry(const Key &key, const Taken &t) const
            && !(key.numberTellsApart && t.tellsApart);
 }
 
+const OutsideRecords::Group *OutsideRecords::groupOf(const Bucket &bucket,
+                                                     const QString &content)
+{
+    for (const Group &g : bucket) {
+        if (g.content == content)
+            return &g;
+    }
+    return nullptr;
+}
+
 bool OutsideRecords::claim(const Group &group, const Taken &t) const
 {
     // Equal taken records (the same key added twice) are as many records.
     const QString id = pairId(t);
     int equal = 0;
-    for (auto it = group.byOccurrence.constFind(t.occurrence);
-         it != group.byOccurrence.constEnd() && it.key() == t.occurrence; ++it) {
-        if (it.value() == t)
+    for (const Taken &other : group.taken) {
+        if (other == t)
             ++equal;
     }
     int &times = m_paired[id];
@@ -196,35 +207,39 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
     m_paired.clear();
     m_sameInFile.clear();
     m_alikeInFile.clear();
-    // The records the file's numbers name, then those its entries give again.
+    // Each key's bucket, looked up once (nullptr: nothing of it taken).
+    QVector<const Bucket *> buckets;
+    buckets.reserve(keys.size());
     for (const Key &key : keys) {
-        if (key.number.isEmpty() || !m_numbers.contains(key.number))
-            continue;
         const auto bucket = m_taken.constFind(bucketOf(key));
-        if (bucket == m_taken.constEnd())
+        buckets.append(bucket == m_taken.constEnd() ? nullptr : &bucket.value());
+    }
+    // The records the file's numbers name, then those its entries give again.
+    for (int i = 0; i < keys.size(); ++i) {
+        const Key &key = keys.at(i);
+        const Bucket *bucket = buckets.at(i);
+        if (!bucket || key.number.isEmpty() || !m_numbers.contains(key.number))
             continue;
         bool found = false;
         for (auto g = bucket->constBegin(); g != bucket->constEnd() && !found; ++g) {
-            for (const Taken &t : g->byOccurrence) {
-                if (t.number == key.number && claim(g.value(), t)) {
+            for (const Taken &t : g->taken) {
+                if (t.number == key.number && claim(*g, t)) {
                     found = true;
                     break;
                 }
             }
         }
     }
-    for (const Key &key : keys) {
-        if (!key.number.isEmpty() && m_numbers.contains(key.number))
+    for (int i = 0; i < keys.size(); ++i) {
+        const Key &key = keys.at(i);
+        const Bucket *bucket = buckets.at(i);
+        if (!bucket || (!key.number.isEmpty() && m_numbers.contains(key.number)))
             continue;
-        const auto bucket = m_taken.constFind(bucketOf(key));
-        if (bucket == m_taken.constEnd())
+        const Group *own = groupOf(*bucket, key.content);
+        if (!own)
             continue;
-        const auto own = bucket->constFind(key.content);
-        if (own == bucket->constEnd())
-            continue;
-        for (auto it = own->byOccurrence.constFind(key.occurrence);
-             it != own->byOccurrence.constEnd() && it.key() == key.occurrence; ++it) {
-            if (sameEntry(key, it.value()) && claim(own.value(), it.value())) {
+        for (const Taken &t : own->taken) {
+            if (t.occurrence == key.occurrence && sameEntry(key, t) && claim(*own, t)) {
                 ++m_sameInFile[pairId(takenOf(key))];
                 break;
             }
@@ -232,19 +247,18 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
     }
     // Then a record equal in all content to one taken claims it before one that is equal but for
     // a field one of them leaves out.
-    for (const Key &key : keys) {
-        if ((!key.number.isEmpty() && m_numbers.contains(key.number))
+    for (int i = 0; i < keys.size(); ++i) {
+        const Key &key = keys.at(i);
+        const Bucket *bucket = buckets.at(i);
+        if (!bucket || (!key.number.isEmpty() && m_numbers.contains(key.number))
             || m_sameInFile.value(pairId(takenOf(key))) > 0)
             continue;
-        const auto bucket = m_taken.constFind(bucketOf(key));
-        if (bucket == m_taken.constEnd())
+        const Group *own = groupOf(*bucket, key.content);
+        if (!own)
             continue;
-        const auto own = bucket->constFind(key.content);
-        if (own == bucket->constEnd())
-            continue;
-        for (const Taken &t : own->byOccurrence) {
+        for (const Taken &t : own->taken) {
             if (t.file != m_file && !(key.numberTellsApart && t.tellsApart)
-                && claim(own.value(), t)) {
+                && claim(*own, t)) {
                 ++m_alikeInFile[pairId(takenOf(key))];
                 break;
             }
@@ -263,25 +277,28 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
         // Within a file: the same entry sent again as beginFile found it; otherwise the first
         // taken record not claimed that the record may be, in any occurrence: equal in content,
         // or but for an optional field one of them leaves blank, and not both numbered apart.
-        auto same = m_sameInFile.find(pairId(takenOf(key)));
-        if (same != m_sameInFile.end() && same.value() > 0) {
-            --same.value();
-            return Same;
-        }
-        auto alike = m_alikeInFile.find(pairId(takenOf(key)));
-        if (alike != m_alikeInFile.end() && alike.value() > 0) {
-            --alike.value();
-            return Alike;
+        if (!m_sameInFile.isEmpty() || !m_alikeInFile.isEmpty()) {
+            const QString id = pairId(takenOf(key));
+            auto same = m_sameInFile.find(id);
+            if (same != m_sameInFile.end() && same.value() > 0) {
+                --same.value();
+                return Same;
+            }
+            auto alike = m_alikeInFile.find(id);
+            if (alike != m_alikeInFile.end() && alike.value() > 0) {
+                --alike.value();
+                return Alike;
+            }
         }
         const QVector<QStringView> a = optionalFields(key.content, key.core.size());
         for (int pass = 0; pass < 2; ++pass) {
             for (auto g = bucket->constBegin(); g != bucket->constEnd(); ++g) {
-                if ((g.key() == key.content) != (pass == 0))
+                if ((g->content == key.content) != (pass == 0))
                     continue;
                 if (pass == 1) {
                     if (key.core.isEmpty())
                         continue;
-                    const QVector<QStringView> b = optionalFields(g.key(), key.core.size());
+                    const QVector<QStringView> b = optionalFields(g->content, key.core.size());
                     if (a.size() != b.size())
                         continue;
                     bool agree = true;
@@ -290,10 +307,10 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
                     if (!agree)
                         continue;
                 }
-                for (const Taken &t : g->byOccurrence) {
+                for (const Taken &t : g->taken) {
                     if (t.file == m_file || (key.numberTellsApart && t.tellsApart))
                         continue;
-                    if (claim(g.value(), t))
+                    if (claim(*g, t))
                         return Alike;
                 }
             }
@@ -304,11 +321,10 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
     // Equal in content and occurrence: Same where it came in the same entry, else Alike. Both
     // numbered by the sender, and differently, where the numbers are the records' own: two
     // records.
-    const auto own = bucket->constFind(key.content);
-    if (own != bucket->constEnd()) {
-        for (auto it = own->byOccurrence.constFind(key.occurrence);
-             it != own->byOccurrence.constEnd() && it.key() == key.occurrence; ++it) {
-            const Taken &t = it.value();
+    if (const Group *own = groupOf(*bucket, key.content)) {
+        for (const Taken &t : own->taken) {
+            if (t.occurrence != key.occurrence)
+                continue;
             if (key.numberTellsApart && t.tellsApart)
                 continue;
             if (!key.entry.isEmpty() && key.entry == t.entry)
@@ -322,12 +338,12 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
     // fields): equal in the others, given alike where both give it.
     const QVector<QStringView> a = optionalFields(key.content, key.core.size());
     for (auto g = bucket->constBegin(); g != bucket->constEnd(); ++g) {
-        if (g.key() == key.content)
+        if (g->content == key.content)
             continue;
         const int candidates = key.numberTellsApart ? g->notTellingApart : g->count;
         if (candidates <= 0)
             continue;
-        const QVector<QStringView> b = optionalFields(g.key(), key.core.size());
+        const QVector<QStringView> b = optionalFields(g->content, key.core.size());
         if (a.size() != b.size())
             continue;
         bool agree = true;
@@ -346,10 +362,17 @@ OutsideRecords::Taken OutsideRecords::takenOf(const Key &key)
 
 void OutsideRecords::add(const Key &key)
 {
-    Group &g = m_taken[bucketOf(key)][key.content];
+    Bucket &bucket = m_taken[bucketOf(key)];
+    Group *found = const_cast<Group *>(groupOf(bucket, key.content));
+    if (!found) {
+        bucket.append(Group());
+        found = &bucket.last();
+        found->content = key.content;
+    }
+    Group &g = *found;
     Taken t = takenOf(key);
     t.file = m_file;
-    g.byOccurrence.insert(key.occurrence, t);
+    g.taken.append(std::move(t));
     ++g.count;
     if (!key.numberTellsApart)
         ++g.notTellingApart;
@@ -362,11 +385,15 @@ void OutsideRecords::remove(const Key &key)
 {
     auto bucket = m_taken.find(bucketOf(key));
     if (bucket != m_taken.end()) {
-        auto group = bucket->find(key.content);
+        auto group = std::find_if(bucket->begin(), bucket->end(), [&key](const Group &g) {
+            return g.content == key.content;
+        });
         if (group != bucket->end()) {
-            auto it = group->byOccurrence.find(key.occurrence, takenOf(key));
-            if (it != group->byOccurrence.end()) {
-                group->byOccurrence.erase(it);
+            const Taken gone = takenOf(key);
+            // The latest add() of the key goes.
+            auto it = std::find(group->taken.rbegin(), group->taken.rend(), gone);
+            if (it != group->taken.rend()) {
+                group->taken.erase(std::next(it).base());
                 --group->count;
                 if (!key.numberTellsApart)
                     --group->notTellingApart;

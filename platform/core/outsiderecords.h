@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <functional>
@@ -113,14 +114,19 @@ private:
     // The records taken of one content, by their occurrence: a record is compared with those of
     // its own content and occurrence, and with each other content of its bucket once (not with
     // every record taken: thousands of equal records cost no more than one).
+    // Kept flat: a bucket mostly holds one content taken once, and thousands of records read in
+    // one import must not cost a hash each to build and to free.
     struct Group
     {
-        QMultiHash<int, Taken> byOccurrence;
+        QString content;
+        QVarLengthArray<Taken, 1> taken; // in the order added
         int count = 0;
         int notTellingApart = 0; // taken whose number does not tell them apart
     };
-    // bucket -> content -> its group
-    QHash<QString, QHash<QString, Group>> m_taken;
+    // bucket -> its groups, one a content, held in the hash's own node
+    using Bucket = QVarLengthArray<Group, 1>;
+    QHash<QString, Bucket> m_taken;
+    static const Group *groupOf(const Bucket &bucket, const QString &content);
     int m_size = 0;
     QHash<QString, int> m_numbers;          // number -> times taken
     // The file being matched (beginFile): its serial, the taken records paired with one of its

@@ -89,8 +89,14 @@ bool StatementIdentity::rappenOf(const QString &text, qint64 *rappen)
     const QRegularExpressionMatch m = amount.match(text.trimmed());
     if (!m.hasMatch())
         return false;
-    QString francs = m.captured(2);
-    francs.remove(QRegularExpression(QStringLiteral("\\D")));
+    // The francs' digits without their thousands marks.
+    QString francs;
+    const QStringRef given = m.capturedRef(2);
+    francs.reserve(given.size());
+    for (const QChar c : given) {
+        if (c.isDigit())
+            francs += c;
+    }
     if (francs.size() > 15)
         return false;
     QString cents = m.captured(3);

@@ -921,6 +921,16 @@ struct FolderImport
             }
             QVector<Platform::OutsideRecords::Key> recordKeys = Platform::OutsideRecords::keysOfFile(
                 contents, numbers, {}, entries, kOptionalPaymentFields);
+            // A microfilm number is a field of each record; a camt AcctSvcrRef may be given
+            // per download. The number counts with format, reference, amount and credit day
+            // (keysOfFile), as in the payments window.
+            for (Platform::OutsideRecords::Key &key : recordKeys) {
+                if (!key.number.isEmpty())
+                    key.numberTellsApart = key.numberTellsApart || !camt;
+            }
+            // Each payment listed before stands for one payment of this file at most: those the
+            // bank's numbers and notifications name first, then alike ones, in any file order.
+            seenRecords.beginFile(recordKeys);
             int keyIndex = -1;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
@@ -930,12 +940,7 @@ struct FolderImport
                 if (fileDate.isEmpty())
                     fileDate = dateText(rec.date);
                 const qint64 day = dayNumber(rec.date);
-                Platform::OutsideRecords::Key &key = recordKeys[++keyIndex];
-                // A microfilm number is a field of each record; a camt AcctSvcrRef may be given
-                // per download. The number counts with format, reference, amount and credit day
-                // (keysOfFile), as in the payments window.
-                if (!key.number.isEmpty())
-                    key.numberTellsApart = key.numberTellsApart || !camt;
+                const Platform::OutsideRecords::Key &key = recordKeys.at(++keyIndex);
                 const Platform::OutsideRecords::Match seen = seenRecords.match(key);
                 // A copy of a notification sent before lists nothing: its payments not read
                 // before are named, since the original may be missing.

@@ -235,6 +235,7 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFile
         // reads them, in the columns of the file's layout.
         QHash<QString, QVector<QStringList>> storedPositions;
         QStringList positionColumns = columns.mid(1);
+        identity.setPositionColumns(positionColumns);
         db.forEachRow(QStringLiteral("SELECT trim(COALESCE(metaNr,'')),")
                           + positionColumns.join(QLatin1Char(','))
                           + QStringLiteral(" FROM metatarife_2_vesk ORDER BY rowid;"),
@@ -488,7 +489,30 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                           identity.take(h);
                       });
     }
-    for (const MasterFileLine &line : lines) {
+    // Insurers and therapists are decided in the order of their numbers, not of the lines:
+    // a line is decided against those the run took before it, and a list holding one payer
+    // twice must come out the same in any order of its lines.
+    const int refusedBefore = r.refused.size(), skippedBefore = r.skippedLines.size();
+    QVector<const MasterFileLine *> ordered;
+    ordered.reserve(lines.size());
+    for (const MasterFileLine &line : lines)
+        ordered << &line;
+    if (holders) {
+        QVector<QString> keys;
+        keys.reserve(lines.size());
+        for (const MasterFileLine &line : lines)
+            keys << masterLineKey(kind, line.text.section(QLatin1Char('\t'), 0, 0));
+        const auto keyOf = [&lines, &keys](const MasterFileLine *l) -> const QString & {
+            return keys.at(int(l - lines.constData()));
+        };
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [&keyOf](const MasterFileLine *a, const MasterFileLine *b) {
+                             const QString &x = keyOf(a), &y = keyOf(b);
+                             return x.size() != y.size() ? x.size() < y.size() : x < y;
+                         });
+    }
+    for (const MasterFileLine *linePointer : qAsConst(ordered)) {
+        const MasterFileLine &line = *linePointer;
         QStringList fields = line.text.split(QLatin1Char('\t'));
         // An insurer or therapist line has the header's fields: with one missing, every value
         // after it would land in the column before its own.
@@ -690,6 +714,19 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     }
     flush();
     r.kept = keptBefore - keptOverwritten;
+    // Named in the order of the lines, as the user reads the file.
+    const auto lineOf = [](const QString &message) {
+        static const QRegularExpression line(QStringLiteral("^Zeile (\\d+)"));
+        const QRegularExpressionMatch m = line.match(message);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    };
+    const auto byLine = [&lineOf](const QString &a, const QString &b) {
+        return lineOf(a) < lineOf(b);
+    };
+    if (holders) {
+        std::stable_sort(r.refused.begin() + refusedBefore, r.refused.end(), byLine);
+        std::stable_sort(r.skippedLines.begin() + skippedBefore, r.skippedLines.end(), byLine);
+    }
 }
 
 } // namespace

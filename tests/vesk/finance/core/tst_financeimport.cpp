@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 void importWrite(const QString &path, const QByteArray &content)
@@ -449,6 +452,73 @@ private slots:
                          qPrintable(notes));
             }
         }
+    }
+
+    // Two payments of 50.00 to one slip on one day, downloaded three times: with the bank's
+    // numbers, without, and with them again; or the day's file after a download holding one of
+    // them. A payment listed before stands for one payment of a later file at most, and one
+    // listed as maybe a second payment counts as read: the slip's money is listed as 100.00 in
+    // every order of the files, in the ESR folder and in the finance folder's import.
+    void paymentsOfOneSlipInAnyOrderOfDownloads_data()
+    {
+        // Each download: the AcctSvcrRef of each payment of 50.00, "other ..." one of 27.20 to
+        // another slip.
+        QTest::addColumn<QList<QByteArrayList>>("downloads");
+        QTest::newRow("numbered, bare, numbered again")
+            << QList<QByteArrayList>{{"other 20240301000101", "20240301000102"},
+                                     {"", ""},
+                                     {"20240301000100", "20240301000102"}};
+        QTest::newRow("one payment, then the day's file")
+            << QList<QByteArrayList>{{"20240301000102"}, {"20240301000100", "20240301000102"}};
+    }
+    void paymentsOfOneSlipInAnyOrderOfDownloads()
+    {
+        QFETCH(QList<QByteArrayList>, downloads);
+        const QByteArray slip = "970599013600000001850215856", other = "970599013600000006950211027";
+        auto download = [&](int n, const QByteArrayList &numbers) -> QByteArray {
+            QByteArray entries;
+            for (QByteArray number : numbers) {
+                const bool toOther = number.startsWith("other ");
+                const QByteArray amount = toOther ? "27.20" : "50.00";
+                number = toOther ? number.mid(6) : number;
+                entries += "<Ntry><Amt Ccy=\"CHF\">" + amount + "</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+                           "<Sts>BOOK</Sts><ValDt><Dt>2024-03-01</Dt></ValDt><NtryDtls><TxDtls>"
+                           + (number.isEmpty() ? QByteArray()
+                                               : "<Refs><AcctSvcrRef>" + number + "</AcctSvcrRef></Refs>")
+                           + "<Amt Ccy=\"CHF\">" + amount + "</Amt><RmtInf><Strd><CdtrRefInf><Ref>"
+                           + (toOther ? other : slip)
+                           + "</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>";
+            }
+            return "<?xml version=\"1.0\"?><Document "
+                   "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\">"
+                   "<BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>MSG-" + QByteArray::number(n)
+                   + "</MsgId></GrpHdr><Ntfctn><Id>NTF-" + QByteArray::number(n) + "</Id>" + entries
+                   + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+        };
+        QVector<int> order(downloads.size());
+        std::iota(order.begin(), order.end(), 0);
+        do {
+            QTemporaryDir dir;
+            writeImportFolder(dir.path());
+            // The files are read in the order of their names.
+            for (int at = 0; at < order.size(); ++at)
+                importWrite(dir.filePath(QStringLiteral("esr/%1.xml").arg(at + 1)),
+                            download(order.at(at), downloads.at(order.at(at))));
+            for (const bool financeFolder : {false, true}) {
+                Bookkeeping::ImportReport report;
+                const QList<Bookkeeping::Row> rows
+                    = financeFolder ? Bookkeeping::importFinanceFolder(
+                                          dir.path(), Bookkeeping::FinanceStatements::Xml, {}, &report)
+                                    : Bookkeeping::importFolder(dir.path(), {}, {}, &report);
+                QStringList listed;
+                for (const Bookkeeping::Row &r : rows) {
+                    if (r.at(Bookkeeping::Bemerkung) == "ESR" && r.at(Bookkeeping::Identifier) == slip)
+                        listed << r.at(Bookkeeping::BetragAvis);
+                }
+                QVERIFY2(listed == (QStringList{"50.00 +", "50.00 +"}),
+                         qPrintable(listed.join(", ") + " / " + report.notes.join('\n')));
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 
     // One slip paid on other days is other payments, in one file and in the next; each row keeps

@@ -121,6 +121,52 @@ QString entryBody(const QString &text, const QString &name)
     return QString();
 }
 
+// The records of outside payments are matched file by file: a function that asks
+// Platform::OutsideRecords (or a class that hands its match on to one) whether a record was
+// taken calls beginFile on the same object before, so that each record taken pairs with one
+// record of the file at most. "function: object" for each that does not.
+QStringList matchesWithoutFile(const QString &text)
+{
+    const QString code = codeOnly(text);
+    // Classes that hand match on: "Class::match(" whose body asks an OutsideRecords.
+    QStringList types{QStringLiteral("OutsideRecords")};
+    static const QRegularExpression memberMatch(QStringLiteral("\\b(\\w+)::match\\s*\\("));
+    static const QRegularExpression member(
+        QStringLiteral("\\b(?:Platform::)?OutsideRecords\\s+(\\w+)\\s*[;{=]"));
+    QStringList forwarding;
+    for (const Function &f : functionsOf(code)) {
+        const QRegularExpressionMatch m = memberMatch.match(f.head);
+        if (m.hasMatch() && f.body.contains(QRegularExpression(QStringLiteral("\\.\\s*match\\s*\\(")))) {
+            types << m.captured(1);
+            forwarding << f.head;
+        }
+    }
+    // Objects of those types (locals, members, parameters) and each function asking one.
+    QStringList found;
+    const QRegularExpression object(QStringLiteral("\\b(?:\\w+::)?(?:") + types.join(QLatin1Char('|'))
+                                    + QStringLiteral(")\\s*[&*]?\\s*(\\w+)\\s*[;,)={]"));
+    QSet<QString> names;
+    for (auto it = object.globalMatch(code); it.hasNext();)
+        names << it.next().captured(1);
+    for (const Function &f : functionsOf(code)) {
+        if (forwarding.contains(f.head))
+            continue;
+        for (const QString &name : qAsConst(names)) {
+            const QRegularExpression ask(QStringLiteral("\\b") + name
+                                         + QStringLiteral("\\s*(\\.|->)\\s*match\\s*\\("));
+            const QRegularExpression begin(QStringLiteral("\\b") + name
+                                           + QStringLiteral("\\s*(\\.|->)\\s*beginFile\\s*\\("));
+            const int asked = f.body.indexOf(ask);
+            if (asked < 0)
+                continue;
+            const int begun = f.body.indexOf(begin);
+            if (begun < 0 || begun > asked)
+                found << f.head + QStringLiteral(": ") + name;
+        }
+    }
+    return found;
+}
+
 // The sources of the programs and the platform, headers included.
 QList<CppSource::File> sourceFiles()
 {
@@ -203,6 +249,56 @@ private slots:
                          QStringLiteral("\\bStatementIdentity::\\w+\\s*\\(|\\bstatementLines\\.takeFile\\s*\\("))),
                      qPrintable(entry));
         }
+    }
+
+    // The scan of outside payment records: a match without beginFile before it is found, on the
+    // object itself or through a class that hands its match on; beginFile first is not.
+    void scanFindsAMatchWithoutFile_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("match alone")
+            << "void read(const Keys &keys)\n{\n    Platform::OutsideRecords seen;\n"
+               "    for (const Key &k : keys)\n        if (seen.match(k) == New) seen.add(k);\n}\n"
+            << QStringList{"void read(const Keys &keys): seen"};
+        QTest::newRow("beginFile after match")
+            << "void read(OutsideRecords &seen, const Keys &keys)\n{\n    seen.match(keys[0]);\n"
+               "    seen.beginFile(keys);\n}\n"
+            << QStringList{"void read(OutsideRecords &seen, const Keys &keys): seen"};
+        QTest::newRow("beginFile first")
+            << "void read(OutsideRecords *seen, const Keys &keys)\n{\n    seen->beginFile(keys);\n"
+               "    const auto m = [&](const Key &k) { return seen->match(k); };\n}\n"
+            << QStringList();
+        QTest::newRow("through a ledger")
+            << "Match Ledger::match(const Rec &r) const\n{\n    return m_records.match(r.key());\n}\n"
+               "void book(Ledger &ledger, const Rec &r)\n{\n    if (ledger.match(r) == New) {}\n}\n"
+            << QStringList{"void book(Ledger &ledger, const Rec &r): ledger"};
+        QTest::newRow("comment")
+            << "void shown(OutsideRecords &seen)\n{\n    // seen.match(k) is asked elsewhere\n}\n"
+            << QStringList();
+    }
+    void scanFindsAMatchWithoutFile()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, found);
+        QCOMPARE(StatementScan::matchesWithoutFile(source), found);
+    }
+
+    // Every function of the programs that asks whether an outside payment record was taken
+    // begins its file first (the bookkeeping's folder import and the payments window alike).
+    void everyMatchOfOutsideRecordsBeginsItsFile()
+    {
+        QStringList missing;
+        int askers = 0;
+        for (const CppSource::File &source : StatementScan::sourceFiles()) {
+            const QString text = CppSource::read(source);
+            for (const QString &m : StatementScan::matchesWithoutFile(text))
+                missing << source.name + QStringLiteral(" ") + m;
+            askers += text.contains(QRegularExpression(QStringLiteral("\\b(seenRecords|ledger)\\s*\\.\\s*match\\s*\\("))) ? 1 : 0;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+        // The scan sees both importers of payments.
+        QVERIFY2(askers >= 2, qPrintable(QString::number(askers)));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using MasterFiles::Kind;
@@ -1095,6 +1096,47 @@ private slots:
         QCOMPARE(p.rows("SELECT nr FROM zahler_2_vesk ORDER BY nr;"),
                  alike ? QList<QStringList>{{"5"}} : (QList<QStringList>{{"5"}, {"40"}}));
         QVERIFY(r.report().text("erfolgreich", "nur zum Teil").contains("Nummer 5") == alike);
+    }
+
+    // A list holding one insurer twice, under our number of another insurer without an EAN and
+    // under a new number: the outcome does not depend on the order of the lines. Both lines
+    // name the same payer, so the one under our number is refused in either order, nothing
+    // written.
+    void oneInsurerTwiceInAnyLineOrder()
+    {
+        QList<QStringList> outcomes;
+        for (const bool reversed : {false, true}) {
+            Practice p;
+            QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez, postf, plz, ort) VALUES (7, "
+                           "'Helsana Zusatzversicherungen AG', 'Postfach', '8081', 'Zürich');"));
+            QStringList lines;
+            for (const QString nr : {"7", "8"}) {
+                QStringList cells;
+                for (const QString &c : MasterFiles::header(Kind::Insurers).split('\t'))
+                    cells << (c == "nr"          ? nr
+                              : c == "ean"       ? "7601003000016"
+                              : c == "gesetz"    ? "0"
+                              : c == "firma_bez" ? "Helsana Versicherungen AG"
+                              : c == "plz"       ? "8081"
+                              : c == "ort"       ? "Zürich"
+                                                 : QString());
+                lines << cells.join('\t');
+            }
+            if (reversed)
+                std::reverse(lines.begin(), lines.end());
+            const MasterFiles::Result r = MasterFiles::importText(
+                *p.db, Kind::Insurers, Mode::Update,
+                MasterFiles::header(Kind::Insurers) + "\n" + lines.join('\n') + "\n");
+            QVERIFY(!r.committed);
+            QCOMPARE(r.refused.size(), 1);
+            QVERIFY2(r.refused.first().contains("die Nummer 7 ist hier Helsana Zusatzversicherungen AG"),
+                     qPrintable(r.refused.first()));
+            outcomes << QStringList{QString::number(r.committed), QString::number(r.added),
+                                    QString::number(r.skipped)};
+            QCOMPARE(p.rows("SELECT nr, ean, firma_bez FROM zahler_2_vesk ORDER BY nr;"),
+                     (QList<QStringList>{{"7", "", "Helsana Zusatzversicherungen AG"}}));
+        }
+        QCOMPARE(outcomes.first(), outcomes.last());
     }
 
     // One EAN may stand for several insurers (an insurer's basic and its supplementary

@@ -1,6 +1,7 @@
 // The metatariff positions brought into line with the TARMED list files, on a real practice
 // database and real list files.
 #include "cppsource.h"
+#include "masterfiles.h"
 #include "metatariffupdate.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
@@ -60,6 +61,43 @@ private slots:
         db.exec("UPDATE metatarife_2_vesk SET liste = 'Frei';");
         QCOMPARE(MetatariffUpdate::updateFromLists(db, {folder.file("00.txt")}).filesRead, 0);
         db.close();
+    }
+
+    // The practice's own metatariff export read back after the TARMED values were brought up
+    // to date: the same bundles, nothing added, in every mode. A position the practice wrote
+    // itself ("Frei") still counts with its text and values: changed, the bundle is another one.
+    void ownExportReadBackAfterTheUpdate()
+    {
+        for (const int mode : {int(MasterFiles::Mode::Add), int(MasterFiles::Mode::Update)}) {
+            for (const bool ownChanged : {false, true}) {
+                TestSupport::TempProgramFolder folder;
+                QVERIFY(createPracticeDatabase(folder.file("praxis.db")));
+                PSQLiteDatabase db(folder.file("praxis.db"));
+                QVERIFY(db.open());
+                db.exec("INSERT INTO metatitel_vesk VALUES ('M1', 'Konsultation');");
+                QVERIFY(db.lastError().isEmpty());
+                db.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, preis, tpal, tptl, "
+                        "liste) VALUES "
+                        "('M1', '1', '00.0010', 'alt', '16.56', '9.57', '8.19', 'TarM'), "
+                        "('M1', '1', 'X1', 'eigen', '5.00', '', '', 'Frei');");
+                QVERIFY(db.lastError().isEmpty());
+                const QString exported = MasterFiles::exportText(db, MasterFiles::Kind::Metatariffs);
+                QVERIFY(folder.write("00.txt", "00\tGrundleistungen\n"
+                                               "\t\t00.0010\tKonsultation, erste 5 Min.\t9.80\t8.40\n"));
+                const MetatariffUpdate::Result updated
+                    = MetatariffUpdate::updateFromLists(db, {folder.file("00.txt")});
+                QVERIFY2(updated.committed && updated.updated == 1, qPrintable(updated.error));
+                if (ownChanged)
+                    db.exec("UPDATE metatarife_2_vesk SET preis = '6.00' WHERE nr = 'X1';");
+                const MasterFiles::Result r = MasterFiles::importText(
+                    db, MasterFiles::Kind::Metatariffs, MasterFiles::Mode(mode), exported);
+                QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+                QCOMPARE(r.added > 0, ownChanged);
+                db.exec("SELECT count(*) FROM metatitel_vesk;");
+                QCOMPARE(db.rows().value(0).value(0), ownChanged ? QString("2") : QString("1"));
+                db.close();
+            }
+        }
     }
 
     // A catalogue line without its text and both tax points (a file cut short, a heading that
