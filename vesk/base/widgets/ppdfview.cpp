@@ -158,9 +158,10 @@ void PPdfView::stopRenderer()
     if (!m_renderThread)
         return;
     disconnect(m_renderer, nullptr, this, nullptr);
-    m_renderThread->quit();
+    // Connected before the thread is told to end, so that its end is never missed.
     connect(m_renderThread, &QThread::finished, m_renderer, &QObject::deleteLater);
     connect(m_renderThread, &QThread::finished, m_renderThread, &QObject::deleteLater);
+    m_renderThread->quit();
     static const bool waitsAtExit = (qAddPostRoutine(waitForRetiredThreads), true);
     Q_UNUSED(waitsAtExit)
     retiredThreads().removeAll(QPointer<QThread>());
