@@ -330,6 +330,7 @@ private slots:
     // render thread ends on its own.
     void closeWhileRenderingCrashesNothing()
     {
+        QTRY_COMPARE(PPdfView::retiredRenderThreads(), 0); // views of the tests before
         RenderGate gate(true);
         auto view = shownView();
         view->viewport()->grab();
