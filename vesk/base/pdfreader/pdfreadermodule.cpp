@@ -44,15 +44,27 @@ public:
         return p ? p->renderToImage(dpi, dpi) : QImage();
     }
 
-    QImage renderPart(int index, double dpi, const QRect &part) const override
+    QImage renderPart(int index, double dpi, const QRect &part,
+                      const std::atomic<bool> *cancel) const override
     {
         const std::unique_ptr<Poppler::Page> p(page(index));
         if (!p || part.isEmpty())
             return QImage();
-        return p->renderToImage(dpi, dpi, part.x(), part.y(), part.width(), part.height());
+        if (!cancel)
+            return p->renderToImage(dpi, dpi, part.x(), part.y(), part.width(), part.height());
+        const QVariant flag = QVariant::fromValue(reinterpret_cast<quintptr>(cancel));
+        QImage image = p->renderToImage(dpi, dpi, part.x(), part.y(), part.width(), part.height(),
+                                        Poppler::Page::Rotate0, nullptr, nullptr, &cancelled, flag);
+        // A stopped drawing is a part-drawn page: never shown as the page.
+        return cancel->load() ? QImage() : image;
     }
 
 private:
+    static bool cancelled(const QVariant &flag)
+    {
+        return reinterpret_cast<const std::atomic<bool> *>(flag.value<quintptr>())->load();
+    }
+
     Poppler::Page *page(int index) const
     {
         return index >= 0 && index < m_pages ? m_doc->page(index) : nullptr;

@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // One open document. Pages are counted from 0; a page that cannot be read gives an invalid size,
@@ -27,13 +28,15 @@ public:
     virtual QList<QRectF> search(int index, const QString &text) const = 0;
     virtual QImage render(int index, double dpi) const = 0;
     // The part of the page rendered at dpi, in the pixels of the whole page at that resolution:
-    // only the part is drawn and held in memory.
-    virtual QImage renderPart(int index, double dpi, const QRect &part) const = 0;
+    // only the part is drawn and held in memory. When cancel is given and turns true, drawing stops
+    // within a few drawing operations and the result is a null image.
+    virtual QImage renderPart(int index, double dpi, const QRect &part,
+                              const std::atomic<bool> *cancel = nullptr) const = 0;
 };
 
 // The entry points of the library: its interface number must equal kPdfReaderInterface; open
 // gives null for data that is no PDF, a locked PDF (wrong passwords) or one without pages.
-constexpr int kPdfReaderInterface = 2;
+constexpr int kPdfReaderInterface = 3;
 using PdfReaderOpenFunction = PdfReaderDocument *(*)(const QByteArray &data, const QByteArray &ownerPassword,
                                                      const QByteArray &userPassword);
 #define VESK_PDFREADER_INTERFACE_SYMBOL "vesk_pdfreader_interface"

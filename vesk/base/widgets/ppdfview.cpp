@@ -16,6 +16,10 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <QTextStream>
+#include <QThread>
+#include <QPointer>
+#include <QSet>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +42,35 @@ PPdfView::PrintDialogHook &printDialogHook()
 {
     static PPdfView::PrintDialogHook hook;
     return hook;
+}
+
+std::mutex &renderHookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PPdfView::RenderHook &renderHook()
+{
+    static PPdfView::RenderHook hook;
+    return hook;
+}
+
+// Render threads of closed views: the view does not wait for the tile in hand (one drawing
+// operation of a hostile page can take long); they end on their own and are waited for when the
+// program ends, before the reader library goes.
+QList<QPointer<QThread>> &retiredThreads()
+{
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
+
+void waitForRetiredThreads()
+{
+    for (const QPointer<QThread> &thread : qAsConst(retiredThreads()))
+        if (thread)
+            thread->wait();
+    retiredThreads().clear();
 }
 
 std::unique_ptr<PdfReaderDocument> openDocument(const QByteArray &data, const QString &owner,
@@ -70,16 +103,137 @@ PPdfView::PPdfView(QWidget *parent, const char *name, Qt::WindowFlags flags)
     resize(580, 700);
 }
 
-PPdfView::~PPdfView() = default;
+PPdfView::~PPdfView()
+{
+    stopRenderer();
+}
+
+void PdfTileRenderer::render(const PdfTileJobPtr &job)
+{
+    if (!job->cancel.load()) {
+        PPdfView::RenderHook hook;
+        {
+            std::lock_guard<std::mutex> lock(renderHookMutex());
+            hook = renderHook();
+        }
+        if (hook)
+            hook(job->page);
+    }
+    if (job->cancel.load())
+        return; // nobody waits for it
+    if (m_source != job->source) {
+        m_doc.reset();
+        m_source = job->source;
+        if (m_source)
+            m_doc = openPdfDocument(m_source->data, m_source->ownerPassword, m_source->userPassword);
+    }
+    if (m_doc && !job->cancel.load()) {
+        QImage image = m_doc->renderPart(job->page - 1, job->dpi, job->part, &job->cancel);
+        job->image = (job->colour || image.isNull()) ? image : toGrey(image);
+    }
+    if (!job->cancel.load())
+        emit rendered(job);
+}
+
+PPdfView::RenderHook PPdfView::setRenderHook(RenderHook hook)
+{
+    std::lock_guard<std::mutex> lock(renderHookMutex());
+    RenderHook previous = renderHook();
+    renderHook() = std::move(hook);
+    return previous;
+}
+
+int PPdfView::retiredRenderThreads()
+{
+    int running = 0;
+    for (const QPointer<QThread> &thread : qAsConst(retiredThreads()))
+        if (thread && !thread->isFinished())
+            ++running;
+    return running;
+}
+
+void PPdfView::stopRenderer()
+{
+    cancelPending();
+    if (!m_renderThread)
+        return;
+    disconnect(m_renderer, nullptr, this, nullptr);
+    // Connected before the thread is told to end, so that its end is never missed.
+    connect(m_renderThread, &QThread::finished, m_renderer, &QObject::deleteLater);
+    connect(m_renderThread, &QThread::finished, m_renderThread, &QObject::deleteLater);
+    m_renderThread->quit();
+    static const bool waitsAtExit = (qAddPostRoutine(waitForRetiredThreads), true);
+    Q_UNUSED(waitsAtExit)
+    retiredThreads().removeAll(QPointer<QThread>());
+    retiredThreads().append(m_renderThread);
+    m_renderThread = nullptr;
+    m_renderer = nullptr;
+}
+
+void PPdfView::cancelPending()
+{
+    for (const PdfTileJobPtr &job : qAsConst(m_pending))
+        job->cancel.store(true);
+    m_pending.clear();
+}
+
+void PPdfView::requestTile(int page, int column, int row, const QRect &part)
+{
+    const TileKey key{page, column, row};
+    if (m_pending.contains(key) || !m_source)
+        return;
+    if (!m_renderThread) {
+        static const int registered = qRegisterMetaType<PdfTileJobPtr>();
+        Q_UNUSED(registered)
+        m_renderThread = new QThread;
+        m_renderThread->setObjectName(QStringLiteral("PDF-Seiten"));
+        m_renderer = new PdfTileRenderer;
+        m_renderer->moveToThread(m_renderThread);
+        connect(m_renderer, &PdfTileRenderer::rendered, this, &PPdfView::tileRendered,
+                Qt::QueuedConnection);
+        m_renderThread->start();
+    }
+    auto job = std::make_shared<PdfTileJob>();
+    job->source = m_source;
+    job->page = page;
+    job->column = column;
+    job->row = row;
+    job->dpi = 72.0 * pixelsPerPoint();
+    job->part = part;
+    job->colour = m_colour;
+    m_pending.insert(key, job);
+    PdfTileRenderer *renderer = m_renderer;
+    QMetaObject::invokeMethod(renderer, [renderer, job] { renderer->render(job); },
+                              Qt::QueuedConnection);
+}
+
+void PPdfView::tileRendered(const PdfTileJobPtr &job)
+{
+    const TileKey key{job->page, job->column, job->row};
+    // Only the tile the view still waits for: an older one of the same place was cancelled.
+    if (m_pending.value(key) != job)
+        return;
+    m_pending.remove(key);
+    const qint64 bytes = job->image.sizeInBytes();
+    if (m_cacheBytes + bytes > kCachedBytes) {
+        m_cache.clear();
+        m_cacheBytes = 0;
+    }
+    m_cacheBytes += bytes;
+    m_cache.insert(key, job->image);
+    viewport()->update();
+}
 
 void PPdfView::clearCache()
 {
+    cancelPending();
     m_cache.clear();
     m_cacheBytes = 0;
 }
 
 void PPdfView::clearDocument()
 {
+    m_source.reset();
     m_doc.reset();
     m_pageSizes.clear();
     m_pageRects.clear();
@@ -124,6 +278,8 @@ void PPdfView::loadData()
     m_doc = openDocument(m_data, m_ownerPassword, m_userPassword);
     m_dataChanged = false;
     if (m_doc) {
+        m_source = std::make_shared<const PdfTileSource>(
+            PdfTileSource{m_data, m_ownerPassword.toLatin1(), m_userPassword.toLatin1()});
         for (int i = 0; i < m_doc->pageCount(); ++i) {
             const QSizeF size = m_doc->pageSize(i);
             m_pageSizes.append(size.isValid() ? size : QSizeF(595, 842));
@@ -409,16 +565,6 @@ QImage PPdfView::renderPage(int page) const
     return m_colour ? image : toGrey(image);
 }
 
-QImage PPdfView::renderTile(int page, const QRect &part) const
-{
-    if (!m_doc || page < 1 || page > pageCount())
-        return QImage();
-    const QImage image = m_doc->renderPart(page - 1, 72.0 * pixelsPerPoint(), part);
-    if (image.isNull())
-        return QImage();
-    return m_colour ? image : toGrey(image);
-}
-
 QImage PPdfView::pageImage(int page) const
 {
     return renderPage(page);
@@ -436,6 +582,29 @@ void PPdfView::paintEvent(QPaintEvent *event)
     const int shift = qMax(0, (viewport()->width() - m_contentsSize.width()) / 2);
     painter.translate(shift, 0);
 
+    // The tiles in sight of the whole viewport: those the render thread is still drawing for
+    // places scrolled away are cancelled, missing ones are handed to it. Painting never draws.
+    const QRect sight = viewport()->rect().translated(offset).translated(-shift, 0);
+    QSet<TileKey> wanted;
+    for (int i = 0; i < m_pageRects.size(); ++i) {
+        const QRect r = m_pageRects.at(i);
+        const QRect seen = r.intersected(sight);
+        if (seen.isEmpty())
+            continue;
+        const QRect local = seen.translated(-r.topLeft());
+        for (int ty = local.top() / kTile; ty <= local.bottom() / kTile; ++ty)
+            for (int tx = local.left() / kTile; tx <= local.right() / kTile; ++tx)
+                wanted.insert(TileKey{i + 1, tx, ty});
+    }
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+        } else {
+            it.value()->cancel.store(true);
+            it = m_pending.erase(it);
+        }
+    }
+
     for (int i = 0; i < m_pageRects.size(); ++i) {
         const QRect r = m_pageRects.at(i);
         const QRect seen = r.intersected(visible.translated(-shift, 0));
@@ -452,19 +621,10 @@ void PPdfView::paintEvent(QPaintEvent *event)
                                        .intersected(QRect(QPoint(0, 0), r.size()));
                 if (tile.isEmpty())
                     continue;
-                const TileKey key{page, tx, ty};
-                auto it = m_cache.constFind(key);
-                if (it == m_cache.constEnd()) {
-                    const QImage image = renderTile(page, tile);
-                    const qint64 bytes = image.sizeInBytes();
-                    if (m_cacheBytes + bytes > kCachedBytes) {
-                        clearCache();
-                        m_cacheBytes = 0;
-                    }
-                    m_cacheBytes += bytes;
-                    it = m_cache.insert(key, image);
-                }
-                if (!it->isNull())
+                const auto it = m_cache.constFind(TileKey{page, tx, ty});
+                if (it == m_cache.constEnd())
+                    requestTile(page, tx, ty, tile);
+                else if (!it->isNull())
                     painter.drawImage(tile.topLeft() + r.topLeft(), *it);
             }
         }

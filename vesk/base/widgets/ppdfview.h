@@ -6,12 +6,56 @@
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class PdfReaderDocument;
 class QPrinter;
+class QThread;
 class progressBar;
+
+// What the view's render thread draws from: its own copy of the bytes (a document of the reader is
+// used by one thread only, so the thread opens a document of its own).
+struct PdfTileSource
+{
+    QByteArray data;
+    QByteArray ownerPassword;
+    QByteArray userPassword;
+};
+
+// One tile to draw: the part of a page at a resolution. The view sets cancel when the tile is no
+// longer wanted (out of sight, another zoom or colour, other data, the view closed); the drawing
+// then stops and nothing is shown.
+struct PdfTileJob
+{
+    std::shared_ptr<const PdfTileSource> source;
+    int page = 0; // 1-based
+    int column = 0;
+    int row = 0;
+    double dpi = 72;
+    QRect part;
+    bool colour = true;
+    std::atomic<bool> cancel{false};
+    QImage image; // set by the render thread
+};
+using PdfTileJobPtr = std::shared_ptr<PdfTileJob>;
+Q_DECLARE_METATYPE(PdfTileJobPtr)
+
+// Lives in the view's render thread and draws the tiles it is handed, one after the other.
+class PdfTileRenderer : public QObject
+{
+    Q_OBJECT
+public:
+    void render(const PdfTileJobPtr &job);
+
+signals:
+    void rendered(const PdfTileJobPtr &job);
+
+private:
+    std::shared_ptr<const PdfTileSource> m_source;
+    std::unique_ptr<PdfReaderDocument> m_doc;
+};
 
 // Shows the pages of one PDF one below the other. The view owns a copy of the PDF bytes and the
 // document made from them; both go when new data arrives or the view is destroyed. Created without
@@ -58,6 +102,17 @@ public:
     QImage pageImage(int page) const;
     // The bytes of the rendered tiles the view keeps (at most 64 MB).
     qint64 cachedBytes() const { return m_cacheBytes; }
+    // Tiles handed to the render thread and not yet shown. Pages are drawn off the window's thread;
+    // until its tiles arrive a page shows white.
+    int pendingTiles() const { return m_pending.size(); }
+
+    // Called in the render thread before each tile with its page (1-based); for tests that need a
+    // page to take its time. Returns the previous hook.
+    using RenderHook = std::function<void(int page)>;
+    static RenderHook setRenderHook(RenderHook hook);
+    // Render threads of views that are gone and still finishing a tile (they stop within a few
+    // drawing operations).
+    static int retiredRenderThreads();
 
     // Prints through a printer that is already set up: every page (page -1) or one page (>= 1),
     // rendered as images, as one job. colour false prints grey. Returns "" or the German reason.
@@ -118,9 +173,12 @@ private:
     void setCurrent(int page);
     int pageAtContentsY(int y) const;
     QImage renderPage(int page) const;
-    // The part of the page (in its pixels at the view's zoom) as an image.
-    QImage renderTile(int page, const QRect &part) const;
     void clearCache();
+    // Cancels every tile handed to the render thread; none of them is shown.
+    void cancelPending();
+    void requestTile(int page, int column, int row, const QRect &part);
+    void tileRendered(const PdfTileJobPtr &job);
+    void stopRenderer();
 
     QByteArray m_data;
     QString m_ownerPassword;
@@ -156,4 +214,8 @@ private:
     }
     mutable QHash<TileKey, QImage> m_cache;
     mutable qint64 m_cacheBytes = 0;
+    QHash<TileKey, PdfTileJobPtr> m_pending;
+    std::shared_ptr<const PdfTileSource> m_source;
+    QThread *m_renderThread = nullptr;
+    PdfTileRenderer *m_renderer = nullptr;
 };

@@ -1,4 +1,5 @@
 // PPdfView: owning the bytes, paging, zoom, search, text extraction and printing to a PDF file.
+#include "cppsource.h"
 #include "packedpdf.h"
 #include "pdfclaims.h"
 #include "pdfreader.h"
@@ -8,6 +9,9 @@
 #include "testregistry.h"
 
 #include <QPrinter>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -46,6 +50,53 @@ class PdfViewTest : public QObject
         printer->setFullPage(true);
         return printer;
     }
+
+    // One page whose drawing takes minutes: a form of 2,000 thick strokes drawn 5,000 times. Few
+    // kilobytes, nothing packed, within every limit of the reader.
+    static QByteArray slowPage()
+    {
+        QByteArray form;
+        for (int i = 0; i < 2000; ++i)
+            form += "20 w " + QByteArray::number(i % 600) + " 0 m " + QByteArray::number(600 - i % 600)
+                    + " 800 l S\n";
+        QByteArray page;
+        for (int i = 0; i < 5000; ++i)
+            page += "q /F Do Q\n";
+        QByteArray pdf("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n"
+                       "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] "
+                       "/Resources << /XObject << /F 5 0 R >> >> /Contents 4 0 R >> endobj\n");
+        pdf += "4 0 obj << /Length " + QByteArray::number(page.size()) + " >> stream\n" + page
+               + "\nendstream endobj\n";
+        pdf += "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 600 800] /Length "
+               + QByteArray::number(form.size()) + " >> stream\n" + form + "\nendstream endobj\n";
+        pdf += "trailer << /Root 1 0 R /Size 6 >>\n%%EOF\n";
+        return pdf;
+    }
+
+    // Holds every tile the render thread takes until the test lets it go; counts the tiles and
+    // notes the thread that draws them.
+    struct RenderGate
+    {
+        QSemaphore open;
+        QAtomicInt entered = 0;
+        QAtomicPointer<QThread> thread = nullptr;
+        PPdfView::RenderHook previous;
+        explicit RenderGate(bool blocks)
+        {
+            previous = PPdfView::setRenderHook([this, blocks](int) {
+                thread.storeRelease(QThread::currentThread());
+                entered.fetchAndAddOrdered(1);
+                if (blocks)
+                    open.acquire();
+            });
+        }
+        ~RenderGate()
+        {
+            open.release(100000);
+            PPdfView::setRenderHook(previous);
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -234,12 +285,152 @@ private slots:
         QCOMPARE(view.pageCount(), 10);
         for (int page = 1; page <= 10; ++page) {
             view.gotoPage(page);
+            // The tiles in sight are drawn by the render thread and shown when they arrive.
+            view.viewport()->grab();
+            QTRY_COMPARE(view.pendingTiles(), 0);
             const QImage shown = view.viewport()->grab().toImage();
             QVERIFY(view.cachedBytes() > 0);
             QVERIFY2(view.cachedBytes() <= 64 * 1024 * 1024, qPrintable(QString::number(view.cachedBytes())));
             // The top of the page is in sight, with its black band.
             const QColor top = shown.pixelColor(shown.width() / 2, 40);
             QVERIFY2(top.lightness() < 60, qPrintable(top.name()));
+        }
+    }
+
+    // The window's thread never draws a page: while the render thread is held, the window goes
+    // on handling events, a newer zoom replaces the tiles asked for, and the page appears once
+    // drawn.
+    void pagesRenderOffTheWindowThread()
+    {
+        RenderGate gate(true);
+        auto view = shownView();
+        view->viewport()->grab();
+        QTRY_VERIFY(gate.entered.loadAcquire() > 0);
+        QVERIFY(gate.thread.loadAcquire() != QThread::currentThread());
+        QVERIFY(view->pendingTiles() > 0);
+        QCOMPARE(view->cachedBytes(), qint64(0));
+
+        bool timerRan = false;
+        QTimer::singleShot(0, view.get(), [&timerRan] { timerRan = true; });
+        QTRY_VERIFY(timerRan);
+        const int heightBefore = view->contentsHeight();
+        view->zoomIn();
+        QVERIFY(view->contentsHeight() > heightBefore);
+        view->viewport()->grab();
+        QVERIFY(view->pendingTiles() > 0);
+
+        gate.open.release(100000);
+        QTRY_COMPARE(view->pendingTiles(), 0);
+        QVERIFY(view->cachedBytes() > 0);
+        const QImage shown = view->viewport()->grab().toImage();
+        QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(shown, 72 * view->zoom() * view->logicalDpiX() / 72.0)), 1);
+    }
+
+    // Closing the view while a tile is drawn: the view goes at once, the tile is dropped and the
+    // render thread ends on its own.
+    void closeWhileRenderingCrashesNothing()
+    {
+        QTRY_COMPARE(PPdfView::retiredRenderThreads(), 0); // views of the tests before
+        RenderGate gate(true);
+        auto view = shownView();
+        view->viewport()->grab();
+        QTRY_VERIFY(gate.entered.loadAcquire() > 0);
+        view.reset();
+        QCOMPARE(PPdfView::retiredRenderThreads(), 1);
+        gate.open.release(100000);
+        QTRY_COMPARE(PPdfView::retiredRenderThreads(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A page that takes minutes to draw: scrolling it out of sight, zooming and closing each stop
+    // the drawing in hand, so the render thread is free again long before the page would be done.
+    void slowPageDrawingIsCancelled()
+    {
+        const QByteArray pdf = slowPage();
+        {
+            std::unique_ptr<PdfReaderDocument> doc = openPdfDocument(pdf, QByteArray(), QByteArray());
+            QVERIFY(doc);
+            std::atomic<bool> cancel{true};
+            QVERIFY(doc->renderPart(0, 144, QRect(0, 0, 512, 512), &cancel).isNull());
+        }
+        RenderGate gate(false);
+        auto view = std::make_unique<PPdfView>();
+        view->resize(500, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->setPdfData(pdf.constData(), uint(pdf.size()), PPdfView::FitWidth);
+        view->loadData();
+        view->viewport()->grab();
+        QTRY_VERIFY(gate.entered.loadAcquire() > 0);
+
+        // Each zoom cancels the tiles in hand; the render thread takes the new ones at once.
+        for (int i = 0; i < 3; ++i) {
+            const int before = gate.entered.loadAcquire();
+            view->zoomIn();
+            view->viewport()->grab();
+            QTRY_VERIFY(gate.entered.loadAcquire() > before);
+            bool timerRan = false;
+            QTimer::singleShot(0, view.get(), [&timerRan] { timerRan = true; });
+            QTRY_VERIFY(timerRan);
+        }
+        // Scrolling to the foot of the page puts the tile in hand out of sight.
+        const int before = gate.entered.loadAcquire();
+        view->setContentsPos(0, view->contentsHeight());
+        view->viewport()->grab();
+        QTRY_VERIFY(gate.entered.loadAcquire() > before);
+        view.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(PPdfView::retiredRenderThreads(), 0, 30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Pages are drawn in one place, the render thread's PdfTileRenderer::render: no other code
+    // of the programs calls the reader's renderPart, and what the window's events run (painting,
+    // scrolling, resizing, a tile arriving) never touches the view's document or draws a page.
+    void onlyTheRenderThreadDrawsTiles()
+    {
+        int calls = 0;
+        QStringList outside;
+        QString viewSource;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QString text = CppSource::read(file);
+            if (file.name == QLatin1String("vesk/base/widgets/ppdfview.cpp"))
+                viewSource = text;
+            const QList<CppSource::Token> all = CppSource::tokens(text);
+            for (int i = 1; i + 1 < all.size(); ++i) {
+                if (all.at(i).kind == CppSource::Token::Word && all.at(i).text == QLatin1String("renderPart")
+                    && (all.at(i - 1).text == QLatin1String("->") || all.at(i - 1).text == QLatin1String("."))
+                    && all.at(i + 1).text == QLatin1String("(")) {
+                    ++calls;
+                    outside << file.name + QLatin1Char(':') + QString::number(all.at(i).line);
+                }
+            }
+        }
+        QVERIFY(!viewSource.isEmpty());
+        const QList<CppSource::Token> tokens = CppSource::tokens(viewSource);
+        const QList<CppSource::Token> render = CppSource::functionBody(tokens, QStringLiteral("PdfTileRenderer::render"));
+        int inRender = 0;
+        for (const CppSource::Token &t : render)
+            inRender += t.text == QLatin1String("renderPart") ? 1 : 0;
+        QCOMPARE(inRender, 1);
+        QVERIFY2(calls == inRender, qPrintable(outside.join(QLatin1Char(' '))));
+
+        const QStringList eventPaths = {
+            QStringLiteral("PPdfView::paintEvent"),    QStringLiteral("PPdfView::scrollContentsBy"),
+            QStringLiteral("PPdfView::viewportEvent"), QStringLiteral("PPdfView::refit"),
+            QStringLiteral("PPdfView::updateView"),    QStringLiteral("PPdfView::layoutPages"),
+            QStringLiteral("PPdfView::requestTile"),   QStringLiteral("PPdfView::tileRendered"),
+            QStringLiteral("PPdfView::setZoom"),       QStringLiteral("PPdfView::gotoPage"),
+        };
+        const QStringList drawing = {QStringLiteral("m_doc"), QStringLiteral("renderPart"),
+                                     QStringLiteral("renderTile"), QStringLiteral("renderPage"),
+                                     QStringLiteral("pageImage"), QStringLiteral("printPages")};
+        for (const QString &name : eventPaths) {
+            const QList<CppSource::Token> body = CppSource::functionBody(tokens, name);
+            QVERIFY2(!body.isEmpty(), qPrintable(name));
+            for (const CppSource::Token &t : body)
+                QVERIFY2(t.kind != CppSource::Token::Word || !drawing.contains(t.text),
+                         qPrintable(name + QLatin1String(": ") + t.text + QLatin1String(" line ")
+                                    + QString::number(t.line)));
         }
     }
 
