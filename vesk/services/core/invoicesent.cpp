@@ -93,7 +93,7 @@ QString refusal(const Answer &a, qint64 number, const QString &action)
                    " werden. Ist sie nicht angekommen, geben Sie sie beim nächsten Versand frei; "
                    "sonst stornieren Sie sie.");
     return QStringLiteral("Die Rechnung Nr ") + nr
-           + QStringLiteral(" wurde bereits an MediData versandt und kann nicht ") + action
+           + QStringLiteral(" wurde bereits versandt und kann nicht ") + action
            + QStringLiteral(" werden. Stornieren Sie sie.");
 }
 

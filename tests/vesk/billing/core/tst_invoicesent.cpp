@@ -286,7 +286,7 @@ private slots:
                                          "Start von TrustX versandt; die Rechnung kann nicht rückgängig gemacht oder "
                                          "gelöscht werden. Entfernen Sie die Datei zuerst aus der Liste zum Versand "
                                          "des TrustCenters.")
-                  : QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
+                  : QStringLiteral("Die Rechnung Nr 2 wurde bereits versandt und kann nicht "
                                    "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie.");
         };
         const bool sent = outcome != 0;
@@ -352,7 +352,7 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("refusal"); // the notice's start for "<action>"; "" when open
-        const QString sent = QStringLiteral("Die Rechnung Nr 1 wurde bereits an MediData versandt und kann nicht "
+        const QString sent = QStringLiteral("Die Rechnung Nr 1 wurde bereits versandt und kann nicht "
                                             "<action> werden. Stornieren Sie sie.");
         QTest::newRow("open") << QString() << QString();
         QTest::newRow("sent (record)") << "record" << sent;
@@ -575,7 +575,7 @@ private slots:
         QVERIFY(!undone.ok);
         QCOMPARE(
             undone.error,
-            QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
+            QStringLiteral("Die Rechnung Nr 2 wurde bereits versandt und kann nicht "
                            "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie."));
         QCOMPARE(f.dump(), before);
         QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("auto")).number,
