@@ -35,6 +35,7 @@
 #include <signal.h>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Backup {
@@ -261,9 +262,11 @@ int indexOfListed(const QList<Listed> &listed, const QString &path)
 
 // Changes the list under a lock that every program sharing it takes: the in-process mutex and a
 // lock file beside the list (two workstations working in one program folder write the same list).
-// Paths whose files are gone are dropped on the way (not those in a folder that cannot be reached
-// now, a network folder offline). False, with *error naming it, when the list could not be
-// locked or written; then it is as it was.
+// An entry whose file is not found stays: its medium may be elsewhere (two disks used in turn at
+// one mount point, a disk of another workstation sharing this program folder, a medium not
+// plugged in), and its rotation comes when the medium is back. Entries go only where a rotation,
+// a failed or cancelled run or the removal of a killed run's debris takes them out. False, with
+// *error naming it, when the list could not be locked or written; then it is as it was.
 bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *error = nullptr)
 {
     QMutexLocker lock(&ownBackupsMutex());
@@ -281,8 +284,7 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
     }
     QList<Listed> kept;
     for (const Listed &l : readListed())
-        if (indexOfListed(kept, l.path) < 0
-            && (QFileInfo::exists(l.path) || !QFileInfo(l.path).absoluteDir().exists()))
+        if (indexOfListed(kept, l.path) < 0)
             kept << l;
     change(kept);
     QByteArray bytes;
@@ -478,6 +480,98 @@ void forgetRunning(const QString &path)
         if (i >= 0 && !list.at(i).running.isEmpty())
             list.removeAt(i);
     });
+}
+
+// Whether the folder is where a file system is mounted now (a disk, a stick, a network share).
+bool isMountPoint(const QString &folder)
+{
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    if (path.isEmpty())
+        return false;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (mounts.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : mounts.readAll().split('\n')) {
+            const QByteArrayList fields = line.split(' ');
+            if (fields.size() < 5)
+                continue;
+            // Blanks and the like are written as octal escapes ("\040").
+            QByteArray point;
+            const QByteArray &raw = fields.at(4);
+            for (int i = 0; i < raw.size(); ++i) {
+                if (raw.at(i) == '\\' && i + 3 < raw.size()) {
+                    bool ok = false;
+                    const int c = raw.mid(i + 1, 3).toInt(&ok, 8);
+                    if (ok) {
+                        point += char(c);
+                        i += 3;
+                        continue;
+                    }
+                }
+                point += raw.at(i);
+            }
+            if (QString::fromUtf8(point) == path)
+                return true;
+        }
+        return false;
+    }
+    struct stat own {}, parent {};
+    return ::stat(QFile::encodeName(path).constData(), &own) == 0
+           && ::stat(QFile::encodeName(path + QStringLiteral("/..")).constData(), &parent) == 0
+           && own.st_dev != parent.st_dev;
+}
+
+// Whether the folder holds nothing at all.
+bool folderEmpty(const QString &folder)
+{
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .isEmpty();
+}
+
+// Why no backup may be written into `targetFolder` now, "" when it may: backups of this program
+// folder are listed for it, none of them is there, and the folder holds nothing at all and has no
+// file system mounted on it. Then it is a mount point without its medium (a disk or stick not
+// plugged in, a network share not connected), and what would be written lands on the disk the
+// mount point lies on, hidden for good once the medium is back.
+QString absentMediumRefusal(const QString &targetFolder)
+{
+    const QString folder = listedPath(targetFolder);
+    QStringList listedThere;
+    {
+        QMutexLocker lock(&ownBackupsMutex());
+        for (const Listed &l : readListed())
+            if (l.running.isEmpty() && QFileInfo(l.path).path() == folder)
+                listedThere << l.path;
+    }
+    if (listedThere.isEmpty())
+        return QString();
+    for (const QString &path : listedThere)
+        if (QFileInfo::exists(path))
+            return QString();
+    if (!folderEmpty(targetFolder) || isMountPoint(targetFolder))
+        return QString();
+    std::sort(listedThere.begin(), listedThere.end());
+    return QStringLiteral("Im Zielordner\n\n%1\n\nist keines der Backups zu finden, die dorthin "
+                          "geschrieben wurden (zuletzt %2), und der Ordner ist leer: das "
+                          "Sicherungsmedium (Festplatte, Stick oder Netzlaufwerk) ist nicht "
+                          "eingesteckt oder nicht verbunden. Das Backup wurde nicht geschrieben; "
+                          "es würde sonst auf die Festplatte dieses Computers statt auf das "
+                          "Medium gelangen.\n\nSchliessen Sie das Medium an und starten Sie das "
+                          "Backup erneut. Wurden die Backups dort mit Absicht gelöscht, legen Sie "
+                          "eine beliebige Datei in den Ordner; dann wird er wieder beschrieben.")
+        .arg(targetFolder, listedThere.last());
+}
+
+// Why the folder `source` cannot be backed up now, "" when it can: it holds nothing at all (the
+// mount point of a network share or disk not connected). A backup of it would hold nothing.
+QString emptySourceRefusal(const QString &source)
+{
+    if (!folderEmpty(source))
+        return QString();
+    return QStringLiteral("Der Quellordner\n\n%1\n\nist leer: ist das Laufwerk oder "
+                          "Netzlaufwerk, das dort eingebunden wird, nicht verbunden? Es wurde "
+                          "kein Backup erstellt.")
+        .arg(source);
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -1289,6 +1383,13 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     const QString root
         = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const QString program = programFolder.isEmpty() ? root : programFolder;
+    // A medium not there, a source not connected: refused before anything is written or the
+    // list is touched.
+    result.error = absentMediumRefusal(targetFolder);
+    if (result.error.isEmpty() && QFileInfo(root).isDir())
+        result.error = emptySourceRefusal(root);
+    if (!result.error.isEmpty())
+        return result;
     // What runs killed half-way left (an empty claimed name, a large temporary file) goes first,
     // named in backup.log and in the note after the backup.
     result.removedDebris = removeDebris();

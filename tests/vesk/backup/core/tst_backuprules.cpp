@@ -1956,6 +1956,102 @@ private slots:
                  QStringList());
     }
 
+    // Two backup media taken in turn at one mount point (two sticks of one label), and a night
+    // without either: the mount point is a folder here, a medium "plugged in" is its content moved
+    // there. Each medium's backups are rotated when it is back (the list keeps what lies on the
+    // other one); a night without a medium, the folder empty, is refused by name and writes
+    // nothing onto the disk beneath; an own folder that is an empty mount point is refused too.
+    void mediaTakenInTurnAreEachRotatedAndAMissingOneIsRefused()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QTemporaryDir place;
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        const QString mount = place.filePath(QStringLiteral("Sicherung"));
+        QVERIFY(QDir().mkpath(mount));
+        // Each medium carries a file of its own (a freshly formatted one its label or
+        // lost+found), so the empty folder is the mount point alone.
+        QMap<QString, QString> media;
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+            media[name] = place.filePath(QStringLiteral("stick") + name);
+            QVERIFY(QDir().mkpath(media[name]));
+            QVERIFY(writeFile(media[name] + QStringLiteral("/.label"), name.toUtf8()));
+        }
+        auto move = [](const QString &from, const QString &to) {
+            for (const QString &name : QDir(from).entryList(QDir::AllEntries | QDir::Hidden
+                                                             | QDir::NoDotAndDotDot))
+                if (!QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+                    return false;
+            return true;
+        };
+        int day = 0;
+        auto night = [&]() {
+            AES aes;
+            ++day;
+            return writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, source, {}, mount,
+                               QStringLiteral("_202612%1_220000").arg(day, 2, 10, QLatin1Char('0')),
+                               true, QString(), QStringLiteral("praxis.db"));
+        };
+        auto backupsOn = [](const QString &folder) {
+            return QDir(folder).entryList({QStringLiteral("backup_*")}, QDir::Files);
+        };
+        for (const char *name : {"A", "A", "B", "B", "A", "A", "B", "B", "A"}) {
+            const QString stick = QString::fromLatin1(name);
+            QVERIFY(move(media[stick], mount));
+            const Result r = night();
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QVERIFY(move(mount, media[stick]));
+            // From its second night on, each medium holds its newest backup only.
+            if (day >= 2)
+                QVERIFY2(backupsOn(media[stick]).size() == 1,
+                         qPrintable(stick + backupsOn(media[stick]).join(QLatin1Char(' '))));
+        }
+        QCOMPARE(backupsOn(media[QStringLiteral("A")]),
+                 QStringList{QStringLiteral("backup_vesk0000_20261209_220000")});
+        QCOMPARE(backupsOn(media[QStringLiteral("B")]),
+                 QStringList{QStringLiteral("backup_vesk0000_20261208_220000")});
+        // Both media's backups stay listed while the other one is in.
+        QCOMPARE(ownBackups().size(), 2);
+
+        // No medium: refused by name, nothing written beneath the mount point.
+        const Result absent = night();
+        QVERIFY2(absent.error.contains(mount) && absent.error.contains(QStringLiteral(
+                     "nicht eingesteckt oder nicht verbunden")),
+                 qPrintable(absent.error));
+        QVERIFY(absent.file.isEmpty());
+        QCOMPARE(QDir(mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(ownBackups().size(), 2);
+        // The medium back: written, the older one on it rotated.
+        QVERIFY(move(media[QStringLiteral("A")], mount));
+        const Result back = night();
+        QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(back.file).fileName()});
+
+        // An own folder (a share's mount point) not connected: nothing to back up, refused.
+        const QString share = place.filePath(QStringLiteral("Netzlaufwerk"));
+        QVERIFY(QDir().mkpath(share));
+        AES aes;
+        const Result own = writeBackup(Container::Job{aes}, backupKey, Kind::Full, share, {}, mount,
+                                       QStringLiteral("_20261230_120000"), true);
+        QVERIFY2(own.error.contains(share) && own.error.contains(QStringLiteral("ist leer")),
+                 qPrintable(own.error));
+        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(back.file).fileName()});
+    }
+
     // Two workstations working in one program folder back up into the same target folder each
     // night, at the same time: each rotation deletes only earlier backups, the list is changed
     // under a lock both programs take, and so every night ends with the newest backup there and
