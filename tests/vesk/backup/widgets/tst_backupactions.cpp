@@ -1115,6 +1115,53 @@ private slots:
         QVERIFY(actions.armedInterval() > 23 * 3600 * 1000);
     }
 
+    // "In alle Zielordner": the automatic backup goes into every chosen folder, each named in
+    // the notice and in backup.log; a folder that is not there is named in a warning and does not
+    // keep the others from theirs.
+    void automaticBackupGoesIntoEveryChosenFolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        QTemporaryDir targets;
+        const QString one = targets.path() + QStringLiteral("/z1"),
+                      two = targets.path() + QStringLiteral("/z2"),
+                      absent = targets.path() + QStringLiteral("/z3");
+        QVERIFY(QDir().mkpath(one));
+        QVERIFY(QDir().mkpath(two));
+        prepareAutomaticBackup(pf, absent, QStringLiteral("1\n%1\nAuto-Sicherung\n"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), absent);
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"), one);
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("3. Zielordner"), two);
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+            return box->windowTitle() + QLatin1Char('|') + box->text();
+        }));
+        actions.backupExec();
+        QVERIFY(answers.allUsed());
+        for (const QString &folder : {one, two}) {
+            const QStringList written = QDir(folder).entryList(QDir::Files);
+            QCOMPARE(written.size(), 1);
+            QVERIFY(written.first().startsWith(QStringLiteral("backup_vesk0000_")));
+            QCOMPARE(notices.shown.size(), 1);
+            QVERIFY2(notices.shown.first().text.contains(folder + QLatin1Char('/')
+                                                         + written.first()),
+                     qPrintable(notices.shown.first().text));
+        }
+        QVERIFY(!QFileInfo::exists(absent));
+        QVERIFY2(warning.startsWith(QStringLiteral("Automatisches Backup: Fehler|"))
+                     && warning.contains(absent),
+                 qPrintable(warning));
+        QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+                 2);
+        QVERIFY(actions.armedInterval() > 23 * 3600 * 1000);
+    }
+
     // backauto as another editor or an older file leaves it: line 3 missing or too short gives a
     // warning and no backup (never one under the bare padding key); CR LF line ends still work.
     void automaticBackupWithoutAUsablePassword_data()
