@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -759,7 +761,10 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
         return written;
     }
-    if (targets.isEmpty() || !QFileInfo(targets.first()).isDir()) {
+    // Asked only when none of the chosen folders is there: a missing one among others is named
+    // after the backups into the others.
+    if (std::none_of(targets.cbegin(), targets.cend(),
+                     [](const QString &t) { return QFileInfo(t).isDir(); })) {
         if (askBackupQuestion(m_window, QStringLiteral("Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
                                              "Wollen Sie es neu setzen und fortfahren?"),
