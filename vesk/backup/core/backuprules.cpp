@@ -497,6 +497,10 @@ QStringList removeDebris()
             const QFileInfo claimed(l.path);
             if (claimed.exists())
                 files.prepend(claimed);
+            // Nothing of it found: its medium may be elsewhere (another disk in the drive); the
+            // entry waits until the medium is back.
+            if (files.isEmpty())
+                continue;
             if (!runGone(l.running, files))
                 continue;
             for (const QFileInfo &f : temporariesOf(l.path))

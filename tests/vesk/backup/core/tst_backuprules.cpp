@@ -2041,6 +2041,30 @@ private slots:
         QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
         QCOMPARE(backupsOn(mount), QStringList{QFileInfo(back.file).fileName()});
 
+        // A run killed on medium A (its empty claimed name and its temporary left there), a night
+        // on B, then a night on A: what the killed run left on A is removed then.
+        const QString claimed = mount + QStringLiteral("/backup_vesk0000_20261231_220000");
+        QVERIFY(writeFile(claimed, QByteArray()));
+        QVERIFY(writeFile(claimed + QStringLiteral(".k1ll3d"), QByteArray(5000, 'x')));
+        {
+            QFile list(pf.file(QStringLiteral(".vesk-backups")));
+            QVERIFY(list.open(QIODevice::Append));
+            list.write(QFile::encodeName(claimed) + "\tlaufend:"
+                       + QSysInfo::machineHostName().toUtf8() + ":999999999\n");
+        }
+        QVERIFY(move(mount, media[QStringLiteral("A")]));
+        QVERIFY(move(media[QStringLiteral("B")], mount));
+        const Result onB = night();
+        QVERIFY2(onB.error.isEmpty() && onB.removedDebris.isEmpty(), qPrintable(onB.error));
+        QVERIFY(move(mount, media[QStringLiteral("B")]));
+        QVERIFY(move(media[QStringLiteral("A")], mount));
+        const Result onA = night();
+        QVERIFY2(onA.error.isEmpty(), qPrintable(onA.error));
+        QCOMPARE(onA.removedDebris.size(), 2);
+        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(onA.file).fileName()});
+        QVERIFY(!readFile(pf.file(QStringLiteral(".vesk-backups"))).contains("laufend"));
+        const QString lastOnA = onA.file;
+
         // An own folder (a share's mount point) not connected: nothing to back up, refused.
         const QString share = place.filePath(QStringLiteral("Netzlaufwerk"));
         QVERIFY(QDir().mkpath(share));
@@ -2049,7 +2073,7 @@ private slots:
                                        QStringLiteral("_20261230_120000"), true);
         QVERIFY2(own.error.contains(share) && own.error.contains(QStringLiteral("ist leer")),
                  qPrintable(own.error));
-        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(back.file).fileName()});
+        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(lastOnA).fileName()});
     }
 
     // The practice database copied back from an earlier day (a wrong backup restored by hand, a
