@@ -35,6 +35,7 @@
 #include <signal.h>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Backup {
@@ -261,9 +262,11 @@ int indexOfListed(const QList<Listed> &listed, const QString &path)
 
 // Changes the list under a lock that every program sharing it takes: the in-process mutex and a
 // lock file beside the list (two workstations working in one program folder write the same list).
-// Paths whose files are gone are dropped on the way (not those in a folder that cannot be reached
-// now, a network folder offline). False, with *error naming it, when the list could not be
-// locked or written; then it is as it was.
+// An entry whose file is not found stays: its medium may be elsewhere (two disks used in turn at
+// one mount point, a disk of another workstation sharing this program folder, a medium not
+// plugged in), and its rotation comes when the medium is back. Entries go only where a rotation,
+// a failed or cancelled run or the removal of a killed run's debris takes them out. False, with
+// *error naming it, when the list could not be locked or written; then it is as it was.
 bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *error = nullptr)
 {
     QMutexLocker lock(&ownBackupsMutex());
@@ -281,8 +284,7 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
     }
     QList<Listed> kept;
     for (const Listed &l : readListed())
-        if (indexOfListed(kept, l.path) < 0
-            && (QFileInfo::exists(l.path) || !QFileInfo(l.path).absoluteDir().exists()))
+        if (indexOfListed(kept, l.path) < 0)
             kept << l;
     change(kept);
     QByteArray bytes;
@@ -331,6 +333,8 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating, bool c
            + error;
 }
 
+const QString RowMark = QStringLiteral("#rowid:");
+
 // The cases of a practice database (the file read only, never created): "nr/f_nr" for each
 // distinct patient and case number of the patient table (a row per case), sorted. False when it
 // cannot be read or has no patient table.
@@ -361,17 +365,75 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
         }
         sqlite3_finalize(statement);
     }
+    // How far each table has grown: its greatest row id, after the cases ("#rowid:" name, "=",
+    // the number). A database copied back from an earlier day holds the same cases but not the
+    // rows entered since; the rotation keeps the backup that holds them.
+    if (ok) {
+        QStringList tables;
+        sqlite3_stmt *list = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT name FROM sqlite_master WHERE type = 'table' "
+                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 1;",
+                               -1, &list, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(list) == SQLITE_ROW)
+                tables << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
+        }
+        sqlite3_finalize(list);
+        for (const QString &table : tables) {
+            // The name as the file's own schema holds it, quoted as an identifier.
+            const QByteArray sql = "SELECT max(rowid) FROM \""
+                                   + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                                         .toUtf8()
+                                   + "\";";
+            sqlite3_stmt *statement = nullptr;
+            // Tables without row ids have no mark.
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW
+                && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+                *cases << RowMark + table + QLatin1Char('=')
+                              + QString::number(sqlite3_column_int64(statement, 0));
+            sqlite3_finalize(statement);
+        }
+    }
     sqlite3_close_v2(db);
     if (!ok)
         cases->clear();
     return ok;
 }
 
+// The cases alone, without the marks of the tables' growth.
+QStringList casesOnly(const QStringList &cases)
+{
+    QStringList only;
+    for (const QString &c : cases)
+        if (!c.startsWith(RowMark))
+            only << c;
+    return only;
+}
+
+// The greatest row id of each table, by name (none for a list of an earlier version).
+QMap<QString, qint64> rowMarks(const QStringList &cases)
+{
+    QMap<QString, qint64> marks;
+    for (const QString &c : cases) {
+        if (!c.startsWith(RowMark))
+            continue;
+        const int equals = c.lastIndexOf(QLatin1Char('='));
+        bool ok = false;
+        const qint64 n = c.mid(equals + 1).toLongLong(&ok);
+        if (equals > RowMark.size() && ok)
+            marks.insert(c.mid(RowMark.size(), equals - RowMark.size()), n);
+    }
+    return marks;
+}
+
 // The patients among the cases: their distinct numbers.
 qint64 patientsOf(const QStringList &cases)
 {
     QSet<QString> numbers;
-    for (const QString &c : cases)
+    for (const QString &c : casesOnly(cases))
         numbers.insert(c.left(c.lastIndexOf(QLatin1Char('/'))));
     return numbers.size();
 }
@@ -435,6 +497,10 @@ QStringList removeDebris()
             const QFileInfo claimed(l.path);
             if (claimed.exists())
                 files.prepend(claimed);
+            // Nothing of it found: its medium may be elsewhere (another disk in the drive); the
+            // entry waits until the medium is back.
+            if (files.isEmpty())
+                continue;
             if (!runGone(l.running, files))
                 continue;
             for (const QFileInfo &f : temporariesOf(l.path))
@@ -478,6 +544,98 @@ void forgetRunning(const QString &path)
         if (i >= 0 && !list.at(i).running.isEmpty())
             list.removeAt(i);
     });
+}
+
+// Whether the folder is where a file system is mounted now (a disk, a stick, a network share).
+bool isMountPoint(const QString &folder)
+{
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    if (path.isEmpty())
+        return false;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (mounts.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : mounts.readAll().split('\n')) {
+            const QByteArrayList fields = line.split(' ');
+            if (fields.size() < 5)
+                continue;
+            // Blanks and the like are written as octal escapes ("\040").
+            QByteArray point;
+            const QByteArray &raw = fields.at(4);
+            for (int i = 0; i < raw.size(); ++i) {
+                if (raw.at(i) == '\\' && i + 3 < raw.size()) {
+                    bool ok = false;
+                    const int c = raw.mid(i + 1, 3).toInt(&ok, 8);
+                    if (ok) {
+                        point += char(c);
+                        i += 3;
+                        continue;
+                    }
+                }
+                point += raw.at(i);
+            }
+            if (QString::fromUtf8(point) == path)
+                return true;
+        }
+        return false;
+    }
+    struct stat own {}, parent {};
+    return ::stat(QFile::encodeName(path).constData(), &own) == 0
+           && ::stat(QFile::encodeName(path + QStringLiteral("/..")).constData(), &parent) == 0
+           && own.st_dev != parent.st_dev;
+}
+
+// Whether the folder holds nothing at all.
+bool folderEmpty(const QString &folder)
+{
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .isEmpty();
+}
+
+// Why no backup may be written into `targetFolder` now, "" when it may: backups of this program
+// folder are listed for it, none of them is there, and the folder holds nothing at all and has no
+// file system mounted on it. Then it is a mount point without its medium (a disk or stick not
+// plugged in, a network share not connected), and what would be written lands on the disk the
+// mount point lies on, hidden for good once the medium is back.
+QString absentMediumRefusal(const QString &targetFolder)
+{
+    const QString folder = listedPath(targetFolder);
+    QStringList listedThere;
+    {
+        QMutexLocker lock(&ownBackupsMutex());
+        for (const Listed &l : readListed())
+            if (l.running.isEmpty() && QFileInfo(l.path).path() == folder)
+                listedThere << l.path;
+    }
+    if (listedThere.isEmpty())
+        return QString();
+    for (const QString &path : listedThere)
+        if (QFileInfo::exists(path))
+            return QString();
+    if (!folderEmpty(targetFolder) || isMountPoint(targetFolder))
+        return QString();
+    std::sort(listedThere.begin(), listedThere.end());
+    return QStringLiteral("Im Zielordner\n\n%1\n\nist keines der Backups zu finden, die dorthin "
+                          "geschrieben wurden (zuletzt %2), und der Ordner ist leer: das "
+                          "Sicherungsmedium (Festplatte, Stick oder Netzlaufwerk) ist nicht "
+                          "eingesteckt oder nicht verbunden. Das Backup wurde nicht geschrieben; "
+                          "es würde sonst auf die Festplatte dieses Computers statt auf das "
+                          "Medium gelangen.\n\nSchliessen Sie das Medium an und starten Sie das "
+                          "Backup erneut. Wurden die Backups dort mit Absicht gelöscht, legen Sie "
+                          "eine beliebige Datei in den Ordner; dann wird er wieder beschrieben.")
+        .arg(targetFolder, listedThere.last());
+}
+
+// Why the folder `source` cannot be backed up now, "" when it can: it holds nothing at all (the
+// mount point of a network share or disk not connected). A backup of it would hold nothing.
+QString emptySourceRefusal(const QString &source)
+{
+    if (!folderEmpty(source))
+        return QString();
+    return QStringLiteral("Der Quellordner\n\n%1\n\nist leer: ist das Laufwerk oder "
+                          "Netzlaufwerk, das dort eingebunden wird, nicht verbunden? Es wurde "
+                          "kein Backup erstellt.")
+        .arg(source);
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -1097,7 +1255,8 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                    : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden nicht "
                                                     "gelöscht: ")
                                          .arg(named);
-    if (entry.isEmpty() || !casesKnown || cases.isEmpty())
+    const bool noCases = casesOnly(cases).isEmpty();
+    if (entry.isEmpty() || !casesKnown || noCases)
         markKept(earlier);
     if (entry.isEmpty())
         return notDeleted
@@ -1107,7 +1266,7 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         return notDeleted
                + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
                                 "sich nicht lesen.");
-    if (cases.isEmpty())
+    if (noCases)
         return notDeleted
                + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
                                 "Patienten.");
@@ -1119,25 +1278,49 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
             return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
         }
     }
-    // Newest first: what stays (the new backup, and each one kept) covers the older ones.
-    const QSet<QString> newCases(cases.begin(), cases.end());
-    QList<QSet<QString>> staying{newCases};
+    // Newest first: what stays (the new backup, and each one kept) covers the older ones: every
+    // case it holds, and every table grown at least as far (a database copied back from an
+    // earlier day holds the same cases, but not what was entered since).
+    struct Holding
+    {
+        QSet<QString> cases;
+        QMap<QString, qint64> marks;
+        bool covers(const Holding &older) const
+        {
+            if (!cases.contains(older.cases))
+                return false;
+            for (auto m = older.marks.cbegin(); m != older.marks.cend(); ++m)
+                if (marks.value(m.key(), 0) < m.value())
+                    return false;
+            return true;
+        }
+    };
+    auto holdingOf = [](const QStringList &all) {
+        const QStringList only = casesOnly(all);
+        return Holding{QSet<QString>(only.begin(), only.end()), rowMarks(all)};
+    };
+    const Holding newHolding = holdingOf(cases);
+    QList<Holding> staying{newHolding};
     QVector<bool> keep(earlier.size(), false);
     QVector<QStringList> missing(earlier.size());
+    QVector<QStringList> grown(earlier.size());
     for (int i = earlier.size() - 1; i >= 0; --i) {
         const Earlier &e = earlier.at(i);
         if (!e.casesKnown) {
             keep[i] = true;
             continue;
         }
-        const QSet<QString> held(e.cases.begin(), e.cases.end());
+        const Holding held = holdingOf(e.cases);
         bool covered = false;
-        for (const QSet<QString> &s : staying)
-            covered = covered || s.contains(held);
+        for (const Holding &s : staying)
+            covered = covered || s.covers(held);
         if (covered)
             continue;
         keep[i] = true;
-        missing[i] = QStringList((held - newCases).values());
+        missing[i] = QStringList((held.cases - newHolding.cases).values());
+        for (auto m = held.marks.cbegin(); m != held.marks.cend(); ++m)
+            if (newHolding.marks.value(m.key(), 0) < m.value())
+                grown[i] << m.key();
         staying << held;
     }
     QStringList texts;
@@ -1188,6 +1371,13 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                     "sich nicht lesen, um es mit dem neuen zu vergleichen. Löschen "
                                     "Sie es selbst, wenn Sie es nicht mehr brauchen.")
                          .arg(e.path);
+        else if (missing.at(i).isEmpty())
+            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
+                                    "Praxis-Datenbank enthält Einträge, die im neuen Backup "
+                                    "fehlen (Tabellen: %2); die Praxis-Datenbank ist älter als "
+                                    "die dieses Backups (eine ältere Kopie zurückgeholt?). "
+                                    "Prüfen Sie die Daten, bevor Sie dieses Backup löschen.")
+                         .arg(e.path, grown.at(i).join(QStringLiteral(", ")));
         else
             texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
                                     "Praxis-Datenbank enthält Patienten oder Fälle, die im neuen "
@@ -1289,6 +1479,13 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     const QString root
         = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const QString program = programFolder.isEmpty() ? root : programFolder;
+    // A medium not there, a source not connected: refused before anything is written or the
+    // list is touched.
+    result.error = absentMediumRefusal(targetFolder);
+    if (result.error.isEmpty() && QFileInfo(root).isDir())
+        result.error = emptySourceRefusal(root);
+    if (!result.error.isEmpty())
+        return result;
     // What runs killed half-way left (an empty claimed name, a large temporary file) goes first,
     // named in backup.log and in the note after the backup.
     result.removedDebris = removeDebris();

@@ -160,6 +160,11 @@ QStringList ownBackups();
 // (the empty claimed name and the temporary file; Result::removedDebris, named in backup.log):
 // those whose process on this host is gone, or, from another host, that nothing was written to
 // for 12 hours.
+// Refused before anything is written: a target folder for which backups are listed, none of
+// them there, that holds nothing at all and has no file system mounted on it (a mount point
+// without its medium: the backup would land on the disk beneath), and a source folder that holds
+// nothing (a share not connected). Entries whose file is not found stay listed (their medium
+// may be elsewhere, two disks used in turn): their rotation comes when the medium is back.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText = QString(),

@@ -1537,8 +1537,25 @@ QStringList recoverInterruptedRestores()
         const QByteArray target = QFile::encodeName(folder);
         const QByteArray journalPath = target + '/' + RestoreJournalName;
         QFile journal(QFile::decodeName(journalPath));
-        if (!journal.open(QIODevice::ReadOnly))
-            continue; // ended meanwhile, or its folder is gone
+        if (!journal.open(QIODevice::ReadOnly)) {
+            // Its folder there without a journal: it ended meanwhile. A folder not there (its
+            // medium not plugged in, its share not connected) or a journal that cannot be read
+            // keeps the entry: it is taken back once it can be.
+            if (QFileInfo(QFile::decodeName(target)).isDir()
+                && !QFileInfo::exists(journal.fileName()))
+                continue;
+            left << folder;
+            messages << QStringLiteral("Eine Wiederherstellung in den Ordner\n\n%1\n\nwar "
+                                       "unterbrochen worden und konnte noch nicht rückgängig "
+                                       "gemacht werden: der Ordner ist nicht erreichbar (ist das "
+                                       "Medium nicht eingesteckt oder das Netzlaufwerk nicht "
+                                       "verbunden?). Verbinden Sie ihn und starten Sie das "
+                                       "Programm neu; bis dahin ist der Ordner halb "
+                                       "wiederhergestellt. Wurde er mit Absicht entfernt, legen "
+                                       "Sie ihn leer wieder an; dann entfällt diese Meldung.")
+                            .arg(folder);
+            continue;
+        }
         if (::flock(journal.handle(), LOCK_EX | LOCK_NB) != 0) {
             left << folder; // still running in another program
             continue;

@@ -192,7 +192,9 @@ private:
 // Restores into a folder keep a journal there of every step (folders made, files added, files
 // kept aside) and name the folder in the registry file while they run. An interrupted restore
 // (the program killed) is taken back at the next start by recoverInterruptedRestores(), or
-// finished when its tree was complete. Without a registry file (the default) no journal is kept.
+// finished when its tree was complete; one whose folder is not there now (its medium absent)
+// stays registered and named until it is. Without a registry file (the default) no journal is
+// kept.
 void setRestoreRegistry(const QString &file);
 // One German message per interrupted restore found and finished or undone.
 QStringList recoverInterruptedRestores();

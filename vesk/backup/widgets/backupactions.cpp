@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -759,7 +761,10 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
         return written;
     }
-    if (targets.isEmpty() || !QFileInfo(targets.first()).isDir()) {
+    // Asked only when none of the chosen folders is there: a missing one among others is named
+    // after the backups into the others.
+    if (std::none_of(targets.cbegin(), targets.cend(),
+                     [](const QString &t) { return QFileInfo(t).isDir(); })) {
         if (askBackupQuestion(m_window, QStringLiteral("Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
                                              "Wollen Sie es neu setzen und fortfahren?"),
@@ -937,7 +942,8 @@ void BackupActions::backupExec()
     if (m_autoDueDay.isValid())
         m_autoDoneDay = m_autoDueDay;
     const QString source = withoutSlash(slashes(programFolder()));
-    QString target = Backup::targetFolders(iniFile()).value(0);
+    // Every chosen target folder ("In alle Zielordner": each of them), each named in the notice.
+    QStringList targets = Backup::targetFolders(iniFile());
     if (!QFileInfo(source).isDir()) {
         backupAuto();
         return;
@@ -959,7 +965,16 @@ void BackupActions::backupExec()
         backupAuto();
         return;
     }
-    if (!QFileInfo(target).isDir()) {
+    QStringList failures;
+    QStringList present;
+    for (const QString &target : targets) {
+        if (QFileInfo(target).isDir())
+            present << target;
+        else
+            failures << target + QStringLiteral(":\nDas Zielverzeichnis existiert nicht. Es "
+                                                "wurde kein Backup dorthin geschrieben.");
+    }
+    if (present.isEmpty()) {
         if (askBackupQuestion(m_window, QStringLiteral("Automatisches Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
                                              "Wollen Sie es neu setzen und fortfahren?"),
@@ -969,42 +984,85 @@ void BackupActions::backupExec()
             backupAuto();
             return;
         }
-        target = chooseTargetFolder();
-        if (target.isEmpty() || !QFileInfo(target).isDir()) {
+        const QString chosen = chooseTargetFolder();
+        if (chosen.isEmpty() || !QFileInfo(chosen).isDir()) {
             backupAuto();
             return;
         }
+        present << chosen;
+        failures.clear();
     }
     const QByteArray key = cryptKeyText(m_autoPassword);
-    busy(QStringLiteral("Das Backup läuft ..."));
-    AES aes;
-    ContainerProgressWindow progress(aes, m_window);
-    const Backup::Result r = Backup::writeBackup(
-        Container::Job{aes, &progress}, key, Backup::Kind::Automatic, source, {}, target,
-        Backup::stampOf(QDateTime::currentDateTime()), Backup::overwriteEnabled(iniFile()),
-        QStringLiteral("Das Backup läuft ..."), connectionSettings.databaseFile);
-    progress.end();
-    busy(QStringLiteral("Bereit"));
-    if (!r.cancelled && !r.error.isEmpty()) {
-        QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: Fehler"),
-                             QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n")
-                                 + r.error);
-    } else if (!r.cancelled) {
-        backupNotice(QStringLiteral("Backup fertiggestellt"),
-                     QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + r.file
-                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n") + r.keptEarlier,
-                     60000);
-        QStringList leftOut;
+    const QString stamp = Backup::stampOf(QDateTime::currentDateTime());
+    const bool rotate = Backup::overwriteEnabled(iniFile());
+    QStringList written;
+    QStringList keptEarlier;
+    QStringList leftOut;
+    // A folder named twice among the targets (with and without "/", or through a link) gets one
+    // backup.
+    QStringList seen;
+    for (const QString &target : present) {
+        const QString canonical = QFileInfo(target).canonicalFilePath();
+        const QString same = canonical.isEmpty() ? QDir::cleanPath(slashes(target)) : canonical;
+        if (seen.contains(same))
+            continue;
+        seen << same;
+        const QString text = present.size() > 1
+                                 ? QStringLiteral("Das ") + QString::number(seen.size())
+                                       + QStringLiteral(". Backup läuft ...")
+                                 : QStringLiteral("Das Backup läuft ...");
+        busy(QStringLiteral("Das Backup läuft ..."));
+        AES aes;
+        ContainerProgressWindow progress(aes, m_window);
+        const Backup::Result r = Backup::writeBackup(
+            Container::Job{aes, &progress}, key, Backup::Kind::Automatic, source, {}, target,
+            stamp, rotate, text, connectionSettings.databaseFile);
+        progress.end();
+        busy(QStringLiteral("Bereit"));
+        if (r.cancelled)
+            continue;
+        if (!r.error.isEmpty()) {
+            failures << target + QStringLiteral(":\n") + r.error;
+            continue;
+        }
+        written << r.file;
+        if (!r.keptEarlier.isEmpty())
+            keptEarlier << r.keptEarlier;
         if (!r.leftOutLinks.isEmpty())
-            leftOut << Backup::leftOutLinksText(r.leftOutLinks);
+            leftOut << target + QStringLiteral(":\n") + Backup::leftOutLinksText(r.leftOutLinks);
         if (!r.leftOutDatabases.isEmpty())
-            leftOut << Backup::leftOutDatabasesText(r.leftOutDatabases);
-        if (!leftOut.isEmpty())
-            QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),
-                                 leftOut.join(QStringLiteral("\n\n")));
-        Backup::appendLog(programFolder(),
-                          Backup::logLine(false, source, target, QDateTime::currentDateTime()));
+            leftOut << target + QStringLiteral(":\n")
+                           + Backup::leftOutDatabasesText(r.leftOutDatabases);
+        if (!Backup::appendLog(programFolder(), Backup::logLine(false, source, target,
+                                                                QDateTime::currentDateTime())))
+            failures << QStringLiteral("Das Protokoll backup.log konnte nicht geschrieben werden.");
     }
+    if (written.size() == 1) {
+        backupNotice(QStringLiteral("Backup fertiggestellt"),
+                     QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + written.first()
+                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n")
+                         + keptEarlier.join(QStringLiteral("\n\n")),
+                     60000);
+    } else if (written.size() > 1) {
+        QString text = QStringLiteral("\n Das Backup wurde ") + QString::number(written.size())
+                       + QStringLiteral(
+                           " Mal mit Verschlüsselung ausgeführt.\n \n Es sind die Dateien:\n\n ");
+        for (const QString &f : written)
+            text += QStringLiteral(" ") + f + QStringLiteral("\n ");
+        if (!keptEarlier.isEmpty())
+            text += QStringLiteral("\n") + keptEarlier.join(QStringLiteral("\n\n"));
+        backupNotice(QStringLiteral("Backup fertiggestellt"), text, 60000);
+    }
+    if (!leftOut.isEmpty())
+        QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),
+                             leftOut.join(QStringLiteral("\n\n")));
+    if (!failures.isEmpty())
+        QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: Fehler"),
+                             (written.isEmpty()
+                                  ? QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n")
+                                  : QStringLiteral("Das Backup konnte nicht in alle Zielordner "
+                                                   "geschrieben werden:\n\n"))
+                                 + failures.join(QStringLiteral("\n\n")));
     backupAuto();
 }
 

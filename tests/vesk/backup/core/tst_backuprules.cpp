@@ -1956,6 +1956,183 @@ private slots:
                  QStringList());
     }
 
+    // Two backup media taken in turn at one mount point (two sticks of one label), and a night
+    // without either: the mount point is a folder here, a medium "plugged in" is its content moved
+    // there. Each medium's backups are rotated when it is back (the list keeps what lies on the
+    // other one); a night without a medium, the folder empty, is refused by name and writes
+    // nothing onto the disk beneath; an own folder that is an empty mount point is refused too.
+    void mediaTakenInTurnAreEachRotatedAndAMissingOneIsRefused()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QTemporaryDir place;
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        const QString mount = place.filePath(QStringLiteral("Sicherung"));
+        QVERIFY(QDir().mkpath(mount));
+        // Each medium carries a file of its own (a freshly formatted one its label or
+        // lost+found), so the empty folder is the mount point alone.
+        QMap<QString, QString> media;
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+            media[name] = place.filePath(QStringLiteral("stick") + name);
+            QVERIFY(QDir().mkpath(media[name]));
+            QVERIFY(writeFile(media[name] + QStringLiteral("/.label"), name.toUtf8()));
+        }
+        auto move = [](const QString &from, const QString &to) {
+            for (const QString &name : QDir(from).entryList(QDir::AllEntries | QDir::Hidden
+                                                             | QDir::NoDotAndDotDot))
+                if (!QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+                    return false;
+            return true;
+        };
+        int day = 0;
+        auto night = [&]() {
+            AES aes;
+            ++day;
+            return writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, source, {}, mount,
+                               QStringLiteral("_202612%1_220000").arg(day, 2, 10, QLatin1Char('0')),
+                               true, QString(), QStringLiteral("praxis.db"));
+        };
+        auto backupsOn = [](const QString &folder) {
+            return QDir(folder).entryList({QStringLiteral("backup_*")}, QDir::Files);
+        };
+        for (const char *name : {"A", "A", "B", "B", "A", "A", "B", "B", "A"}) {
+            const QString stick = QString::fromLatin1(name);
+            QVERIFY(move(media[stick], mount));
+            const Result r = night();
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QVERIFY(move(mount, media[stick]));
+            // From its second night on, each medium holds its newest backup only.
+            if (day >= 2)
+                QVERIFY2(backupsOn(media[stick]).size() == 1,
+                         qPrintable(stick + backupsOn(media[stick]).join(QLatin1Char(' '))));
+        }
+        QCOMPARE(backupsOn(media[QStringLiteral("A")]),
+                 QStringList{QStringLiteral("backup_vesk0000_20261209_220000")});
+        QCOMPARE(backupsOn(media[QStringLiteral("B")]),
+                 QStringList{QStringLiteral("backup_vesk0000_20261208_220000")});
+        // Both media's backups stay listed while the other one is in.
+        QCOMPARE(ownBackups().size(), 2);
+
+        // No medium: refused by name, nothing written beneath the mount point.
+        const Result absent = night();
+        QVERIFY2(absent.error.contains(mount) && absent.error.contains(QStringLiteral(
+                     "nicht eingesteckt oder nicht verbunden")),
+                 qPrintable(absent.error));
+        QVERIFY(absent.file.isEmpty());
+        QCOMPARE(QDir(mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(ownBackups().size(), 2);
+        // The medium back: written, the older one on it rotated.
+        QVERIFY(move(media[QStringLiteral("A")], mount));
+        const Result back = night();
+        QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(back.file).fileName()});
+
+        // A run killed on medium A (its empty claimed name and its temporary left there), a night
+        // on B, then a night on A: what the killed run left on A is removed then.
+        const QString claimed = mount + QStringLiteral("/backup_vesk0000_20261231_220000");
+        QVERIFY(writeFile(claimed, QByteArray()));
+        QVERIFY(writeFile(claimed + QStringLiteral(".k1ll3d"), QByteArray(5000, 'x')));
+        {
+            QFile list(pf.file(QStringLiteral(".vesk-backups")));
+            QVERIFY(list.open(QIODevice::Append));
+            list.write(QFile::encodeName(claimed) + "\tlaufend:"
+                       + QSysInfo::machineHostName().toUtf8() + ":999999999\n");
+        }
+        QVERIFY(move(mount, media[QStringLiteral("A")]));
+        QVERIFY(move(media[QStringLiteral("B")], mount));
+        const Result onB = night();
+        QVERIFY2(onB.error.isEmpty() && onB.removedDebris.isEmpty(), qPrintable(onB.error));
+        QVERIFY(move(mount, media[QStringLiteral("B")]));
+        QVERIFY(move(media[QStringLiteral("A")], mount));
+        const Result onA = night();
+        QVERIFY2(onA.error.isEmpty(), qPrintable(onA.error));
+        QCOMPARE(onA.removedDebris.size(), 2);
+        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(onA.file).fileName()});
+        QVERIFY(!readFile(pf.file(QStringLiteral(".vesk-backups"))).contains("laufend"));
+        const QString lastOnA = onA.file;
+
+        // An own folder (a share's mount point) not connected: nothing to back up, refused.
+        const QString share = place.filePath(QStringLiteral("Netzlaufwerk"));
+        QVERIFY(QDir().mkpath(share));
+        AES aes;
+        const Result own = writeBackup(Container::Job{aes}, backupKey, Kind::Full, share, {}, mount,
+                                       QStringLiteral("_20261230_120000"), true);
+        QVERIFY2(own.error.contains(share) && own.error.contains(QStringLiteral("ist leer")),
+                 qPrintable(own.error));
+        QCOMPARE(backupsOn(mount), QStringList{QFileInfo(lastOnA).fileName()});
+    }
+
+    // The practice database copied back from an earlier day (a wrong backup restored by hand, a
+    // stale copy connected): the same patients and cases, but not the services entered since.
+    // The rotation keeps the backup that holds them, named, until a newer one holds as much.
+    void rotationKeepsTheBackupOfRowsEnteredSince()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        const QString database = pf.file(QStringLiteral("praxis.db"));
+        auto exec = [&](const char *sql) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            const bool ok = execSql(db, sql);
+            sqlite3_close(db);
+            return ok;
+        };
+        QVERIFY(createPracticeDatabase(database));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 1, 'Muster'), "
+                     "(2, 1, 'Meier');"
+                     "CREATE TABLE \"erfasste leistungen\" (fall TEXT, tarif TEXT);"));
+        const QString older = pf.file(QStringLiteral("praxis-frueher.db"));
+        QVERIFY(QFile::copy(database, older));
+        QVERIFY(exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 40)"
+                     " INSERT INTO \"erfasste leistungen\" SELECT '1/1', '00.0010' FROM k;"));
+        QTemporaryDir targets;
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        auto night = [&](int day) {
+            AES aes;
+            return writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, source, {},
+                               targets.path(), QStringLiteral("_202612%1_220000").arg(day),
+                               true, QString(), QStringLiteral("praxis.db"));
+        };
+        const Result first = night(11);
+        QCOMPARE(first.error, QString());
+        QVERIFY(QFile::remove(database));
+        QVERIFY(QFile::rename(older, database));
+        const Result second = night(12);
+        QCOMPARE(second.error, QString());
+        QVERIFY2(QFileInfo::exists(first.file)
+                     && second.keptEarlier.contains(first.file + QStringLiteral("\n\nwurde nicht "
+                                                                                "gelöscht"))
+                     && second.keptEarlier.contains(QStringLiteral("erfasste leistungen")),
+                 qPrintable(second.keptEarlier));
+        // Entered again (one more than before): the newer backup holds it all, both older go.
+        QVERIFY(exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 41)"
+                     " INSERT INTO \"erfasste leistungen\" SELECT '1/1', '00.0010' FROM k;"));
+        const Result third = night(13);
+        QCOMPARE(third.error, QString());
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files),
+                 QStringList{QFileInfo(third.file).fileName()});
+    }
+
     // Two workstations working in one program folder back up into the same target folder each
     // night, at the same time: each rotation deletes only earlier backups, the list is changed
     // under a lock both programs take, and so every night ends with the newest backup there and

@@ -1000,6 +1000,17 @@ private slots:
         reap.pid = 0;
         QVERIFY(WIFSIGNALED(status));
         QVERIFY(QFileInfo::exists(registry));
+        // The next start without the folder's medium: nothing to take back yet, the entry stays
+        // and is named; the start after, with the medium back, takes it back.
+        const QString away = dir.filePath(QStringLiteral("medium-aus"));
+        QVERIFY(QDir().rename(target, away));
+        const QStringList absent = recoverInterruptedRestores();
+        QCOMPARE(absent.size(), 1);
+        QVERIFY2(absent.first().contains(target)
+                     && absent.first().contains(QStringLiteral("nicht erreichbar")),
+                 qPrintable(absent.first()));
+        QVERIFY(QFileInfo::exists(registry));
+        QVERIFY(QDir().rename(away, target));
         const QStringList messages = recoverInterruptedRestores();
         setRestoreRegistry(QString());
         QCOMPARE(messages.size(), 1);

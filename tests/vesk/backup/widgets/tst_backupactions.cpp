@@ -440,16 +440,25 @@ private slots:
         QDir(target).removeRecursively();
     }
 
+    // A missing folder among the chosen ones, first or later: the others get their backups (no
+    // question for a new folder), the missing one is named.
+    void aMissingTargetIsReportedAndNotLogged_data()
+    {
+        QTest::addColumn<bool>("missingFirst");
+        QTest::newRow("second missing") << false;
+        QTest::newRow("first missing") << true;
+    }
     void aMissingTargetIsReportedAndNotLogged()
     {
+        QFETCH(bool, missingFirst);
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
         QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 1000));
         QTemporaryDir targets;
         TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
-        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
-        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"), targets.path() + QStringLiteral("/fehlt"));
+        iniEntry(QStringLiteral("Backup"), QString::fromLatin1(missingFirst ? "2. Zielordner" : "1. Zielordner"), targets.path());
+        iniEntry(QStringLiteral("Backup"), QString::fromLatin1(missingFirst ? "1. Zielordner" : "2. Zielordner"), targets.path() + QStringLiteral("/fehlt"));
         QWidget window;
         BackupActions actions(&window, {});
         MessageWindow::Recorder notices;
@@ -1113,6 +1122,132 @@ private slots:
         QVERIFY(answers.allUsed());
         QVERIFY(QDir(targets.path()).entryList(QDir::Files).isEmpty());
         QVERIFY(actions.armedInterval() > 23 * 3600 * 1000);
+    }
+
+    // "In alle Zielordner": the automatic backup goes into every chosen folder, each named in
+    // the notice and in backup.log; a folder that is not there is named in a warning and does not
+    // keep the others from theirs.
+    void automaticBackupGoesIntoEveryChosenFolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        QTemporaryDir targets;
+        const QString one = targets.path() + QStringLiteral("/z1"),
+                      two = targets.path() + QStringLiteral("/z2"),
+                      absent = targets.path() + QStringLiteral("/z3");
+        QVERIFY(QDir().mkpath(one));
+        QVERIFY(QDir().mkpath(two));
+        prepareAutomaticBackup(pf, absent, QStringLiteral("1\n%1\nAuto-Sicherung\n"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ablage"), QStringLiteral("alle"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), absent);
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("2. Zielordner"), one);
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("3. Zielordner"), two);
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+            return box->windowTitle() + QLatin1Char('|') + box->text();
+        }));
+        actions.backupExec();
+        QVERIFY(answers.allUsed());
+        for (const QString &folder : {one, two}) {
+            const QStringList written = QDir(folder).entryList(QDir::Files);
+            QCOMPARE(written.size(), 1);
+            QVERIFY(written.first().startsWith(QStringLiteral("backup_vesk0000_")));
+            QCOMPARE(notices.shown.size(), 1);
+            QVERIFY2(notices.shown.first().text.contains(folder + QLatin1Char('/')
+                                                         + written.first()),
+                     qPrintable(notices.shown.first().text));
+        }
+        QVERIFY(!QFileInfo::exists(absent));
+        QVERIFY2(warning.startsWith(QStringLiteral("Automatisches Backup: Fehler|"))
+                     && warning.contains(absent),
+                 qPrintable(warning));
+        QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
+                 2);
+        QVERIFY(actions.armedInterval() > 23 * 3600 * 1000);
+    }
+
+    // Every backup of the actions goes into the chosen target folders in a loop over them: in
+    // each function that writes a backup the call lies inside a range-for, and no function takes
+    // one folder out of the chosen ones (targetFolders(...).value(0), .first(), .at(0), [0]) -
+    // the way the automatic backup once went into the first folder only.
+    void everyBackupGoesIntoEveryChosenFolder()
+    {
+        const QString actionsFile = QStringLiteral("vesk/backup/widgets/backupactions.cpp");
+        int writers = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name != actionsFile)
+                continue;
+            const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i + 1 < all.size(); ++i) {
+                if (all.at(i).text != QLatin1String("targetFolders")
+                    || all.at(i + 1).text != QLatin1String("("))
+                    continue;
+                int j = i + 1;
+                for (int depth = 0; j < all.size(); ++j) {
+                    if (all.at(j).text == QLatin1String("("))
+                        ++depth;
+                    else if (all.at(j).text == QLatin1String(")") && --depth == 0)
+                        break;
+                }
+                const QString next = j + 2 < all.size()
+                                         ? all.at(j + 1).text + all.at(j + 2).text
+                                         : QString();
+                QVERIFY2(next != QLatin1String(".value") && next != QLatin1String(".first")
+                             && next != QLatin1String(".at") && next != QLatin1String("[0"),
+                         qPrintable(QStringLiteral("line %1 takes one of the chosen target "
+                                                   "folders")
+                                        .arg(all.at(i).line)));
+            }
+            for (const auto &body : functionBodies(all)) {
+                const QList<CppSource::Token> &b = body.second;
+                // The token spans of the range-for statements' bodies.
+                QList<QPair<int, int>> loops;
+                for (int k = 0; k + 1 < b.size(); ++k) {
+                    if (b.at(k).text != QLatin1String("for") || b.at(k + 1).text != QLatin1String("("))
+                        continue;
+                    int j = k + 1;
+                    bool range = false;
+                    for (int depth = 0; j < b.size(); ++j) {
+                        if (b.at(j).text == QLatin1String("("))
+                            ++depth;
+                        else if (b.at(j).text == QLatin1String(")") && --depth == 0)
+                            break;
+                        else if (depth == 1 && b.at(j).text == QLatin1String(":"))
+                            range = true;
+                    }
+                    if (!range || j + 1 >= b.size() || b.at(j + 1).text != QLatin1String("{"))
+                        continue;
+                    int end = j + 1;
+                    for (int depth = 0; end < b.size(); ++end) {
+                        if (b.at(end).text == QLatin1String("{"))
+                            ++depth;
+                        else if (b.at(end).text == QLatin1String("}") && --depth == 0)
+                            break;
+                    }
+                    loops << qMakePair(j + 1, end);
+                }
+                for (int k = 0; k < b.size(); ++k) {
+                    if (b.at(k).text != QLatin1String("writeBackup"))
+                        continue;
+                    ++writers;
+                    bool inLoop = false;
+                    for (const auto &l : loops)
+                        inLoop = inLoop || (k > l.first && k < l.second);
+                    QVERIFY2(inLoop, qPrintable(QStringLiteral("%1 writes a backup (line %2) "
+                                                               "outside a loop over the target "
+                                                               "folders")
+                                                    .arg(body.first)
+                                                    .arg(b.at(k).line)));
+                }
+            }
+        }
+        // The manual backups and the automatic one.
+        QVERIFY2(writers >= 2, qPrintable(QString::number(writers)));
     }
 
     // backauto as another editor or an older file leaves it: line 3 missing or too short gives a
