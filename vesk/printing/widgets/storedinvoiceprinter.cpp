@@ -1,6 +1,7 @@
 #include "storedinvoiceprinter.h"
 
 #include "fileprint.h"
+#include "ownerfiles.h"
 #include "ppdfview.h"
 #include "printsupport.h"
 
@@ -84,7 +85,7 @@ QString FileSeries::printJob(QPrinter &printer, const QByteArray &pdf, const QSt
         if (taken(own))
             continue;
         QFile claim(own);
-        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (Platform::openOwnerOnly(claim, QIODevice::WriteOnly | QIODevice::NewOnly))
             break;
         if (taken(own))
             continue; // claimed meanwhile
