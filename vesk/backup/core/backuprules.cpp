@@ -1528,9 +1528,9 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
 }
 
-AutoSettings readAutoSettings(const QString &file, const QString &loginPassword)
+AutoSettings readAutoSettings(const QString &file, const QString &loginPassword, QString *error)
 {
-    const QStringList lines = readCryptFile(file, loginPassword).split(QLatin1Char('\n'));
+    const QStringList lines = readCryptFile(file, loginPassword, error).split(QLatin1Char('\n'));
     // Line ends of another editor (CR LF) and blanks around the entries are no part of them; the
     // password dialogs strip the password the same way.
     AutoSettings s;

@@ -903,8 +903,20 @@ void BackupActions::backupAuto()
     // One timer: arming again replaces the earlier time.
     m_autoTimer->stop();
     m_autoPassword.clear();
-    const Backup::AutoSettings s
-        = Backup::readAutoSettings(programFolder() + QStringLiteral("backauto"), loginPassword);
+    const QString file = programFolder() + QStringLiteral("backauto");
+    QString unreadable;
+    const Backup::AutoSettings s = Backup::readAutoSettings(file, loginPassword, &unreadable);
+    if (!unreadable.isEmpty()) {
+        // Not silently off: the practice relies on the nightly backup.
+        MessageWindow::notice(QStringLiteral(" Die Datei '%1' mit den Einstellungen des "
+                                             "automatischen Backups kann nicht gelesen werden "
+                                             "(%2). Das automatische Backup ist darum nicht "
+                                             "eingeplant. Prüfen Sie die Datei oder stellen Sie "
+                                             "das automatische Backup neu ein. ")
+                                  .arg(QDir::toNativeSeparators(file), unreadable),
+                              0, QStringLiteral("Backup"));
+        return;
+    }
     if (!s.on || s.time.isEmpty())
         return;
     // Not while the start-up warning about the practice database stands: the nightly copy of
