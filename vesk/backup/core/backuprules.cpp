@@ -212,12 +212,21 @@ bool readCasesField(const QByteArray &field, QStringList *cases)
 // The list as it stands; the caller holds ownBackupsMutex(). A line is the path, then on request
 // a tab and the count of patients, then a tab and "rotierend" for a backup written to be rotated,
 // then a tab and "behalten" for one a rotation kept.
-QList<Listed> readListed()
+// *readable is false when the list is there but cannot be read whole: it is never written anew
+// from that.
+QList<Listed> readListed(bool *readable = nullptr)
 {
     QList<Listed> listed;
     QFile f(ownBackupsFile());
+    if (readable)
+        *readable = ownBackupsFile().isEmpty() || !f.exists();
     if (!ownBackupsFile().isEmpty() && f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return listed;
+        if (readable)
+            *readable = true;
+        for (const QByteArray &line : bytes.split('\n')) {
             if (line.trimmed().isEmpty())
                 continue;
             QByteArrayList fields = line.split('\t');
@@ -279,8 +288,17 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
                          .arg(ownBackupsFile());
         return false;
     }
+    bool readable = false;
+    const QList<Listed> before = readListed(&readable);
+    if (!readable) {
+        if (error)
+            *error = QStringLiteral("Die Liste der eigenen Backups\n\n%1\n\nkann nicht gelesen "
+                                    "werden. Sie bleibt, wie sie ist.")
+                         .arg(ownBackupsFile());
+        return false;
+    }
     QList<Listed> kept;
-    for (const Listed &l : readListed())
+    for (const Listed &l : before)
         if (indexOfListed(kept, l.path) < 0
             && (QFileInfo::exists(l.path) || !QFileInfo(l.path).absoluteDir().exists()))
             kept << l;

@@ -1014,8 +1014,12 @@ void BackupActions::backupExec()
         if (!leftOut.isEmpty())
             QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),
                                  leftOut.join(QStringLiteral("\n\n")));
-        Backup::appendLog(programFolder(),
-                          Backup::logLine(false, source, target, QDateTime::currentDateTime()));
+        if (!Backup::appendLog(programFolder(),
+                               Backup::logLine(false, source, target, QDateTime::currentDateTime())))
+            QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup"),
+                                 QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag "
+                                                "dieses Laufs fehlt darin.")
+                                     .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log")))));
     }
     backupAuto();
 }
@@ -1201,8 +1205,11 @@ void BackupActions::restore()
                                  + error);
         return;
     }
-    Backup::appendLog(programFolder(),
-                      Backup::logLine(true, file, target, QDateTime::currentDateTime()));
+    if (!Backup::appendLog(programFolder(),
+                           Backup::logLine(true, file, target, QDateTime::currentDateTime())))
+        QMessageBox::warning(m_window, QStringLiteral("Wiederherstellung"), QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag "
+                                                "dieses Laufs fehlt darin.")
+                                     .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log")))));
     backupNotice(QStringLiteral("Wiederherstellung abgeschlosssen"),
                  QStringLiteral("\n Die Wiederherstellung der Daten ist erfolgt. \n\n Die "
                                 "wiederhergestellten Daten sind im Verzeichnis: \n\n")
