@@ -25,6 +25,8 @@ public:
     // Collects the bytes instead of writing them (a file replaced in place).
     void keepInMemory() { m_inMemory = true; }
     const QByteArray &kept() const { return m_kept; }
+    // The file's content before it is replaced in place, put back when the replacing fails.
+    QByteArray before;
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -234,18 +236,58 @@ bool AtomicWriter::write(const char *data, qint64 size)
 
 bool AtomicWriter::openInPlace(const QByteArray &target)
 {
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+    // Read first: a replacing that fails half-way puts the old content back.
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return failErrno(errno);
+    QByteArray before;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, before.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(QStringLiteral("Die bisherige Datei kann nicht gelesen werden (%1)")
+                            .arg(reasonText(error)));
+        }
+        if (n == 0)
+            break;
+        before.append(chunk, int(n));
+    }
     m_fd = fd;
     m_inPlace = true;
     // Ours unless someone else's; then its owner may read it anyway.
     static_cast<void>(::fchmod(m_fd, 0600));
     m_device = new AtomicWriterDevice(m_fd);
+    m_device->before = before;
     m_device->keepInMemory();
     m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return true;
 }
+
+namespace {
+
+// Writes bytes over the file from its start and cuts it to length; 0 or the error. *done tells
+// how far the file was overwritten.
+int overwrite(int fd, const QByteArray &bytes, qint64 length, qint64 *done)
+{
+    *done = 0;
+    while (*done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + *done, size_t(bytes.size() - *done), *done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        *done += n;
+    }
+    if (::ftruncate(fd, length) != 0 || ::fsync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+} // namespace
 
 bool AtomicWriter::commitInPlace()
 {
@@ -254,20 +296,38 @@ bool AtomicWriter::commitInPlace()
     const QByteArray &bytes = m_device->kept();
     if (!bytes.isEmpty()) {
         const int error = ::posix_fallocate(m_fd, 0, bytes.size());
-        if (error != 0 && error != EOPNOTSUPP && error != EINVAL)
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+            (void)::ftruncate(m_fd, m_device->before.size()); // room taken beyond the old end
             return failErrno(error);
+        }
     }
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return failErrno(n < 0 ? errno : ENOSPC);
-        done += n;
+    if (const int error = overwrite(m_fd, bytes, bytes.size(), &done)) {
+        // The part overwritten gets the old content back, and the file its old length. Where
+        // that fails too, the file is incomplete, and the message says so and where the old
+        // content is.
+        const QByteArray &before = m_device->before;
+        // (Failed at the cut or the sync: the file may be cut already, so all of it goes back.)
+        const qint64 touched = done == bytes.size() ? before.size() : qMin<qint64>(done, before.size());
+        qint64 back = 0;
+        if (overwrite(m_fd, before.left(int(touched)), before.size(), &back) == 0)
+            return failErrno(error);
+        const QString rescue = QDir(QDir::tempPath()).filePath(
+            QFileInfo(m_target).fileName() + QStringLiteral(".bisher-")
+            + QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36));
+        AtomicWriter copy(rescue);
+        const bool kept = copy.open() && copy.write(m_device->before) && copy.commit();
+        cancel();
+        m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2. Sie ist nun "
+                                 "unvollständig, ihr bisheriger Inhalt konnte nicht "
+                                 "zurückgeschrieben werden. ")
+                      .arg(QDir::toNativeSeparators(m_target), reasonText(error))
+                  + (kept ? QStringLiteral("Der bisherige Inhalt ist gesichert in %1.")
+                                .arg(QDir::toNativeSeparators(rescue))
+                          : QStringLiteral("Auch eine Sicherung des bisherigen Inhalts ist nicht "
+                                           "gelungen."));
+        return false;
     }
-    if (::ftruncate(m_fd, bytes.size()) != 0 || ::fsync(m_fd) != 0)
-        return failErrno(errno);
     const int fd = m_fd;
     m_fd = -1;
     m_inPlace = false;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QHashFunctions>
 #include <QSet>
 #include <QStringList>
@@ -209,6 +210,12 @@ QString wholeCheckProblem(const QString &fileName)
                               "verändert.")
             .arg(shown(fileName), message);
     if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")}) {
+        // Pages the check could not read say nothing about what the file holds.
+        const QString pagesNotRead = readFailuresOnly(findings);
+        if (rc == SQLITE_OK && !pagesNotRead.isEmpty())
+            return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird "
+                                  "nicht verändert.")
+                .arg(shown(fileName), pagesNotRead);
         // Every connection of this process keeps from writing into it from now on; unless the
         // findings came from a read that failed.
         if (!reportDamage(fileName))
@@ -441,6 +448,38 @@ bool isLockCode(int resultCode)
 bool isDamageCode(int resultCode)
 {
     return (resultCode & 0xff) == SQLITE_CORRUPT || (resultCode & 0xff) == SQLITE_NOTADB;
+}
+
+bool isReadFailure(int code)
+{
+    const int primary = code & 0xff;
+    return (primary == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) || primary == SQLITE_CANTOPEN
+           || primary == SQLITE_PERM;
+}
+
+QString readFailuresOnly(const QStringList &findings)
+{
+    static const QRegularExpression pageNotRead(
+        QStringLiteral("^Page (\\d+): unable to get the page\\. error code=(\\d+)$"));
+    QStringList pages;
+    int code = SQLITE_OK;
+    for (const QString &finding : findings) {
+        for (const QString &line : finding.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString text = line.trimmed();
+            if (text.startsWith(QLatin1String("*** in database ")))
+                continue;
+            const QRegularExpressionMatch m = pageNotRead.match(text);
+            if (!m.hasMatch() || !isReadFailure(m.captured(2).toInt()))
+                return QString();
+            pages << m.captured(1);
+            code = m.captured(2).toInt();
+        }
+    }
+    if (pages.isEmpty())
+        return QString();
+    return QStringLiteral("%1, Seite%2 %3")
+        .arg(QString::fromUtf8(sqlite3_errstr(code)),
+             pages.size() == 1 ? QString() : QStringLiteral("n"), pages.join(QStringLiteral(", ")));
 }
 
 QString readError(const QString &fileName)

@@ -82,6 +82,14 @@ bool isDamageCode(int resultCode);
 // only for a file that reads.
 QString readError(const QString &fileName);
 
+// Whether an SQLite result code stands for a read that failed rather than for what was read.
+bool isReadFailure(int resultCode);
+// When the findings of a quick or integrity check are only pages it could not read ("Page 5:
+// unable to get the page. error code=266"), and so say nothing about what the file holds: the
+// read error and the pages, for the user ("disk I/O error, Seiten 56, 55"); "" otherwise. Every
+// check of a whole file reads its findings through this one test before it calls them damage.
+QString readFailuresOnly(const QStringList &findings);
+
 // Records that fileName was found damaged while the programs ran (a statement or a backup met
 // damage): from now on every connection of this process to it only reads, and every write is
 // refused by name, until a restored file takes its place. The one way damage is recorded: false,

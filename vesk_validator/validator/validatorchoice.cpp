@@ -2,6 +2,7 @@
 // [Sumex] of vesk.ini for the next validation.
 #include "atomicwriter.h"
 #include "button.h"
+#include "inilines.h"
 #include "message.h"
 #include "platformnames.h"
 #include "sumexsetting.h"
@@ -44,6 +45,14 @@ QString sumexSectionName(const QString &line)
 
 bool storeSumexSetting(const QString &path, const QString &key, const QString &value, QString *error)
 {
+    // Read, edit and replace under the folder's settings lock every other save of vesk.ini takes,
+    // so a save of the practice program between this read and this replace is not written over.
+    IniLine::SaveLock lock(path);
+    if (!lock.isHeld()) {
+        if (error)
+            *error = lock.errorString();
+        return false;
+    }
     QByteArray bytes;
     if (QFileInfo::exists(path)) {
         QFile in(path);

@@ -1,6 +1,7 @@
 // The one writer of whole files: a full disk, a write-protected file, a folder in the way, a link
 // and a missing folder leave the old file whole and name the file; the verified copy and move; and
 // no source of the suite writes a file past it.
+#include "asnobody.h"
 #include "atomicwriter.h"
 #include "filesizelimit.h"
 #include "inilines.h"
@@ -307,6 +308,47 @@ private slots:
         QVERIFY(writeBy(Way(way), path, content, &error));
         QCOMPARE(TestSupport::readFile(path), content);
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("vesk.ini")});
+    }
+
+    // A secret file replaced in place (its folder takes no new file) whose writing fails after
+    // part of it was overwritten: the message never says the old file stays unless it does.
+    void failedInPlaceWriteSaysWhatIsLeft()
+    {
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root with a user nobody, or a user whose permissions count");
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther));
+        const QString path = dir.filePath(QStringLiteral("pwd"));
+        const QByteArray old(20000, 'o');
+        QVERIFY(TestSupport::writeFile(path, old));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(TestSupport::AsNobody::handOver(path));
+        QString error;
+        bool written = true;
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            const TestSupport::FileSizeLimit full(5000); // the write stops after 5000 bytes
+            QVERIFY(full.isSet());
+            written = Platform::writeFileAtomically(path, QByteArray(10000, 'n'), &error,
+                                                    Platform::AtomicWriter::Access::Secret);
+        }
+        QVERIFY(!written);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("pwd")});
+        const QByteArray now = TestSupport::readFile(path);
+        if (now == old) {
+            QVERIFY2(error.contains(QStringLiteral("bleibt unverändert")), qPrintable(error));
+        } else {
+            QVERIFY2(!error.contains(QStringLiteral("unverändert")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("unvollständig")) && error.contains(QDir::toNativeSeparators(path)),
+                     qPrintable(error));
+        }
+        // With room again the old content is written back by the next save.
+        TestSupport::AsNobody nobody;
+        QVERIFY(Platform::writeFileAtomically(path, old, &error, Platform::AtomicWriter::Access::Secret));
+        nobody.restore();
+        QCOMPARE(TestSupport::readFile(path), old);
     }
 
     // What is in the way of a write: the old state stays and the reason is named.

@@ -5,6 +5,7 @@
 #include "cppsource.h"
 #include "testregistry.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -83,6 +84,28 @@ QList<Open> sqliteOpens()
     return opens;
 }
 
+// Every file of the programs whose code runs a whole check (PRAGMA quick_check or
+// integrity_check), with whether it reads the findings through DatabaseGuard::readFailuresOnly.
+QList<QPair<QString, bool>> wholeChecks()
+{
+    static const QRegularExpression pragma(QStringLiteral("^\\s*PRAGMA\\s+(quick_check|integrity_check)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QList<QPair<QString, bool>> found;
+    for (const CppSource::File &source : CppSource::files(CppSource::programFolders())) {
+        const QString text = CppSource::read(source);
+        bool checks = false;
+        bool readsFailures = false;
+        for (const CppSource::Token &t : CppSource::tokens(text)) {
+            checks = checks || (t.kind == CppSource::Token::String && pragma.match(t.text).hasMatch());
+            readsFailures = readsFailures
+                            || (t.kind == CppSource::Token::Word && t.text == QLatin1String("readFailuresOnly"));
+        }
+        if (checks)
+            found << qMakePair(source.name, readsFailures);
+    }
+    return found;
+}
+
 } // namespace
 
 class TestDatabaseGuard : public QObject
@@ -104,6 +127,33 @@ private slots:
         QCOMPARE(arguments.size(), 4);
         QCOMPARE(arguments.at(2), QStringLiteral("SQLITE_OPEN_READONLY"));
         QCOMPARE(enclosingFunction(code, at), QStringLiteral("f"));
+    }
+
+    // A whole check of a database the programs work in reads its findings through
+    // DatabaseGuard::readFailuresOnly, so that pages it could not read are named a read error and
+    // never damage that marks the file and advises a restore. The others are listed with why.
+    void wholeChecksTellReadErrorsFromDamage()
+    {
+        const QHash<QString, QString> listed{
+            {QStringLiteral("vesk/update/core/tariffreplacement.cpp"),
+             QStringLiteral("a downloaded tariff file, refused and fetched anew; nothing marked")},
+            {QStringLiteral("vesk/backup/core/databasesnapshot.cpp"),
+             QStringLiteral("the copy a backup or restore wrote itself; its findings fail that run")},
+        };
+        const QList<QPair<QString, bool>> checks = wholeChecks();
+        QStringList names;
+        QStringList unlisted;
+        for (const auto &c : checks) {
+            names << c.first;
+            if (!c.second && !listed.contains(c.first))
+                unlisted << c.first;
+        }
+        QVERIFY2(names.contains(QStringLiteral("platform/core/databaseguard.cpp"))
+                     && names.contains(QStringLiteral("vesk/base/core/psqlitedatabase.cpp")),
+                 qPrintable(names.join(QStringLiteral(", "))));
+        QVERIFY2(unlisted.isEmpty(),
+                 qPrintable(QStringLiteral("whole check without DatabaseGuard::readFailuresOnly: ")
+                            + unlisted.join(QStringLiteral(", "))));
     }
 
     // Every direct open of an SQLite file in the programs, with its reason. Those that may write

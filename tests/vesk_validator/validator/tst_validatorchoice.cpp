@@ -1,6 +1,8 @@
 // The dignity and section choice: the catalogue in a data sheet, the marked rows and the current
 // row stored in [Sumex] of the program folder's vesk.ini.
 #include "inifile.h"
+#include "inilines.h"
+#include "sumexsetting.h"
 #include "message.h"
 #include "sumexfixture.h"
 #include "tarmedvalidator.h"
@@ -12,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
+
+#include <thread>
 
 using namespace Z5;
 
@@ -225,6 +229,32 @@ private slots:
                 && notes.first().contains(folder.file(QStringLiteral("vesk.ini"))),
             qPrintable(notes.value(0)));
         QVERIFY(QFileInfo(folder.file(QStringLiteral("vesk.ini"))).isDir());
+    }
+
+    // The store of the choice waits for the folder's settings lock: a save of the practice program
+    // that holds it (read, edit, replace) is not written over, and the choice lands on top of it.
+    void storeWaitsForTheSettingsLock()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString ini = folder.file(QStringLiteral("vesk.ini"));
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), QByteArray("[Praxis]\nOrt = Bern\n")));
+        bool stored = false;
+        QString error;
+        std::thread validator;
+        {
+            IniLine::SaveLock lock(ini); // the practice program's save, begun first
+            QVERIFY(lock.isHeld());
+            const QByteArray read = folder.read(QStringLiteral("vesk.ini"));
+            validator = std::thread([&] {
+                stored = storeSumexSetting(ini, QStringLiteral("Dignitaeten"), QStringLiteral("0500,"), &error);
+            });
+            QThread::msleep(200); // lets a store that does not wait run first
+            QVERIFY(folder.write(QStringLiteral("vesk.ini"), read + "Telefon = 031\n"));
+        }
+        validator.join();
+        QVERIFY2(stored, qPrintable(error));
+        const QByteArray after = folder.read(QStringLiteral("vesk.ini"));
+        QVERIFY2(after.contains("Telefon = 031") && after.contains("Dignitaeten = 0500,"), after.constData());
     }
 
     // "Auswählen" with no row marked and none current stores nothing: the stored choice stays.

@@ -213,12 +213,21 @@ bool readCasesField(const QByteArray &field, QStringList *cases)
 // The list as it stands; the caller holds ownBackupsMutex(). A line is the path, then on request
 // a tab and the count of patients, then a tab and "rotierend" for a backup written to be rotated,
 // then a tab and "behalten" for one a rotation kept.
-QList<Listed> readListed()
+// *readable is false when the list is there but cannot be read whole: it is never written anew
+// from that.
+QList<Listed> readListed(bool *readable = nullptr)
 {
     QList<Listed> listed;
     QFile f(ownBackupsFile());
+    if (readable)
+        *readable = ownBackupsFile().isEmpty() || !f.exists();
     if (!ownBackupsFile().isEmpty() && f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return listed;
+        if (readable)
+            *readable = true;
+        for (const QByteArray &line : bytes.split('\n')) {
             if (line.trimmed().isEmpty())
                 continue;
             QByteArrayList fields = line.split('\t');
@@ -282,8 +291,17 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
                          .arg(ownBackupsFile());
         return false;
     }
+    bool readable = false;
+    const QList<Listed> before = readListed(&readable);
+    if (!readable) {
+        if (error)
+            *error = QStringLiteral("Die Liste der eigenen Backups\n\n%1\n\nkann nicht gelesen "
+                                    "werden. Sie bleibt, wie sie ist.")
+                         .arg(ownBackupsFile());
+        return false;
+    }
     QList<Listed> kept;
-    for (const Listed &l : readListed())
+    for (const Listed &l : before)
         if (indexOfListed(kept, l.path) < 0)
             kept << l;
     change(kept);
@@ -1725,9 +1743,9 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
 }
 
-AutoSettings readAutoSettings(const QString &file, const QString &loginPassword)
+AutoSettings readAutoSettings(const QString &file, const QString &loginPassword, QString *error)
 {
-    const QStringList lines = readCryptFile(file, loginPassword).split(QLatin1Char('\n'));
+    const QStringList lines = readCryptFile(file, loginPassword, error).split(QLatin1Char('\n'));
     // Line ends of another editor (CR LF) and blanks around the entries are no part of them; the
     // password dialogs strip the password the same way.
     AutoSettings s;

@@ -237,7 +237,9 @@ struct AutoSettings
     QString time; // "hh:mm:ss"
     QString password;
 };
-AutoSettings readAutoSettings(const QString &file, const QString &loginPassword);
+// A file that is there but cannot be read gives the settings off, and *error (if given) names it
+// and the reason; *error stays empty otherwise, also for a missing file (off).
+AutoSettings readAutoSettings(const QString &file, const QString &loginPassword, QString *error = nullptr);
 // False, with the file as it was and *error naming it, when it cannot be written.
 [[nodiscard]] bool writeAutoSettings(const QString &file, const QString &loginPassword,
                                      const AutoSettings &settings, QString *error = nullptr);

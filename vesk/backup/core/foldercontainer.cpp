@@ -1004,8 +1004,20 @@ private:
             ::unlink(m_temp.constData());
         for (int i = m_createdFiles.size() - 1; i >= 0; --i)
             ::unlink(m_createdFiles.at(i).constData());
+        QStringList notBack;
         for (int i = m_keptCopies.size() - 1; i >= 0; --i)
-            ::rename(m_keptCopies.at(i).constData(), m_keptPaths.at(i).constData());
+            if (::rename(m_keptCopies.at(i).constData(), m_keptPaths.at(i).constData()) != 0)
+                notBack << QFile::decodeName(m_keptPaths.at(i));
+        if (!notBack.isEmpty() && m_journal >= 0) {
+            // The journal stays, and with it the folder in the registry: the next start puts
+            // the kept files back and says so.
+            ::close(m_journal);
+            m_journal = -1;
+            qWarning().noquote() << QStringLiteral("Die Wiederherstellung konnte nicht "
+                                                   "zurückgenommen werden für: %1")
+                                        .arg(notBack.join(QStringLiteral(", ")));
+            return;
+        }
         if (m_journal >= 0)
             ::unlink(journalPath().constData());
         for (int i = m_createdFolders.size() - 1; i >= 0; --i)
@@ -1601,7 +1613,8 @@ QStringList recoverInterruptedRestores()
                     folderLines << f.at(1);
                 }
             }
-            ::unlink(journalPath.constData());
+            if (ok) // else kept for the next start, which tries again
+                ::unlink(journalPath.constData());
             for (const QByteArray &f : folderLines)
                 ::rmdir(f.constData());
         }

@@ -908,8 +908,20 @@ void BackupActions::backupAuto()
     // One timer: arming again replaces the earlier time.
     m_autoTimer->stop();
     m_autoPassword.clear();
-    const Backup::AutoSettings s
-        = Backup::readAutoSettings(programFolder() + QStringLiteral("backauto"), loginPassword);
+    const QString file = programFolder() + QStringLiteral("backauto");
+    QString unreadable;
+    const Backup::AutoSettings s = Backup::readAutoSettings(file, loginPassword, &unreadable);
+    if (!unreadable.isEmpty()) {
+        // Not silently off: the practice relies on the nightly backup.
+        MessageWindow::notice(QStringLiteral(" Die Datei '%1' mit den Einstellungen des "
+                                             "automatischen Backups kann nicht gelesen werden "
+                                             "(%2). Das automatische Backup ist darum nicht "
+                                             "eingeplant. Prüfen Sie die Datei oder stellen Sie "
+                                             "das automatische Backup neu ein. ")
+                                  .arg(QDir::toNativeSeparators(file), unreadable),
+                              0, QStringLiteral("Backup"));
+        return;
+    }
     if (!s.on || s.time.isEmpty())
         return;
     // Not while the start-up warning about the practice database stands: the nightly copy of
@@ -1035,7 +1047,9 @@ void BackupActions::backupExec()
                            + Backup::leftOutDatabasesText(r.leftOutDatabases);
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, source, target,
                                                                 QDateTime::currentDateTime())))
-            failures << QStringLiteral("Das Protokoll backup.log konnte nicht geschrieben werden.");
+            failures << QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag "
+                                       "dieses Laufs fehlt darin.")
+                            .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log"))));
     }
     if (written.size() == 1) {
         backupNotice(QStringLiteral("Backup fertiggestellt"),
@@ -1247,8 +1261,11 @@ void BackupActions::restore()
                                  + error);
         return;
     }
-    Backup::appendLog(programFolder(),
-                      Backup::logLine(true, file, target, QDateTime::currentDateTime()));
+    if (!Backup::appendLog(programFolder(),
+                           Backup::logLine(true, file, target, QDateTime::currentDateTime())))
+        QMessageBox::warning(m_window, QStringLiteral("Wiederherstellung"), QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag "
+                                                "dieses Laufs fehlt darin.")
+                                     .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log")))));
     backupNotice(QStringLiteral("Wiederherstellung abgeschlosssen"),
                  QStringLiteral("\n Die Wiederherstellung der Daten ist erfolgt. \n\n Die "
                                 "wiederhergestellten Daten sind im Verzeichnis: \n\n")

@@ -409,41 +409,8 @@ bool PSQLiteDatabase::isProtected(const QString &fileName)
 
 namespace {
 
-// Whether an SQLite result code stands for a read that failed rather than for what was read.
-bool isReadFailure(int code)
-{
-    const int primary = code & 0xff;
-    return (primary == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) || primary == SQLITE_CANTOPEN
-           || primary == SQLITE_PERM;
-}
-
-// When the findings of a quick or integrity check are only pages it could not read ("Page 5:
-// unable to get the page. error code=266"), and so say nothing about what the file holds: the
-// read error and the pages, for the user ("disk I/O error, Seiten 56, 55"); "" otherwise.
-QString readFailuresOnly(const QStringList &findings)
-{
-    static const QRegularExpression pageNotRead(
-        QStringLiteral("^Page (\\d+): unable to get the page\\. error code=(\\d+)$"));
-    QStringList pages;
-    int code = SQLITE_OK;
-    for (const QString &finding : findings) {
-        for (const QString &line : finding.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QString text = line.trimmed();
-            if (text.startsWith(QLatin1String("*** in database ")))
-                continue;
-            const QRegularExpressionMatch m = pageNotRead.match(text);
-            if (!m.hasMatch() || !isReadFailure(m.captured(2).toInt()))
-                return QString();
-            pages << m.captured(1);
-            code = m.captured(2).toInt();
-        }
-    }
-    if (pages.isEmpty())
-        return QString();
-    return QStringLiteral("%1, Seite%2 %3")
-        .arg(QString::fromUtf8(sqlite3_errstr(code)),
-             pages.size() == 1 ? QString() : QStringLiteral("n"), pages.join(QStringLiteral(", ")));
-}
+using DatabaseGuard::isReadFailure;
+using DatabaseGuard::readFailuresOnly;
 
 } // namespace
 

@@ -459,14 +459,22 @@ QStringList settlementFingerprints(const QList<Settlement> &settlements)
     return keys;
 }
 
-// fingerprint -> name, as recorded in the folder.
-QHash<QString, QString> recordedReceiptNames(const QString &folder)
+// fingerprint -> name, as recorded in the folder. *readable is false when the record is there
+// but could not be read whole: what was read is no ground to write the record anew.
+QHash<QString, QString> recordedReceiptNames(const QString &folder, bool *readable = nullptr)
 {
     QHash<QString, QString> recorded;
     QFile f(QDir(folder).filePath(QLatin1String(ReceiptNamesFile)));
+    if (readable)
+        *readable = !f.exists();
     if (!f.open(QIODevice::ReadOnly))
         return recorded;
-    for (const QByteArray &line : f.readAll().split('\n')) {
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return recorded;
+    if (readable)
+        *readable = true;
+    for (const QByteArray &line : bytes.split('\n')) {
         const int tab = line.indexOf('\t');
         if (tab > 0)
             recorded.insert(QString::fromUtf8(line.left(tab)),
@@ -539,7 +547,10 @@ QStringList settlementReceiptNames(const QString &settlementFolder,
 bool recordSettlementReceiptNames(const QString &settlementFolder,
                                   const QList<Settlement> &settlements, const QStringList &names)
 {
-    QHash<QString, QString> recorded = recordedReceiptNames(settlementFolder);
+    bool readable = false;
+    QHash<QString, QString> recorded = recordedReceiptNames(settlementFolder, &readable);
+    if (!readable)
+        return false; // the names of earlier settlements would be lost
     const QStringList keys = settlementFingerprints(settlements);
     bool changed = false;
     for (int k = 0; k < keys.size() && k < names.size(); ++k) {

@@ -275,8 +275,12 @@ bool pttOverwriteAsked(QWidget *parent, const QString &text)
 
 QByteArray pttListFileDigestOf(const QString &fileName)
 {
+    // Empty when the file cannot be read whole: no list is known to be in it.
     QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? pttListFileDigest(file.readAll()) : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    return file.error() == QFileDevice::NoError ? pttListFileDigest(bytes) : QByteArray();
 }
 
 } // namespace
@@ -347,8 +351,18 @@ bool PTT_Window::save(QString fileName)
     // The window's own file (the default file while it has none) must be as it left it.
     const bool ownFile
         = fileName == m_listFile || (m_listFile.isEmpty() && fileName == listFileName());
-    if (ownFile && QFileInfo::exists(fileName)
-        && pttListFileDigestOf(fileName) != m_listFileDigest) {
+    const QByteArray onDisk
+        = ownFile && QFileInfo::exists(fileName) ? pttListFileDigestOf(fileName) : QByteArray();
+    if (ownFile && QFileInfo::exists(fileName) && onDisk.isEmpty()) {
+        wait.set(false);
+        MessageWindow::notice(QStringLiteral(" Die Liste wurde nicht gespeichert: die bisherige Datei "
+                                             "kann nicht gelesen werden (Lesefehler oder keine "
+                                             "Berechtigung) und bleibt, wie sie ist: <br>")
+                                  + fileName.toHtmlEscaped() + QLatin1Char(' '),
+                              8000, QStringLiteral("Fehler"));
+        return false;
+    }
+    if (ownFile && QFileInfo::exists(fileName) && onDisk != m_listFileDigest) {
         wait.set(false);
         if (!pttOverwriteAsked(nullptr,
                                QStringLiteral("Die Datei %1 wurde inzwischen geändert (in einem "

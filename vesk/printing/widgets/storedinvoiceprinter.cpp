@@ -1,10 +1,12 @@
 #include "storedinvoiceprinter.h"
 
 #include "fileprint.h"
+#include "ownerfiles.h"
 #include "ppdfview.h"
 #include "printsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -74,15 +76,28 @@ QString FileSeries::printJob(QPrinter &printer, const QByteArray &pdf, const QSt
     auto next = m_next.find(chosen);
     if (next == m_next.end())
         next = m_next.insert(chosen, highestNumber(dir, info.completeBaseName(), suffix));
+    // Each name is claimed by creating it, empty, where none is: another workstation printing a
+    // series under the same name into the same folder takes the next one instead of replacing it.
     QString own;
-    do {
+    for (;;) {
         own = dir.filePath(info.completeBaseName()
                            + QStringLiteral("_%1").arg(++next.value(), 3, 10, QLatin1Char('0')) + suffix);
-    } while (taken(own));
+        if (taken(own))
+            continue;
+        QFile claim(own);
+        if (Platform::openOwnerOnly(claim, QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (taken(own))
+            continue; // claimed meanwhile
+        return QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
+            .arg(QDir::toNativeSeparators(own), claim.errorString());
+    }
     Platform::FilePrint::setPdfTarget(printer, own);
     const QString error = StoredInvoicePrinter::printJob(printer, pdf, title);
     if (error.isEmpty())
         m_written << own;
+    else if (QFileInfo(own).size() == 0)
+        QFile::remove(own); // the claim, not a document
     return error;
 }
 

@@ -1089,6 +1089,28 @@ private slots:
                  1);
     }
 
+    // backauto that is there but cannot be read does not turn the nightly backup off in
+    // silence: nothing is armed, and the notice names the file.
+    void unreadableAutoSettingsAreNamed()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        loginPassword = QStringLiteral("Login-2026");
+        QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 5000));
+        QVERIFY(QDir().mkpath(pf.file(QStringLiteral("backauto")))); // in the way: no file to read
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        actions.backupAuto();
+        QCOMPARE(actions.armedInterval(), -1);
+        QCOMPARE(notices.shown.size(), 1);
+        const QString text = notices.shown.first().text;
+        QVERIFY2(text.contains(QStringLiteral("Die Datei '") + QDir::toNativeSeparators(pf.file(QStringLiteral("backauto"))))
+                     && text.contains(QStringLiteral("kann nicht gelesen werden"))
+                     && text.contains(QStringLiteral("nicht eingeplant")),
+                 qPrintable(text));
+    }
+
     // The target medium is not there tonight: "Nein" to the question, or no folder chosen after
     // "Ja", skips tonight's backup and arms tomorrow's.
     void automaticBackupWithoutItsMediumArmsTheNextDay_data()

@@ -1,6 +1,7 @@
 // Renaming scanned settlement receipts.
 #include "receiptrenaming.h"
 
+#include "asnobody.h"
 #include "cppsource.h"
 #include "testregistry.h"
 
@@ -110,6 +111,36 @@ class TestReceiptRenaming : public QObject
     Q_OBJECT
 
 private slots:
+    // The record of names given earlier that cannot be read is not written anew from nothing:
+    // the names of the earlier settlements would be gone, and the next run would name them again.
+    void unreadableNameRecordIsKept()
+    {
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root with a user nobody, or a user whose permissions count");
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral(".vesk-belegnamen"));
+        const QByteArray before("earlier#1\tKasse_2026-01-05_80.00.pdf\n");
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        f.close();
+        QVERIFY(TestSupport::AsNobody::handOver(dir.path()) && TestSupport::AsNobody::handOver(record));
+        QVERIFY(f.setPermissions(QFileDevice::WriteOwner)); // not readable
+        Bookkeeping::Settlement s;
+        s.head = QStringList{QStringLiteral("Kasse"), QStringLiteral("1.2.2026"), QStringLiteral("120.00")};
+        s.entries = {{QStringLiteral("17"), QStringLiteral("120.00")}};
+        bool recorded = true;
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            recorded = Bookkeeping::recordSettlementReceiptNames(dir.path(), {s},
+                                                                 {QStringLiteral("Kasse_2026-02-01_120.00.pdf")});
+        }
+        QVERIFY(!recorded);
+        QVERIFY(QFile::setPermissions(record, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
     void renamesInSettlementOrder()
     {
         QTemporaryDir dir;

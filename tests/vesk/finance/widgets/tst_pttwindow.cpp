@@ -8,6 +8,7 @@
 #include "ptt_window.h"
 #include "xmlfileview.h"
 
+#include "asnobody.h"
 #include "sqliterows.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -194,6 +195,43 @@ private slots:
         QCOMPARE(questions.size(), 4);
         QCOMPARE(third.windowTitle(), QString());
         ListBoxes::setAsker({});
+    }
+
+    // The window's own list file that cannot be read at the save is neither taken for a file
+    // changed elsewhere nor written over: the save is refused by name and the file stays.
+    void unreadableOwnFileIsKept()
+    {
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root with a user nobody, or a user whose permissions count");
+        const QString file = m_folder->file("finance/liste.txt");
+        PTT_Window w;
+        w.setRows(windowRows());
+        QVERIFY(w.save(file));
+        const QByteArray before = readAll(file);
+        const QString finance = QFileInfo(file).path();
+        for (const QString &path : {QFileInfo(m_folder->path().chopped(1)).path(), m_folder->path(), finance, file})
+            QVERIFY(TestSupport::AsNobody::handOver(path));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner)); // not readable
+        w.list()->setCellText(1, Bookkeeping::KontoSoll, "1000");
+        QStringList questions;
+        ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            questions.append(box.text);
+            return 0; // "Ja" were it asked
+        });
+        MessageWindow::Recorder shown;
+        bool saved = true;
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            saved = w.save(file);
+        }
+        ListBoxes::setAsker({});
+        QVERIFY(!saved);
+        QVERIFY2(questions.isEmpty(), qPrintable(questions.join(" | ")));
+        QCOMPARE(shown.shown.size(), 1);
+        QVERIFY(shown.shown.first().text.contains("kann nicht gelesen werden"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readAll(file), before);
     }
 
     void failedSaveIsReported()

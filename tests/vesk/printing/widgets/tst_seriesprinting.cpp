@@ -48,6 +48,28 @@ struct PrintToFileDialog : Platform::PrintSupport {
     void prepare(QPrinter &) override {}
 };
 
+// Print to file, and while this workstation's first job prints, another workstation printing a
+// series under the same name into the same folder writes its document under the first name it
+// finds free (the way every series takes its names).
+struct SharedFolderDialog : PrintToFileDialog {
+    QString otherWrote;
+    void prepare(QPrinter &) override
+    {
+        if (!otherWrote.isEmpty())
+            return;
+        const QFileInfo info(target);
+        for (int n = 1; otherWrote.isEmpty(); ++n) {
+            const QString name = info.dir().filePath(
+                QStringLiteral("%1_%2.pdf").arg(info.completeBaseName()).arg(n, 3, 10, QLatin1Char('0')));
+            QFile other(name);
+            if (other.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                other.write("%PDF-1.4 the other workstation's document %%EOF\n");
+                otherWrote = name;
+            }
+        }
+    }
+};
+
 } // namespace
 
 class TestSeriesPrinting : public QObject
@@ -215,6 +237,36 @@ private slots:
         QCOMPARE(s.protect(QStringLiteral("3")), QStringLiteral("1"));
         QCOMPARE(s.protect(QStringLiteral("7")), QStringLiteral("3"));
         QVERIFY(m_notices.first().contains(dir.filePath(names.last())));
+    }
+
+    // Two workstations printing a series under one name into one folder: each document keeps a
+    // file of its own, none replaces the other's.
+    void twoWorkstationsKeepEachOthersFiles()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("7"), 2, QStringLiteral("2"));
+        s.store(QStringLiteral("3"), 1, QString());
+        QTemporaryDir out;
+        const QDir dir(out.path());
+        SharedFolderDialog seam;
+        seam.target = dir.filePath(QStringLiteral("rechnungen.pdf"));
+        Platform::PrintSupport::setInstance(&seam);
+        chooseExportFolder(false, {7, 3}, QStringLiteral("Ganze Rechnung mit EZ"),
+                           QStringLiteral("Mit Ref.nummer"), false, false);
+        QVERIFY(!seam.otherWrote.isEmpty());
+        QFile other(seam.otherWrote);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("%PDF-1.4 the other workstation's document %%EOF\n"));
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 7); // six documents of this series and the other's
+        int pages = 0;
+        for (const QString &name : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (dir.filePath(name) != seam.otherWrote)
+                pages += StoredInvoices::pageCount(f.readAll());
+        }
+        QCOMPARE(pages, 8);
     }
 
     // A second series printed to the same name continues after the first one's files: every
