@@ -1,8 +1,10 @@
 // The start-up settings readers: small files of the program folder and keys of vesk.ini.
 #include "billingsettings.h"
+#include "connectionfile.h"
 #include "cryptfile.h"
 #include "mainsettings.h"
 #include "messagesink.h"
+#include "passwordchange.h"
 #include "pinifile.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
@@ -42,6 +44,32 @@ private slots:
         QCOMPARE(slipLayout.esrPitch, double(2.54f)); // single precision, as the file is read
         QCOMPARE(slipLayout.esrY, 278.5);
         QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
+    }
+
+    // Workstation B changes the password while A runs under the old one: A's saves of the files
+    // encrypted under the password are refused, naming the change, and db_con stays readable under
+    // the new password at the next start.
+    void passwordChangedElsewhereRefusesWritesUnderTheOldOne()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        loginPassword = QStringLiteral("geheimnis1");
+        connectionSettings = ConnectionSettings();
+        QVERIFY(writePasswordHashFile(loginPassword, folder.file("pwd")));
+        QVERIFY(ConnectionFile::write());
+        QVERIFY(PasswordChange::staleLoginRefusal(QStringLiteral("Die Einstellung")).isEmpty());
+        // B: the change, as its process commits it.
+        QVERIFY(PasswordChange::commit(QStringLiteral("neuesPasswort2"), folder.file("pwd")));
+        const QString text = readCryptFile(folder.file("db_con"), QStringLiteral("neuesPasswort2"));
+        QVERIFY(!text.isEmpty());
+        // A still holds the old one.
+        loginPassword = QStringLiteral("geheimnis1");
+        const QString refusal = PasswordChange::staleLoginRefusal(QStringLiteral("Die Einstellung"));
+        QVERIFY2(refusal.contains(QStringLiteral("anderen Arbeitsplatz")), qPrintable(refusal));
+        QVERIFY(!ConnectionFile::write());
+        QCOMPARE(readCryptFile(folder.file("db_con"), QStringLiteral("neuesPasswort2")), text);
+        loginPassword = QStringLiteral("neuesPasswort2");
+        QVERIFY(PasswordChange::staleLoginRefusal(QStringLiteral("Die Einstellung")).isEmpty());
     }
 
     // An SQLite database named with a backslash (written on Windows) is the same file for every
