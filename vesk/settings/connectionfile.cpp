@@ -3,9 +3,12 @@
 
 #include "cryptfile.h"
 #include "mainsettings.h"
+#include "passwordchange.h"
 #include "practiceglobals.h"
 #include "savefile.h"
 #include "settingsfiles.h"
+
+#include <QDebug>
 
 #include <iterator>
 
@@ -68,6 +71,13 @@ bool write()
     const QString text = MainSettings::connectionFileText();
     if (!mayReplaceFile(path))
         return false;
+    // Under a password another workstation has replaced since the login, the file would not open
+    // at the next start.
+    const QString stale = PasswordChange::staleLoginRefusal(QStringLiteral("Die Verbindungsdatei 'db_con'"));
+    if (!stale.isEmpty()) {
+        qWarning().noquote() << stale;
+        return false;
+    }
     return writeCryptFile(text, path, loginPassword) && readCryptFile(path, loginPassword) == text;
 }
 

@@ -171,4 +171,16 @@ void completeInterrupted(const QString &pwdFile)
     QFile::remove(dbConNew);
 }
 
+QString staleLoginRefusal(const QString &what)
+{
+    const QString pwdFile = SettingsFiles::inFolder(QStringLiteral("pwd"));
+    if (!QFile::exists(pwdFile) || checkPasswordHashFile(loginPassword, pwdFile))
+        return QString();
+    return QStringLiteral("Das Passwort wurde inzwischen an einem anderen Arbeitsplatz geändert: ")
+           + what
+           + QStringLiteral(" wird nicht gespeichert, die verschlüsselte Datei bliebe sonst beim nächsten "
+                            "Start unlesbar. Bitte das Programm beenden und mit dem neuen Passwort neu "
+                            "starten.");
+}
+
 } // namespace PasswordChange

@@ -26,4 +26,11 @@ bool commit(const QString &password, const QString &pwdFile, QString *error = nu
 // read.
 void completeInterrupted(const QString &pwdFile);
 
+// Whether loginPassword is still the password in force: the password file (pwd of the program
+// folder) names it, or there is none. Another workstation that changed the password re-encrypted
+// db_con and backauto under the new one; written under this program's old password they would be
+// unreadable at the next start (the nightly backup then off, the connection lost). Empty when in
+// force, else the German refusal of what (the action's name) would be saved.
+QString staleLoginRefusal(const QString &what);
+
 } // namespace PasswordChange

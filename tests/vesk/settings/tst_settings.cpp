@@ -1,8 +1,11 @@
 // The start-up settings readers: small files of the program folder and keys of vesk.ini.
 #include "billingsettings.h"
+#include "connectionfile.h"
+#include "cppsource.h"
 #include "cryptfile.h"
 #include "mainsettings.h"
 #include "messagesink.h"
+#include "passwordchange.h"
 #include "pinifile.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
@@ -42,6 +45,94 @@ private slots:
         QCOMPARE(slipLayout.esrPitch, double(2.54f)); // single precision, as the file is read
         QCOMPARE(slipLayout.esrY, 278.5);
         QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
+    }
+
+    // Workstation B changes the password while A runs under the old one: A's saves of the files
+    // encrypted under the password are refused, naming the change, and db_con stays readable under
+    // the new password at the next start.
+    void passwordChangedElsewhereRefusesWritesUnderTheOldOne()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        loginPassword = QStringLiteral("geheimnis1");
+        connectionSettings = ConnectionSettings();
+        QVERIFY(writePasswordHashFile(loginPassword, folder.file("pwd")));
+        QVERIFY(ConnectionFile::write());
+        QVERIFY(PasswordChange::staleLoginRefusal(QStringLiteral("Die Einstellung")).isEmpty());
+        // B: the change, as its process commits it.
+        QVERIFY(PasswordChange::commit(QStringLiteral("neuesPasswort2"), folder.file("pwd")));
+        const QString text = readCryptFile(folder.file("db_con"), QStringLiteral("neuesPasswort2"));
+        QVERIFY(!text.isEmpty());
+        // A still holds the old one.
+        loginPassword = QStringLiteral("geheimnis1");
+        const QString refusal = PasswordChange::staleLoginRefusal(QStringLiteral("Die Einstellung"));
+        QVERIFY2(refusal.contains(QStringLiteral("anderen Arbeitsplatz")), qPrintable(refusal));
+        QVERIFY(!ConnectionFile::write());
+        QCOMPARE(readCryptFile(folder.file("db_con"), QStringLiteral("neuesPasswort2")), text);
+        loginPassword = QStringLiteral("neuesPasswort2");
+        QVERIFY(PasswordChange::staleLoginRefusal(QStringLiteral("Die Einstellung")).isEmpty());
+    }
+
+    // Every write of a file under loginPassword (writeCryptFile, Backup::writeAutoSettings) is
+    // preceded in its function by the check that the password is still in force, but the start's
+    // own first db_con, written right after the login checked the password (and the backup
+    // setting's writer, a parameter of that name).
+    void everyWriteUnderTheLoginPasswordChecksItIsInForce()
+    {
+        QStringList found;
+        int writes = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            QList<QPair<int, bool>> open; // brace index, whether a namespace's
+            int functionStart = -1;
+            for (int i = 0; i < all.size(); ++i) {
+                const CppSource::Token &t = all.at(i);
+                const auto word = [&](int k, const char *w) {
+                    return k >= 0 && k < all.size() && all.at(k).kind == CppSource::Token::Word
+                           && all.at(k).text == QLatin1String(w);
+                };
+                if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("{")) {
+                    const bool outer = word(i - 1, "namespace") || word(i - 2, "namespace");
+                    open.append({i, outer});
+                    if (!outer && functionStart < 0)
+                        functionStart = i;
+                } else if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("}")) {
+                    if (!open.isEmpty() && open.last().first == functionStart)
+                        functionStart = -1;
+                    if (!open.isEmpty())
+                        open.removeLast();
+                } else if ((word(i, "writeCryptFile") || word(i, "writeAutoSettings")) && functionStart >= 0
+                           && i + 1 < all.size() && all.at(i + 1).text == QLatin1String("(")) {
+                    // The call's arguments, to its closing parenthesis.
+                    int depth = 0;
+                    bool underLogin = false;
+                    for (int k = i + 1; k < all.size(); ++k) {
+                        if (all.at(k).text == QLatin1String("("))
+                            ++depth;
+                        else if (all.at(k).text == QLatin1String(")") && --depth == 0)
+                            break;
+                        underLogin = underLogin || word(k, "loginPassword");
+                    }
+                    if (!underLogin)
+                        continue;
+                    ++writes;
+                    bool checked = false;
+                    for (int k = functionStart; k < i && !checked; ++k)
+                        checked = word(k, "staleLoginRefusal");
+                    // The start: readConnectionFile, after the login.
+                    int name = functionStart - 1;
+                    while (name > 0 && all.at(name).text != QLatin1String("("))
+                        --name;
+                    const bool atStart = word(name - 1, "readConnectionFile");
+                    // The backup setting's writer itself, whose callers are checked.
+                    const bool writer = word(name - 1, "writeAutoSettings");
+                    if (!checked && !atStart && !writer)
+                        found << QStringLiteral("%1:%2").arg(file.name).arg(t.line);
+                }
+            }
+        }
+        QVERIFY(writes >= 3); // db_con of the start and the dialog, backauto
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
     }
 
     // An SQLite database named with a backslash (written on Windows) is the same file for every

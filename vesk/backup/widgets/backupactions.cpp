@@ -21,6 +21,7 @@
 #include "pinifile.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
+#include "passwordchange.h"
 #include "practiceglobals.h"
 #include "practiceschema.h"
 #include "programfolder.h"
@@ -873,6 +874,13 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
 
 void BackupActions::setBackupAuto()
 {
+    // backauto is encrypted under the password in force: read or written under one another
+    // workstation replaced since the login, it shows the backup off and stops it at the next start.
+    const QString stale = PasswordChange::staleLoginRefusal(QStringLiteral("Die Einstellung der automatischen Sicherung"));
+    if (!stale.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Backup"), stale);
+        return;
+    }
     const QString file = programFolder() + QStringLiteral("backauto");
     const Backup::AutoSettings current = Backup::readAutoSettings(file, loginPassword);
     dialogBackup dialog(m_window);

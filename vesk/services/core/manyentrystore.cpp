@@ -178,10 +178,12 @@ QString priceSupplementsOfCase(PSQLiteDatabase &db, const QString &patientNr, co
     return writeChangedRows(db, c, rows, pricing, -1);
 }
 
-// A service the entry has just stored (by rowid) priced as the service window prices a new row:
-// a percentage supplement from the main services of its date wherever they stand, written with its
-// total; a new main service prices the supplements of its date. A main service itself stays as it
-// was stored, priced when it is billed. The database error.
+// A service the entry has just stored (by rowid) priced as the service window prices a new row,
+// with the storing workstation's values (context: its reduction switch): a percentage supplement
+// from the main services of its date wherever they stand, written with its total; a main service
+// written with its tax points and total, so that no later opening prices it with another
+// workstation's switch, and the supplements of its date priced with it. A main service no pricing
+// reaches stays as stored. The database error.
 QString priceNewStored(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr, qlonglong rowid,
                        const PricingContext &context, QStringList *notices)
 {
@@ -199,9 +201,9 @@ QString priceNewStored(PSQLiteDatabase &db, const QString &patientNr, const QStr
     const RowPricing pricing = priceServiceRow(rows, at, {}, context);
     if (notices)
         *notices << pricing.notices;
-    if (supplement) {
-        if (!pricing.priced)
-            return pricing.notices.value(0, QStringLiteral("Der Zuschlag konnte nicht berechnet werden."));
+    if (supplement && !pricing.priced)
+        return pricing.notices.value(0, QStringLiteral("Der Zuschlag konnte nicht berechnet werden."));
+    if (pricing.priced) {
         const QString error = writeGridRow(db, rowid, rows.at(at), c.stored.at(at), true);
         if (!error.isEmpty())
             return error;

@@ -14,6 +14,8 @@
 #include "taxpoints.h"
 
 #include <QDate>
+
+#include <algorithm>
 #include <QSet>
 #include <QUrl>
 
@@ -173,6 +175,16 @@ QString catalogueDialogCaption(CatalogueKind kind, const QStringList &line)
         return QStringLiteral("Material hinzufügen (Nr ") + line.value(0) + QLatin1Char(')');
     }
     return QString();
+}
+
+QString labSurchargeUnknownRefusal(const QList<QStringList> &rows)
+{
+    if (!pricingSwitchesUnread || std::none_of(rows.begin(), rows.end(), isLabAnalysis))
+        return QString();
+    return QStringLiteral("Die Datei 'vesk.ini' konnte beim Programmstart nicht gelesen werden: ob der "
+                          "Labor Zuschlag gilt, ist nicht bekannt, die Laboranalyse wird nicht erfasst. "
+                          "Bitte die Datei prüfen (Zugriffsrechte, Datenträger) und das Programm neu "
+                          "starten.");
 }
 
 QString catalogueLineRefusal(CatalogueKind kind, const QStringList &line)

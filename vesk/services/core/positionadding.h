@@ -53,6 +53,11 @@ QString cataloguePanelHtml(CatalogueKind kind, const QStringList &line, const Mi
 // Why a catalogue line cannot become a stored position, as a German sentence; "" when it can. A
 // medicament needs a Swissmedic number or a pharmacode: the position number of its row.
 QString catalogueLineRefusal(CatalogueKind kind, const QStringList &line);
+// The refusal of laboratory analyses (rows of the grid) while vesk.ini could not be read at start
+// (pricingSwitchesUnread): whether the laboratory surcharge applies is then not known, and an
+// analysis taken without it would bill too little. Empty when none of rows is an analysis or the
+// switches are known.
+QString labSurchargeUnknownRefusal(const QList<QStringList> &rows);
 
 // The service row (34 texts) of a catalogue line for the dialog's date (yyyyMMdd), count and
 // session. Prices and tax points come from tariffs/tariffs.db at the catalogue read date, the

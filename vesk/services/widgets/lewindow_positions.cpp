@@ -179,6 +179,13 @@ void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catal
             catalogue->setFocus();
         return;
     }
+    const QString unknownSurcharge = labSurchargeUnknownRefusal({row});
+    if (!unknownSurcharge.isEmpty()) {
+        Messages::show(QLatin1Char(' ') + unknownSurcharge + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+        if (catalogue)
+            catalogue->setFocus();
+        return;
+    }
     appendPositionRow(row);
     if (k == CatalogueKind::Laboratory)
         applyLabSurcharge(dateToStored(row.value(Date)), row.value(Session));
@@ -369,11 +376,13 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         std::stable_partition(rows.begin(), rows.end(),
                               [](const QStringList &r) { return !isTarmedPercentRow(r); });
         QList<QStringList> above = gridRows();
+        QList<QStringList> pricedRows;
         for (const QStringList &row : rows) {
             QStringList priced = row;
             QString refusal;
             const bool pricedNow = priceGridRow(priced, above, context, &refusal);
             above << priced;
+            pricedRows << priced;
             if (append && !pricedNow && !refusal.isEmpty()) {
                 // Not priced for a reason the pricing names (a billing value not known): that
                 // reason, and none of the bundle is taken.
@@ -388,6 +397,11 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
                     8000, QStringLiteral("Information"));
                 append = false;
             }
+        }
+        const QString unknownSurcharge = append ? labSurchargeUnknownRefusal(rows + pricedRows) : QString();
+        if (!unknownSurcharge.isEmpty()) {
+            Messages::show(QLatin1Char(' ') + unknownSurcharge + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+            append = false;
         }
         if (append) {
             for (const QStringList &row : rows)

@@ -1,6 +1,9 @@
 // Billing values and the payment slip's participant and bank, saved by a second workstation while
 // this program runs: every reader of them takes the values the files hold now.
 #include "billingsettings.h"
+#include "cppsource.h"
+#include "individualslip.h"
+#include "invoicerequestfill.h"
 #include "invoicewriter.h"
 #include "mainsettings.h"
 #include "practiceglobals.h"
@@ -27,9 +30,72 @@ QByteArray slipFile(const char *participant)
     return QByteArray("0\n0\n") + participant + "\n10\n0\n0\n04\n2.54\n";
 }
 
-QByteArray bankFile(const char *customer)
+QByteArray bankFile(const char *customer, const char *bank = "Berner Bank")
 {
-    return QByteArray("Berner Bank\n3001 Bern\n\n30-12345-6\n\n") + customer + "\n";
+    return QByteArray(bank) + "\n3001 Bern\n\n30-12345-6\n\n" + customer + "\n";
+}
+
+bool isWord(const CppSource::Token &t, const char *word)
+{
+    return t.kind == CppSource::Token::Word && t.text == QLatin1String(word);
+}
+bool isOperator(const CppSource::Token &t, const char *op)
+{
+    return t.kind == CppSource::Token::Operator && t.text == QLatin1String(op);
+}
+
+// Every read of the slip layout or the bank account in the programs' code that is not preceded,
+// in the same function body, by refreshSharedSettings() or a fresh read of the file
+// (MainSettings::readSlipLayout, readBankAccount): "file:line" each. A member assigned
+// ("bankAccount.address1 = …") is a write, not a read.
+QStringList readsWithoutRefresh(const QStringList &exempt)
+{
+    QStringList found;
+    for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+        if (exempt.contains(file.name))
+            continue;
+        const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+        // Open braces: true for a namespace's or extern "C"'s, which hold no function body.
+        QList<QPair<int, bool>> open;
+        for (int i = 0; i < all.size(); ++i) {
+            const CppSource::Token &t = all.at(i);
+            if (isOperator(t, "{")) {
+                bool outer = false;
+                for (int k = i - 1; k >= 0 && k >= i - 3; --k)
+                    outer = outer || isWord(all.at(k), "namespace")
+                            || (isWord(all.at(k), "extern") && k == i - 2);
+                open.append({i, outer});
+            } else if (isOperator(t, "}")) {
+                if (!open.isEmpty())
+                    open.removeLast();
+            } else if (isWord(t, "slipLayout") || isWord(t, "bankAccount")) {
+                if (i > 0 && (isOperator(all.at(i - 1), ".") || isOperator(all.at(i - 1), "->")))
+                    continue;
+                int body = -1;
+                for (const auto &o : open)
+                    if (!o.second) {
+                        body = o.first;
+                        break;
+                    }
+                if (body < 0)
+                    continue; // a definition or declaration, no function's code
+                if (i + 3 < all.size() && isOperator(all.at(i + 1), ".")
+                    && isOperator(all.at(i + 3), "="))
+                    continue; // a member written
+                if (i + 1 < all.size() && isOperator(all.at(i + 1), "="))
+                    continue;
+                bool refreshed = false;
+                for (int k = body; k < i && !refreshed; ++k)
+                    refreshed = isWord(all.at(k), "refreshSharedSettings")
+                                || isWord(all.at(k), "readSlipLayout")
+                                || isWord(all.at(k), "readBankAccount");
+                if (!refreshed)
+                    found << QStringLiteral("%1:%2").arg(file.name).arg(t.line);
+            }
+        }
+    }
+    found.removeDuplicates();
+    return found;
 }
 
 } // namespace
@@ -84,18 +150,40 @@ private slots:
             {QStringLiteral("Tarmed KVG tax-point value"), [] { return defaultTaxPointValue(QStringLiteral("KVG")); }},
             {QStringLiteral("ESR participant"), [] { return InvoiceWriterSettings::fromProgram().esrParticipant; }},
             {QStringLiteral("customer number"),
-             [] { return InvoiceWriterSettings::fromProgram().customerIdentification; }}};
-        const QStringList atStart{"0.800", "7.700", "0.890", "010012341", "123456"};
-        const QStringList saved{"0.850", "8.100", "0.910", "010099994", "654321"};
+             [] { return InvoiceWriterSettings::fromProgram().customerIdentification; }},
+            {QStringLiteral("XML 4.0 ESR participant"), [] { return XmlFillContext::fromProgram().esrParticipant; }},
+            {QStringLiteral("XML 4.0 bank line"), [] { return XmlFillContext::fromProgram().bankLine1; }},
+            {QStringLiteral("payments window's participant"), [] { return IndividualSlip::accountNow().participant; }},
+            {QStringLiteral("payments window's customer number"),
+             [] { return IndividualSlip::accountNow().customerNumber; }},
+            {QStringLiteral("payments window's bank line"),
+             [] { return IndividualSlip::accountNow().bankLines.value(0); }}};
+        const QStringList atStart{"0.800", "7.700", "0.890", "010012341", "123456",
+                                  "010012341", "Berner Bank", "010012341", "123456", "Berner Bank"};
+        const QStringList saved{"0.850", "8.100", "0.910", "010099994", "654321",
+                                "010099994", "Bank Zweite", "010099994", "654321", "Bank Zweite"};
         for (int i = 0; i < readers.size(); ++i)
             QVERIFY2(readers.at(i).second() == atStart.at(i), qPrintable(readers.at(i).first));
         // Workstation B saves.
         QVERIFY(m_folder->write(QStringLiteral("rwerte"), billingFile("0.850", "8.100", "0.910")));
         QVERIFY(m_folder->write(QStringLiteral("pmargins"), slipFile("010099994")));
-        QVERIFY(m_folder->write(QStringLiteral("pkonto"), bankFile("654321")));
+        QVERIFY(m_folder->write(QStringLiteral("pkonto"), bankFile("654321", "Bank Zweite")));
         for (int i = 0; i < readers.size(); ++i)
             QVERIFY2(readers.at(i).second() == saved.at(i),
                      qPrintable(readers.at(i).first + QStringLiteral(": ") + readers.at(i).second()));
+    }
+
+    // The slip layout and bank account are read, in the programs' code, only after
+    // refreshSharedSettings() in the same function: the settings' own reading and saving aside,
+    // and the slip layout dialog, whose preview and test page show the values it edits.
+    void noReaderGoesAroundTheRefresh()
+    {
+        const QStringList exempt{QStringLiteral("vesk/settings/mainsettings.cpp"),
+                                 QStringLiteral("vesk/printing/widgets/billopt.cpp")};
+        const QStringList found = readsWithoutRefresh(exempt);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+        // The scan finds a read: the same without the refresh of the slip's own reader.
+        QVERIFY(!readsWithoutRefresh({}).isEmpty());
     }
 
     // A file unchanged is not read again (a value set in memory by this program stays), and a

@@ -915,6 +915,32 @@ private slots:
         // 2 x 10 points x 1.00 = 20.00 + 2.5 % = 20.50.
         QCOMPARE(rows[1][Total], QString("20.50"));
     }
+    // With vesk.ini unreadable at start the laboratory surcharge switch is not known: an analysis
+    // is refused, naming the file and the switch, not taken silently without its surcharge; a
+    // row that is no analysis, or known switches, pass.
+    void analysisRefusedWhileTheSurchargeSwitchIsUnknown()
+    {
+        QStringList area = row("20.12.2023", "1", "1234.00");
+        area[Text] = "Area(C) Analyse";
+        area[List] = "Lab";
+        const QStringList other = row("20.12.2023", "1", "00.0010");
+        const bool unread = pricingSwitchesUnread;
+        const struct
+        {
+            bool unread;
+            QList<QStringList> rows;
+            bool refused;
+        } cases[] = {{true, {area}, true}, {true, {other, area}, true}, {true, {other}, false}, {false, {area}, false}};
+        for (const auto &c : cases) {
+            pricingSwitchesUnread = c.unread;
+            const QString refusal = labSurchargeUnknownRefusal(c.rows);
+            QCOMPARE(!refusal.isEmpty(), c.refused);
+            if (c.refused)
+                QVERIFY(refusal.contains("vesk.ini") && refusal.contains("Labor Zuschlag"));
+        }
+        pricingSwitchesUnread = unread;
+    }
+
     // An Italian case adds services from lists that hold no Italian rows (the sample lists hold
     // German and French only): every path takes the German text and points, none stores a row
     // without a text.

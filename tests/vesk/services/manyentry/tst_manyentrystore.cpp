@@ -182,7 +182,7 @@ private slots:
             << QStringList{"00.0010|1|17.90", "00.9999|1|6.59"} << "1 x 00.0010";
         QTest::newRow("a second main added that day")
             << "00.0010 1, supplement 6.59" << "39.0010 1"
-            << QStringList{"00.0010|1|17.90", "00.9999|1|24.68", "39.0010|1|"} << "1 x 39.0010";
+            << QStringList{"00.0010|1|17.90", "00.9999|1|24.68", "39.0010|1|81.46"} << "1 x 39.0010";
         QTest::newRow("main deleted with count 0")
             << "00.0010 2, supplement 13.18" << "00.0010 0" << QStringList{"00.9999|1|0.00"}
             << "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 20.12.2024";
@@ -454,6 +454,39 @@ private slots:
         QVERIFY2(r.rowSaved, qPrintable(r.paragraphs.join("\n")));
         QCOMPARE(f.practiceRows("SELECT anzahl,is_al,total FROM rechpos_1_vesk"),
                  (QList<QStringList>{{"2", once[29], twice[ServiceColumn::Total]}}));
+    }
+
+    // A new main service is stored priced with the storing workstation's reduction switch, not
+    // left for whichever workstation opens the case first to price with its own.
+    void newServiceIsPricedWithTheStoringSwitch_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("reduction on") << true;
+        QTest::newRow("reduction off") << false;
+    }
+    void newServiceIsPricedWithTheStoringSwitch()
+    {
+        QFETCH(bool, reduced);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QStringList expected;
+        for (int c = 0; c < ServiceColumn::Count; ++c)
+            expected << QString();
+        expected[ServiceColumn::Date] = "15.01.2024";
+        expected[ServiceColumn::Quantity] = "1";
+        expected[ServiceColumn::Number] = "00.0010";
+        expected[ServiceColumn::List] = "TarM";
+        QStringList other = expected;
+        QVERIFY(priceGridRow(expected, {}, {"D", "KVG", reduced}));
+        QVERIFY(priceGridRow(other, {}, {"D", "KVG", !reduced}));
+        QVERIFY2(other[ServiceColumn::Total] != expected[ServiceColumn::Total], qPrintable(other.join('|')));
+        const bool reduction = reductionFactorSwitch;
+        reductionFactorSwitch = reduced;
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "1")});
+        reductionFactorSwitch = reduction;
+        QVERIFY2(r.rowSaved, qPrintable(r.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT tpal,total FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{expected[ServiceColumn::TpAl], expected[ServiceColumn::Total]}}));
     }
 
     // The many-patient entry changes only the service its row stands for: another therapist's

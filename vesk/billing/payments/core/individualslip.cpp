@@ -3,6 +3,9 @@
 
 #include "reminderstate.h"
 
+#include "mainsettings.h"
+#include "practiceglobals.h"
+
 #include "esrfile.h"
 #include "esrreference.h"
 #include "numbers.h"
@@ -10,6 +13,18 @@
 #include <QRegularExpression>
 
 namespace IndividualSlip {
+
+Account accountNow()
+{
+    refreshSharedSettings();
+    Account a;
+    a.participant = slipLayout.esrParticipant;
+    a.customerNumber = bankAccount.customerNumber;
+    a.accountNumber = bankAccount.accountNumber;
+    a.bankLines = QStringList{bankAccount.address1, bankAccount.address2, bankAccount.address3};
+    a.layoutCode = bankAccount.layoutCode;
+    return a;
+}
 
 QString newReference(const QString &customerId, const QDateTime &now, const QString &invoiceNumber)
 {

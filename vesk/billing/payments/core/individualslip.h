@@ -10,6 +10,19 @@
 
 namespace IndividualSlip {
 
+// The practice's ESR participant and bank account as pmargins and pkonto hold them now, not as the
+// program started: another workstation may have saved new ones meanwhile. The payments window
+// reads them through this alone, once per action.
+struct Account
+{
+    QString participant;    // pmargins
+    QString customerNumber; // pkonto: bank customer identification
+    QString accountNumber;
+    QStringList bankLines;  // the three address lines
+    QString layoutCode;
+};
+Account accountNow();
+
 // A new reference for the invoice, without its check digit (26 digits): the bank customer
 // identification number, the seconds of `now`, the invoice number and "0", as the invoice writer
 // builds references.

@@ -426,6 +426,7 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     }
     QStringList reports;
     bool warn = false;
+    const IndividualSlip::Account account = IndividualSlip::accountNow();
     const QHash<QString, qint64> freedAt = invoiceNumbersFreedAt();
     // The references of the invoices undone or deleted: without them a slip of a freed invoice
     // could be booked on the invoice that took its number.
@@ -580,7 +581,7 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
-                                   slipLayout.esrParticipant, bankAccount.customerNumber);
+                                   account.participant, account.customerNumber);
         for (const BookingResult::Touched &t : result.touched) {
             int at = lineOf.at(t.row);
             if (at < 0) {
@@ -798,6 +799,7 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
     if (!connectDatabase(&db))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const IndividualSlip::Account account = IndividualSlip::accountNow();
     // The payee: with the invoice's own reference the one the invoice was made for, as its
     // archive keeps it (its payee, else its biller); an invoice archived without them, or a
     // new reference, the practice's payee of today.
@@ -844,7 +846,7 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
                                                          : m_participants.value(number);
     }
     const IndividualSlip::Payee slipPayee = IndividualSlip::payeeFor(
-        invoiceParticipant, slipLayout.esrParticipant, bankAccount.accountNumber);
+        invoiceParticipant, account.participant, account.accountNumber);
     const QStringList p = db.firstRow(
         QStringLiteral("SELECT titel,vorname,name,gname,adr_zus,strasse,postf,plz,ort FROM "
                        "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
@@ -875,9 +877,9 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
     form->addTitle(QStringLiteral("Referenz"));
     line(QStringLiteral("Nummer"), QStringLiteral("referenznummer"), reference.left(26));
     form->addTitle(QStringLiteral("Bank"));
-    line(QStringLiteral("1. Zeile"), QStringLiteral("bankZeile1"), bankAccount.address1);
-    line(QStringLiteral("2. Zeile"), QStringLiteral("bankZeile2"), bankAccount.address2);
-    line(QStringLiteral("3. Zeile"), QStringLiteral("bankZeile3"), bankAccount.address3);
+    line(QStringLiteral("1. Zeile"), QStringLiteral("bankZeile1"), account.bankLines.value(0));
+    line(QStringLiteral("2. Zeile"), QStringLiteral("bankZeile2"), account.bankLines.value(1));
+    line(QStringLiteral("3. Zeile"), QStringLiteral("bankZeile3"), account.bankLines.value(2));
     form->addTitle(QStringLiteral("Empfänger"));
     line(QStringLiteral("Name"), QStringLiteral("nameEmpf"),
          IndividualSlip::recipientName(t.value(0), t.value(1), t.value(2)));
@@ -909,7 +911,7 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
         f.postcode = text(QStringLiteral("plzEmpf"));
         f.place = text(QStringLiteral("ortEmpf"));
         f.account = text(QStringLiteral("kontoNr"));
-        f.layoutCode = bankAccount.layoutCode;
+        f.layoutCode = account.layoutCode;
         f.participant = slipPayee.participant;
         for (int i = 0; i < payer.size(); ++i)
             f.payerLines << text(QStringLiteral("zahlenderZeile_%1").arg(i + 1));
@@ -951,15 +953,16 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
     menu.addSeparator();
     QMenu *slip = menu.addMenu(QStringLiteral("Individueller EZ"));
     slip->addAction(QStringLiteral("mit neuer Referenznummer"), this, [this] {
+        const IndividualSlip::Account account = IndividualSlip::accountNow();
         const QString reference = IndividualSlip::newReference(
-            bankAccount.customerNumber, QDateTime::currentDateTime(), currentCell(C::Number));
+            account.customerNumber, QDateTime::currentDateTime(), currentCell(C::Number));
         if (reference.isEmpty()) {
             QMessageBox::warning(
                 this, QStringLiteral("Einzahlungsschein"),
                 QStringLiteral("Die Kunden-Identifikationsnummer der Bank (\"%1\") darf nur "
                                "Ziffern enthalten; bitte unter Einzahlungsschein - Kontodaten "
                                "korrigieren.")
-                    .arg(bankAccount.customerNumber));
+                    .arg(account.customerNumber));
             return;
         }
         if (!rowNumberFreed(QStringLiteral("Einzahlungsschein")))

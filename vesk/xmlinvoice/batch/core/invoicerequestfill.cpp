@@ -155,6 +155,9 @@ struct InvoiceRequestFill::Maps
 
 XmlFillContext XmlFillContext::fromProgram()
 {
+    // The trust centre, participant and bank lines pmargins and pkonto hold now, not as the
+    // program started: another workstation may have saved new ones meanwhile.
+    refreshSharedSettings();
     XmlFillContext c;
     c.programVersion = ::programVersion;
     c.trustCenterSetting = slipLayout.trustCentre;
