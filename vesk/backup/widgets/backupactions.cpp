@@ -48,6 +48,28 @@
 
 namespace {
 
+// The notice of the backups written: the one file, or each of several.
+QString writtenText(const QStringList &written, const QStringList &keptEarlier)
+{
+    if (written.size() == 1)
+        return QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + written.first()
+               + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n") + keptEarlier.join(QStringLiteral("\n\n"));
+    QString text = QStringLiteral("\n Das Backup wurde ") + QString::number(written.size())
+                   + QStringLiteral(" Mal mit Verschlüsselung ausgeführt.\n \n Es sind die Dateien:\n\n ");
+    for (const QString &f : written)
+        text += QStringLiteral(" ") + f + QStringLiteral("\n ");
+    if (!keptEarlier.isEmpty())
+        text += QStringLiteral("\n") + keptEarlier.join(QStringLiteral("\n\n"));
+    return text;
+}
+
+QString logNotWrittenText()
+{
+    return QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag dieses Laufs "
+                          "fehlt darin.")
+        .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log"))));
+}
+
 // Whether the start-up warned about the practice database of the connection (it is then only
 // read, see PSQLiteDatabase::protectFile): no backup of it is armed or written meanwhile.
 bool practiceDatabaseWarned()
@@ -844,24 +866,10 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                             + Backup::leftOutDatabasesText(r.leftOutDatabases);
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, sourceFolder, target,
                                                                 QDateTime::currentDateTime())))
-            failures << QStringLiteral("Das Protokoll backup.log konnte nicht geschrieben werden.");
+            failures << logNotWrittenText();
     }
-    if (written.size() == 1) {
-        backupNotice(QStringLiteral("Backup fertiggestellt"),
-                     QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + written.first()
-                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n")
-                         + keptEarlier.join(QStringLiteral("\n\n")),
-                     60000);
-    } else if (written.size() > 1) {
-        QString text = QStringLiteral("\n Das Backup wurde ") + QString::number(written.size())
-                       + QStringLiteral(
-                           " Mal mit Verschlüsselung ausgeführt.\n \n Es sind die Dateien:\n\n ");
-        for (const QString &f : written)
-            text += QStringLiteral(" ") + f + QStringLiteral("\n ");
-        if (!keptEarlier.isEmpty())
-            text += QStringLiteral("\n") + keptEarlier.join(QStringLiteral("\n\n"));
-        backupNotice(QStringLiteral("Backup fertiggestellt"), text, 60000);
-    }
+    if (!written.isEmpty())
+        backupNotice(QStringLiteral("Backup fertiggestellt"), writtenText(written, keptEarlier), 60000);
     if (!failures.isEmpty())
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
                              QStringLiteral("Das Backup konnte nicht vollständig erstellt werden:\n\n")
@@ -1055,26 +1063,10 @@ void BackupActions::backupExec()
                            + Backup::leftOutDatabasesText(r.leftOutDatabases);
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, source, target,
                                                                 QDateTime::currentDateTime())))
-            failures << QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag "
-                                       "dieses Laufs fehlt darin.")
-                            .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log"))));
+            failures << logNotWrittenText();
     }
-    if (written.size() == 1) {
-        backupNotice(QStringLiteral("Backup fertiggestellt"),
-                     QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + written.first()
-                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n")
-                         + keptEarlier.join(QStringLiteral("\n\n")),
-                     60000);
-    } else if (written.size() > 1) {
-        QString text = QStringLiteral("\n Das Backup wurde ") + QString::number(written.size())
-                       + QStringLiteral(
-                           " Mal mit Verschlüsselung ausgeführt.\n \n Es sind die Dateien:\n\n ");
-        for (const QString &f : written)
-            text += QStringLiteral(" ") + f + QStringLiteral("\n ");
-        if (!keptEarlier.isEmpty())
-            text += QStringLiteral("\n") + keptEarlier.join(QStringLiteral("\n\n"));
-        backupNotice(QStringLiteral("Backup fertiggestellt"), text, 60000);
-    }
+    if (!written.isEmpty())
+        backupNotice(QStringLiteral("Backup fertiggestellt"), writtenText(written, keptEarlier), 60000);
     if (!leftOut.isEmpty())
         QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),
                              leftOut.join(QStringLiteral("\n\n")));
