@@ -18,6 +18,7 @@
 #include "settingsfiles.h"
 
 #include <QByteArray>
+#include <sys/stat.h>
 #include <QHash>
 #include <QDebug>
 #include <QDir>
@@ -566,6 +567,26 @@ QHash<QString, QByteArray> &lastRead()
     return bytes;
 }
 
+// What stat says of a file: its node, size and time of change to the nanosecond. A save (a new
+// file renamed into place, or written in place) changes it; asked at every price, it spares
+// reading the three files while none changed.
+QByteArray statOf(const QString &name)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(SettingsFiles::inFolder(name)).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':'
+           + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec))
+           + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':'
+           + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+}
+
+QHash<QString, QByteArray> &lastStat()
+{
+    static QHash<QString, QByteArray> stats;
+    return stats;
+}
+
 // The file's bytes; a missing or unreadable file reads as a null array (never equal to a file).
 QByteArray bytesOf(const QString &name)
 {
@@ -582,8 +603,10 @@ QByteArray bytesOf(const QString &name)
 
 void watchSharedFiles()
 {
-    for (const SharedFile &f : kFiles)
+    for (const SharedFile &f : kFiles) {
+        lastStat().insert(QLatin1String(f.name), statOf(QLatin1String(f.name)));
         lastRead().insert(QLatin1String(f.name), bytesOf(QLatin1String(f.name)));
+    }
     settingsRefresh = &refreshChangedSharedFiles;
 }
 
@@ -591,6 +614,10 @@ void refreshChangedSharedFiles()
 {
     for (const SharedFile &f : kFiles) {
         const QString name = QLatin1String(f.name);
+        const QByteArray stat = statOf(name);
+        if (!stat.isNull() && lastStat().value(name) == stat)
+            continue;
+        lastStat().insert(name, stat);
         const QByteArray now = bytesOf(name);
         auto it = lastRead().find(name);
         if (it != lastRead().end() && it.value() == now && it.value().isNull() == now.isNull())
