@@ -185,20 +185,40 @@ const OutsideRecords::Group *OutsideRecords::groupOf(const Bucket &bucket,
     return nullptr;
 }
 
-bool OutsideRecords::claim(const Group &group, const Taken &t) const
+bool OutsideRecords::claim(const Group &group, const Taken &t, bool *exhausted) const
 {
-    // Equal taken records (the same key added twice) are as many records.
-    const QString id = pairId(t);
-    int equal = 0;
-    for (const Taken &other : group.taken) {
-        if (other == t)
-            ++equal;
+    // Equal taken records (the same key added twice) are as many records: counted once a group.
+    if (!m_counted.contains(group.content)) {
+        for (const Taken &other : group.taken)
+            ++m_equal[pairId(other)];
+        m_counted.insert(group.content);
     }
+    const QString id = pairId(t);
+    const int equal = m_equal.value(id);
     int &times = m_paired[id];
-    if (times >= equal)
-        return false;
-    ++times;
-    return true;
+    const bool claimed = times < equal;
+    if (claimed)
+        ++times;
+    if (exhausted)
+        *exhausted = times >= equal;
+    return claimed;
+}
+
+bool OutsideRecords::claimFirst(const Group &group, bool keyTellsApart) const
+{
+    int &from = m_cursor[group.content][keyTellsApart ? 1 : 0];
+    for (int i = from; i < group.taken.size(); ++i) {
+        const Taken &t = group.taken.at(i);
+        bool exhausted = true;
+        if (t.file != m_file && !(keyTellsApart && t.tellsApart) && claim(group, t, &exhausted)) {
+            if (exhausted)
+                from = i + 1;
+            return true;
+        }
+        // Added from this file, numbered apart or claimed up: so for every later record too.
+        from = i + 1;
+    }
+    return false;
 }
 
 void OutsideRecords::beginFile(const QVector<Key> &keys)
@@ -207,6 +227,7 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
     m_paired.clear();
     m_sameInFile.clear();
     m_alikeInFile.clear();
+    m_cursor.clear();
     // Each key's bucket, looked up once (nullptr: nothing of it taken).
     QVector<const Bucket *> buckets;
     buckets.reserve(keys.size());
@@ -256,13 +277,8 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
         const Group *own = groupOf(*bucket, key.content);
         if (!own)
             continue;
-        for (const Taken &t : own->taken) {
-            if (t.file != m_file && !(key.numberTellsApart && t.tellsApart)
-                && claim(*own, t)) {
-                ++m_alikeInFile[pairId(takenOf(key))];
-                break;
-            }
-        }
+        if (claimFirst(*own, key.numberTellsApart))
+            ++m_alikeInFile[pairId(takenOf(key))];
     }
 }
 
@@ -307,12 +323,8 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
                     if (!agree)
                         continue;
                 }
-                for (const Taken &t : g->taken) {
-                    if (t.file == m_file || (key.numberTellsApart && t.tellsApart))
-                        continue;
-                    if (claim(*g, t))
-                        return Alike;
-                }
+                if (claimFirst(*g, key.numberTellsApart))
+                    return Alike;
             }
         }
         return New;
@@ -372,6 +384,8 @@ void OutsideRecords::add(const Key &key)
     Group &g = *found;
     Taken t = takenOf(key);
     t.file = m_file;
+    if (m_counted.contains(g.content))
+        ++m_equal[pairId(t)];
     g.taken.append(std::move(t));
     ++g.count;
     if (!key.numberTellsApart)
@@ -393,6 +407,9 @@ void OutsideRecords::remove(const Key &key)
             // The latest add() of the key goes.
             auto it = std::find(group->taken.rbegin(), group->taken.rend(), gone);
             if (it != group->taken.rend()) {
+                if (m_counted.contains(group->content))
+                    --m_equal[pairId(gone)];
+                m_cursor.remove(group->content);
                 group->taken.erase(std::next(it).base());
                 --group->count;
                 if (!key.numberTellsApart)
@@ -418,6 +435,9 @@ void OutsideRecords::clear()
     m_paired.clear();
     m_sameInFile.clear();
     m_alikeInFile.clear();
+    m_equal.clear();
+    m_counted.clear();
+    m_cursor.clear();
     m_taken.clear();
     m_size = 0;
     m_numbers.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <array>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -133,11 +134,21 @@ private:
     // records (by pairId: times), and its keys that are Same by their entry (by pairId: times).
     static QString pairId(const Taken &t);
     bool sameEntry(const Key &key, const Taken &t) const;
-    bool claim(const Group &group, const Taken &t) const;
+    // Claims t for the file's record; *exhausted tells whether every taken record equal to t is
+    // claimed now (or was already).
+    bool claim(const Group &group, const Taken &t, bool *exhausted = nullptr) const;
+    // Claims the first record of the group, in the order taken, that a record of this file may
+    // stand for: not added from this file, not both numbered apart, not claimed up. A cursor per
+    // group skips what no later record of the file can claim either, so that thousands of equal
+    // records are walked once per file, not once per record.
+    bool claimFirst(const Group &group, bool keyTellsApart) const;
     int m_file = 0;
     mutable QHash<QString, int> m_paired;
     mutable QHash<QString, int> m_sameInFile;
     mutable QHash<QString, int> m_alikeInFile; // keys equal in content to a taken one: times
+    mutable QHash<QString, int> m_equal;        // pairId -> taken records equal to it, of the groups counted
+    mutable QSet<QString> m_counted;            // the contents of the groups counted into m_equal
+    mutable QHash<QString, std::array<int, 2>> m_cursor; // content -> first index worth trying, per key kind
 };
 
 } // namespace Platform
