@@ -351,8 +351,6 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating, bool c
            + error;
 }
 
-const QString RowMark = QStringLiteral("#rowid:");
-
 // The cases of a practice database (the file read only, never created): "nr/f_nr" for each
 // distinct patient and case number of the patient table (a row per case), sorted. False when it
 // cannot be read or has no patient table.
@@ -383,75 +381,17 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
         }
         sqlite3_finalize(statement);
     }
-    // How far each table has grown: its greatest row id, after the cases ("#rowid:" name, "=",
-    // the number). A database copied back from an earlier day holds the same cases but not the
-    // rows entered since; the rotation keeps the backup that holds them.
-    if (ok) {
-        QStringList tables;
-        sqlite3_stmt *list = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT name FROM sqlite_master WHERE type = 'table' "
-                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 1;",
-                               -1, &list, nullptr)
-            == SQLITE_OK) {
-            while (sqlite3_step(list) == SQLITE_ROW)
-                tables << QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
-        }
-        sqlite3_finalize(list);
-        for (const QString &table : tables) {
-            // The name as the file's own schema holds it, quoted as an identifier.
-            const QByteArray sql = "SELECT max(rowid) FROM \""
-                                   + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\""))
-                                         .toUtf8()
-                                   + "\";";
-            sqlite3_stmt *statement = nullptr;
-            // Tables without row ids have no mark.
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK
-                && sqlite3_step(statement) == SQLITE_ROW
-                && sqlite3_column_type(statement, 0) != SQLITE_NULL)
-                *cases << RowMark + table + QLatin1Char('=')
-                              + QString::number(sqlite3_column_int64(statement, 0));
-            sqlite3_finalize(statement);
-        }
-    }
     sqlite3_close_v2(db);
     if (!ok)
         cases->clear();
     return ok;
 }
 
-// The cases alone, without the marks of the tables' growth.
-QStringList casesOnly(const QStringList &cases)
-{
-    QStringList only;
-    for (const QString &c : cases)
-        if (!c.startsWith(RowMark))
-            only << c;
-    return only;
-}
-
-// The greatest row id of each table, by name (none for a list of an earlier version).
-QMap<QString, qint64> rowMarks(const QStringList &cases)
-{
-    QMap<QString, qint64> marks;
-    for (const QString &c : cases) {
-        if (!c.startsWith(RowMark))
-            continue;
-        const int equals = c.lastIndexOf(QLatin1Char('='));
-        bool ok = false;
-        const qint64 n = c.mid(equals + 1).toLongLong(&ok);
-        if (equals > RowMark.size() && ok)
-            marks.insert(c.mid(RowMark.size(), equals - RowMark.size()), n);
-    }
-    return marks;
-}
-
 // The patients among the cases: their distinct numbers.
 qint64 patientsOf(const QStringList &cases)
 {
     QSet<QString> numbers;
-    for (const QString &c : casesOnly(cases))
+    for (const QString &c : cases)
         numbers.insert(c.left(c.lastIndexOf(QLatin1Char('/'))));
     return numbers.size();
 }
@@ -1273,8 +1213,7 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                    : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden nicht "
                                                     "gelöscht: ")
                                          .arg(named);
-    const bool noCases = casesOnly(cases).isEmpty();
-    if (entry.isEmpty() || !casesKnown || noCases)
+    if (entry.isEmpty() || !casesKnown || cases.isEmpty())
         markKept(earlier);
     if (entry.isEmpty())
         return notDeleted
@@ -1284,7 +1223,7 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         return notDeleted
                + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
                                 "sich nicht lesen.");
-    if (noCases)
+    if (cases.isEmpty())
         return notDeleted
                + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
                                 "Patienten.");
@@ -1296,49 +1235,25 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
             return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
         }
     }
-    // Newest first: what stays (the new backup, and each one kept) covers the older ones: every
-    // case it holds, and every table grown at least as far (a database copied back from an
-    // earlier day holds the same cases, but not what was entered since).
-    struct Holding
-    {
-        QSet<QString> cases;
-        QMap<QString, qint64> marks;
-        bool covers(const Holding &older) const
-        {
-            if (!cases.contains(older.cases))
-                return false;
-            for (auto m = older.marks.cbegin(); m != older.marks.cend(); ++m)
-                if (marks.value(m.key(), 0) < m.value())
-                    return false;
-            return true;
-        }
-    };
-    auto holdingOf = [](const QStringList &all) {
-        const QStringList only = casesOnly(all);
-        return Holding{QSet<QString>(only.begin(), only.end()), rowMarks(all)};
-    };
-    const Holding newHolding = holdingOf(cases);
-    QList<Holding> staying{newHolding};
+    // Newest first: what stays (the new backup, and each one kept) covers the older ones.
+    const QSet<QString> newCases(cases.begin(), cases.end());
+    QList<QSet<QString>> staying{newCases};
     QVector<bool> keep(earlier.size(), false);
     QVector<QStringList> missing(earlier.size());
-    QVector<QStringList> grown(earlier.size());
     for (int i = earlier.size() - 1; i >= 0; --i) {
         const Earlier &e = earlier.at(i);
         if (!e.casesKnown) {
             keep[i] = true;
             continue;
         }
-        const Holding held = holdingOf(e.cases);
+        const QSet<QString> held(e.cases.begin(), e.cases.end());
         bool covered = false;
-        for (const Holding &s : staying)
-            covered = covered || s.covers(held);
+        for (const QSet<QString> &s : staying)
+            covered = covered || s.contains(held);
         if (covered)
             continue;
         keep[i] = true;
-        missing[i] = QStringList((held.cases - newHolding.cases).values());
-        for (auto m = held.marks.cbegin(); m != held.marks.cend(); ++m)
-            if (newHolding.marks.value(m.key(), 0) < m.value())
-                grown[i] << m.key();
+        missing[i] = QStringList((held - newCases).values());
         staying << held;
     }
     QStringList texts;
@@ -1389,13 +1304,6 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                     "sich nicht lesen, um es mit dem neuen zu vergleichen. Löschen "
                                     "Sie es selbst, wenn Sie es nicht mehr brauchen.")
                          .arg(e.path);
-        else if (missing.at(i).isEmpty())
-            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
-                                    "Praxis-Datenbank enthält Einträge, die im neuen Backup "
-                                    "fehlen (Tabellen: %2); die Praxis-Datenbank ist älter als "
-                                    "die dieses Backups (eine ältere Kopie zurückgeholt?). "
-                                    "Prüfen Sie die Daten, bevor Sie dieses Backup löschen.")
-                         .arg(e.path, grown.at(i).join(QStringLiteral(", ")));
         else
             texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
                                     "Praxis-Datenbank enthält Patienten oder Fälle, die im neuen "

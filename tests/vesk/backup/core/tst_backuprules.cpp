@@ -2076,63 +2076,6 @@ private slots:
         QCOMPARE(backupsOn(mount), QStringList{QFileInfo(lastOnA).fileName()});
     }
 
-    // The practice database copied back from an earlier day (a wrong backup restored by hand, a
-    // stale copy connected): the same patients and cases, but not the services entered since.
-    // The rotation keeps the backup that holds them, named, until a newer one holds as much.
-    void rotationKeepsTheBackupOfRowsEnteredSince()
-    {
-        TestSupport::TempProgramFolder pf;
-        const QString source = pf.path().chopped(1);
-        const QString database = pf.file(QStringLiteral("praxis.db"));
-        auto exec = [&](const char *sql) {
-            sqlite3 *db = nullptr;
-            sqlite3_open(QFile::encodeName(database).constData(), &db);
-            const bool ok = execSql(db, sql);
-            sqlite3_close(db);
-            return ok;
-        };
-        QVERIFY(createPracticeDatabase(database));
-        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES (1, 1, 'Muster'), "
-                     "(2, 1, 'Meier');"
-                     "CREATE TABLE \"erfasste leistungen\" (fall TEXT, tarif TEXT);"));
-        const QString older = pf.file(QStringLiteral("praxis-frueher.db"));
-        QVERIFY(QFile::copy(database, older));
-        QVERIFY(exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 40)"
-                     " INSERT INTO \"erfasste leistungen\" SELECT '1/1', '00.0010' FROM k;"));
-        QTemporaryDir targets;
-        QTemporaryDir copies;
-        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
-        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
-        auto forget = qScopeGuard([] {
-            setOwnBackupsList(QString());
-            Container::DatabaseSnapshot::setSnapshotFolder(QString());
-        });
-        auto night = [&](int day) {
-            AES aes;
-            return writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, source, {},
-                               targets.path(), QStringLiteral("_202612%1_220000").arg(day),
-                               true, QString(), QStringLiteral("praxis.db"));
-        };
-        const Result first = night(11);
-        QCOMPARE(first.error, QString());
-        QVERIFY(QFile::remove(database));
-        QVERIFY(QFile::rename(older, database));
-        const Result second = night(12);
-        QCOMPARE(second.error, QString());
-        QVERIFY2(QFileInfo::exists(first.file)
-                     && second.keptEarlier.contains(first.file + QStringLiteral("\n\nwurde nicht "
-                                                                                "gelöscht"))
-                     && second.keptEarlier.contains(QStringLiteral("erfasste leistungen")),
-                 qPrintable(second.keptEarlier));
-        // Entered again (one more than before): the newer backup holds it all, both older go.
-        QVERIFY(exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 41)"
-                     " INSERT INTO \"erfasste leistungen\" SELECT '1/1', '00.0010' FROM k;"));
-        const Result third = night(13);
-        QCOMPARE(third.error, QString());
-        QCOMPARE(QDir(targets.path()).entryList(QDir::Files),
-                 QStringList{QFileInfo(third.file).fileName()});
-    }
-
     // Two workstations working in one program folder back up into the same target folder each
     // night, at the same time: each rotation deletes only earlier backups, the list is changed
     // under a lock both programs take, and so every night ends with the newest backup there and
