@@ -79,6 +79,16 @@ QByteArray stampText(const FileStamp &s)
            + QByteArray::number(s.seconds) + ' ' + QByteArray::number(s.nanoseconds);
 }
 
+// Whether the mark names this file: its inode and the time it was made. The device number is
+// left out: another workstation reaches the same file on a share, or the same disk mounted again,
+// under another one.
+bool sameFileAsMarked(const QByteArray &recorded, const FileStamp &stamp)
+{
+    const QList<QByteArray> fields = recorded.split(' ');
+    const QList<QByteArray> now = stampText(stamp).split(' ');
+    return fields.size() == 4 && now.size() == 4 && fields.mid(1) == now.mid(1);
+}
+
 // The mark of recorded damage beside the database: the stamp of the very file found damaged.
 QString damageMarkOf(const QString &fileName)
 {
@@ -548,7 +558,7 @@ bool hasRecordedDamage(const QString &fileName)
     if (mark.error() != QFileDevice::NoError)
         return true;
     mark.close();
-    if (recorded == stampText(stamp))
+    if (sameFileAsMarked(recorded, stamp))
         return true;
     // A mark of another file under this name: the damaged one was replaced (restored).
     QFile::remove(markName);
@@ -565,7 +575,8 @@ QString recordedDamageText(const QString &fileName)
     return QStringLiteral("Die Datenbank %1 wurde bei einer früheren Prüfung oder einem Backup als "
                           "beschädigt erkannt (vermerkt in %2). Sie wird nicht verändert: stellen "
                           "Sie sie aus einer Datensicherung wieder her oder verbinden Sie eine "
-                          "andere Datenbank.")
+                          "andere Datenbank. Wurde die Datei bereits durch Kopieren über die alte "
+                          "ersetzt, prüfen Sie sie und entfernen danach den Vermerk %2.")
         .arg(shown(fileName), shown(damageMarkOf(fileName)));
 }
 

@@ -5,10 +5,13 @@
 #include "protectedfiles.h"
 #include "testregistry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -110,6 +113,40 @@ private slots:
                  qPrintable(refusal));
         QVERIFY(!ProtectedFiles::isProtected(file));
         QVERIFY(!DatabaseGuard::hasRecordedDamage(file));
+    }
+
+    // The mark of recorded damage names the file by its inode and birth, not by the device number
+    // under which this workstation reaches it: another workstation on a share, or the disk mounted
+    // again, sees another device and still the damaged file. A file put in its place is another.
+    void damageMarkHoldsUnderAnotherDevice()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("praxis.db"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE t(a); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(DatabaseGuard::reportDamage(file));
+        const QString markName = file + QStringLiteral(".vesk-beschaedigt");
+        QFile mark(markName);
+        QVERIFY(mark.open(QIODevice::ReadOnly));
+        QList<QByteArray> fields = mark.readLine().trimmed().split(' ');
+        mark.close();
+        QCOMPARE(fields.size(), 4);
+        fields[0] = QByteArray::number(fields.at(0).toULongLong() + 77);
+        QVERIFY(mark.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mark.write(fields.join(' ') + '\n');
+        mark.close();
+        QVERIFY(DatabaseGuard::hasRecordedDamage(file));
+        QVERIFY(QFile::exists(markName));
+
+        const QString restored = dir.filePath(QStringLiteral("restored.db"));
+        QVERIFY(QFile::copy(file, restored));
+        QVERIFY(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file).constData()) == 0);
+        QVERIFY(!DatabaseGuard::hasRecordedDamage(file));
+        QVERIFY(!QFile::exists(markName));
+        ProtectedFiles::protect(file, false);
     }
 };
 
