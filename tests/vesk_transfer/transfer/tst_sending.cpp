@@ -1123,15 +1123,18 @@ private slots:
     {
         QFETCH(int, how);
         Sending s(QString(), 1);
-        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 100\nout  MDID_EXISTS_MDID: 77 "
+        // The report comes well after the connection: with "the report not read yet" it must
+        // arrive while this thread sleeps, not be read together with the line before it.
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep %2\nout  MDID_EXISTS_MDID: 77 "
                                     "MDID_EXISTS_InvoiceNumber: %1END\nsleep 20000\nexit 1\n")
-                         .arg(s.files.at(0)));
+                         .arg(s.files.at(0))
+                         .arg(how == 3 ? 1500 : 100));
         s.w->transferAllToMediData();
         QVERIFY(s.w->isSending());
         if (how == 3) {
             // The report lies in the pipe: the program reads nothing more before "Abbrechen".
             QTRY_VERIFY_WITH_TIMEOUT(s.text().contains(QStringLiteral("erfolgreich.")), 10000);
-            QThread::msleep(2000);
+            QThread::msleep(4000);
             QVERIFY(!s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 77"));
             how = 0;
         } else {
