@@ -221,8 +221,7 @@ int matchingCase(PSQLiteDatabase &db, const QString &nr, const QString &fileCase
     const QStringList columns = caseIdentityColumns();
     // Column names from our own schema, the number bound.
     db.exec(QStringLiteral("SELECT f_nr,") + columns.join(QLatin1Char(','))
-                + QStringLiteral(" FROM patienten_1_vesk WHERE CAST(nr AS INTEGER) = "
-                                 "CAST(? AS INTEGER) ORDER BY CAST(f_nr AS INTEGER);"),
+                + QStringLiteral(" FROM patienten_1_vesk WHERE nr = ? ORDER BY CAST(f_nr AS INTEGER);"),
             {nr.trimmed()});
     if (!db.lastError().isEmpty())
         return -1;

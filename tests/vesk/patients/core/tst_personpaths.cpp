@@ -206,10 +206,25 @@ QStringList numberLookupsBesideTheIndex(const QString &source)
                                           QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     QString statement;
+    // The condition only: an ORDER BY may sort by the number as a number.
+    static const QRegularExpression conditionEnd(QStringLiteral("\\b(?:ORDER|GROUP)\\s+BY\\b|\\bLIMIT\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
     const auto check = [&] {
         const QRegularExpressionMatch w = where.match(statement);
-        if (w.hasMatch() && wrapped.match(statement, w.capturedStart()).hasMatch())
-            found << statement.simplified();
+        if (w.hasMatch()) {
+            const QRegularExpressionMatch end = conditionEnd.match(statement, w.capturedEnd());
+            const QString condition = statement.mid(w.capturedStart(), end.hasMatch()
+                                                                           ? end.capturedStart() - w.capturedStart()
+                                                                           : -1);
+            // The patient number, the index's first column, cast: the index goes unused. (A
+            // case number compared as a number beside it is served by the index.)
+            static const QRegularExpression castNumber(
+                QStringLiteral("\\bCAST\\s*\\(\\s*(?:\\w+\\.)?nr\\s+AS\\b"),
+                QRegularExpression::CaseInsensitiveOption);
+            if (wrapped.match(condition).hasMatch()
+                || (statement.contains(QLatin1String("patienten_1_vesk")) && castNumber.match(condition).hasMatch()))
+                found << statement.simplified();
+        }
         statement.clear();
     };
     for (const Token &t : CppSource::tokens(source)) {
@@ -398,6 +413,10 @@ private slots:
         QTest::newRow("with a table prefix") << "q(\"SELECT 1 FROM patienten_1_vesk p WHERE p.f_nr = ? AND TRIM(p.nr) = ?\");"
                                               << true;
         QTest::newRow("plain number") << "q(\"SELECT 1 FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;\");" << false;
+        QTest::newRow("number cast") << "q(\"SELECT f_nr FROM patienten_1_vesk WHERE CAST(nr AS INTEGER) = CAST(? AS INTEGER);\");"
+                                     << true;
+        QTest::newRow("sorted as a number") << "q(\"SELECT f_nr FROM patienten_1_vesk WHERE nr = ? ORDER BY CAST(f_nr AS INTEGER);\");"
+                                            << false;
         QTest::newRow("trimmed in the read columns only")
             << "q(\"SELECT DISTINCT CAST(TRIM(nr) AS INTEGER) FROM patienten_1_vesk;\");" << false;
         QTest::newRow("trimmed date") << "q(\"SELECT 1 FROM patienten_1_vesk WHERE TRIM(COALESCE(geb,'')) IN ('',?)\");"
