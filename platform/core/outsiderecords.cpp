@@ -70,6 +70,20 @@ QVector<QStringView> optionalFields(const QString &content, int coreLength)
     return fields;
 }
 
+// Whether another content of the same core agrees with the optional fields a: field by field
+// equal, or blank on one side (a field a sender leaves out tells nothing apart).
+bool optionalFieldsAgree(const QVector<QStringView> &a, const QString &other, int coreLength)
+{
+    const QVector<QStringView> b = optionalFields(other, coreLength);
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (!(a.at(i) == b.at(i) || a.at(i).isEmpty() || b.at(i).isEmpty()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString OutsideRecords::contentKey(const QStringList &fields)
@@ -314,13 +328,7 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
                 if (pass == 1) {
                     if (key.core.isEmpty())
                         continue;
-                    const QVector<QStringView> b = optionalFields(g->content, key.core.size());
-                    if (a.size() != b.size())
-                        continue;
-                    bool agree = true;
-                    for (int i = 0; i < a.size() && agree; ++i)
-                        agree = a.at(i) == b.at(i) || a.at(i).isEmpty() || b.at(i).isEmpty();
-                    if (!agree)
+                    if (!optionalFieldsAgree(a, g->content, key.core.size()))
                         continue;
                 }
                 if (claimFirst(*g, key.numberTellsApart))
@@ -355,13 +363,7 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
         const int candidates = key.numberTellsApart ? g->notTellingApart : g->count;
         if (candidates <= 0)
             continue;
-        const QVector<QStringView> b = optionalFields(g->content, key.core.size());
-        if (a.size() != b.size())
-            continue;
-        bool agree = true;
-        for (int i = 0; i < a.size() && agree; ++i)
-            agree = a.at(i) == b.at(i) || a.at(i).isEmpty() || b.at(i).isEmpty();
-        if (agree)
+        if (optionalFieldsAgree(a, g->content, key.core.size()))
             return Alike;
     }
     return New;
