@@ -784,9 +784,12 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
             if (waiting != SQLITE_DONE)
                 return noDatabase();
         }
-        if (!trace.sent)
+        if (!trace.sent) {
+            const QString other = otherDatabaseNote(trace, file.number);
             return held(Hold::NeverSent, name,
-                        invoice + QStringLiteral(" wurde nie versandt: die Stornierung muss nicht gemeldet werden."));
+                        invoice + QStringLiteral(" wurde nie versandt: die Stornierung muss nicht gemeldet werden.")
+                            + (other.isEmpty() ? QString() : QLatin1Char(' ') + other));
+        }
     }
     const QString total = columnText(row.stmt, 1).trimmed();
     const QString prepaid = columnText(row.stmt, 2);

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QVector>
+#include <QXmlStreamReader>
 
 #include "atomicwriter.h"
 #include "comobject.h"
@@ -327,6 +328,151 @@ int sentInvoiceNumber(const QString &fileName)
     return 0;
 }
 
+namespace {
+
+// An invoice as a sent file or the database names it: its time stamp, its date and time
+// ("yyyy-MM-ddThh:mm:ss", as the files carry it), its patient's family name and birth date
+// ("yyyyMMdd").
+struct InvoiceIdentity
+{
+    bool read = false;
+    QString id; // the invoice's id in a file (the number, perhaps after a prefix)
+    QString stamp;
+    QString date;
+    QString familyName;
+    QString birthDate;
+};
+
+// The invoice a sent file holds: the attributes of its invoice element (4.0: invoice_*, 4.40:
+// request_*; a 4.0 reminder carries the invoice's on its reminder element) and its patient. Not
+// read when the file cannot be read or parsed up to its patient.
+InvoiceIdentity identityOfCopy(const QString &path)
+{
+    InvoiceIdentity c;
+    QFile f(path);
+    // A sent file is a few hundred kilobytes; anything far larger is no invoice of ours.
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024 * 1024)
+        return c;
+    QXmlStreamReader xml(&f);
+    bool invoiceSeen = false;
+    bool inPatient = false;
+    bool patientSeen = false;
+    while (!xml.atEnd() && !patientSeen) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && inPatient && xml.name() == QLatin1String("patient")) {
+            patientSeen = true;
+            break;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.name();
+        const QXmlStreamAttributes a = xml.attributes();
+        if (!invoiceSeen && name == QLatin1String("invoice")) {
+            const bool v440 = a.hasAttribute(QLatin1String("request_timestamp"));
+            const QString kind = v440 ? QStringLiteral("request_") : QStringLiteral("invoice_");
+            c.stamp = a.value(kind + QStringLiteral("timestamp")).toString().trimmed();
+            c.date = a.value(kind + QStringLiteral("date")).toString().trimmed();
+            c.id = a.value(kind + QStringLiteral("id")).toString().trimmed();
+            invoiceSeen = true;
+        } else if (!invoiceSeen && name == QLatin1String("reminder")
+                   && a.hasAttribute(QLatin1String("invoice_timestamp"))) {
+            c.stamp = a.value(QLatin1String("invoice_timestamp")).toString().trimmed();
+            c.date = a.value(QLatin1String("invoice_date")).toString().trimmed();
+            c.id = a.value(QLatin1String("invoice_id")).toString().trimmed();
+            invoiceSeen = true;
+        } else if (!inPatient && name == QLatin1String("patient")) {
+            inPatient = true;
+            c.birthDate = a.value(QLatin1String("birthdate")).toString().left(10).remove(QLatin1Char('-'));
+        } else if (inPatient && c.familyName.isEmpty() && name == QLatin1String("familyname")) {
+            c.familyName = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        }
+    }
+    c.read = invoiceSeen && patientSeen && !xml.hasError();
+    return c;
+}
+
+// The invoice `number` as databaseFile archived it; not read when it cannot be read or is not
+// there (then no copy can be told apart from it).
+InvoiceIdentity identityInDatabase(const QString &databaseFile, qint64 number)
+{
+    InvoiceIdentity d;
+    QString error;
+    sqlite3 *db = PracticeSqlite::openReadOnly(databaseFile, &error);
+    if (!db)
+        return d;
+    {
+        Statement invoice;
+        if (invoice.prepare(db, "SELECT ref, datum_uhr FROM r_vesk WHERE nr = ? ORDER BY rowid LIMIT 1;")
+            && sqlite3_bind_int64(invoice.stmt, 1, number) == SQLITE_OK && sqlite3_step(invoice.stmt) == SQLITE_ROW) {
+            d.stamp = PracticeSqlite::columnText(invoice.stmt, 0).trimmed();
+            // Stored "dd.MM.yyyy hh:mm:ss"; the writers of both versions turn it into this.
+            const QString t = PracticeSqlite::columnText(invoice.stmt, 1).trimmed();
+            d.date = t.mid(6, 4) + QLatin1Char('-') + t.mid(3, 2) + QLatin1Char('-') + t.mid(0, 2) + QLatin1Char('T')
+                     + t.mid(11, 8);
+            Statement patient;
+            if (patient.prepare(db, "SELECT name, geb FROM r_patienten_1_vesk WHERE r_nr = ? ORDER BY rowid LIMIT 1;")
+                && sqlite3_bind_int64(patient.stmt, 1, number) == SQLITE_OK) {
+                const int rc = sqlite3_step(patient.stmt);
+                if (rc == SQLITE_ROW) {
+                    d.familyName = PracticeSqlite::columnText(patient.stmt, 0);
+                    d.birthDate = PracticeSqlite::columnText(patient.stmt, 1).trimmed();
+                }
+                d.read = rc == SQLITE_ROW || rc == SQLITE_DONE;
+            }
+        }
+    }
+    sqlite3_close(db);
+    return d;
+}
+
+// A name as both sides may carry it: folded, blanks simplified, at most the 35 characters the
+// files keep.
+QString comparableName(const QString &name)
+{
+    return name.simplified().toCaseFolded().left(35);
+}
+
+SentCopy compareCopy(const InvoiceIdentity &copy, const InvoiceIdentity &ours, qint64 number)
+{
+    if (!copy.read || !ours.read)
+        return SentCopy::Unreadable;
+    // The id names the number after a prefix the practice may have set; a file naming another
+    // number in its content is no plain other invoice of this number.
+    if (invoiceNumberOfBaseName(copy.id) != number)
+        return SentCopy::Unreadable;
+    auto same = [](const QString &a, const QString &b) { return !a.isEmpty() && a == b; };
+    // The date without a time where the database keeps none.
+    const QString ourDate = ours.date.size() >= 19 ? ours.date.left(19) : ours.date.left(10);
+    if (same(copy.stamp, ours.stamp) || same(copy.date.left(ourDate.size()), ourDate))
+        return SentCopy::Ours;
+    auto differ = [](const QString &a, const QString &b) { return !a.isEmpty() && !b.isEmpty() && a != b; };
+    const bool otherPatient = differ(copy.birthDate, ours.birthDate)
+                              || differ(comparableName(copy.familyName), comparableName(ours.familyName));
+    // Only what both sides name can differ: a copy or an invoice without its stamp and date, or
+    // without a patient to tell apart, stays this invoice's.
+    const bool oursDated = !ours.stamp.isEmpty() && ourDate.size() >= 10;
+    if (copy.stamp.isEmpty() || copy.date.isEmpty() || !oursDated || !otherPatient)
+        return SentCopy::Ours;
+    return SentCopy::OtherDatabase;
+}
+
+} // namespace
+
+SentCopy sentCopyOf(const QString &copyPath, const QString &databaseFile, qint64 number)
+{
+    return compareCopy(identityOfCopy(copyPath), identityInDatabase(databaseFile, number), number);
+}
+
+QString otherDatabaseNote(const SentTrace &trace, qint64 number)
+{
+    if (trace.sent || trace.otherDatabase.isEmpty())
+        return QString();
+    return QStringLiteral("Die Datei %1 trägt dieselbe Rechnungsnummer %2, gehört aber zu einer anderen Datenbank "
+                          "(anderes Rechnungsdatum, anderer Patient); sie zählt nicht als Versand dieser Rechnung.")
+        .arg(QDir::toNativeSeparators(trace.otherDatabase))
+        .arg(number);
+}
+
 SentTrace findSending(const QString &databaseFile, const QString &programFolder, qint64 number)
 {
     SentTrace t;
@@ -340,25 +486,42 @@ SentTrace findSending(const QString &databaseFile, const QString &programFolder,
     const QString digits = number > 0 ? invoiceDigitsOf(number) : QString();
     Store record(databaseFile, true);
     bool ok = false;
-    QStringList names = record.isOpen() ? record.fileNames(&ok, digits) : QStringList();
+    const QStringList names = record.isOpen() ? record.fileNames(&ok, digits) : QStringList();
     if (!ok) {
         t.error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
                                            : record.error();
         return t;
     }
-    if (number <= 0) {
-        t.read = true;
-        return t;
-    }
-    for (const QString &copy : sentCopies(programFolder, digits))
-        names << QFileInfo(copy).fileName();
     t.read = true;
-    for (const QString &name : qAsConst(names)) {
-        if (number > 0 && sentInvoiceNumber(name) == number) {
+    if (number <= 0)
+        return t;
+    // The record of sendings is this database's own: a name of the invoice there is its sending.
+    for (const QString &name : names) {
+        if (sentInvoiceNumber(name) == number) {
             t.sent = true;
             t.fileName = name;
-            break;
+            return t;
         }
+    }
+    // A copy in the folders counts unless it plainly holds another database's invoice.
+    InvoiceIdentity ours;
+    bool oursAsked = false;
+    for (const QString &copy : sentCopies(programFolder, digits)) {
+        if (sentInvoiceNumber(copy) != number)
+            continue;
+        if (!oursAsked) {
+            ours = identityInDatabase(databaseFile, number);
+            oursAsked = true;
+        }
+        if (compareCopy(identityOfCopy(copy), ours, number) == SentCopy::OtherDatabase) {
+            if (t.otherDatabase.isEmpty())
+                t.otherDatabase = copy;
+            continue;
+        }
+        t.sent = true;
+        t.fileName = QFileInfo(copy).fileName();
+        t.otherDatabase.clear();
+        return t;
     }
     return t;
 }

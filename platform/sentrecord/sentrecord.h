@@ -107,16 +107,37 @@ QString trustCenterFolder(const QString &programFolder);
 int sentInvoiceNumber(const QString &fileName);
 
 // Whether invoice `number` went out: a file of it (sentInvoiceNumber) is in the record of sendings
-// of databaseFile or lies in one of the folders of sent files of programFolder. The one question
-// the practice program asks before an invoice's number is given again, and the journal before
-// the annulment of an invoice goes.
+// of databaseFile, or lies in one of the folders of sent files of programFolder and is a copy of
+// this database's invoice (sentCopyOf). The one question the practice program asks before an
+// invoice's number is given again, and the journal before the annulment of an invoice goes.
+// The folders belong to the program folder, which several databases may use in turn (a test or
+// training database, a second practice's, one made anew): a copy there that plainly holds
+// another database's invoice of the same number does not tell that this one went out; when it is
+// the only file of the number, otherDatabase names it.
 struct SentTrace {
     bool read = false; // false: the record could not be read, so nobody can tell (error says why)
     bool sent = false;
     QString fileName;  // the file that tells it went out
+    QString otherDatabase; // not sent: a copy of the number that holds another database's invoice
     QString error;
 };
 SentTrace findSending(const QString &databaseFile, const QString &programFolder, qint64 number);
+
+// What a copy in a folder of sent files holds, for invoice `number` of databaseFile.
+enum class SentCopy {
+    Ours,          // it names this invoice: its number, and its date and time stamp or its patient
+    Unreadable,    // the file, or the database's invoice, could not be read: it counts as ours
+    OtherDatabase, // the same number, but another date and time stamp and another patient
+};
+// The invoice of the copy (XML 4.0 or 4.40: an invoice, a reminder, an annulment) against the
+// invoice as this database archived it (r_vesk, r_patienten_1_vesk). Only a copy that differs in
+// both its invoice date and time stamp and its patient (family name or birth date) is another
+// database's: a changed amount, a corrected patient or a remake keeps it this invoice's copy.
+SentCopy sentCopyOf(const QString &copyPath, const QString &databaseFile, qint64 number);
+
+// The German note naming trace.otherDatabase for a notice about invoice `number`; empty when
+// there is none.
+QString otherDatabaseNote(const SentTrace &trace, qint64 number);
 
 struct Sending {
     QString digest;     // of the bytes handed to the client

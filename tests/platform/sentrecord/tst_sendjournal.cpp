@@ -1124,6 +1124,111 @@ private slots:
         }
     }
 
+    // The folders of sent files belong to the program folder, which several databases use in
+    // turn: a copy there is read for the invoice it holds (XML 4.0, XML 4.40, a 4.40 reminder),
+    // and counts for this database's invoice of its number unless both its date and time stamp
+    // and its patient differ from the invoice as archived here. A copy or an invoice that cannot
+    // be read counts; a changed total or a corrected patient keeps the copy this invoice's.
+    void sentCopyIsReadForItsInvoice()
+    {
+        struct Sample {
+            const char *file;
+            int number;
+            const char *stamp, *date, *name, *birth; // as the database archived the sample's invoice
+        };
+        const Sample samples[] = {
+            {"readReq400.xml", 1026000562, "1426759765", "19.03.2015 00:00:00", "Adlerauge", "19660720"},
+            {"212_m1.xml", 1000212, "1666599198", "24.10.2022 10:13:18", "Testperson", "19900510"},
+        };
+        struct Case {
+            const char *name;
+            const char *stamp, *date, *patient, *birth; // "=" the sample's; stamp nullptr: no invoice here
+            const char *total;
+            const char *copy; // "" the sample; "cut" cut before its patient; else these bytes
+            SentRecord::SentCopy expected;
+        };
+        const Case cases[] = {
+            {"ours", "=", "=", "=", "=", "58.55", "", SentRecord::SentCopy::Ours},
+            {"ours, total changed since", "=", "=", "=", "=", "999.95", "", SentRecord::SentCopy::Ours},
+            {"ours, patient corrected since", "=", "=", "Zeller", "19800505", "58.55", "", SentRecord::SentCopy::Ours},
+            {"ours, time stamp alone", "=", "01.01.2020 08:00:00", "Zeller", "19800505", "58.55", "",
+             SentRecord::SentCopy::Ours},
+            {"same patient, made anew", "1500000000", "14.07.2017 04:40:00", "=", "=", "58.55", "",
+             SentRecord::SentCopy::Ours},
+            {"another database's", "1500000000", "14.07.2017 04:40:00", "Zeller", "19800505", "58.55", "",
+             SentRecord::SentCopy::OtherDatabase},
+            {"another database's, same name", "1500000000", "14.07.2017 04:40:00", "=", "19800505", "58.55", "",
+             SentRecord::SentCopy::OtherDatabase},
+            {"another database's, cut", "1500000000", "14.07.2017 04:40:00", "Zeller", "19800505", "58.55", "cut",
+             SentRecord::SentCopy::Unreadable},
+            {"another database's, no XML", "1500000000", "14.07.2017 04:40:00", "Zeller", "19800505", "58.55", "x",
+             SentRecord::SentCopy::Unreadable},
+            {"no such invoice here", nullptr, "", "", "", "", "", SentRecord::SentCopy::Unreadable},
+        };
+        for (const Sample &sample : samples) {
+            const QByteArray bytes
+                = TestSupport::readFile(TestSupport::sharedDir() + QStringLiteral("/samples/xml/") + QLatin1String(sample.file));
+            QVERIFY(!bytes.isEmpty());
+            for (const Case &c : cases) {
+                const QString context = QLatin1String(sample.file) + QStringLiteral(", ") + QLatin1String(c.name);
+                JournalPractice p;
+                QVERIFY(p.ok());
+                auto own = [](const char *value, const char *sampled) {
+                    return QString::fromUtf8(qstrcmp(value, "=") == 0 ? sampled : value);
+                };
+                if (c.stamp) {
+                    QVERIFY(p.addInvoice(sample.number, QLatin1String(c.total), QStringLiteral("1")));
+                    QVERIFY(p.exec(QStringLiteral("UPDATE r_vesk SET ref = ?, datum_uhr = ? WHERE nr = ?;"),
+                                   {own(c.stamp, sample.stamp), own(c.date, sample.date), sample.number}));
+                    QVERIFY(p.exec(QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr, nr, f_nr, name, vorname, geb) "
+                                                  "VALUES (?, 1, 1, ?, 'Anna', ?);"),
+                                   {sample.number, own(c.patient, sample.name), own(c.birth, sample.birth)}));
+                }
+                QByteArray copy = bytes;
+                if (qstrcmp(c.copy, "cut") == 0)
+                    copy = bytes.left(bytes.indexOf("<invoice:patient"));
+                else if (*c.copy)
+                    copy = c.copy;
+                const QString digits = SentRecord::invoiceDigitsOf(sample.number);
+                const QString path = p.file(QStringLiteral("medidata/XMLinvoices/transmitted/Invoice_Orig_") + digits
+                                            + QStringLiteral("_4711.xml"));
+                QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+                QVERIFY(TestSupport::writeFile(path, copy));
+                QVERIFY2(SentRecord::sentCopyOf(path, p.database(), sample.number) == c.expected, qPrintable(context));
+                // The one question whether it went out: another database's copy alone tells it
+                // did not, and names the copy; the record of sendings of this database still
+                // tells it did.
+                const bool other = c.expected == SentRecord::SentCopy::OtherDatabase;
+                SentRecord::SentTrace trace = SentRecord::findSending(p.database(), p.path(), sample.number);
+                QVERIFY2(trace.read && trace.sent == !other, qPrintable(context));
+                QCOMPARE(trace.otherDatabase, other ? path : QString());
+                if (!other)
+                    continue;
+                // The annulment of the cancelled invoice need not go, and the journal says why.
+                const QString annulment = QStringLiteral("Anuller_Orig_") + digits + QStringLiteral(".xml");
+                const SentRecord::Hold hold = SentRecord::Journal(p.database())
+                                                  .check(p.file(QStringLiteral("medidata/XMLinvoices/created/") + annulment),
+                                                         invoice40(QLatin1String(c.total)));
+                QCOMPARE(int(hold.reason), int(SentRecord::Hold::NeverSent));
+                QCOMPARE(hold.text, annulment + QStringLiteral(": Die Rechnung Nr ") + QString::number(sample.number)
+                                        + QStringLiteral(" wurde nie versandt: die Stornierung muss nicht gemeldet "
+                                                         "werden. Die Datei ")
+                                        + QDir::toNativeSeparators(path) + QStringLiteral(" trägt dieselbe Rechnungsnummer ")
+                                        + QString::number(sample.number)
+                                        + QStringLiteral(", gehört aber zu einer anderen Datenbank (anderes "
+                                                         "Rechnungsdatum, anderer Patient); sie zählt nicht als "
+                                                         "Versand dieser Rechnung."));
+                {
+                    SentRecord::Store record(p.database());
+                    QVERIFY(record.add({QStringLiteral("d"), QStringLiteral("Invoice_Orig_") + digits
+                                                                  + QStringLiteral(".xml"), QStringLiteral("4711")}));
+                }
+                trace = SentRecord::findSending(p.database(), p.path(), sample.number);
+                QVERIFY2(trace.sent && trace.otherDatabase.isEmpty(), qPrintable(context));
+            }
+        }
+    }
+
     // A run of many files reads each stamp when its file is written and writes the records
     // together: a change between the two still holds the file back, a file noted twice keeps its
     // last record, and a single recordWritten in between leaves the run's records kept.

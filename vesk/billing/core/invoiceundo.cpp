@@ -151,7 +151,7 @@ QString notLastAnymore(PSQLiteDatabase *db, const QList<qint64> &numbers)
 
 } // namespace
 
-QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
+QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number, QString *note)
 {
     const QString nr = QString::number(number);
     const InvoiceClosure closure = invoiceClosure(*db, nr);
@@ -176,6 +176,8 @@ QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
     if (reason.isEmpty()) {
         // Sent: its number stays with it, else the next invoice would go out as its correction.
         const QString sent = closure.sendingRefusal(number, QStringLiteral("rückgängig gemacht oder gelöscht"));
+        if (note)
+            *note = InvoiceSent::otherDatabaseNote(closure.sending, number);
         return sent.isEmpty() ? QString() : QLatin1Char(' ') + sent + QLatin1Char(' ');
     }
     return QStringLiteral(" Die Rechnung Nr ") + nr + QStringLiteral(" ist ") + reason
@@ -232,11 +234,15 @@ Entry checkEntry(PSQLiteDatabase *db, const QString &input, const QString &last)
         return e;
     }
     for (qint64 n : e.numbers) {
-        e.message = closedInvoiceMessage(db, n);
+        QString note;
+        e.message = closedInvoiceMessage(db, n, &note);
         if (!e.message.isEmpty()) {
             e.numbers.clear();
+            e.notes.clear();
             break;
         }
+        if (!note.isEmpty())
+            e.notes << note;
     }
     return e;
 }

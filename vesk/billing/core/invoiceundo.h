@@ -14,8 +14,9 @@ namespace InvoiceUndo {
 
 // Why invoice `number` may not be undone or deleted (cancelled, paid, part-paid, reminded, a
 // payment read in for it, or sent: InvoiceSent), as a German notice naming it; empty when it is
-// open and never went out.
-QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number);
+// open and never went out. *note (when given) names a sent file of the same number that belongs
+// to another database and so does not close it (InvoiceSent::otherDatabaseNote).
+QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number, QString *note = nullptr);
 
 // The number of the last invoice (highest r_pdf_vesk.nr); empty when there is none (also "0").
 QString lastInvoice(PSQLiteDatabase *db);
@@ -24,6 +25,7 @@ struct Entry
 {
     QList<qint64> numbers; // ascending, each once, only invoices that r_vesk holds
     QString message;       // German notice when the entry cannot be undone (dialog shown again)
+    QStringList notes;     // sent files of the same numbers that belong to another database
 };
 
 // Checks the dialog's entry (one number or "a-b", blanks anywhere) against the database: the

@@ -102,7 +102,10 @@ QStringList regenerateBillsDialog()
             MessageWindow::notice(entry.message, 3000, QStringLiteral("Information"), -180);
             continue;
         }
-        if (!yes(InvoiceUndo::question(entry.numbers))) {
+        QString question = InvoiceUndo::question(entry.numbers);
+        for (const QString &note : entry.notes)
+            question += QStringLiteral("\n\n") + note;
+        if (!yes(question)) {
             db->close();
             return {};
         }
@@ -149,13 +152,15 @@ void deleteLastBill()
                               QStringLiteral("Information"));
         return;
     }
-    const QString closed = InvoiceUndo::closedInvoiceMessage(db.get(), last.toLongLong());
+    QString note;
+    const QString closed = InvoiceUndo::closedInvoiceMessage(db.get(), last.toLongLong(), &note);
     if (!closed.isEmpty()) {
         db->close();
         MessageWindow::notice(closed, 5000, QStringLiteral("Information"));
         return;
     }
-    if (!yes(QStringLiteral("Wollen Sie die letzte Rechnung (Nr ") + last + QStringLiteral(")\nunwiderruflich löschen?"))) {
+    if (!yes(QStringLiteral("Wollen Sie die letzte Rechnung (Nr ") + last + QStringLiteral(")\nunwiderruflich löschen?")
+             + (note.isEmpty() ? QString() : QStringLiteral("\n\n") + note))) {
         db->close();
         return;
     }

@@ -44,6 +44,7 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
         return a;
     }
     a.read = true;
+    a.otherDatabase = trace.otherDatabase;
     // Waiting in a TrustCenter input folder: TrustX sends it as it stands at its next start.
     const QString waiting = SentRecord::trustCenterWaitingFile(programFolder(), number);
     if (!waiting.isEmpty()) {
@@ -62,6 +63,16 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
         }
     }
     return a;
+}
+
+QString otherDatabaseNote(const Answer &answer, qint64 number)
+{
+    if (answer.sent || !answer.read)
+        return QString();
+    SentRecord::SentTrace trace;
+    trace.read = true;
+    trace.otherDatabase = answer.otherDatabase;
+    return SentRecord::otherDatabaseNote(trace, number);
 }
 
 QString refusal(PSQLiteDatabase *db, qint64 number, const QString &action)

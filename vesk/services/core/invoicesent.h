@@ -18,6 +18,7 @@ struct Answer
     bool unreported = false; // handed to the client by a sending whose report never came
     bool waiting = false;    // its file waits in a TrustCenter input folder: TrustX sends it at its next start
     QString fileName;        // the file of the invoice that went out (or was handed over)
+    QString otherDatabase;   // not sent: a sent file of the same number holding another database's invoice
     QString error;           // why the sendings could not be read
 };
 
@@ -30,7 +31,8 @@ bool namesInvoice(const QString &fileName, qint64 number);
 
 // Whether invoice `number` of the practice database that db is connected to went out: a file of
 // it is in the record of sendings (accepted by MediData) or lies in a folder of sent files of
-// either road (SentRecord::findSending: XML 4.0 and 4.40, and their archives), or it was handed
+// either road (SentRecord::findSending: XML 4.0 and 4.40, and their archives) and does not
+// plainly hold another database's invoice of that number (otherDatabase then names it), or it was handed
 // to the client by a sending whose report never came (the journal of sendings,
 // SentRecord::Journal::unreported), or its file waits in a TrustCenter input folder
 // (SentRecord::trustCenterWaiting: sent as it stands at TrustX's next start). Read on
@@ -43,5 +45,9 @@ Answer ask(PSQLiteDatabase *db, qint64 number);
 // (casechooser.h), which asks ask() and words its answer with the second form.
 QString refusal(PSQLiteDatabase *db, qint64 number, const QString &action);
 QString refusal(const Answer &answer, qint64 number, const QString &action);
+
+// The German note that a sent file of the same number belongs to another database and does not
+// count as the sending of invoice `number`; empty when the answer names none.
+QString otherDatabaseNote(const Answer &answer, qint64 number);
 
 } // namespace InvoiceSent

@@ -90,6 +90,63 @@ bool invoiceWithOneOpenService(BillingFixture &f, QList<QStringList> *made)
     return makeInvoice(f.request(QStringLiteral("1"), rows)).ok;
 }
 
+// Invoice `number` of f written by the XML 4.0 batch for MediData, the bytes as they would be
+// sent, as `content` asks: "own" as written; "total changed" as written, the stored invoice's
+// total changed since; "other database" as another database's invoice of that number would be
+// (another date and time stamp, another patient); "other database, cut" that file cut before its
+// patient. Empty when the batch wrote nothing.
+QByteArray writtenCopy(BillingFixture &f, int number, const QString &content)
+{
+    const QString xsd = programFolder() + QStringLiteral("MDInvoiceRequest_400.xsd");
+    if (!QFileInfo::exists(xsd)
+        && !QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"), xsd))
+        return QByteArray();
+    XmlBatchUi ui;
+    XmlFillContext context;
+    context.programVersion = QStringLiteral("1.070.08");
+    context.esrParticipant = QStringLiteral("010012341");
+    XmlBatchRequest r;
+    r.invoiceNumbers = {number};
+    r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    QDir().mkpath(r.targetFolder);
+    r.documentKind = QStringLiteral("Original");
+    r.settings = QStringList{QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"), QString(),
+                             QString(), QStringLiteral("production"), QString(), QStringLiteral("7601001304307"),
+                             QStringLiteral("false"), QStringLiteral("MediData")};
+    XmlInvoiceBatch batch(&ui, context, nullptr);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    batch.run(r);
+    QDir::setCurrent(saved);
+    const QString file = batch.writtenFiles().value(0);
+    QFile written(file);
+    if (file.isEmpty() || !written.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QString text = QString::fromUtf8(written.readAll());
+    written.close();
+    QFile::remove(file); // moved to the folder of sent files, as a sending does
+    const QString nr = QString::number(number);
+    if (content == QLatin1String("total changed"))
+        return f.exec(QStringLiteral("UPDATE r_vesk SET gesamt_betrag = '999.95' WHERE nr = ?;"), {nr})
+                   ? text.toUtf8()
+                   : QByteArray();
+    if (content.startsWith(QLatin1String("other database"))) {
+        const QString name = f.value(QStringLiteral("SELECT name FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr});
+        const QRegularExpression stamp(QStringLiteral("invoice_timestamp=\"\\d+\""));
+        const QRegularExpression date(QStringLiteral("invoice_date=\"[^\"]*\""));
+        const QRegularExpression birth(QStringLiteral("birthdate=\"[^\"]*\""));
+        if (name.isEmpty() || !text.contains(stamp) || !text.contains(date) || !text.contains(birth))
+            return QByteArray();
+        text.replace(stamp, QStringLiteral("invoice_timestamp=\"1700000000\""));
+        text.replace(date, QStringLiteral("invoice_date=\"2023-11-14T23:13:20\""));
+        text.replace(birth, QStringLiteral("birthdate=\"1980-05-05T00:00:00\""));
+        text.replace(QStringLiteral(">") + name + QStringLiteral("<"), QStringLiteral(">Zeller<"));
+        if (content.endsWith(QLatin1String(", cut")))
+            text = text.left(text.indexOf(QLatin1String("<invoice:patient")));
+    }
+    return text.toUtf8();
+}
+
 // How invoice 1 went out, as the sendings leave it: "" for not at all.
 bool sendInvoiceOne(BillingFixture &f, const QString &how)
 {
@@ -98,11 +155,15 @@ bool sendInvoiceOne(BillingFixture &f, const QString &how)
         SentRecord::Store store(f.file());
         return store.add({SentRecord::digestOf(name.toUtf8()), name, QStringLiteral("77")});
     }
-    if (how == QLatin1String("folder")) {
+    if (how.startsWith(QLatin1String("folder"))) {
+        // "folder" an empty copy; "folder: <content>" invoice 1 as writtenCopy makes it.
+        const QString content = how.mid(8);
+        const QByteArray bytes = content.isEmpty() ? QByteArray() : writtenCopy(f, 1, content);
         const QString copyPath
             = programFolder() + QStringLiteral("medidata440/XMLinvoices/transmitted/Invoice_Orig_00000001_77.xml");
         QFile copy(copyPath);
-        return QDir().mkpath(QFileInfo(copyPath).path()) && copy.open(QIODevice::WriteOnly);
+        return (content.isEmpty() || !bytes.isEmpty()) && QDir().mkpath(QFileInfo(copyPath).path())
+               && copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.flush();
     }
     if (how == QLatin1String("handed")) {
         SentRecord::HandedFile h;
@@ -209,36 +270,54 @@ private slots:
         QTest::addColumn<QString>("inFolder"); // in a folder of sent files, under the program folder
         QTest::addColumn<QString>("chosen");   // [XML-Dateien] Pfad under the program folder, "" for none
         QTest::addColumn<int>("outcome");      // 0 free, 1 sent, 2 waiting for TrustX
+        // What the copy in the folder holds: "" nothing; else invoice 2 as the XML 4.0 batch wrote
+        // it (writtenCopy): "own", "total changed", "other database", "other database, cut".
+        QTest::addColumn<QString>("content");
         const QString original = XmlFileNaming::fileName(
             2, QStringLiteral("Original"), QStringLiteral("production"), QStringLiteral("PRAX"));
-        QTest::newRow("sent as XML 4.0") << original << QString() << QString() << 1;
-        QTest::newRow("correction sent") << "Corr001_Orig_00000002.xml" << QString() << QString() << 1;
+        QTest::newRow("sent as XML 4.0") << original << QString() << QString() << 1 << QString();
+        QTest::newRow("correction sent") << "Corr001_Orig_00000002.xml" << QString() << QString() << 1 << QString();
         QTest::newRow("copy in transmitted")
-            << QString() << "medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << QString() << 1;
+            << QString() << "medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << QString() << 1 << QString();
         // The 4.40 road keeps a copy in its own folders; when the record fails, the copy is all
         // that tells the invoice went out.
         QTest::newRow("4.40 copy in transmitted")
-            << QString() << "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << QString() << 1;
+            << QString() << "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << QString() << 1 << QString();
         QTest::newRow("4.40 copy archived")
-            << QString() << "medidata440/XMLinvoices/archive/Praxis_Invoice_Orig_00000002_1000.xml" << QString() << 1;
+            << QString() << "medidata440/XMLinvoices/archive/Praxis_Invoice_Orig_00000002_1000.xml" << QString() << 1 << QString();
         // What the TrustCenter sent, in the output of its default folder, of the folder chosen in
         // the batch dialog (beside it or below it), as its window lists them.
         QTest::newRow("TrustCenter output")
-            << QString() << "xml/output/Invoice_Orig_00000002.xml" << QString() << 1;
+            << QString() << "xml/output/Invoice_Orig_00000002.xml" << QString() << 1 << QString();
         QTest::newRow("TrustCenter output beside the chosen folder")
-            << QString() << "TrustX/output/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 1;
+            << QString() << "TrustX/output/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 1 << QString();
         QTest::newRow("TrustCenter output below the chosen folder")
-            << QString() << "TrustX/Rechnungen/output/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 1;
+            << QString() << "TrustX/Rechnungen/output/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 1 << QString();
         // Handed to the TrustCenter, not sent yet: TrustX sends it as it stands at its next start.
         QTest::newRow("handed to the TrustCenter, not sent yet")
-            << QString() << "xml/Invoice_Orig_00000002.xml" << QString() << 2;
+            << QString() << "xml/Invoice_Orig_00000002.xml" << QString() << 2 << QString();
         QTest::newRow("waiting in the chosen TrustCenter folder")
-            << QString() << "TrustX/Rechnungen/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 2;
+            << QString() << "TrustX/Rechnungen/Invoice_Orig_00000002.xml" << "TrustX/Rechnungen" << 2 << QString();
         QTest::newRow("4.40 file created, not sent")
-            << QString() << "medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml" << QString() << 0;
-        QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << QString() << 0;
+            << QString() << "medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml" << QString() << 0 << QString();
+        QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << QString() << 0 << QString();
         QTest::newRow("test transmission")
-            << "TEST_Invoice_Orig_00000002.xml" << QString() << QString() << 0;
+            << "TEST_Invoice_Orig_00000002.xml" << QString() << QString() << 0 << QString();
+        // The folders of sent files belong to the program folder, which other databases use too
+        // (a training database, a second practice's, one made anew): a copy counts for invoice 2
+        // unless it plainly holds another database's invoice 2 (another date and patient). A
+        // copy that cannot be read, or ours whose total changed since, still counts.
+        const QString transmitted = QStringLiteral("medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml");
+        QTest::newRow("our copy") << QString() << transmitted << QString() << 1 << "own";
+        QTest::newRow("our copy, total changed since") << QString() << transmitted << QString() << 1 << "total changed";
+        QTest::newRow("another database's copy") << QString() << transmitted << QString() << 0 << "other database";
+        QTest::newRow("another database's copy, 4.40 archive")
+            << QString() << "medidata440/XMLinvoices/archive/Invoice_Orig_00000002_1000.xml" << QString() << 0
+            << "other database";
+        QTest::newRow("another database's copy, cut before its patient")
+            << QString() << transmitted << QString() << 1 << "other database, cut";
+        QTest::newRow("another database's copy, but ours recorded")
+            << "Invoice_Orig_00000002.xml" << transmitted << QString() << 1 << "other database";
     }
     void sentInvoiceKeepsItsNumber()
     {
@@ -246,6 +325,7 @@ private slots:
         QFETCH(QString, inFolder);
         QFETCH(QString, chosen);
         QFETCH(int, outcome);
+        QFETCH(QString, content);
         struct Path
         {
             const char *name;
@@ -309,9 +389,21 @@ private slots:
             if (!inFolder.isEmpty()) {
                 const QString copyPath = programFolder() + inFolder;
                 QVERIFY(QDir().mkpath(QFileInfo(copyPath).path()));
+                const QByteArray bytes = content.isEmpty() ? QByteArray() : writtenCopy(f, 2, content);
+                QVERIFY2(content.isEmpty() || !bytes.isEmpty(), qPrintable(content));
                 QFile copy(copyPath);
-                QVERIFY(copy.open(QIODevice::WriteOnly));
+                QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.flush());
             }
+            // Another database's copy does not close invoice 2, and the question before the
+            // undo names it.
+            const QStringList notes = InvoiceUndo::checkEntry(f.db(), QStringLiteral("2"), QStringLiteral("2")).notes;
+            if (content == QLatin1String("other database") && recorded.isEmpty())
+                QCOMPARE(notes, QStringList{QStringLiteral("Die Datei ") + QDir::toNativeSeparators(programFolder() + inFolder)
+                                            + QStringLiteral(" trägt dieselbe Rechnungsnummer 2, gehört aber zu einer "
+                                                             "anderen Datenbank (anderes Rechnungsdatum, anderer "
+                                                             "Patient); sie zählt nicht als Versand dieser Rechnung.")});
+            else
+                QCOMPARE(notes, QStringList());
             const QString before = f.dump();
             const QString outcome = path.run(f);
             if (sent) {
@@ -357,6 +449,9 @@ private slots:
         QTest::newRow("open") << QString() << QString();
         QTest::newRow("sent (record)") << "record" << sent;
         QTest::newRow("sent (file in a sent folder)") << "folder" << sent;
+        QTest::newRow("sent (our file in a sent folder)") << "folder: own" << sent;
+        // Another database's invoice 1 sent from the same program folder leaves ours open.
+        QTest::newRow("another database's file in a sent folder") << "folder: other database" << QString();
         QTest::newRow("handed without report")
             << "handed"
             << QStringLiteral("Die Rechnung Nr 1 wurde dem MediData-Client übergeben (Invoice_Orig_00000001.xml), "
