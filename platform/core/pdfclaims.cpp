@@ -1353,8 +1353,8 @@ qint64 indirectImages(const Parser &parser)
 
 // Which streams a page draws from: the objects the file holds, each with what its stream
 // unpacks to and the objects it names ("N G R"). A page costs the streams of all it reaches, its
-// page tree's inherited resources included; only the /Kids of a page tree node lead to other
-// pages and are not followed. Streams no page reaches (or that stand in no object) count for
+// page tree's inherited resources included; the /Kids of a page tree node and other pages (a
+// link's destination) are not followed, each page counting its own. Streams no page reaches (or that stand in no object) count for
 // every page: a reader may reach them in ways this reading does not see.
 class ObjectGraph
 {
@@ -1439,7 +1439,12 @@ public:
                 cost = cost > kHuge - object.stream ? kHuge : cost + object.stream;
                 if (reachedBy.emplace(number, entry.first).second)
                     reachedTotal += object.stream;
+                // Another page (a link's destination, an annotation's page) is drawn on its own
+                // and counted as its own.
                 auto follow = [&](qint64 next) {
+                    const auto target = m_objects.find(next);
+                    if (target != m_objects.end() && target->second.page)
+                        return;
                     if (seen.emplace(next, true).second)
                         pending.push_back(next);
                 };

@@ -557,19 +557,24 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("imagesPerPage");
         QTest::addColumn<bool>("objectStream");
+        QTest::addColumn<bool>("linked");
         QTest::addColumn<PdfClaims::Refusal>("refusal");
         using R = PdfClaims::Refusal;
-        QTest::newRow("fifty pages") << 50 << 1 << false << R::None;
-        QTest::newRow("fifty pages, dictionaries in an object stream") << 50 << 1 << true << R::None;
-        QTest::newRow("one page of twelve images") << 1 << 12 << false << R::UnpacksTooMuch;
+        QTest::newRow("fifty pages") << 50 << 1 << false << false << R::None;
+        QTest::newRow("fifty pages, dictionaries in an object stream")
+            << 50 << 1 << true << false << R::None;
+        // A link on each page to the next one: the pages reach each other, each drawn alone.
+        QTest::newRow("twelve pages linked one to the next") << 12 << 1 << false << true << R::None;
+        QTest::newRow("one page of twelve images") << 1 << 12 << false << false << R::UnpacksTooMuch;
         QTest::newRow("one page of twelve images, dictionaries in an object stream")
-            << 1 << 12 << true << R::UnpacksTooMuch;
+            << 1 << 12 << true << false << R::UnpacksTooMuch;
     }
     void scannedPagesAreBoundedOneByOne()
     {
         QFETCH(int, pages);
         QFETCH(int, imagesPerPage);
         QFETCH(bool, objectStream);
+        QFETCH(bool, linked);
         QFETCH(PdfClaims::Refusal, refusal);
         const qint64 page = qint64(2480) * 3508 * 3;
         const QByteArray &packedPage = packedSpaces(page);
@@ -596,9 +601,15 @@ private slots:
             streams += QByteArray::number(content) + " 0 obj\n<< /Length "
                        + QByteArray::number(draw.size()) + " >>\nstream\n" + draw
                        + "\nendstream\nendobj\n";
+            // The next page's dictionary is the object after this page's images.
+            const QByteArray link = linked && i + 1 < pages
+                                        ? "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] "
+                                          "/Dest [" + QByteArray::number(next) + " 0 R /Fit] >>] "
+                                        : QByteArray();
             dictionaries << qMakePair(pageNumber, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
                                                   "/Resources << /XObject << " + xobjects + ">> >> "
-                                                  "/Contents " + QByteArray::number(content) + " 0 R >>");
+                                                  + link + "/Contents " + QByteArray::number(content)
+                                                  + " 0 R >>");
             kids += QByteArray::number(pageNumber) + " 0 R ";
         }
         dictionaries.prepend(qMakePair(2, "<< /Type /Pages /Kids [" + kids + "] /Count "
