@@ -7,7 +7,9 @@
 #include "pdfview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QThread>
 
 namespace {
 namespace pdfviewstate {
@@ -35,6 +37,14 @@ void run(const QByteArray &data)
     Fuzz::check(view->contentHeight() >= 20, "the column has at least its gap");
     view->grab();
     view->setSizeFitH();
+    view->grab();
+    // The pages in sight are drawn by the view's render thread: waited for, as a user does.
+    QElapsedTimer drawing;
+    drawing.start();
+    while (view->pendingPages() > 0 && drawing.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
     view->grab();
     for (int p : view->visiblePages())
         Fuzz::check(view->pageSlots().contains(p), "a painted page has its slot");

@@ -157,7 +157,7 @@ private:
     bool m_comments;
 };
 
-enum class Filter { Unnamed, Flate, Lzw, RunLength };
+enum class Filter { Unnamed, Flate, Lzw, RunLength, AsciiHex, Ascii85, Crypt, Jbig2, Jpx };
 
 // The packing filters of a stream, the first applied to the file's bytes first.
 struct Chain
@@ -175,13 +175,22 @@ struct Chain
         else
             overlong = true;
     }
-    // Whether its bytes only come out right when decoded by the chain itself: LZW and run-length
-    // data cannot be told from their bytes as a zlib stream can.
+    // Whether its bytes only come out right when decoded by the chain itself: LZW, run-length and
+    // ASCII data cannot be told from their bytes as a zlib stream can.
     bool named() const
     {
-        return overlong
-               || std::any_of(filters, filters + size,
-                              [](Filter f) { return f == Filter::Lzw || f == Filter::RunLength; });
+        return overlong || std::any_of(filters, filters + size, [](Filter f) {
+                   return f == Filter::Lzw || f == Filter::RunLength || f == Filter::AsciiHex
+                          || f == Filter::Ascii85;
+               });
+    }
+    // The image codec the chain ends in (JBIG2 or JPEG 2000), or Unnamed.
+    Filter codec() const
+    {
+        for (int i = 0; i < size; ++i)
+            if (filters[i] == Filter::Jbig2 || filters[i] == Filter::Jpx)
+                return filters[i];
+        return Filter::Unnamed;
     }
     bool operator==(const Chain &o) const
     {
@@ -212,6 +221,9 @@ public:
 
     qint64 highest() const { return m_highest; }
     qint64 largestImage() const { return m_largest; }
+    // Whether the dictionary just read is an object stream's (/Type /ObjStm), and its /First.
+    bool objectStream() const { return m_objectStream && m_firstOffset >= 0; }
+    qint64 firstOffset() const { return m_firstOffset; }
 
     // Image sizes naming other objects ("/Width 5 0 R"), and the objects holding one number
     // ("5 0 obj 90000 endobj"): resolved once the whole file is read.
@@ -401,6 +413,8 @@ private:
             m_strings = false;
             m_chain = Chain();
             m_earlyStep = false;
+            m_objectStream = false;
+            m_firstOffset = -1;
         } else if (t.isKeyword("stream") || t.isKeyword("endstream") || t.isKeyword("endobj")) {
             m_inObject = false;
         } else if (t.isName("Length")) {
@@ -416,9 +430,25 @@ private:
             m_chain.add(Filter::Lzw);
         } else if (t.isName("RunLengthDecode") || t.isName("RL")) {
             m_chain.add(Filter::RunLength);
+        } else if (t.isName("ASCIIHexDecode") || t.isName("AHx")) {
+            m_chain.add(Filter::AsciiHex);
+        } else if (t.isName("ASCII85Decode") || t.isName("A85")) {
+            m_chain.add(Filter::Ascii85);
+        } else if (t.isName("Crypt")) {
+            m_chain.add(Filter::Crypt);
+        } else if (t.isName("JBIG2Decode")) {
+            m_chain.add(Filter::Jbig2);
+        } else if (t.isName("JPXDecode")) {
+            m_chain.add(Filter::Jpx);
         } else if (m_earlyStep && t.kind == Token::Number) {
             m_chain.lateChange = t.value == 0;
         }
+        if (m_typeStep && t.isName("ObjStm"))
+            m_objectStream = true;
+        if (m_firstStep)
+            m_firstOffset = t.isCount() && t.integer ? t.value : -1;
+        m_typeStep = t.isName("Type");
+        m_firstStep = t.isName("First");
         m_earlyStep = t.isName("EarlyChange");
         m_lastClosed = t.isOther('>');
     }
@@ -463,6 +493,10 @@ private:
     Chain m_chain;
     bool m_earlyStep = false;
     bool m_lastClosed = false;
+    bool m_typeStep = false;
+    bool m_firstStep = false;
+    bool m_objectStream = false;
+    qint64 m_firstOffset = -1;
 };
 
 // Inflates parts of the file as zlib streams, counting what comes out and what is read; stops
@@ -487,15 +521,23 @@ struct Tally
         return beyond || total > cap || read > cap || total - streamBase > streamCap;
     }
     void beginStream() { streamBase = total; }
-    void endStream()
+    // What the stream unpacked to.
+    qint64 endStream()
     {
+        const qint64 unpacked = total - streamBase;
         largestStream = qMax(largestStream, total - streamBase);
         if (total - streamBase > streamCap)
             beyond = true;
         streamBase = total;
+        return unpacked;
     }
     void refuse() { beyond = true; }
     void image(qint64 pixels) { largestImage = qMax(largestImage, pixels); }
+    // Bytes counted that were not decoded here: a bound of what a stream unpacks to.
+    void bound(qint64 bytes)
+    {
+        total = bytes > kHuge - total ? kHuge : total + bytes;
+    }
 };
 
 // The sizes of inline images in decoded content ("BI /W 2480 /H 3508 /BPC 8 ... ID"), and of
@@ -952,6 +994,77 @@ private:
     std::size_t m_repeat = 0;
 };
 
+// Pairs of hexadecimal digits, white space between them, ">" ends the data.
+class AsciiHexStage : public Stage
+{
+public:
+    using Stage::Stage;
+
+private:
+    std::size_t decode(const unsigned char *bytes, std::size_t size) override
+    {
+        std::size_t i = 0;
+        for (; i < size && !done(); ++i) {
+            const char c = char(bytes[i]);
+            if (c == '>') {
+                m_done = true;
+                break;
+            }
+            const int value = hexValue(c);
+            if (value < 0)
+                continue; // white space, or junk the readers skip
+            if (m_high < 0) {
+                m_high = value;
+            } else {
+                put((unsigned char)(m_high * 16 + value));
+                m_high = -1;
+            }
+        }
+        return i;
+    }
+
+    int m_high = -1;
+};
+
+// Groups of five characters from "!" to "u" for four bytes, "z" for four zero bytes, "~>" ends
+// the data.
+class Ascii85Stage : public Stage
+{
+public:
+    using Stage::Stage;
+
+private:
+    std::size_t decode(const unsigned char *bytes, std::size_t size) override
+    {
+        std::size_t i = 0;
+        for (; i < size && !done(); ++i) {
+            const unsigned char c = bytes[i];
+            if (c == '~') {
+                m_done = true;
+                break;
+            }
+            if (c == 'z' && m_count == 0) {
+                repeat(0, 4);
+            } else if (c >= '!' && c <= 'u') {
+                m_value = m_value * 85 + (c - '!');
+                if (++m_count == 5) {
+                    const unsigned char out[4] = {(unsigned char)(m_value >> 24),
+                                                  (unsigned char)(m_value >> 16),
+                                                  (unsigned char)(m_value >> 8),
+                                                  (unsigned char)(m_value)};
+                    put(out, 4);
+                    m_value = 0;
+                    m_count = 0;
+                }
+            }
+        }
+        return i;
+    }
+
+    quint32 m_value = 0;
+    int m_count = 0;
+};
+
 // Decodes the bytes from `from` up to `to` through the filters of `chain` in their order,
 // counting what each gives out (and the file's bytes read) into the tally.
 void decodeChain(Tally &tally, const Chain &chain, const char *data, qint64 from, qint64 to)
@@ -976,6 +1089,18 @@ void decodeChain(Tally &tally, const Chain &chain, const char *data, qint64 from
         case Filter::RunLength:
             stages[std::size_t(i)] = std::make_unique<RunLengthStage>(tally, next);
             break;
+        case Filter::AsciiHex:
+            stages[std::size_t(i)] = std::make_unique<AsciiHexStage>(tally, next);
+            break;
+        case Filter::Ascii85:
+            stages[std::size_t(i)] = std::make_unique<Ascii85Stage>(tally, next);
+            break;
+        case Filter::Crypt:
+        case Filter::Jbig2:
+        case Filter::Jpx:
+            // The identity of an unencrypted stream; an image codec's output is the image,
+            // bounded by its size in pixels.
+            continue;
         case Filter::Unnamed:
             return;
         }
@@ -1022,6 +1147,146 @@ bool lengthConfirmed(const char *data, qint64 size, qint64 at, qint64 length)
     return size - end >= keywordLength
            && std::memcmp(data + end, keyword, std::size_t(keywordLength)) == 0
            && (end + keywordLength == size || isPdfDelimiter(data[end + keywordLength]));
+}
+
+// The bytes of a stream's data as far as the readers take them: `length` bytes when the file
+// confirms them, else up to the next "endstream" (or the end of the file).
+qint64 streamEnd(const char *data, qint64 size, qint64 start, qint64 confirmedLength)
+{
+    if (confirmedLength >= 0)
+        return start + confirmedLength;
+    static const char keyword[] = "endstream";
+    const char *found = static_cast<const char *>(
+        memmem(data + start, std::size_t(size - start), keyword, sizeof(keyword) - 1));
+    return found ? found - data : size;
+}
+
+quint32 bigEndian32(const unsigned char *at)
+{
+    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | at[3];
+}
+
+qint64 pixelsOf(quint32 width, quint32 height)
+{
+    return qint64(width) * qint64(height);
+}
+
+// The largest image a JPEG 2000 stream declares: the image header box of a JP2 file ("ihdr":
+// height, width) and the size marker of its codestream (SIZ: width and height of the grid);
+// the decoder allocates by them, whatever the dictionary says.
+qint64 jpxPixels(const unsigned char *bytes, qint64 size)
+{
+    qint64 largest = 0;
+    const qint64 look = qMin<qint64>(size, 1 << 20);
+    for (qint64 at = 0; at + 4 <= look; ++at) {
+        if (at + 12 <= size && std::memcmp(bytes + at, "ihdr", 4) == 0)
+            largest = qMax(largest, pixelsOf(bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 4)));
+        if (at + 16 <= size && bytes[at] == 0xff && bytes[at + 1] == 0x51 && at >= 2
+            && bytes[at - 2] == 0xff && bytes[at - 1] == 0x4f)
+            largest = qMax(largest, pixelsOf(bigEndian32(bytes + at + 6), bigEndian32(bytes + at + 10)));
+    }
+    return largest;
+}
+
+// The largest bitmap a JBIG2 stream (embedded, without file header) declares: the page
+// information segments (width, height; a striped page by its end-of-stripe rows) and the region
+// segments (width, height of the region), read segment header by segment header.
+qint64 jbig2Pixels(const unsigned char *bytes, qint64 size)
+{
+    qint64 largest = 0;
+    quint32 pageWidth = 0;
+    qint64 at = 0;
+    for (int segments = 0; segments < 100000 && at + 11 <= size; ++segments) {
+        const quint32 number = bigEndian32(bytes + at);
+        const unsigned char flags = bytes[at + 4];
+        const int type = flags & 63;
+        at += 5;
+        qint64 referred = bytes[at] >> 5;
+        if (referred == 7) {
+            if (at + 4 > size)
+                break;
+            referred = bigEndian32(bytes + at) & 0x1fffffff;
+            at += 4 + (referred + 8) / 8;
+        } else {
+            at += 1;
+        }
+        const int referredSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+        at += referred * referredSize + ((flags & 64) ? 4 : 1);
+        if (at + 4 > size)
+            break;
+        const quint32 length = bigEndian32(bytes + at);
+        at += 4;
+        if (at + 8 <= size) {
+            const quint32 width = bigEndian32(bytes + at);
+            const quint32 height = bigEndian32(bytes + at + 4);
+            switch (type) {
+            case 48: // page information
+                pageWidth = width;
+                if (height != 0xffffffffu)
+                    largest = qMax(largest, pixelsOf(width, height));
+                break;
+            case 50: // end of stripe: the row it ends at
+                largest = qMax(largest, pixelsOf(pageWidth, width + 1));
+                break;
+            case 4: case 6: case 7: case 20: case 22: case 23: case 36: case 38: case 39:
+            case 40: case 42: case 43: // regions
+                largest = qMax(largest, pixelsOf(width, height));
+                break;
+            default:
+                break;
+            }
+        }
+        if (length == 0xffffffffu)
+            break; // a generic region of unknown length: its size was read above
+        at += length;
+    }
+    return largest;
+}
+
+// What a stream of an encrypted document may unpack to, by the most each of its filters gives
+// per byte: its bytes cannot be decoded here without the key the readers derive.
+qint64 encryptedBound(const Chain &chain, qint64 bytes)
+{
+    if (chain.overlong)
+        return kHuge;
+    qint64 bound = bytes;
+    for (int i = 0; i < chain.size; ++i) {
+        qint64 ratio = 1;
+        switch (chain.filters[i]) {
+        case Filter::Flate:
+            ratio = 1032; // the most a deflate stream gives per byte
+            break;
+        case Filter::Lzw:
+            ratio = 2731; // codes of 12 bits for strings of up to 4096 bytes
+            break;
+        case Filter::RunLength:
+            ratio = 64;
+            break;
+        case Filter::Ascii85:
+            ratio = 4; // "z" for four bytes
+            break;
+        case Filter::Jbig2:
+        case Filter::Jpx:
+            return bound; // an image, bounded by its size in pixels
+        case Filter::AsciiHex:
+        case Filter::Crypt:
+        case Filter::Unnamed:
+            break;
+        }
+        bound = bound > kHuge / ratio ? kHuge : bound * ratio;
+    }
+    return bound;
+}
+
+// Whether the file names an encryption dictionary (its trailer's /Encrypt): the readers then
+// decrypt every stream before they unpack it.
+bool namesEncryption(const char *data, qint64 size)
+{
+    Lexer lexer(data, 0, size, false);
+    for (Token token = lexer.next(); token.kind != Token::End; token = lexer.next())
+        if (token.isName("Encrypt"))
+            return true;
+    return false;
 }
 
 // The highest object number of a header "N G obj" wherever the bytes stand, as a repair scan
@@ -1086,6 +1351,193 @@ qint64 indirectImages(const Parser &parser)
     return largest;
 }
 
+// Which streams a page draws from: the objects the file holds, each with what its stream
+// unpacks to and the objects it names ("N G R"). A page costs the streams of all it reaches, its
+// page tree's inherited resources included; the /Kids of a page tree node and other pages (a
+// link's destination) are not followed, each page counting its own. Streams no page reaches (or that stand in no object) count for
+// every page: a reader may reach them in ways this reading does not see.
+class ObjectGraph
+{
+public:
+    void begin(qint64 number)
+    {
+        m_current = number;
+        m_objects[number];
+        m_before1 = m_before2 = Token();
+        m_skip = 0;
+        m_typeStep = false;
+        m_angles = 0;
+    }
+    void end() { m_current = -1; }
+
+    void feed(const Token &t)
+    {
+        if (m_current < 0)
+            return;
+        Object &object = m_objects[m_current];
+        if (t.isKeyword("R") && m_before1.isCount() && m_before1.integer && m_before2.isCount()
+            && m_before2.integer && m_edges < kMaxEdges) {
+            if (m_skip == 0) {
+                object.names.push_back(m_before2.value);
+                ++m_edges;
+            } else {
+                object.kids.push_back(m_before2.value);
+            }
+        }
+        // The object's own dictionary: "<<" opened once ("<" and "<" as tokens).
+        const bool top = m_angles == 2;
+        if (t.isOther('<'))
+            ++m_angles;
+        else if (t.isOther('>'))
+            --m_angles;
+        if (m_typeStep && t.isName("Pages"))
+            object.node = true;
+        if (m_typeStep && t.isName("Page"))
+            object.page = true;
+        m_typeStep = top && t.isName("Type");
+        // The references of the dictionary's own /Kids array, up to its end.
+        if (top && t.isName("Kids"))
+            m_skip = 1;
+        else if (m_skip > 0 && (t.isOther(']') || t.kind == Token::Name))
+            m_skip = 0;
+        m_before2 = m_before1;
+        m_before1 = t;
+    }
+
+    void stream(qint64 bytes)
+    {
+        if (m_current >= 0)
+            m_objects[m_current].stream += bytes;
+        else
+            m_loose += bytes;
+    }
+
+    // The most the streams of one page unpack to, with the streams no page reaches.
+    qint64 largestPage() const
+    {
+        std::map<qint64, qint64> reachedBy; // object -> the last page that reached it
+        qint64 largest = 0;
+        qint64 visits = 0;
+        qint64 pages = 0;
+        qint64 reachedTotal = 0;
+        for (const auto &entry : m_objects) {
+            if (!entry.second.page)
+                continue;
+            ++pages;
+            qint64 cost = 0;
+            std::vector<qint64> pending{entry.first};
+            std::map<qint64, bool> seen{{entry.first, true}};
+            while (!pending.empty()) {
+                if (++visits > kMaxVisits)
+                    return kHuge; // too tangled to follow: no page is shown
+                const qint64 number = pending.back();
+                pending.pop_back();
+                const auto found = m_objects.find(number);
+                if (found == m_objects.end())
+                    continue;
+                const Object &object = found->second;
+                cost = cost > kHuge - object.stream ? kHuge : cost + object.stream;
+                if (reachedBy.emplace(number, entry.first).second)
+                    reachedTotal += object.stream;
+                // Another page (a link's destination, an annotation's page) is drawn on its own
+                // and counted as its own.
+                auto follow = [&](qint64 next) {
+                    const auto target = m_objects.find(next);
+                    if (target != m_objects.end() && target->second.page)
+                        return;
+                    if (seen.emplace(next, true).second)
+                        pending.push_back(next);
+                };
+                for (qint64 next : object.names)
+                    follow(next);
+                if (!object.node && !object.page)
+                    for (qint64 next : object.kids)
+                        follow(next); // /Kids of anything but the page tree
+            }
+            largest = qMax(largest, cost);
+        }
+        qint64 all = m_loose;
+        for (const auto &entry : m_objects)
+            all = all > kHuge - entry.second.stream ? kHuge : all + entry.second.stream;
+        const qint64 unreached = all - reachedTotal;
+        return pages == 0 ? all : qMin(kHuge, largest + unreached);
+    }
+
+private:
+    static constexpr qint64 kMaxVisits = 20 * 1000 * 1000;
+    static constexpr qint64 kMaxEdges = 20 * 1000 * 1000;
+    struct Object
+    {
+        qint64 stream = 0;
+        bool page = false;
+        bool node = false;
+        std::vector<qint64> names;
+        std::vector<qint64> kids;
+    };
+    std::map<qint64, Object> m_objects;
+    qint64 m_current = -1;
+    qint64 m_loose = 0;
+    qint64 m_edges = 0;
+    Token m_before1;
+    Token m_before2;
+    int m_skip = 0;
+    bool m_typeStep = false;
+    int m_angles = 0;
+};
+
+// The objects of an object stream (/Type /ObjStm, packed once with Flate or not at all), read
+// into the graph: the pairs "number offset" at its start, each object from /First plus its
+// offset up to the next one. At most kMaxObjectStream bytes of it are unpacked for this.
+void readObjectStream(ObjectGraph &graph, const char *data, qint64 from, qint64 to, bool flate,
+                      qint64 first)
+{
+    constexpr std::size_t kMaxObjectStream = 32 * 1024 * 1024;
+    std::vector<char> bytes;
+    if (flate) {
+        z_stream zs;
+        std::memset(&zs, 0, sizeof(zs));
+        if (inflateInit(&zs) != Z_OK)
+            return;
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + from));
+        zs.avail_in = uInt(qMin<qint64>(to - from, 1 << 30));
+        int result = Z_OK;
+        while (result == Z_OK && bytes.size() < kMaxObjectStream) {
+            const std::size_t at = bytes.size();
+            bytes.resize(at + 65536);
+            zs.next_out = reinterpret_cast<Bytef *>(bytes.data() + at);
+            zs.avail_out = 65536;
+            result = inflate(&zs, Z_NO_FLUSH);
+            bytes.resize(at + 65536 - zs.avail_out);
+        }
+        inflateEnd(&zs);
+    } else {
+        bytes.assign(data + from, data + qMin<qint64>(to, from + qint64(kMaxObjectStream)));
+    }
+    const qint64 size = qint64(bytes.size());
+    if (first < 0 || first > size)
+        return;
+    std::vector<std::pair<qint64, qint64>> objects; // number, offset
+    Lexer header(bytes.data(), 0, first, false);
+    for (Token number = header.next(); number.isCount();) {
+        const Token offset = header.next();
+        if (!offset.isCount())
+            break;
+        objects.emplace_back(number.value, offset.value);
+        number = header.next();
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const qint64 begin = qMin(size, first + objects[i].second);
+        const qint64 end = i + 1 < objects.size() ? qMin(size, first + objects[i + 1].second) : size;
+        if (end <= begin)
+            continue;
+        graph.begin(objects[i].first);
+        Lexer lexer(bytes.data(), begin, end, false);
+        for (Token t = lexer.next(); t.kind != Token::End; t = lexer.next())
+            graph.feed(t);
+        graph.end();
+    }
+}
+
 } // namespace
 
 Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 documentCap)
@@ -1097,6 +1549,10 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
     Parser plain;
     Tally tally{streamCap, documentCap};
     Inflater inflater(tally);
+    const bool encrypted = namesEncryption(data, size);
+    ObjectGraph graph;
+    Token before1;
+    Token before2;
 
     // Every "stream" (not "endstream") in the file is tried as the start of a Flate stream,
     // whatever its dictionary says: one that is not Flate fails on its first bytes. The readers
@@ -1121,10 +1577,22 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                 continue;
             const qint64 after = at + keywordLength;
             const qint64 start = streamStart(data, size, after);
+            const bool confirmed = length >= 0 && lengthConfirmed(data, size, after, length);
+            if (chain.codec() != Filter::Unnamed && !tally.over()) {
+                // The codec's own header, when it is the stream's first filter (or behind an
+                // identity).
+                const qint64 end = streamEnd(data, size, start, confirmed ? length : -1);
+                const auto *bytes = reinterpret_cast<const unsigned char *>(data + start);
+                tally.image(chain.codec() == Filter::Jpx ? jpxPixels(bytes, end - start)
+                                                         : jbig2Pixels(bytes, end - start));
+            }
             tally.beginStream();
-            if (length >= 0 && lengthConfirmed(data, size, after, length)) {
+            if (encrypted) {
+                tally.bound(encryptedBound(chain, streamEnd(data, size, start, confirmed ? length : -1)
+                                                      - start));
+            } else if (confirmed) {
                 const Filter filter = chain.size == 1 ? chain.filters[0] : Filter::Unnamed;
-                if (filter == Filter::Lzw || filter == Filter::RunLength)
+                if (filter != Filter::Flate && filter != Filter::Unnamed)
                     decodeChain(tally, chain, data, start, start + length);
                 else
                     inflater.run(data, start, start + length);
@@ -1133,7 +1601,7 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
             } else {
                 inflater.run(data, start, size);
             }
-            tally.endStream();
+            graph.stream(tally.endStream());
         }
     };
 
@@ -1163,7 +1631,25 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
             streamsIn(token, length, first.named() || !second.named() ? first : second);
             if (!agreed && first.named() && second.named())
                 streamsIn(token, -1, second);
+            if (keyword && !encrypted && commented.objectStream()
+                && (first.size == 0 || (first.size == 1 && first.filters[0] == Filter::Flate))) {
+                const qint64 after = token.end;
+                const qint64 start = streamStart(data, size, after);
+                const bool confirmed = length >= 0 && lengthConfirmed(data, size, after, length);
+                readObjectStream(graph, data, start,
+                                 streamEnd(data, size, start, confirmed ? length : -1),
+                                 first.size == 1, commented.firstOffset());
+            }
         }
+        if (token.isKeyword("obj") && before1.isCount() && before1.integer && before2.isCount()
+            && before2.integer)
+            graph.begin(before2.value);
+        else if (token.isKeyword("endobj"))
+            graph.end();
+        else
+            graph.feed(token);
+        before2 = before1;
+        before1 = token;
         commented.feed(token);
         plain.feed(token);
     }
@@ -1177,6 +1663,8 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
     findings.largestStream = tally.beyond ? qMax(tally.largestStream, streamCap + 1)
                                           : tally.largestStream;
     findings.unpacked = tally.over() ? qMax(tally.total, documentCap + 1) : tally.total;
+    findings.largestPage = tally.over() ? qMax(findings.unpacked, streamCap + 1)
+                                        : qMax(findings.largestStream, graph.largestPage());
     return findings;
 }
 
@@ -1192,7 +1680,7 @@ Refusal refusal(const Findings &findings, qint64 size)
     if (findings.claimedObjects > kMaxObjects)
         return Refusal::TooManyObjects;
     if (findings.largestImage > kMaxImagePixels || findings.largestStream > kMaxInflatedBytes
-        || findings.unpacked > kMaxDocumentInflatedBytes)
+        || findings.largestPage > kMaxInflatedBytes || findings.unpacked > kMaxDocumentInflatedBytes)
         return Refusal::UnpacksTooMuch;
     return Refusal::None;
 }

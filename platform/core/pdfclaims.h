@@ -22,15 +22,17 @@ constexpr int kMaxPages = 20000;
 constexpr qint64 kMaxObjects = 1000000;
 
 // The most bytes one packed stream of a file may unpack to, all the layers of a chain of filters
-// together. Both readers inflate a page's content and images whole to draw a tile of it, one page
-// at a time: a megabyte of packed content can hold a gigabyte and cost minutes per tile. A page
-// scanned at 300 dpi in colour, packed without loss, inflates to some 26 MB.
+// together, and the most all the streams one page draws from may unpack to. Both readers inflate a
+// page's content and images whole to draw a tile of it, one page at a time: a megabyte of packed
+// content can hold a gigabyte and cost minutes per tile. A page scanned at 300 dpi in colour,
+// packed without loss, inflates to some 26 MB.
 constexpr qint64 kMaxInflatedBytes = 256 * 1024 * 1024;
 
-// The most bytes all the packed streams of a file may unpack to together: the pages are drawn one
-// at a time, so a document of many scanned pages may hold far more than one page costs, but the
-// check itself decodes what it cannot bound (some seconds per gigabyte).
-constexpr qint64 kMaxDocumentInflatedBytes = qint64(1024) * 1024 * 1024;
+// The most bytes the check itself unpacks from all the streams of a file together. The readers
+// hold one page at a time, so a document of many scanned pages is bounded page by page
+// (kMaxInflatedBytes); this bound only keeps the check's own work within a few seconds: a
+// scan of 150 pages at 300 dpi in colour unpacks to some 4 GB.
+constexpr qint64 kMaxDocumentInflatedBytes = qint64(4) * 1024 * 1024 * 1024;
 
 // The most layers of packing one stream may have: no document packs a stream more than twice, and
 // every layer multiplies what the one before unpacks to by up to a thousand.
@@ -47,7 +49,8 @@ struct Findings
     qint64 claimedObjects = 0;
     // The largest width times height of an image: /Width and /Height of an object (also when
     // they name another object holding the number; a size the file does not hold as a number
-    // counts as beyond any cap), and /W and /H of an image within a content stream, packed or not.
+    // counts as beyond any cap), /W and /H of an image within a content stream, packed or not,
+    // and the sizes a JBIG2 or JPEG 2000 stream declares in its own headers.
     qint64 largestImage = 0;
     // What the largest single stream unpacks to, all its layers together, or a bound of it: more
     // than the stream cap it was read with exactly when it unpacks to more.
@@ -57,8 +60,13 @@ struct Findings
     // unpack to more, and more than it, too, when one stream passes the stream cap or is packed
     // more than kMaxPackingLayers times. A stream whose /Length the file confirms (its
     // "endstream" stands right after so many bytes) is decoded that far, any other as far as it
-    // goes. The input read counts against the document cap as well.
+    // goes. The input read counts against the document cap as well. In an encrypted document
+    // (one naming /Encrypt) each stream counts by the most its filters give per byte.
     qint64 unpacked = 0;
+    // What the streams one page reaches unpack to (its contents, resources, annotations, and
+    // those inherited from its page tree), together with every stream no page reaches: more than
+    // the stream cap when the check stopped early.
+    qint64 largestPage = 0;
 };
 
 // Linear in the file's size; decoding stops soon after one stream passes `streamCap` or all
@@ -73,7 +81,7 @@ enum class Refusal {
     None,
     ObjectsBeyondFile,  // more objects than objectLimit(size)
     TooManyObjects,     // more than kMaxObjects
-    UnpacksTooMuch,     // a stream of more than kMaxInflatedBytes, all of more than
+    UnpacksTooMuch,     // a stream or a page of more than kMaxInflatedBytes, all of more than
                         // kMaxDocumentInflatedBytes, or an image of more than kMaxImagePixels
 };
 

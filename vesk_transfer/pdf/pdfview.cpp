@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include <QTreeWidgetItem>
 #include <QUrl>
 
+#include <climits>
 #include <cmath>
 
 namespace P5 {
@@ -63,6 +65,7 @@ PdfView::PdfView(QWidget *parent, Qt::WindowFlags flags)
 PdfView::~PdfView()
 {
     closeDocument();
+    delete m_renderThread;
 }
 
 void PdfView::setDropEnabled(bool enabled)
@@ -84,6 +87,8 @@ void PdfView::clearPageCaches()
 
 void PdfView::closeDocument()
 {
+    cancelPending();
+    m_source.reset();
     clearPageCaches();
     m_pageImages.clear();
     m_pageParts.clear();
@@ -199,8 +204,15 @@ bool PdfView::load(const QString &file, const QString &password)
     }
     QString error;
     const bool opened = m_doc->openFile(file, password, &error);
-    if (opened)
+    if (opened) {
+        // The render thread draws from the bytes as they were opened: a file mapped or read
+        // there while it is written over would bring the thread down or draw another document.
+        QFile bytes(file);
         takeFileStamp();
+        if (bytes.open(QIODevice::ReadOnly))
+            m_source = std::make_shared<const PdfPageSource>(
+                PdfPageSource{bytes.readAll(), password});
+    }
     return finishLoad(opened, error, name);
 }
 
@@ -216,6 +228,9 @@ bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
     QString error;
     // The document state keeps a copy of its own, so the caller's array may go at once.
     const bool opened = m_doc->openData(*bytes, password, &error);
+    if (opened)
+        m_source = std::make_shared<const PdfPageSource>(
+            PdfPageSource{*bytes, password});
     return finishLoad(opened, error, QString());
 }
 
@@ -224,6 +239,7 @@ bool PdfView::init(const QString &)
     // The zoom factor is relative to 72 dpi and applied once, however often the pages are laid
     // out again.
     m_resolution = qMax(54, int(72.0f * m_zoomFactor));
+    cancelPending();
     m_pageSlots.clear();
     m_pageImages.clear();
     m_pageParts.clear();
@@ -390,32 +406,112 @@ int PdfView::pageLeft(int page) const
     return qMax(m_sideMargin, (width() - w - (m_vScrollBar->isVisibleTo(this) ? kBar : 0)) / 2);
 }
 
-QImage PdfView::pagePart(int page, const QRect &visible, bool *fileChanged)
+void PdfPageTask::run()
 {
-    // A large page (a poster, or a page box a file made huge) only as far as it is in sight, at
-    // the resolution of the view; its image is kept while the same part stays in sight.
-    const auto it = m_pageImages.constFind(page);
-    const auto part = m_pageParts.constFind(page);
-    if (it != m_pageImages.constEnd() && part != m_pageParts.constEnd() && *part == visible)
-        return *it;
-    QString error;
-    QImage image = m_doc->renderPagePart(page, m_resolution, m_rotation, visible, &error);
-    if (image.isNull() && !error.isEmpty() && noteRenderFailure(page, error))
-        *fileChanged = true;
-    return image;
+    if (document->source != source) {
+        document->source = source;
+        document->opened = document->doc.openData(source->data, source->password);
+    }
+    if (!document->opened) {
+        error = QStringLiteral("load");
+        return;
+    }
+    image = part.isNull()
+                ? document->doc.renderPagePart(page, resolution, rotation,
+                                               QRect(0, 0, INT_MAX, INT_MAX), &error, &stop)
+                : document->doc.renderPagePart(page, resolution, rotation, part, &error, &stop);
 }
 
-QImage PdfView::pageImage(int page, bool *fileChanged)
+void PdfView::cancelPending()
 {
-    // A part kept from a smaller window is no image of the whole page.
+    for (const std::shared_ptr<PdfPageTask> &task : qAsConst(m_pending))
+        task->stopNow();
+    m_pending.clear();
+}
+
+void PdfView::requestPage(int page, const QRect &part)
+{
+    const auto pending = m_pending.constFind(page);
+    if (pending != m_pending.constEnd()) {
+        if ((*pending)->part == part)
+            return;
+        (*pending)->stopNow();
+    }
+    if (!m_source)
+        return;
+    if (!m_renderThread) {
+        m_renderThread = new Platform::RenderThread(QStringLiteral("PDF-Seiten"), this);
+        connect(m_renderThread, &Platform::RenderThread::done, this, &PdfView::pageRendered);
+    }
+    if (!m_renderDocument || m_renderDocument->source != m_source) {
+        // A new document of the thread's own for new data; the old one goes with its last page.
+        m_renderDocument = std::make_shared<PdfPageDocument>();
+    }
+    auto task = std::make_shared<PdfPageTask>();
+    task->source = m_source;
+    task->document = m_renderDocument;
+    task->page = page;
+    task->resolution = m_resolution;
+    task->rotation = m_rotation;
+    task->part = part;
+    m_pending.insert(page, task);
+    m_renderThread->post(task);
+}
+
+void PdfView::pageRendered(const Platform::RenderTaskPtr &done)
+{
+    const auto task = std::static_pointer_cast<PdfPageTask>(done);
+    // Only the page the view still waits for: one of another layout or part was cancelled.
+    if (m_pending.value(task->page) != task)
+        return;
+    m_pending.remove(task->page);
+    // The page came from the file as it was opened: one written over since is shown no more.
+    if (fileChangedSinceLoad()) {
+        failChanged();
+        return;
+    }
+    if (task->image.isNull()) {
+        if (!task->error.isEmpty() && noteRenderFailure(task->page, task->error))
+            failChanged();
+        return;
+    }
+    m_pageImages.insert(task->page, task->image);
+    if (task->part.isNull())
+        m_pageParts.remove(task->page);
+    else
+        m_pageParts.insert(task->page, task->part);
+    update();
+}
+
+QImage PdfView::shownImage(int page, const QRect &part, QRect *shownPart)
+{
+    // A large page (a poster, or a page box a file made huge) only as far as it is in sight, at
+    // the resolution of the view; its image is kept while the same part stays in sight. A part
+    // in hand is shown where it belongs until the part now in sight arrives; a part is no image
+    // of the whole page.
     const auto it = m_pageImages.constFind(page);
-    if (it != m_pageImages.constEnd() && !m_pageParts.contains(page))
-        return *it;
-    QString error;
-    QImage image = m_doc->renderPage(page, m_resolution, m_rotation, &error);
-    if (image.isNull() && noteRenderFailure(page, error))
-        *fileChanged = true;
-    return image;
+    const auto kept = m_pageParts.constFind(page);
+    const QRect keptPart = kept == m_pageParts.constEnd() ? QRect() : *kept;
+    if (it == m_pageImages.constEnd() || keptPart != part) {
+        if (!m_brokenPages.contains(page))
+            requestPage(page, part);
+        if (it == m_pageImages.constEnd() || keptPart.isNull() || part.isNull())
+            return QImage();
+    }
+    *shownPart = keptPart;
+    return *it;
+}
+
+void PdfView::failChanged()
+{
+    // The file was overwritten while shown: its pages no longer match what was opened.
+    const QString name = QFileInfo(m_fileName).fileName();
+    qDebug().noquote() << "PdfView: file changed while shown: " + m_fileName;
+    fail(QStringLiteral("Die Datei „%1“ wurde verändert, während sie angezeigt wurde, und kann "
+                        "nicht mehr angezeigt werden. Öffnen Sie sie erneut, um den neuen Inhalt "
+                        "zu sehen.")
+             .arg(name));
+    emit bookmarksChanged();
 }
 
 void PdfView::paintEvent(QPaintEvent *event)
@@ -435,8 +531,6 @@ void PdfView::paintEvent(QPaintEvent *event)
     if (m_doc->pageCount() <= 0)
         return;
     clearPageCaches();
-    QHash<int, QImage> painted;
-    QHash<int, QRect> parts;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(0, 1);
@@ -450,8 +544,10 @@ void PdfView::paintEvent(QPaintEvent *event)
     const bool hBar = m_hScrollBar->isVisibleTo(this);
     const qint64 wholePagePixels
         = qMin(kWholePagePixels, kWholePageViews * qMax(1, W) * qMax(1, H));
-    bool fileChanged = false;
-    for (auto it = m_pageSlots.constBegin(); it != m_pageSlots.constEnd() && !fileChanged; ++it) {
+    // Pages are drawn by the render thread: what it has not brought yet is white, and a page
+    // out of sight is no longer waited for.
+    QSet<int> inSight;
+    for (auto it = m_pageSlots.constBegin(); it != m_pageSlots.constEnd(); ++it) {
         const int i = it.key();
         const int y = it->top;
         const int h = it->height;
@@ -461,21 +557,16 @@ void PdfView::paintEvent(QPaintEvent *event)
         const int left = qMax(m_sideMargin, (W - w - (vBar ? kBar : 0)) / 2);
         const int x0 = left - hv;
         const int y0 = y - v;
-        QImage image;
         QPoint at(x0, y0);
-        if (qint64(w) * h > wholePagePixels) {
-            // The painter is moved down a pixel: the view's top row shows the page's row above.
-            const QRect visible = QRect(0, 0, w, h) & QRect(-x0, -y0 - 1, W, H);
-            image = pagePart(i, visible, &fileChanged);
-            if (!image.isNull())
-                parts.insert(i, visible);
-            at += visible.topLeft();
-        } else {
-            image = pageImage(i, &fileChanged);
-        }
-        if (image.isNull())
-            continue; // the page keeps its place, left empty
-        painted.insert(i, image);
+        // The painter is moved down a pixel: the view's top row shows the page's row above.
+        const QRect visible = qint64(w) * h > wholePagePixels
+                                  ? QRect(0, 0, w, h) & QRect(-x0, -y0 - 1, W, H)
+                                  : QRect();
+        inSight.insert(i);
+        QRect shownPart;
+        const QImage image = shownImage(i, visible, &shownPart);
+        at += shownPart.topLeft();
+        p.fillRect(QRect(x0, y0, w, h) & QRect(0, -1, W, H + 1), Qt::white);
 
         if (v - y < h) {
             p.setPen(QColor(100, 100, 100));
@@ -489,10 +580,9 @@ void PdfView::paintEvent(QPaintEvent *event)
             emit pageChanged(i);
         }
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (m_grayscale)
-            p.drawImage(at, image.convertToFormat(QImage::Format_Grayscale8));
-        else
-            p.drawImage(at, image);
+        // Until it is drawn the page keeps its place, white.
+        if (!image.isNull())
+            p.drawImage(at, m_grayscale ? image.convertToFormat(QImage::Format_Grayscale8) : image);
         m_visiblePages << i;
 
         drawMarks(p, i, x0, y0, left, hv, w);
@@ -515,21 +605,23 @@ void PdfView::paintEvent(QPaintEvent *event)
         p.setBrush(savedBrush);
     }
     p.end();
-    if (fileChanged) {
-        // The file was overwritten while shown: its pages no longer match what was opened.
-        const QString name = QFileInfo(m_fileName).fileName();
-        qDebug().noquote() << "PdfView: file changed while shown: " + m_fileName;
-        fail(QStringLiteral(
-                 "Die Datei „%1“ wurde verändert, während sie angezeigt wurde, und kann "
-                 "nicht mehr angezeigt werden. Öffnen Sie sie erneut, um den neuen Inhalt "
-                 "zu sehen.")
-                 .arg(name));
-        emit bookmarksChanged();
-        return;
-    }
     // Only the images of the pages in sight are kept for the next paint.
-    m_pageImages = painted;
-    m_pageParts = parts;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (inSight.contains(it.key())) {
+            ++it;
+        } else {
+            it.value()->stopNow();
+            it = m_pending.erase(it);
+        }
+    }
+    for (auto it = m_pageImages.begin(); it != m_pageImages.end();) {
+        if (inSight.contains(it.key())) {
+            ++it;
+        } else {
+            m_pageParts.remove(it.key());
+            it = m_pageImages.erase(it);
+        }
+    }
 }
 
 void PdfView::drawMarks(QPainter &p, int page, int x, int y, int left, int hv, int w)

@@ -3,6 +3,7 @@
 
 #include "pdfdocstate.h"
 #include "pdftextindex.h"
+#include "renderthread.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -22,6 +23,46 @@ class QTimer;
 class QTreeWidgetItem;
 
 namespace P5 {
+
+// What the view's render thread draws from: the bytes of the document as the view opened it
+// (read from its file then, or a copy of those handed in), and the password. The thread opens a
+// document of its own.
+struct PdfPageSource
+{
+    QByteArray data;
+    QString password;
+};
+
+// The render thread's document, opened at its first page and kept for the next ones; only the
+// render thread touches it.
+struct PdfPageDocument
+{
+    std::shared_ptr<const PdfPageSource> source;
+    PdfDocState doc;
+    bool opened = false;
+};
+
+// One page to draw, whole or the part in sight. The view cancels it when it is no longer wanted
+// (out of sight, another layout, another document, the view closed); the drawing then stops.
+class PdfPageTask : public Platform::RenderTask
+{
+public:
+    void run() override;
+    void stopNow()
+    {
+        cancel.store(true);
+        stop.stop();
+    }
+
+    std::shared_ptr<const PdfPageSource> source;
+    std::shared_ptr<PdfPageDocument> document;
+    int resolution = 72;
+    int rotation = 0;
+    QRect part; // null for the whole page
+    PdfDrawStop stop;
+    QImage image;  // set by the render thread
+    QString error; // "load" or "draw" when it could not be drawn
+};
 
 // Shows a PDF document as one continuous column of pages, laid out at one resolution, with its
 // own two scroll bars. Fits the column to the width or to one whole page, follows links, marks
@@ -85,6 +126,15 @@ public:
     bool markAllText(const QString &term);
     void buildTextIndex();
     const PdfTextIndex &textIndex() const { return m_text; }
+    // Pages handed to the render thread and not yet shown. Pages are drawn off the window's
+    // thread; until a page arrives its place shows white.
+    int pendingPages() const { return m_pending.size(); }
+    // Called in the render thread before each page; see Platform::RenderThread::setHook.
+    static Platform::RenderThread::Hook setRenderHook(Platform::RenderThread::Hook hook)
+    {
+        return Platform::RenderThread::setHook(std::move(hook));
+    }
+
     // Scrolls so that all marks are in sight; false without marks.
     bool updateMarkRange();
 
@@ -147,11 +197,16 @@ private:
     // A page that could not be rendered: true when the file was changed underneath the document
     // (the caller then fails the view); otherwise the page is logged once and left empty.
     bool noteRenderFailure(int page, const QString &error);
-    QImage pagePart(int page, const QRect &visible, bool *fileChanged);
+    // The image of the page (or of its part in sight) as far as the render thread has drawn it;
+    // hands the page to the thread when the image in hand is not the one wanted.
+    QImage shownImage(int page, const QRect &part, QRect *shownPart);
+    void requestPage(int page, const QRect &part);
+    void pageRendered(const Platform::RenderTaskPtr &task);
+    void cancelPending();
+    void failChanged();
     void clearPageCaches();
     int fitPage(int viewHeight) const;
     float widthFactor(int viewWidth) const;
-    QImage pageImage(int page, bool *fileChanged);
     void drawMarks(QPainter &p, int page, int x, int y, int left, int hv, int w);
     void drawLabels(QPainter &p, int page, int x, int y, int w, int h);
     int anchorY(int page, double pageY);
@@ -175,6 +230,10 @@ private:
     // or of a large page only the part that was in sight (its rectangle in m_pageParts).
     QHash<int, QImage> m_pageImages;
     QHash<int, QRect> m_pageParts;
+    QHash<int, std::shared_ptr<PdfPageTask>> m_pending;
+    std::shared_ptr<const PdfPageSource> m_source;
+    std::shared_ptr<PdfPageDocument> m_renderDocument;
+    Platform::RenderThread *m_renderThread = nullptr;
     QString m_failure;
     QString m_fileName;
     bool m_fromFile = false;

@@ -179,6 +179,61 @@ QByteArray zlib(const QByteArray &in)
     return qCompress(in, 9).mid(4); // a zlib stream after Qt's length
 }
 
+// The ASCII forms of PDF filters: hexadecimal digits ended by ">", and groups of five characters
+// for four bytes ended by "~>".
+QByteArray asciiHex(const QByteArray &in)
+{
+    return in.toHex() + '>';
+}
+
+QByteArray ascii85(const QByteArray &in)
+{
+    QByteArray out;
+    for (int at = 0; at < in.size(); at += 4) {
+        const QByteArray group = in.mid(at, 4);
+        quint32 value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = value * 256 + (i < group.size() ? quint8(group.at(i)) : 0);
+        char digits[5];
+        for (int i = 4; i >= 0; --i) {
+            digits[i] = char('!' + value % 85);
+            value /= 85;
+        }
+        out.append(digits, group.size() + 1);
+    }
+    return out + "~>";
+}
+
+// A JPEG 2000 codestream's start: its size marker declares a grid of width x height.
+QByteArray jpxCodestream(quint32 width, quint32 height)
+{
+    QByteArray out("\xff\x4f\xff\x51\x00\x29\x00\x00", 8);
+    for (quint32 value : {width, height, 0u, 0u, width, height, 0u, 0u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(value >> shift);
+    return out + QByteArray(20, '\0');
+}
+
+// A JBIG2 stream of one page information segment for a page of width x height.
+QByteArray jbig2Page(quint32 width, quint32 height)
+{
+    QByteArray out("\x00\x00\x00\x00\x30\x00\x01\x00\x00\x00\x13", 11);
+    for (quint32 value : {width, height, 0u, 0u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(value >> shift);
+    return out + QByteArray(3, '\0');
+}
+
+// Bytes that do not unpack, as an encrypted stream's look to anyone without its key.
+QByteArray cipherBytes(int bytes)
+{
+    QByteArray out(bytes, Qt::Uninitialized);
+    QRandomGenerator random(11);
+    for (char &c : out)
+        c = char(random.generate());
+    return out;
+}
+
 QPair<QByteArray, QByteArray> packed(const QByteArray &filter, const QByteArray &data,
                                      const QByteArray &length = QByteArray())
 {
@@ -379,6 +434,29 @@ private slots:
             << streamsPdf({packed("[/FlateDecode /RunLengthDecode]", zlib(runBomb))}) << true;
         QTest::newRow("Flate within LZW")
             << streamsPdf({packed("[/LZWDecode /FlateDecode]", lzw(zlib(spaces)))}) << true;
+        // ASCII layers between others: every layer is decoded through its chain and counted.
+        QTest::newRow("Flate, ASCII85, Flate")
+            << streamsPdf({packed("[/FlateDecode /ASCII85Decode /FlateDecode]", zlib(ascii85(bomb)))})
+            << true;
+        QTest::newRow("Flate, ASCII85, Flate, length confirmed")
+            << streamsPdf({packed("[/Fl /A85 /Fl]", zlib(ascii85(bomb)))}) << true;
+        QTest::newRow("ASCIIHex, Flate")
+            << streamsPdf({packed("[/ASCIIHexDecode /FlateDecode]", asciiHex(bomb))}) << true;
+        QTest::newRow("ASCIIHex alone") << streamsPdf({packed("/AHx", asciiHex(bomb))}) << false;
+        QTest::newRow("ASCII85 of an ordinary stream, Flate")
+            << streamsPdf({packed("[/A85 /Fl]", ascii85(packedSpaces(kCap / 2)))}) << false;
+        // An encrypted document's streams cannot be unpacked without its key: each counts by the
+        // most its filters give per byte (Flate: 1032).
+        const QByteArray encrypted = "/Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 >> /Size";
+        QTest::newRow("encrypted, a stream that may unpack beyond the limit")
+            << streamsPdf({flate(cipherBytes(int(kCap / 1032) + 1))}).replace("/Size", encrypted)
+            << true;
+        QTest::newRow("encrypted, a stream within the limit")
+            << streamsPdf({flate(cipherBytes(int(kCap / 1032) - 1))}).replace("/Size", encrypted)
+            << false;
+        QTest::newRow("encrypted, packed twice")
+            << streamsPdf({packed("[/Fl /Fl]", cipherBytes(8))}).replace("/Size", encrypted)
+            << true;
         QTest::newRow("ordinary document")
             << streamsPdf({flate(packedSpaces(kCap / 2)), {"/Length 5", "0 g f"}}) << false;
     }
@@ -469,23 +547,100 @@ private slots:
                  QStringList());
     }
 
-    // A scan of twelve pages at 300 dpi in colour, packed without loss: each page's image
-    // unpacks to some 26 MB, more than the stream limit over all of them, and the readers draw
-    // one page at a time. One page beyond the stream limit is refused.
+    // A scan at 300 dpi in colour, packed without loss: each page's image unpacks to some 26 MB,
+    // a document of fifty pages to 1.3 GB, and the readers draw one page at a time. It opens,
+    // its pages' dictionaries written as objects of their own or within an object stream. A
+    // page drawing more than the stream limit from images each within it is refused, and so is
+    // a stream beyond it.
+    void scannedPagesAreBoundedOneByOne_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("imagesPerPage");
+        QTest::addColumn<bool>("objectStream");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<PdfClaims::Refusal>("refusal");
+        using R = PdfClaims::Refusal;
+        QTest::newRow("fifty pages") << 50 << 1 << false << false << R::None;
+        QTest::newRow("fifty pages, dictionaries in an object stream")
+            << 50 << 1 << true << false << R::None;
+        // A link on each page to the next one: the pages reach each other, each drawn alone.
+        QTest::newRow("twelve pages linked one to the next") << 12 << 1 << false << true << R::None;
+        QTest::newRow("one page of twelve images") << 1 << 12 << false << false << R::UnpacksTooMuch;
+        QTest::newRow("one page of twelve images, dictionaries in an object stream")
+            << 1 << 12 << true << false << R::UnpacksTooMuch;
+    }
     void scannedPagesAreBoundedOneByOne()
     {
+        QFETCH(int, pages);
+        QFETCH(int, imagesPerPage);
+        QFETCH(bool, objectStream);
+        QFETCH(bool, linked);
+        QFETCH(PdfClaims::Refusal, refusal);
         const qint64 page = qint64(2480) * 3508 * 3;
-        const QByteArray packedPage = packedSpaces(page);
-        const QByteArray image = "/Type /XObject /Subtype /Image /Width 2480 /Height 3508 "
-                                 "/ColorSpace /DeviceRGB /BitsPerComponent 8";
-        QList<QPair<QByteArray, QByteArray>> pages;
-        for (int i = 0; i < 12; ++i)
-            pages << QPair<QByteArray, QByteArray>{image + " " + flate(packedPage).first, packedPage};
-        const QByteArray scan = streamsPdf(pages);
+        const QByteArray &packedPage = packedSpaces(page);
+        // Objects: 1 catalog, 2 page tree, then per page its dictionary, its content and its
+        // images; the dictionaries of catalog, tree and pages stand in an object stream when asked.
+        QList<QPair<int, QByteArray>> dictionaries;
+        QByteArray streams;
+        QByteArray kids;
+        int next = 4; // 3 is the object stream
+        for (int i = 0; i < pages; ++i) {
+            const int pageNumber = next++;
+            const int content = next++;
+            QByteArray xobjects;
+            QByteArray draw;
+            for (int k = 0; k < imagesPerPage; ++k) {
+                const int image = next++;
+                xobjects += "/Im" + QByteArray::number(k) + " " + QByteArray::number(image) + " 0 R ";
+                draw += "q 595 0 0 842 0 0 cm /Im" + QByteArray::number(k) + " Do Q ";
+                streams += QByteArray::number(image) + " 0 obj\n<< /Type /XObject /Subtype /Image "
+                           "/Width 2480 /Height 3508 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                           "/Length " + QByteArray::number(packedPage.size())
+                           + " /Filter /FlateDecode >>\nstream\n" + packedPage + "\nendstream\nendobj\n";
+            }
+            streams += QByteArray::number(content) + " 0 obj\n<< /Length "
+                       + QByteArray::number(draw.size()) + " >>\nstream\n" + draw
+                       + "\nendstream\nendobj\n";
+            // The next page's dictionary is the object after this page's images.
+            const QByteArray link = linked && i + 1 < pages
+                                        ? "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] "
+                                          "/Dest [" + QByteArray::number(next) + " 0 R /Fit] >>] "
+                                        : QByteArray();
+            dictionaries << qMakePair(pageNumber, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
+                                                  "/Resources << /XObject << " + xobjects + ">> >> "
+                                                  + link + "/Contents " + QByteArray::number(content)
+                                                  + " 0 R >>");
+            kids += QByteArray::number(pageNumber) + " 0 R ";
+        }
+        dictionaries.prepend(qMakePair(2, "<< /Type /Pages /Kids [" + kids + "] /Count "
+                                              + QByteArray::number(pages) + " >>"));
+        dictionaries.prepend(qMakePair(1, QByteArray("<< /Type /Catalog /Pages 2 0 R >>")));
+        QByteArray scan("%PDF-1.5\n");
+        if (objectStream) {
+            QByteArray header;
+            QByteArray body;
+            for (const auto &d : dictionaries) {
+                header += QByteArray::number(d.first) + " " + QByteArray::number(body.size()) + " ";
+                body += d.second + "\n";
+            }
+            const QByteArray packedObjects = zlib(header + body);
+            scan += "3 0 obj\n<< /Type /ObjStm /N " + QByteArray::number(dictionaries.size())
+                    + " /First " + QByteArray::number(header.size()) + " /Length "
+                    + QByteArray::number(packedObjects.size()) + " /Filter /FlateDecode >>\nstream\n"
+                    + packedObjects + "\nendstream\nendobj\n";
+        } else {
+            for (const auto &d : dictionaries)
+                scan += QByteArray::number(d.first) + " 0 obj\n" + d.second + "\nendobj\n";
+        }
+        scan += streams + "trailer << /Root 1 0 R /Size " + QByteArray::number(next) + " >>\n%%EOF\n";
+
         const PdfClaims::Findings findings = PdfClaims::readFindings(scan.constData(), scan.size());
-        QVERIFY(findings.unpacked > PdfClaims::kMaxInflatedBytes);
         QCOMPARE(findings.largestStream, page);
-        QCOMPARE(PdfClaims::refusal(scan.constData(), scan.size()), PdfClaims::Refusal::None);
+        QCOMPARE(findings.unpacked > PdfClaims::kMaxInflatedBytes, pages * imagesPerPage > 9);
+        QCOMPARE(findings.largestPage >= page * imagesPerPage, true);
+        QCOMPARE(PdfClaims::refusal(scan.constData(), scan.size()), refusal);
+        if (refusal == PdfClaims::Refusal::None)
+            QVERIFY(findings.largestPage < 2 * page);
 
         const QByteArray beyond = PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1);
         QCOMPARE(PdfClaims::refusal(beyond.constData(), beyond.size()),
@@ -557,6 +712,34 @@ private slots:
             << qint64(20000) * 20000 << R::UnpacksTooMuch;
         const QByteArray twoImages = "BI /W 20000 /H 2 /BPC 8 /CS /G ID xx EI "
                                      "BI /H 20000 /W 2 /BPC 8 /CS /G ID xx EI";
+        // The sizes JBIG2 and JPEG 2000 data declare in their own headers, whatever the
+        // dictionary says: the decoders allocate by them.
+        const QByteArray small = "/Subtype /Image /Width 10 /Height 10 /BitsPerComponent 8 ";
+        QTest::newRow("JPEG 2000 codestream larger than its dictionary")
+            << streamsPdf({{small + packed("/JPXDecode", jpxCodestream(20000, 20000)).first,
+                            jpxCodestream(20000, 20000)}})
+            << qint64(5) << qint64(20000) * 20000 << R::UnpacksTooMuch;
+        QTest::newRow("JPEG 2000 file, image header larger than its dictionary")
+            << streamsPdf({{small + packed("/JPXDecode", "").first.replace("/Length 0", "/Length 9 0 R"),
+                            QByteArray("\x00\x00\x00\x0cjP  \r\n\x87\n\x00\x00\x00\x16ihdr"
+                                       "\x00\x00\x4e\x20\x00\x00\x4e\x20\x00\x03\x07\x07\x00\x00",
+                                       34)}})
+                   + "9 0 obj 34 endobj\n"
+            << qint64(10) << qint64(20000) * 20000 << R::UnpacksTooMuch;
+        QTest::newRow("JPEG 2000 codestream as its dictionary says")
+            << streamsPdf({{"/Subtype /Image /Width 2480 /Height 3508 /BitsPerComponent 8 "
+                                + packed("/JPXDecode", jpxCodestream(2480, 3508)).first,
+                            jpxCodestream(2480, 3508)}})
+            << qint64(5) << qint64(2480) * 3508 << R::None;
+        QTest::newRow("JBIG2 page larger than its dictionary")
+            << streamsPdf({{small + packed("/JBIG2Decode", jbig2Page(20000, 20000)).first,
+                            jbig2Page(20000, 20000)}})
+            << qint64(5) << qint64(20000) * 20000 << R::UnpacksTooMuch;
+        QTest::newRow("JBIG2 page as its dictionary says")
+            << streamsPdf({{"/Subtype /Image /Width 2480 /Height 3508 /BitsPerComponent 1 "
+                                + packed("/JBIG2Decode", jbig2Page(2480, 3508)).first,
+                            jbig2Page(2480, 3508)}})
+            << qint64(5) << qint64(2480) * 3508 << R::None;
         QTest::newRow("two inline images, packed")
             << streamsPdf({flate(zlib(twoImages))}) << qint64(5) << qint64(40000) << R::None;
     }

@@ -14,6 +14,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,6 +76,41 @@ bool showDocument(PdfView &view, const QSize &size, const QByteArray &pdf)
     view.resize(size);
     view.show();
     return QTest::qWaitForWindowExposed(&view) && view.loadFromBytes(&pdf);
+}
+
+// Paints the view until the render thread has brought every page in sight: pages are drawn off
+// the window's thread and show white until they arrive.
+bool drawn(PdfView &view)
+{
+    for (int round = 0; round < 5; ++round) {
+        view.repaint();
+        if (!QTest::qWaitFor([&view] { return view.pendingPages() == 0; }, 30000))
+            return false;
+        view.repaint();
+        if (view.pendingPages() == 0)
+            return true;
+    }
+    return false;
+}
+
+// One page that takes minutes to draw: 5000 times a form of 2000 thick lines.
+QByteArray slowPage()
+{
+    QByteArray form;
+    for (int i = 0; i < 2000; ++i)
+        form += "20 w " + QByteArray::number(i % 600) + " 0 m " + QByteArray::number(600 - i % 600)
+                + " 800 l S\n";
+    QByteArray page;
+    for (int i = 0; i < 5000; ++i)
+        page += "q /F Do Q\n";
+    return exactPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] "
+                     "/Resources << /XObject << /F 5 0 R >> >> /Contents 4 0 R >>",
+                     "<< /Length " + QByteArray::number(page.size()) + " >> stream\n" + page
+                         + "\nendstream",
+                     "<< /Type /XObject /Subtype /Form /BBox [0 0 600 800] /Length "
+                         + QByteArray::number(form.size()) + " >> stream\n" + form + "\nendstream"});
 }
 
 bool resetPeak()
@@ -202,17 +241,32 @@ private slots:
             if (change == 1)
                 f.write(PdfFixtures::kitPdf(2));
         }
+        // Lines come from the render thread too.
         static QStringList logged;
+        static QMutex loggedMutex;
         logged.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
-        for (int page = 1; page <= 20; ++page) {
+            [](QtMsgType, const QMessageLogContext &, const QString &text) {
+                QMutexLocker lock(&loggedMutex);
+                logged << text;
+            });
+        // Each page in sight is drawn by the render thread, which finds the file changed.
+        for (int page = 1; page <= 20 && view->failureText().isEmpty(); ++page) {
             view->gotoPage(page);
             view->repaint();
+            QVERIFY(QTest::qWaitFor(
+                [view] { return view->pendingPages() == 0 || !view->failureText().isEmpty(); },
+                30000));
         }
-        const int linesAfterPaging = logged.size();
-        for (int i = 0; i < 5; ++i)
+        int linesAfterPaging = 0;
+        {
+            QMutexLocker lock(&loggedMutex);
+            linesAfterPaging = logged.size();
+        }
+        for (int i = 0; i < 5; ++i) {
             view->repaint();
+            QTest::qWait(20);
+        }
         qInstallMessageHandler(previous);
 
         QVERIFY2(
@@ -346,6 +400,7 @@ private slots:
         QCOMPARE(view.resolution(), 54);
         QVERIFY(view.pageSlots().value(1).width > 10000);
         // The black square at the page's top left is in sight, the white page right of it too.
+        QVERIFY(drawn(view));
         const QImage shot = view.grab().toImage();
         const int left = view.pageLeft(1);
         const int top = view.pageSlots().value(1).top;
@@ -381,12 +436,13 @@ private slots:
         QCOMPARE(view.visiblePages(), QList<int>{1});
         QVERIFY(view.pageSlots().value(1).height > 50000);
         // The black square at the page's top is in sight (the page is narrower than it).
+        QVERIFY(drawn(view));
         const QImage shot = view.grab().toImage();
         QCOMPARE(shot.pixelColor(view.pageLeft(1) + 20, view.pageSlots().value(1).top + 20),
                  QColor(Qt::black));
         // Scrolled into the white middle of the page, the page reaches the view's top pixel row.
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        view.repaint();
+        QVERIFY(drawn(view));
         QCOMPARE(view.grab().toImage().pixelColor(view.pageLeft(1) + 20, 0), QColor(Qt::white));
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         view.repaint();
@@ -411,7 +467,7 @@ private slots:
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         view.repaint();
         view.resize(1000, 1000);
-        view.repaint();
+        QVERIFY(drawn(view));
         QCOMPARE(view.visiblePages(), QList<int>{1});
         const int bottom = view.pageSlots().value(1).top + view.pageSlots().value(1).height
                            - view.verticalScrollBar()->value();
@@ -421,6 +477,46 @@ private slots:
         // Fitted to the larger window (the middle of the view below the page's end), the page
         // needs no scroll bar of the small one.
         QVERIFY(!view.verticalScrollBar()->isVisibleTo(&view));
+    }
+
+    // A page that takes minutes to draw: the render thread draws it, so the window answers its
+    // events meanwhile (a timer runs while the page is in hand); each zoom and the closing of the
+    // document stop the drawing in hand, and the thread takes the next page at once.
+    void slowPageIsDrawnOffTheWindowThread()
+    {
+        QAtomicInt entered = 0;
+        QAtomicPointer<QThread> thread = nullptr;
+        const Platform::RenderThread::Hook previous
+            = PdfView::setRenderHook([&entered, &thread](int) {
+                  thread.storeRelease(QThread::currentThread());
+                  entered.fetchAndAddOrdered(1);
+              });
+        auto restore = qScopeGuard([&previous] { PdfView::setRenderHook(previous); });
+        {
+            PdfView view;
+            QVERIFY(showDocument(view, QSize(500, 600), slowPage()));
+            view.repaint();
+            QTRY_VERIFY(entered.loadAcquire() > 0);
+            QVERIFY(thread.loadAcquire() != QThread::currentThread());
+            for (int i = 0; i < 3; ++i) {
+                const int before = entered.loadAcquire();
+                bool timerRan = false;
+                QTimer::singleShot(0, &view, [&timerRan] { timerRan = true; });
+                QTRY_VERIFY(timerRan);
+                QCOMPARE(view.pendingPages(), 1);
+                view.setZoom(1.0f + 0.25f * float(i + 1));
+                view.init();
+                view.repaint();
+                QTRY_VERIFY(entered.loadAcquire() > before);
+            }
+            QByteArray other = PdfFixtures::kitPdf(1);
+            QVERIFY(view.loadFromBytes(&other));
+            QVERIFY(drawn(view));
+            QCOMPARE(view.grab().toImage().pixelColor(view.pageLeft(1) + 5,
+                                                      view.pageSlots().value(1).top + 5),
+                     QColor(Qt::white));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Platform::RenderThread::retiredThreads(), 0, 30000);
     }
 };
 

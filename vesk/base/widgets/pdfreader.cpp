@@ -38,9 +38,10 @@ QString pdfDataRefusal(const QByteArray &data)
             .arg(PdfClaims::kMaxObjects);
     case PdfClaims::Refusal::UnpacksTooMuch:
         // The reader unpacks a page's content and images whole for every tile it draws.
-        return QStringLiteral("Die PDF-Datei enthält einen gepackten Inhalt von mehr als %1 MB, "
-                              "gepackte Inhalte von zusammen mehr als %2 MB oder ein Bild von mehr "
-                              "als %3 Millionen Bildpunkten; sie wird nicht geöffnet.")
+        return QStringLiteral("Die PDF-Datei enthält einen gepackten Inhalt oder eine Seite von "
+                              "mehr als %1 MB, gepackte Inhalte von zusammen mehr als %2 MB oder "
+                              "ein Bild von mehr als %3 Millionen Bildpunkten; sie wird nicht "
+                              "geöffnet.")
             .arg(PdfClaims::kMaxInflatedBytes / (1024 * 1024))
             .arg(PdfClaims::kMaxDocumentInflatedBytes / (1024 * 1024))
             .arg(PdfClaims::kMaxImagePixels / 1000000);

@@ -16,10 +16,7 @@
 #include <QStyle>
 #include <QScrollBar>
 #include <QTextStream>
-#include <QThread>
-#include <QPointer>
 #include <QSet>
-#include <mutex>
 
 namespace {
 
@@ -42,35 +39,6 @@ PPdfView::PrintDialogHook &printDialogHook()
 {
     static PPdfView::PrintDialogHook hook;
     return hook;
-}
-
-std::mutex &renderHookMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-PPdfView::RenderHook &renderHook()
-{
-    static PPdfView::RenderHook hook;
-    return hook;
-}
-
-// Render threads of closed views: the view does not wait for the tile in hand (one drawing
-// operation of a hostile page can take long); they end on their own and are waited for when the
-// program ends, before the reader library goes.
-QList<QPointer<QThread>> &retiredThreads()
-{
-    static QList<QPointer<QThread>> threads;
-    return threads;
-}
-
-void waitForRetiredThreads()
-{
-    for (const QPointer<QThread> &thread : qAsConst(retiredThreads()))
-        if (thread)
-            thread->wait();
-    retiredThreads().clear();
 }
 
 std::unique_ptr<PdfReaderDocument> openDocument(const QByteArray &data, const QString &owner,
@@ -108,71 +76,31 @@ PPdfView::~PPdfView()
     stopRenderer();
 }
 
-void PdfTileRenderer::render(const PdfTileJobPtr &job)
+void PdfTileTask::run()
 {
-    if (!job->cancel.load()) {
-        PPdfView::RenderHook hook;
-        {
-            std::lock_guard<std::mutex> lock(renderHookMutex());
-            hook = renderHook();
-        }
-        if (hook)
-            hook(job->page);
+    if (document->source != source) {
+        document->doc.reset();
+        document->source = source;
+        if (source)
+            document->doc = openPdfDocument(source->data, source->ownerPassword, source->userPassword);
     }
-    if (job->cancel.load())
-        return; // nobody waits for it
-    if (m_source != job->source) {
-        m_doc.reset();
-        m_source = job->source;
-        if (m_source)
-            m_doc = openPdfDocument(m_source->data, m_source->ownerPassword, m_source->userPassword);
+    if (document->doc && !cancel.load()) {
+        QImage drawn = document->doc->renderPart(page - 1, dpi, part, &cancel);
+        image = (colour || drawn.isNull()) ? drawn : toGrey(drawn);
     }
-    if (m_doc && !job->cancel.load()) {
-        QImage image = m_doc->renderPart(job->page - 1, job->dpi, job->part, &job->cancel);
-        job->image = (job->colour || image.isNull()) ? image : toGrey(image);
-    }
-    if (!job->cancel.load())
-        emit rendered(job);
-}
-
-PPdfView::RenderHook PPdfView::setRenderHook(RenderHook hook)
-{
-    std::lock_guard<std::mutex> lock(renderHookMutex());
-    RenderHook previous = renderHook();
-    renderHook() = std::move(hook);
-    return previous;
-}
-
-int PPdfView::retiredRenderThreads()
-{
-    int running = 0;
-    for (const QPointer<QThread> &thread : qAsConst(retiredThreads()))
-        if (thread && !thread->isFinished())
-            ++running;
-    return running;
 }
 
 void PPdfView::stopRenderer()
 {
     cancelPending();
-    if (!m_renderThread)
-        return;
-    disconnect(m_renderer, nullptr, this, nullptr);
-    // Connected before the thread is told to end, so that its end is never missed.
-    connect(m_renderThread, &QThread::finished, m_renderer, &QObject::deleteLater);
-    connect(m_renderThread, &QThread::finished, m_renderThread, &QObject::deleteLater);
-    m_renderThread->quit();
-    static const bool waitsAtExit = (qAddPostRoutine(waitForRetiredThreads), true);
-    Q_UNUSED(waitsAtExit)
-    retiredThreads().removeAll(QPointer<QThread>());
-    retiredThreads().append(m_renderThread);
+    delete m_renderThread;
     m_renderThread = nullptr;
-    m_renderer = nullptr;
+    m_tileDocument.reset();
 }
 
 void PPdfView::cancelPending()
 {
-    for (const PdfTileJobPtr &job : qAsConst(m_pending))
+    for (const std::shared_ptr<PdfTileTask> &job : qAsConst(m_pending))
         job->cancel.store(true);
     m_pending.clear();
 }
@@ -183,32 +111,26 @@ void PPdfView::requestTile(int page, int column, int row, const QRect &part)
     if (m_pending.contains(key) || !m_source)
         return;
     if (!m_renderThread) {
-        static const int registered = qRegisterMetaType<PdfTileJobPtr>();
-        Q_UNUSED(registered)
-        m_renderThread = new QThread;
-        m_renderThread->setObjectName(QStringLiteral("PDF-Seiten"));
-        m_renderer = new PdfTileRenderer;
-        m_renderer->moveToThread(m_renderThread);
-        connect(m_renderer, &PdfTileRenderer::rendered, this, &PPdfView::tileRendered,
-                Qt::QueuedConnection);
-        m_renderThread->start();
+        m_renderThread = new Platform::RenderThread(QStringLiteral("PDF-Seiten"));
+        m_tileDocument = std::make_shared<PdfTileDocument>();
+        connect(m_renderThread, &Platform::RenderThread::done, this, &PPdfView::tileRendered);
     }
-    auto job = std::make_shared<PdfTileJob>();
-    job->source = m_source;
-    job->page = page;
-    job->column = column;
-    job->row = row;
-    job->dpi = 72.0 * pixelsPerPoint();
-    job->part = part;
-    job->colour = m_colour;
-    m_pending.insert(key, job);
-    PdfTileRenderer *renderer = m_renderer;
-    QMetaObject::invokeMethod(renderer, [renderer, job] { renderer->render(job); },
-                              Qt::QueuedConnection);
+    auto task = std::make_shared<PdfTileTask>();
+    task->source = m_source;
+    task->document = m_tileDocument;
+    task->page = page;
+    task->column = column;
+    task->row = row;
+    task->dpi = 72.0 * pixelsPerPoint();
+    task->part = part;
+    task->colour = m_colour;
+    m_pending.insert(key, task);
+    m_renderThread->post(task);
 }
 
-void PPdfView::tileRendered(const PdfTileJobPtr &job)
+void PPdfView::tileRendered(const Platform::RenderTaskPtr &done)
 {
+    const auto job = std::static_pointer_cast<PdfTileTask>(done);
     const TileKey key{job->page, job->column, job->row};
     // Only the tile the view still waits for: an older one of the same place was cancelled.
     if (m_pending.value(key) != job)

@@ -6,13 +6,14 @@
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+
+#include "renderthread.h"
 #include <atomic>
 #include <functional>
 #include <memory>
 
 class PdfReaderDocument;
 class QPrinter;
-class QThread;
 class progressBar;
 
 // What the view's render thread draws from: its own copy of the bytes (a document of the reader is
@@ -24,37 +25,30 @@ struct PdfTileSource
     QByteArray userPassword;
 };
 
+// The document the render thread draws from, opened there at its first tile and kept for the
+// next ones; only the render thread touches it.
+struct PdfTileDocument
+{
+    std::shared_ptr<const PdfTileSource> source;
+    std::unique_ptr<PdfReaderDocument> doc;
+};
+
 // One tile to draw: the part of a page at a resolution. The view sets cancel when the tile is no
 // longer wanted (out of sight, another zoom or colour, other data, the view closed); the drawing
 // then stops and nothing is shown.
-struct PdfTileJob
+class PdfTileTask : public Platform::RenderTask
 {
+public:
+    void run() override;
+
     std::shared_ptr<const PdfTileSource> source;
-    int page = 0; // 1-based
+    std::shared_ptr<PdfTileDocument> document;
     int column = 0;
     int row = 0;
     double dpi = 72;
     QRect part;
     bool colour = true;
-    std::atomic<bool> cancel{false};
     QImage image; // set by the render thread
-};
-using PdfTileJobPtr = std::shared_ptr<PdfTileJob>;
-Q_DECLARE_METATYPE(PdfTileJobPtr)
-
-// Lives in the view's render thread and draws the tiles it is handed, one after the other.
-class PdfTileRenderer : public QObject
-{
-    Q_OBJECT
-public:
-    void render(const PdfTileJobPtr &job);
-
-signals:
-    void rendered(const PdfTileJobPtr &job);
-
-private:
-    std::shared_ptr<const PdfTileSource> m_source;
-    std::unique_ptr<PdfReaderDocument> m_doc;
 };
 
 // Shows the pages of one PDF one below the other. The view owns a copy of the PDF bytes and the
@@ -108,11 +102,11 @@ public:
 
     // Called in the render thread before each tile with its page (1-based); for tests that need a
     // page to take its time. Returns the previous hook.
-    using RenderHook = std::function<void(int page)>;
-    static RenderHook setRenderHook(RenderHook hook);
+    using RenderHook = Platform::RenderThread::Hook;
+    static RenderHook setRenderHook(RenderHook hook) { return Platform::RenderThread::setHook(std::move(hook)); }
     // Render threads of views that are gone and still finishing a tile (they stop within a few
     // drawing operations).
-    static int retiredRenderThreads();
+    static int retiredRenderThreads() { return Platform::RenderThread::retiredThreads(); }
 
     // Prints through a printer that is already set up: every page (page -1) or one page (>= 1),
     // rendered as images, as one job. colour false prints grey. Returns "" or the German reason.
@@ -177,7 +171,7 @@ private:
     // Cancels every tile handed to the render thread; none of them is shown.
     void cancelPending();
     void requestTile(int page, int column, int row, const QRect &part);
-    void tileRendered(const PdfTileJobPtr &job);
+    void tileRendered(const Platform::RenderTaskPtr &task);
     void stopRenderer();
 
     QByteArray m_data;
@@ -214,8 +208,8 @@ private:
     }
     mutable QHash<TileKey, QImage> m_cache;
     mutable qint64 m_cacheBytes = 0;
-    QHash<TileKey, PdfTileJobPtr> m_pending;
+    QHash<TileKey, std::shared_ptr<PdfTileTask>> m_pending;
     std::shared_ptr<const PdfTileSource> m_source;
-    QThread *m_renderThread = nullptr;
-    PdfTileRenderer *m_renderer = nullptr;
+    std::shared_ptr<PdfTileDocument> m_tileDocument;
+    Platform::RenderThread *m_renderThread = nullptr;
 };

@@ -520,9 +520,37 @@ QImage PdfDocState::renderPage(int page, double dpi, int rotation, QString *erro
     return renderPagePart(page, dpi, rotation, QRect(0, 0, INT_MAX, INT_MAX), error);
 }
 
-QImage PdfDocState::renderPagePart(int page, double dpi, int rotation, const QRect &clip,
-                                   QString *error)
+struct PdfDrawStop::Cookie
 {
+    fz_cookie cookie;
+};
+
+PdfDrawStop::PdfDrawStop()
+    : d(new Cookie)
+{
+    std::memset(&d->cookie, 0, sizeof(d->cookie));
+}
+
+PdfDrawStop::~PdfDrawStop() = default;
+
+void PdfDrawStop::stop()
+{
+    // MuPDF reads the flag while it draws in another thread, as its cookie is meant to be used.
+    __atomic_store_n(&d->cookie.abort, 1, __ATOMIC_RELEASE);
+}
+
+QImage PdfDocState::renderPagePart(int page, double dpi, int rotation, const QRect &clip,
+                                   QString *error, PdfDrawStop *stop)
+{
+    return drawPagePart(page, dpi, rotation, clip, error, stop ? stop->d.get() : nullptr);
+}
+
+QImage PdfDocState::drawPagePart(int page, double dpi, int rotation, const QRect &clip,
+                                 QString *error, PdfDrawStop::Cookie *stop)
+{
+    fz_cookie *cookie = stop ? &stop->cookie : nullptr;
+    if (cookie && __atomic_load_n(&cookie->abort, __ATOMIC_ACQUIRE))
+        return QImage();
     if (!d->doc || page < 1 || page > m_pageCount || clip.isEmpty())
         return QImage();
     fz_context *ctx = d->ctx;
@@ -554,13 +582,14 @@ QImage PdfDocState::renderPagePart(int page, double dpi, int rotation, const QRe
     fz_var(pix);
     fz_var(dev);
     fz_var(drawn);
+    fz_var(cookie);
     fz_try(ctx)
     {
         // Blue, green, red, alpha: the byte order of a 32-bit ARGB image on this machine.
         pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), part, nullptr, 1);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_page(ctx, p, dev, m, nullptr);
+        fz_run_page(ctx, p, dev, m, cookie);
         fz_close_device(ctx, dev);
         drawn = true;
     }
@@ -570,6 +599,12 @@ QImage PdfDocState::renderPagePart(int page, double dpi, int rotation, const QRe
         fz_drop_page(ctx, p);
     }
     fz_catch(ctx) drawn = false;
+    if (cookie && __atomic_load_n(&cookie->abort, __ATOMIC_ACQUIRE)) {
+        // Stopped: no error of the page, and no half-drawn image.
+        if (pix)
+            fz_drop_pixmap(ctx, pix);
+        return QImage();
+    }
     if (!drawn || !pix) {
         if (pix)
             fz_drop_pixmap(ctx, pix);

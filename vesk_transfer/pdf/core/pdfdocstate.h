@@ -39,6 +39,23 @@ struct PdfOutlineEntry {
     QList<PdfOutlineEntry> children;
 };
 
+// Stops a drawing under way from another thread: MuPDF looks at it between the drawing
+// operations of a page, and the drawing then gives a null image.
+class PdfDrawStop
+{
+public:
+    PdfDrawStop();
+    ~PdfDrawStop();
+    PdfDrawStop(const PdfDrawStop &) = delete;
+    PdfDrawStop &operator=(const PdfDrawStop &) = delete;
+    void stop();
+
+private:
+    friend class PdfDocState;
+    struct Cookie;
+    std::unique_ptr<Cookie> d;
+};
+
 // The MuPDF state of the open document. The object is reused for every document: open*()
 // closes the previous one first. It owns its MuPDF context and keeps its own copy of data handed
 // in as bytes. Page sizes, links and text are read once per page and kept until the document is
@@ -72,9 +89,10 @@ public:
     // loaded or drawn; *error then holds "load" or "draw".
     QImage renderPage(int page, double dpi, int rotation, QString *error = nullptr);
     // Only the part clip (in the pixels of the rendered page, origin at its top left) of the page,
-    // cut to the page; a null image also when nothing of the page lies inside clip.
+    // cut to the page; a null image also when nothing of the page lies inside clip, and when
+    // `stop` is given and stopped before the drawing is done (*error then stays empty).
     QImage renderPagePart(int page, double dpi, int rotation, const QRect &clip,
-                          QString *error = nullptr);
+                          QString *error = nullptr, PdfDrawStop *stop = nullptr);
 
     // The most pages a document is shown with, whatever its page tree claims.
     static constexpr int maxPages = PdfClaims::kMaxPages;
@@ -101,6 +119,8 @@ public:
 
 private:
     bool finishOpen(const QString &password, QString *error);
+    QImage drawPagePart(int page, double dpi, int rotation, const QRect &clip, QString *error,
+                        PdfDrawStop::Cookie *stop);
 
     struct Private;
     std::unique_ptr<Private> d;

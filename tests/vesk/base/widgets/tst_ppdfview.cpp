@@ -201,7 +201,7 @@ private slots:
         // A page's content inflates whole for every tile: a gigabyte took two minutes a tile.
         QTest::newRow("content inflating beyond the limit")
             << PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1)
-            << QStringLiteral("gepackten Inhalt von mehr als 256 MB");
+            << QStringLiteral("gepackten Inhalt oder eine Seite von mehr als 256 MB");
         // The size of an inline image stands in the packed content, or in an object of its own.
         const QByteArray inlineImage = qCompress("BI /W 20000 /H 20000 /BPC 8 /CS /G ID x EI", 9).mid(4);
         QTest::newRow("inline image of 20000 x 20000, packed")
@@ -383,21 +383,65 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Pages are drawn in one place, the render thread's PdfTileRenderer::render: no other code
-    // of the programs calls the reader's renderPart, and what the window's events run (painting,
-    // scrolling, resizing, a tile arriving) never touches the view's document or draws a page.
+    // Pages are drawn in one place per program, the task its view hands its render thread
+    // (Platform::RenderThread): in the practice program PdfTileTask::run, the one caller of the
+    // reader's renderPart; in the transfer program PdfPageTask::run, the one caller of
+    // renderPagePart outside the document class. What the window's events run (painting,
+    // scrolling, resizing, zooming, a page arriving) never touches a document's drawing or text.
+    void onlyTheRenderThreadDrawsTiles_data()
+    {
+        QTest::addColumn<QString>("viewFile");
+        QTest::addColumn<QString>("drawCall");
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QStringList>("allowedFiles");
+        QTest::addColumn<QStringList>("eventPaths");
+        QTest::addColumn<QStringList>("drawing");
+        QTest::newRow("practice program")
+            << QStringLiteral("vesk/base/widgets/ppdfview.cpp") << QStringLiteral("renderPart")
+            << QStringLiteral("PdfTileTask::run") << QStringList()
+            << QStringList{QStringLiteral("PPdfView::paintEvent"), QStringLiteral("PPdfView::scrollContentsBy"),
+                           QStringLiteral("PPdfView::viewportEvent"), QStringLiteral("PPdfView::refit"),
+                           QStringLiteral("PPdfView::updateView"), QStringLiteral("PPdfView::layoutPages"),
+                           QStringLiteral("PPdfView::requestTile"), QStringLiteral("PPdfView::tileRendered"),
+                           QStringLiteral("PPdfView::setZoom"), QStringLiteral("PPdfView::gotoPage")}
+            << QStringList{QStringLiteral("m_doc"), QStringLiteral("renderPart"), QStringLiteral("renderTile"),
+                           QStringLiteral("renderPage"), QStringLiteral("pageImage"), QStringLiteral("printPages")};
+        // The document class's own whole-page drawing calls its part drawing.
+        QTest::newRow("transfer program")
+            << QStringLiteral("vesk_transfer/pdf/pdfview.cpp") << QStringLiteral("renderPagePart")
+            << QStringLiteral("PdfPageTask::run")
+            << QStringList{QStringLiteral("vesk_transfer/pdf/core/pdfdocstate.cpp")}
+            << QStringList{QStringLiteral("PdfView::paintEvent"), QStringLiteral("PdfView::resizeEvent"),
+                           QStringLiteral("PdfView::wheelEvent"), QStringLiteral("PdfView::keyReleaseEvent"),
+                           QStringLiteral("PdfView::mouseMoveEvent"), QStringLiteral("PdfView::init"),
+                           QStringLiteral("PdfView::setSizeFitH"), QStringLiteral("PdfView::setSizeFitHV"),
+                           QStringLiteral("PdfView::gotoPage"), QStringLiteral("PdfView::adjustScrollBars"),
+                           QStringLiteral("PdfView::shownImage"), QStringLiteral("PdfView::requestPage"),
+                           QStringLiteral("PdfView::pageRendered")}
+            << QStringList{QStringLiteral("renderPagePart"), QStringLiteral("renderPage"),
+                           QStringLiteral("printImage"), QStringLiteral("pageText"),
+                           QStringLiteral("buildTextIndex"), QStringLiteral("trace")};
+    }
     void onlyTheRenderThreadDrawsTiles()
     {
+        QFETCH(QString, viewFile);
+        QFETCH(QString, drawCall);
+        QFETCH(QString, task);
+        QFETCH(QStringList, allowedFiles);
+        QFETCH(QStringList, eventPaths);
+        QFETCH(QStringList, drawing);
         int calls = 0;
         QStringList outside;
         QString viewSource;
         for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
             const QString text = CppSource::read(file);
-            if (file.name == QLatin1String("vesk/base/widgets/ppdfview.cpp"))
+            if (file.name == viewFile)
                 viewSource = text;
+            if (allowedFiles.contains(file.name))
+                continue;
             const QList<CppSource::Token> all = CppSource::tokens(text);
             for (int i = 1; i + 1 < all.size(); ++i) {
-                if (all.at(i).kind == CppSource::Token::Word && all.at(i).text == QLatin1String("renderPart")
+                if (all.at(i).kind == CppSource::Token::Word && all.at(i).text == drawCall
                     && (all.at(i - 1).text == QLatin1String("->") || all.at(i - 1).text == QLatin1String("."))
                     && all.at(i + 1).text == QLatin1String("(")) {
                     ++calls;
@@ -407,23 +451,13 @@ private slots:
         }
         QVERIFY(!viewSource.isEmpty());
         const QList<CppSource::Token> tokens = CppSource::tokens(viewSource);
-        const QList<CppSource::Token> render = CppSource::functionBody(tokens, QStringLiteral("PdfTileRenderer::render"));
+        const QList<CppSource::Token> render = CppSource::functionBody(tokens, task);
         int inRender = 0;
         for (const CppSource::Token &t : render)
-            inRender += t.text == QLatin1String("renderPart") ? 1 : 0;
-        QCOMPARE(inRender, 1);
+            inRender += t.text == drawCall ? 1 : 0;
+        QVERIFY2(inRender >= 1, qPrintable(task));
         QVERIFY2(calls == inRender, qPrintable(outside.join(QLatin1Char(' '))));
 
-        const QStringList eventPaths = {
-            QStringLiteral("PPdfView::paintEvent"),    QStringLiteral("PPdfView::scrollContentsBy"),
-            QStringLiteral("PPdfView::viewportEvent"), QStringLiteral("PPdfView::refit"),
-            QStringLiteral("PPdfView::updateView"),    QStringLiteral("PPdfView::layoutPages"),
-            QStringLiteral("PPdfView::requestTile"),   QStringLiteral("PPdfView::tileRendered"),
-            QStringLiteral("PPdfView::setZoom"),       QStringLiteral("PPdfView::gotoPage"),
-        };
-        const QStringList drawing = {QStringLiteral("m_doc"), QStringLiteral("renderPart"),
-                                     QStringLiteral("renderTile"), QStringLiteral("renderPage"),
-                                     QStringLiteral("pageImage"), QStringLiteral("printPages")};
         for (const QString &name : eventPaths) {
             const QList<CppSource::Token> body = CppSource::functionBody(tokens, name);
             QVERIFY2(!body.isEmpty(), qPrintable(name));

@@ -58,6 +58,16 @@ double popplerRender(const QByteArray &pdf, const QList<int> &pages, int dpi, bo
     });
 }
 
+// Waits until the render thread has brought the pages in sight, and paints them.
+void drawn(P5::PdfView &view)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (view.pendingPages() > 0 && wait.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    view.repaint();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,11 +88,12 @@ int main(int argc, char **argv)
         shown->setSizeFitH();
         shown->resize(940, 1000);
         shown->show();
-        // Until the window is exposed and painted.
+        // Until the window is exposed and painted, its pages drawn by the render thread.
         QElapsedTimer wait;
         wait.start();
-        while (shown->visiblePages().isEmpty() && wait.elapsed() < 5000)
+        while ((shown->visiblePages().isEmpty() || shown->pendingPages() > 0) && wait.elapsed() < 5000)
             QApplication::processEvents();
+        shown->repaint();
         firstPages = shown->visiblePages();
         dpi = shown->resolution();
     });
@@ -94,6 +105,7 @@ int main(int argc, char **argv)
     const double step = TestSupport::bestMs(5, [&] {
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 120);
         view.repaint();
+        drawn(view);
         stepPages = view.visiblePages();
     });
     const double popplerStep = popplerRender(pdf, stepPages, dpi, false);
@@ -105,6 +117,7 @@ int main(int argc, char **argv)
         view.gotoPage(target);
         target += 7;
         view.repaint();
+        drawn(view);
         jumpPages = view.visiblePages();
     });
     const double popplerJump = popplerRender(pdf, jumpPages, dpi, false);
