@@ -243,15 +243,80 @@ bool isSameRecord(const Person &stored, const Person &given)
            && insuranceKey(stored.insuranceNumber) == insuranceKey(given.insuranceNumber);
 }
 
+namespace {
+
+// The words of a folded name ("MÜLLER KELLER": hyphens are blanks in nameKey).
+QStringList nameWords(const QString &key)
+{
+    return key.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Whether the words of part stand together in whole, at the start (prefixOnly) or anywhere.
+bool containsWords(const QStringList &whole, const QStringList &part, bool prefixOnly)
+{
+    if (part.isEmpty() || part.size() > whole.size())
+        return false;
+    const int last = prefixOnly ? 0 : whole.size() - part.size();
+    for (int start = 0; start <= last; ++start) {
+        if (whole.mid(start, part.size()) == part)
+            return true;
+    }
+    return false;
+}
+
+// Whether a family name of one is the other's or a part of the other's alliance name.
+bool familyNamesAlike(const Person &a, const Person &b)
+{
+    for (const QString &x : familyNames(a)) {
+        for (const QString &y : familyNames(b)) {
+            if (containsWords(nameWords(x), nameWords(y), false)
+                || containsWords(nameWords(y), nameWords(x), false))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the first names of one (the first, or all of them) begin with the other's.
+bool firstNamesAlike(const Person &a, const Person &b)
+{
+    for (const QString &x : {a.firstName, allFirstNames(a)}) {
+        for (const QString &y : {b.firstName, allFirstNames(b)}) {
+            const QStringList one = nameWords(nameKey(x));
+            const QStringList other = nameWords(nameKey(y));
+            if (containsWords(one, other, true) || containsWords(other, one, true))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool alike(const Person &a, const Person &b)
+{
+    QDate first;
+    QDate second;
+    if (!readDate(a.birth, &first) || !readDate(b.birth, &second) || !first.isValid()
+        || first != second)
+        return false;
+    if (blank(a.firstName) || blank(b.firstName))
+        return false;
+    if (isStoredPerson(a, b) || isStoredPerson(b, a) || !numbersAgree(a, b))
+        return false;
+    return firstNamesAgree(a, b) || (familyNamesAlike(a, b) && firstNamesAlike(a, b));
+}
+
 bool mayBeOnePerson(const Person &a, const Person &b)
 {
-    return !isSameRecord(a, b) && (isStoredPerson(a, b) || isStoredPerson(b, a));
+    return !isSameRecord(a, b) && (isStoredPerson(a, b) || isStoredPerson(b, a) || alike(a, b));
 }
 
 QVector<QVector<int>> possiblySamePersons(const QVector<Person> &persons)
 {
     // isStoredPerson holds only for records with the same valid insurance number, a family name
-    // in common, or (no family name given) a blank family name on both sides and a first name.
+    // in common, or (no family name given) a blank family name on both sides and a first name;
+    // alike only for records of one birth date.
     QHash<QString, QVector<int>> byKey;
     for (int i = 0; i < persons.size(); ++i) {
         const Person &p = persons.at(i);
@@ -262,6 +327,10 @@ QVector<QVector<int>> possiblySamePersons(const QVector<Person> &persons)
             keys << QStringLiteral("-");
         if (isInsuranceNumber(p.insuranceNumber))
             keys << QLatin1Char('a') + insuranceKey(p.insuranceNumber);
+        // Alike names (alike) share the birth date.
+        QDate birth;
+        if (readDate(p.birth, &birth) && birth.isValid())
+            keys << QLatin1Char('d') + birth.toString(QStringLiteral("yyyyMMdd"));
         keys.removeDuplicates();
         for (const QString &k : qAsConst(keys))
             byKey[k].append(i);

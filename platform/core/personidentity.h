@@ -98,15 +98,25 @@ struct Candidate
 // the lines. Of several, the first that agrees in every field (differences), else the first.
 int findPerson(const QVector<Candidate> &candidates, const Person &given);
 
+// Whether two persons born on the same day (a real date on both sides) have alike names, though
+// neither is the other (isStoredPerson): the first names are the same (a family name changed with
+// marriage: "Keller Anna" and "Müller Anna"), or a family name of one is the other's or a part of
+// the other's alliance name ("Müller" in "Müller-Keller") and one's first names begin with the
+// other's ("Anna" and "Anna Maria"); two valid insurance numbers that differ tell them apart. For naming a newly added person beside a stored one or one of
+// the same run, never for taking one as the other: the one question every importer of persons
+// asks whether an added person may already be there under other names.
+bool alike(const Person &a, const Person &b);
+
 // Whether two records of one run may name one person though neither is the same as the other
-// (isStoredPerson either way, not isSameRecord): "Keller Hans" without a birth date beside a
-// "Keller Hans" born 1950. For naming such records to the user, never for taking one as the other.
+// (isStoredPerson either way, or alike; not isSameRecord): "Keller Hans" without a birth date
+// beside a "Keller Hans" born 1950, "MÜLLER ANNA" beside "Müller Anna Maria" of the same birth
+// date. For naming such records to the user, never for taking one as the other.
 bool mayBeOnePerson(const Person &a, const Person &b);
 
-// The records one may be compared with by isStoredPerson either way: those sharing a family name,
-// a valid insurance number, or both without a family name. For each record the indexes of the
-// others, ascending; a run of thousands of lines compares each line with its few namesakes, not
-// with every other line.
+// The records one may be compared with by mayBeOnePerson: those sharing a family name, a valid
+// insurance number, a birth date, or both without a family name. For each record the indexes of
+// the others, ascending; a run of thousands of lines compares each line with its few namesakes,
+// not with every other line.
 QVector<QVector<int>> possiblySamePersons(const QVector<Person> &persons);
 
 } // namespace PersonIdentity

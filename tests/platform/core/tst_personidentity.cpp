@@ -256,6 +256,59 @@ private slots:
 
     // The lines of one list decide alike in every order: a line without a birth date never makes
     // father and son one person, nor does a blank stored before the run join two lines of it.
+    // Alike names of one birth date: named beside each other, never taken as one person.
+    void alikePersons_data()
+    {
+        QTest::addColumn<QStringList>("a"); // name, birth name, first name, birth, AHV[, further first names]
+        QTest::addColumn<QStringList>("b");
+        QTest::addColumn<bool>("isAlike");
+        const QStringList annaMaria{"Müller", "", "Anna Maria", "19610403", ""};
+        QTest::newRow("shorter first name in capitals")
+            << annaMaria << QStringList{"MÜLLER", "", "ANNA", "03.04.1961", ""} << true;
+        QTest::newRow("alliance name") << annaMaria
+                                       << QStringList{"Müller-Keller", "", "Anna Maria", "1961-04-03", ""}
+                                       << true;
+        QTest::newRow("alliance name, other part first")
+            << annaMaria << QStringList{"Keller Müller", "", "Anna", "3.4.1961", ""} << true;
+        QTest::newRow("married name, same first name")
+            << QStringList{"Keller", "", "Anna", "19610403", ""}
+            << QStringList{"Müller", "", "Anna", "03.04.1961", ""} << true;
+        QTest::newRow("married name, shorter first name")
+            << annaMaria << QStringList{"Keller", "", "Anna", "03.04.1961", ""} << false;
+        QTest::newRow("first name only begins a word")
+            << annaMaria << QStringList{"Müller", "", "Ann", "03.04.1961", ""} << false;
+        QTest::newRow("part of a family name is no family name")
+            << annaMaria << QStringList{"Müllerhans", "", "Anna", "03.04.1961", ""} << false;
+        QTest::newRow("another birth date")
+            << annaMaria << QStringList{"MÜLLER", "", "ANNA", "03.04.1962", ""} << false;
+        QTest::newRow("no birth date")
+            << annaMaria << QStringList{"MÜLLER", "", "ANNA", "", ""} << false;
+        QTest::newRow("the same person is not alike")
+            << QStringList{"Müller", "", "Anna", "19610403", "", "Maria"}
+            << QStringList{"MÜLLER", "", "ANNA", "03.04.1961", ""} << false;
+        // Two valid AHV numbers that differ tell two persons apart.
+        QTest::newRow("two valid AHV numbers")
+            << QStringList{"Keller", "", "Anna", "19610403", "756.1234.5678.97"}
+            << QStringList{"Müller", "", "Anna", "03.04.1961", "756.9999.5678.93"} << false;
+        QTest::newRow("another first name")
+            << annaMaria << QStringList{"Müller", "", "Hans", "03.04.1961", ""} << false;
+    }
+    void alikePersons()
+    {
+        QFETCH(QStringList, a);
+        QFETCH(QStringList, b);
+        QFETCH(bool, isAlike);
+        const auto person = [](const QStringList &f) {
+            return Person{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.value(5)};
+        };
+        QCOMPARE(alike(person(a), person(b)), isAlike);
+        QCOMPARE(alike(person(b), person(a)), isAlike);
+        if (isAlike) {
+            QVERIFY(!isStoredPerson(person(a), person(b)) && !isStoredPerson(person(b), person(a)));
+            QVERIFY(mayBeOnePerson(person(a), person(b)));
+        }
+    }
+
     void linesInEveryOrder_data()
     {
         QTest::addColumn<QVector<Candidate>>("stored");
@@ -311,6 +364,8 @@ private slots:
             {"Strauß", "", "Hans", "19500101", ""},
             {"Keller", "", "", "", ""},
             {"Keller", "", "Hans", "19500101", ""},
+            {"Müller-Keller", "", "Anna Maria", "19610403", ""},
+            {"Huber", "", "Anna", "19610403", ""},
         };
         const QVector<QVector<int>> namesakes = possiblySamePersons(persons);
         QCOMPARE(namesakes.size(), persons.size());

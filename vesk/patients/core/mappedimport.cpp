@@ -21,7 +21,12 @@
 #include "textimport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace MappedImport {
 
@@ -262,7 +267,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         update = QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") + update + where + QLatin1Char(';');
 
     SqlTransaction transaction(&db);
-    int handled = 0;
+    int done = 0; // records handled so far
     const QList<QPair<QString, int>> caseColumns
         = target == Target::Patients ? mappedCaseColumns(m) : QList<QPair<QString, int>>();
     // The case values a record gives, by column.
@@ -333,14 +338,84 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     const int birthColumn = target == Target::Patients
                                 ? m.columns.indexOf(QStringLiteral("geb"))
                                 : -1;
-    for (const QStringList &fileRecord : records) {
-        if (progress && !progress(handled, records.size())) {
+    // Payers are decided in the order of their numbers, not of the lines: a record is decided
+    // against the payers the run took before it, so that a file naming one payer twice (under two
+    // numbers, or an alike one) stores and lists the same in any order of its lines. A number the
+    // file gives to records of different content takes none of them: which one were meant
+    // depends on nothing but their order.
+    QVector<int> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    QHash<int, QStringList> contested; // record index -> the other records of its number
+    if (target == Target::Payers) {
+        const auto numberOf = [&records](int i) {
+            const QString key = records.at(i).value(0);
+            return isWholeNumber(key) ? key.trimmed().toLongLong()
+                                      : std::numeric_limits<qlonglong>::min();
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&numberOf](int a, int b) { return numberOf(a) < numberOf(b); });
+        const auto contentOf = [&m, &records](int i) {
+            QStringList values;
+            for (int c = 0; c < m.columns.size(); ++c)
+                values << Platform::PayerIdentity::folded(
+                    records.at(i).value(m.fileColumns.at(c)).simplified());
+            return values;
+        };
+        QHash<qlonglong, QVector<int>> byNumber;
+        for (int i : qAsConst(order)) {
+            if (isWholeNumber(records.at(i).value(0)))
+                byNumber[numberOf(i)].append(i);
+        }
+        // Of the records of one number, those the payers stored before the run refuse (another
+        // payer under a stored number, a stored EAN elsewhere, alike a stored one) are refused
+        // in any order; the others would each be taken.
+        const auto taken = [&](int i) {
+            QStringList values;
+            for (int c = 0; c < m.columns.size(); ++c)
+                values << records.at(i).value(m.fileColumns.at(c));
+            const Platform::PayerIdentity::Verdict v
+                = payerIds.decide(Platform::PayerIdentity::holderOf(m.columns, values)).verdict;
+            return v == Platform::PayerIdentity::New || v == Platform::PayerIdentity::Same;
+        };
+        for (QVector<int> same : qAsConst(byNumber)) {
+            if (same.size() < 2)
+                continue;
+            same.erase(std::remove_if(same.begin(), same.end(), [&taken](int i) { return !taken(i); }),
+                       same.end());
+            if (same.size() < 2)
+                continue;
+            bool differ = false;
+            for (int i : same)
+                differ = differ || contentOf(i) != contentOf(same.first());
+            if (!differ)
+                continue;
+            for (int i : same) {
+                for (int j : same) {
+                    if (j != i)
+                        contested[i] << QString::number(j + 1);
+                }
+            }
+        }
+    }
+    for (const int index : qAsConst(order)) {
+        const QStringList &fileRecord = records.at(index);
+        if (progress && !progress(done, records.size())) {
             r = Result();
             r.read = records.size();
             r.cancelled = true;
             return r;
         }
-        ++handled;
+        ++done;
+        // Named by its place in the file, as the user reads it.
+        const int handled = index + 1;
+        if (contested.contains(index)) {
+            r.clashLines << QStringLiteral("Datensatz %1: die Nummer %2 steht auch im Datensatz %3 "
+                                           "der Datei, mit anderem Inhalt; nicht übernommen")
+                                .arg(handled)
+                                .arg(fileRecord.value(0).trimmed().toLongLong())
+                                .arg(contested.value(index).join(QStringLiteral(", ")));
+            continue;
+        }
         // The birth date as the table stores it (yyyyMMdd), whatever form the file writes it in:
         // compared and stored in another form it would take a stored person again.
         QStringList record = fileRecord;
@@ -610,12 +685,33 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             }
         }
     }
-    r.alikePersonLines = PatientFile::mayBeOnePerson(addedPersons);
+    // Named in the order of the records, as the user reads the file.
+    if (target == Target::Payers) {
+        const auto recordOf = [](const QString &line) {
+            static const QRegularExpression at(QStringLiteral("^Datensatz (\\d+)"));
+            const QRegularExpressionMatch match = at.match(line);
+            return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+        };
+        const auto byRecord = [&recordOf](const QString &a, const QString &b) {
+            return recordOf(a) < recordOf(b);
+        };
+        for (QStringList *lines : {&r.clashLines, &r.alikeLines, &r.skippedLines})
+            std::stable_sort(lines->begin(), lines->end(), byRecord);
+    }
+    QString alikeError;
+    r.alikePersonLines = PatientFile::mayBeOnePerson(db, addedPersons, &alikeError);
+    if (!alikeError.isEmpty()) {
+        // Nothing is written without its report: the transaction is rolled back.
+        r.alikePersonLines.clear();
+        r.failed = r.inserted + r.updated;
+        r.inserted = r.updated = 0;
+        return r;
+    }
     r.committed = transaction.commit();
     if (!r.committed)
         r.alikePersonLines.clear();
     if (progress)
-        progress(handled, records.size());
+        progress(done, records.size());
     return r;
 }
 

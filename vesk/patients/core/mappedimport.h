@@ -102,7 +102,7 @@ struct Result {
     // Per patient record taken with our payer of another number than the file's, or without a
     // payer (the file gives its number alone): "Datensatz N: " and both.
     QStringList payerNotes;
-    // Per patient added that may be the same person as another the file added
+    // Per patient added that may be the same person as another the file added or a stored one
     // (PatientFile::mayBeOnePerson): "Datensatz N: ", the person and the other numbers.
     QStringList alikePersonLines;
     // Per patient record added under another number than the file's (ImportNumbers: the file's
@@ -118,7 +118,10 @@ struct Result {
 // EAN where both sides give one, else all mapped content): another payer under a stored number,
 // or a stored EAN under another number and name, is refused and named in clashLines; a payer
 // under a new number that a stored payer is by name and address (a field blank on either side
-// agreeing; the same EAN where both give one) is not added (alikeLines).
+// agreeing; the same EAN where both give one) is not added (alikeLines). Payer records are
+// decided in the order of their numbers, so that a file naming one payer twice stores and lists
+// the same in any order of its lines; a number given to records of different content takes none
+// of them (clashLines). The lines are named in the order of the file.
 // Records with a key that is no whole number are refused; a patient
 // record whose number belongs here to another person (PatientFile::numberClash) is refused and
 // named in clashLines; so is a record under a new number whose person is stored under another

@@ -52,6 +52,19 @@ QString shown(const Person &p)
     return text.isEmpty() ? QStringLiteral("(ohne Namen)") : text;
 }
 
+// A person named with all the first names and the birth date as dd.MM.yyyy:
+// "Müller Anna Maria (geb. 03.04.1961)".
+QString shownInFull(const Person &p)
+{
+    QString text = QString(p.name + QLatin1Char(' ') + p.firstName + QLatin1Char(' ')
+                           + p.moreFirstNames)
+                       .simplified();
+    if (!p.birth.trimmed().isEmpty())
+        text += QStringLiteral(" (geb. ") + Platform::PersonIdentity::shownDate(p.birth)
+                + QLatin1Char(')');
+    return text.isEmpty() ? QStringLiteral("(ohne Namen)") : text;
+}
+
 // The stored person of a row read as "nr, name, gname, vorname, geb, gesetz_ahv, vorname2,
 // vorname3".
 Person personOfRow(const QStringList &row)
@@ -275,7 +288,7 @@ int matchingCase(PSQLiteDatabase &db, const QString &nr, const QString &fileCase
     return 0;
 }
 
-QStringList mayBeOnePerson(const QVector<AddedPerson> &added)
+QStringList mayBeOnePerson(PSQLiteDatabase &db, const QVector<AddedPerson> &added, QString *error)
 {
     QStringList lines;
     QVector<Person> persons;
@@ -294,6 +307,44 @@ QStringList mayBeOnePerson(const QVector<AddedPerson> &added)
             lines << a.at + shown(a.person) + QStringLiteral(" als Patient Nr. ") + a.nr
                          + QStringLiteral(" hinzugefügt, vielleicht Patient Nr. ")
                          + others.join(QStringLiteral(", "));
+    }
+    // The patients stored before the run with the same birth date, under alike names.
+    QSet<QString> addedNrs;
+    for (const AddedPerson &a : added)
+        addedNrs.insert(QString::number(a.nr.toLongLong()));
+    for (const AddedPerson &a : added) {
+        QDate birth;
+        if (!Platform::PersonIdentity::readDate(a.person.birth, &birth) || !birth.isValid())
+            continue;
+        const QStringList forms = Platform::PersonIdentity::storedDateForms(birth);
+        QVariantList values;
+        QString in;
+        for (const QString &form : forms) {
+            in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            values << form;
+        }
+        db.exec(QLatin1String(kPersonColumns) + QStringLiteral("WHERE TRIM(COALESCE(geb,'')) IN (")
+                    + in + QStringLiteral(") ORDER BY CAST(nr AS INTEGER), CAST(f_nr AS INTEGER);"),
+                values);
+        if (!db.lastError().isEmpty()) {
+            if (error)
+                *error = db.lastError();
+            return lines;
+        }
+        QStringList named;
+        for (const QStringList &row : db.rows()) {
+            const QString nr = QString::number(row.value(0).trimmed().toLongLong());
+            if (addedNrs.contains(nr) || named.contains(nr))
+                continue;
+            const Person stored = personOfRow(row);
+            if (Platform::PersonIdentity::alike(stored, a.person)) {
+                named << nr;
+                lines << a.at + shownInFull(a.person) + QStringLiteral(" als Patient Nr. ") + a.nr
+                             + QStringLiteral(" hinzugefügt, möglicherweise dieselbe Person wie "
+                                              "Patient Nr. ")
+                             + nr + QStringLiteral(" (") + shownInFull(stored) + QLatin1Char(')');
+            }
+        }
     }
     return lines;
 }
@@ -563,7 +614,16 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text, const ImportPro
                                   + QLatin1Char(')');
         }
     }
-    r.alikeLines = mayBeOnePerson(added);
+    QString alikeError;
+    r.alikeLines = PatientFile::mayBeOnePerson(db, added, &alikeError);
+    if (!alikeError.isEmpty()) {
+        r.rejected = r.read;
+        r.refusedLines << QStringLiteral("von der Datenbank abgelehnt (") + alikeError
+                              + QLatin1Char(')');
+        r.added = 0;
+        r.alikeLines.clear();
+        return r;
+    }
     r.committed = transaction.commit();
     if (!r.committed) {
         r.added = 0;

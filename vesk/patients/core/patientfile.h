@@ -86,10 +86,15 @@ struct AddedPerson
     Person person;
 };
 // Per added patient that may be the same person as another one the run added (a record without
-// the birth date another gives: PersonIdentity::mayBeOnePerson), compared each with each so that
-// the lines are the same in any order: at, the person and the other numbers, for the user to
-// check. Empty when none may be.
-QStringList mayBeOnePerson(const QVector<AddedPerson> &added);
+// the birth date another gives, alike names of one birth date: PersonIdentity::mayBeOnePerson),
+// compared each with each so that the lines are the same in any order, and per added patient
+// whose names are alike those of a patient stored before the run with the same birth date
+// (PersonIdentity::alike: "MÜLLER ANNA" beside "Müller Anna Maria", a married name beside the
+// maiden one): at, the person and the other numbers, for the user to check; nobody is merged.
+// The one question of every import that adds persons. Empty when none may be; on a database
+// error the stored ones are not compared and *error names it.
+QStringList mayBeOnePerson(PSQLiteDatabase &db, const QVector<AddedPerson> &added,
+                           QString *error = nullptr);
 
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a
@@ -120,7 +125,8 @@ struct ImportResult {
     // Per line whose case is another stored case of the patient, or another case than ours of
     // its number (added under the next free one): "Zeile N: " and both numbers.
     QStringList caseLines;
-    // Per added patient that may be the same person as another the file added (mayBeOnePerson).
+    // Per added patient that may be the same person as another the file added or a stored one
+    // (mayBeOnePerson).
     QStringList alikeLines;
     // Per line added under another patient number than the file's (ImportNumbers: the file's
     // number keeps only services, invoices or a history here): "Zeile N: " and both numbers.

@@ -289,23 +289,19 @@ Result import(PSQLiteDatabase &db, const QString &text, const ImportProgress &pr
         }
     }
     // Patients of this list that may be one person (one line without the birth date another
-    // gives), compared each with each: named in any order of the lines.
-    QVector<PatientFile::Person> addedPersons;
+    // gives, alike names of one birth date), compared each with each so that they are named in
+    // any order of the lines, and those whose names are alike a stored patient's of the same
+    // birth date: named, never merged.
+    QVector<PatientFile::AddedPerson> addedPersons;
     for (const Added &a : qAsConst(added))
-        addedPersons.append(a.person);
-    const QVector<QVector<int>> namesakes = Platform::PersonIdentity::possiblySamePersons(addedPersons);
-    for (int i = 0; i < added.size(); ++i) {
-        const Added &a = added.at(i);
-        QStringList others;
-        for (int j : namesakes.at(i)) {
-            if (Platform::PersonIdentity::mayBeOnePerson(a.person, added.at(j).person))
-                others << added.at(j).nr;
-        }
-        if (!others.isEmpty())
-            r.alikeLines << a.at + a.person.name + QStringLiteral(", ") + a.person.firstName
-                                + QStringLiteral(" als Patient Nr. ") + a.nr
-                                + QStringLiteral(" hinzugefügt, vielleicht Patient Nr. ")
-                                + others.join(QStringLiteral(", "));
+        addedPersons.append({a.at, a.nr, a.person});
+    QString alikeError;
+    r.alikeLines = PatientFile::mayBeOnePerson(db, addedPersons, &alikeError);
+    if (!alikeError.isEmpty()) {
+        r.failed = true;
+        r.added = 0;
+        r.alikeLines.clear();
+        return r;
     }
     // Lines this list tells apart (other birth dates) taken as one stored patient whose blank
     // agrees with both: at most one of them is that patient.

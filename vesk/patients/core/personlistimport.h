@@ -32,7 +32,9 @@ struct Result {
     // the payers; the patient is added without a payer for the user to choose one.
     QStringList payerLines;
     // Per added line that may be the same person as another line the list added (a blank birth
-    // date beside a date): "Zeile N: ", the person and the other patients, for the user to check.
+    // date beside a date) or as a stored patient (alike names, same birth date:
+    // PatientFile::mayBeOnePerson): "Zeile N: ", the person and the other patients, for the user
+    // to check.
     QStringList alikeLines;
 };
 

@@ -5,6 +5,7 @@
 #include "casestore.h"
 #include "invoicecount.h"
 #include "outsiderecords.h"
+#include "personidentity.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -412,6 +413,49 @@ QStringList checkFileLines(PSQLiteDatabase &db, const QStringList &lines)
             errors << at + QStringLiteral(". Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht");
     }
     return errors;
+}
+
+QStringList filePatients(PSQLiteDatabase &db, const QStringList &lines, QString *error)
+{
+    QStringList patients;
+    QSet<QString> seen;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        if (f.size() < 3 || f.at(1).isEmpty() || f.at(2).isEmpty())
+            continue;
+        const QString key = f.at(1) + tab + f.at(2);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                {f.at(1), f.at(2)});
+        if (!db.lastError().isEmpty()) {
+            if (error)
+                *error = db.lastError();
+            return {};
+        }
+        const QStringList row = db.rows().value(0);
+        QString who = QString(row.value(0) + QLatin1Char(' ') + row.value(1)).simplified();
+        if (!row.value(2).trimmed().isEmpty())
+            who += QStringLiteral(" (geb. ") + Platform::PersonIdentity::shownDate(row.value(2))
+                   + QLatin1Char(')');
+        patients << QStringLiteral("Pat.-Nr %1, Fall %2: ").arg(f.at(1), f.at(2))
+                        + (db.rows().isEmpty() ? QStringLiteral("hier kein Patient")
+                                               : QStringLiteral("hier ") + who);
+    }
+    return patients;
+}
+
+QString otherBillerQuestion(const QString &localEan, const QStringList &patients)
+{
+    QString text = QStringLiteral("Die Datei ist nicht vom Rechnungssteller mit der EAN ") + localEan
+                   + QStringLiteral(" erstellt worden. \nWollen Sie den Vorgang fortsetzen?");
+    if (!patients.isEmpty())
+        text += QStringLiteral("\n\nDie Datei nennt ihre Patienten nur mit den Nummern der Praxis, "
+                               "die sie geschrieben hat. Ihre Leistungen kommen hier zu:\n")
+                + patients.join(QLatin1Char('\n'))
+                + QStringLiteral("\nBitte prüfen Sie, ob das dieselben Personen sind.");
+    return text;
 }
 
 QStringList checkClipboardLines(const QStringList &lines)

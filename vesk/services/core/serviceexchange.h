@@ -104,6 +104,16 @@ QString unpricedMessage(const QStringList &unknown);
 // line's index. Patient and case must exist in patienten_1_vesk (db open). A damaged line
 // (TextImport::lineFault()), header lines included, is an error too.
 QStringList checkFileLines(PSQLiteDatabase &db, const QStringList &lines);
+// A services file names the patients of its services by their numbers alone, the numbers of the
+// installation that wrote it. Per patient and case of the lines (index 4 on), in the order the
+// file first gives them, who they are here: "Pat.-Nr 5, Fall 1: hier Müller Anna (geb.
+// 03.04.1961)", or "…: hier kein Patient". A failed read sets *error (if given) and gives none.
+QStringList filePatients(PSQLiteDatabase &db, const QStringList &lines, QString *error = nullptr);
+// The question before the services of a file another biller wrote are added: its patient
+// numbers are another installation's, so it names the persons here the services would go to
+// (filePatients) for the user to compare with the persons the file was written for.
+QString otherBillerQuestion(const QString &localEan, const QStringList &patients);
+
 // The check pass over the clipboard lines from index 1 on.
 QStringList checkClipboardLines(const QStringList &lines);
 

@@ -188,18 +188,22 @@ bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString
     const QString biller = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
     db.exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"), {biller});
     const QString localEan = db.rows().value(0).value(0);
-    if (localEan != ServiceExchange::splitFields(lines->at(1)).value(1)) {
-        busy.pause();
-        if (!ask(parent, QMessageBox::Information, QStringLiteral("Leistungen einfügen"),
-                 QStringLiteral("Die Datei ist nicht vom Rechnungssteller mit der EAN ") + localEan
-                     + QStringLiteral(" erstellt worden. \nWollen Sie den Vorgang fortsetzen?"),
-                 QStringLiteral("Ja, ausführen"), QStringLiteral("Nein, abbrechen")))
-            return false;
-        busy.resume();
-    }
+    const bool otherBiller = localEan != ServiceExchange::splitFields(lines->at(1)).value(1);
     if (!patientNr.isEmpty() && !caseNr.isEmpty()) {
         *otherCases = ServiceExchange::otherCaseLines(*lines, patientNr, caseNr);
         *lines = ServiceExchange::keepCase(*lines, patientNr, caseNr);
+    }
+    if (otherBiller) {
+        // Another practice's patient numbers: the persons here its services would go to are
+        // named, and the question ends on "Nein" unless the user confirms them.
+        const QStringList patients = ServiceExchange::filePatients(db, *lines);
+        busy.pause();
+        if (!ask(parent, QMessageBox::Information, QStringLiteral("Leistungen einfügen"),
+                 ServiceExchange::otherBillerQuestion(localEan, patients),
+                 QStringLiteral("Ja, ausführen"), QStringLiteral("Nein, abbrechen"),
+                 !patients.isEmpty()))
+            return false;
+        busy.resume();
     }
     QStringList errors = ServiceExchange::checkFileLines(db, *lines);
     // A line the catalogues do not price would get no text and no amount: refused and named, as

@@ -988,6 +988,128 @@ private slots:
                  (QList<QStringList>{{"Müller", "Anna", "19800512"}, {"Keller", "Hans Peter", "19700101"}}));
     }
 
+    // Every import that adds persons names a person added beside a stored one (or one the same
+    // file adds) of the same birth date whose names are alike: a family name in an alliance name
+    // either way, first names where one begins the other, a married name beside the maiden one
+    // with the same first name. Nobody is merged by such a guess; a second run adds nothing.
+    // "Anna" with the second first name "Maria" stored is "MÜLLER ANNA" already.
+    void everyImportNamesAlikePersons_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QList<QStringList>>("stored"); // nr, name, vorname, vorname2, geb, gesetz_ahv
+        QTest::addColumn<QList<QStringList>>("file");   // name, vorname, geb (file form), gesetz_ahv
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QStringList>("named"); // what the alike lines say, each in one line
+        const QStringList annaMaria{"3", "Müller", "Anna Maria", "", "19610403", ""};
+        const struct {
+            const char *name;
+            QList<QStringList> stored;
+            QList<QStringList> file;
+            int added;
+            QStringList named;
+        } cases[] = {
+            {"capitals, shorter first name", {annaMaria}, {{"MÜLLER", "ANNA", "03.04.1961", ""}}, 1,
+             {"MÜLLER ANNA (geb. 03.04.1961) als Patient Nr. ",
+              " hinzugefügt, möglicherweise dieselbe Person wie Patient Nr. 3 (Müller Anna Maria "
+              "(geb. 03.04.1961))"}},
+            {"alliance name in the file", {annaMaria}, {{"Müller-Keller", "Anna Maria", "1961-04-03", ""}}, 1,
+             {"möglicherweise dieselbe Person wie Patient Nr. 3 (Müller Anna Maria"}},
+            {"alliance name stored", {{"3", "Müller-Keller", "Anna", "Maria", "19610403", ""}},
+             {{"Müller", "Anna Maria", "3.4.1961", ""}}, 1,
+             {"möglicherweise dieselbe Person wie Patient Nr. 3 (Müller-Keller Anna Maria"}},
+            {"married name, no insurance number", {{"3", "Keller", "Anna", "", "19610403", ""}},
+             {{"Müller", "Anna", "03.04.1961", ""}}, 1,
+             {"Müller Anna (geb. 03.04.1961) als Patient Nr. ",
+              " hinzugefügt, möglicherweise dieselbe Person wie Patient Nr. 3 (Keller Anna (geb. "
+              "03.04.1961))"}},
+            {"second first name stored apart", {{"3", "Müller", "Anna", "Maria", "19610403", ""}},
+             {{"MÜLLER", "ANNA", "03.04.1961", ""}}, 0, {}},
+            {"another birth date", {annaMaria}, {{"Müller", "Anna", "03.04.1962", ""}}, 1, {}},
+            {"another first name", {annaMaria}, {{"Müller", "Hans", "03.04.1961", ""}}, 1, {}},
+            {"one file, both spellings", {},
+             {{"Müller", "Anna Maria", "03.04.1961", ""}, {"MÜLLER", "ANNA", "03.04.1961", ""}}, 2,
+             {"als Patient Nr. ", "vielleicht Patient Nr. "}},
+        };
+        for (const auto &c : cases) {
+            for (const char *path : {"list", "add", "expert"})
+                QTest::addRow("%s, %s", path, c.name)
+                    << QString(path) << c.stored << c.file << c.added << c.named;
+        }
+    }
+    void everyImportNamesAlikePersons()
+    {
+        QFETCH(QString, path);
+        QFETCH(QList<QStringList>, stored);
+        QFETCH(QList<QStringList>, file);
+        QFETCH(int, added);
+        QFETCH(QStringList, named);
+        Practice p;
+        for (const QStringList &s : stored)
+            p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "vorname2", "geb", "gesetz_ahv"},
+                     {{s.at(0), "1", s.at(1), s.at(2), s.at(3), s.at(4), s.at(5)}});
+        PSQLiteDatabase &db = p.db;
+        // What a run added, the persons it named as alike, its report and whether it says
+        // "erfolgreich".
+        const auto run = [&db, &path, &file]() {
+            if (path == "list") {
+                QString text = "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n";
+                for (const QStringList &f : file)
+                    text += "1\tFrau\t" + f.at(0) + "\t" + f.at(1) + "\t" + f.at(2) + "\n";
+                const PersonListImport::Result r = PersonListImport::import(db, text);
+                bool complete = true;
+                const QString report = PersonListImport::reportText(r, &complete);
+                return std::make_tuple(r.added, r.alikeLines, report, complete);
+            }
+            if (path == "add") {
+                QString text = PatientFile::header() + "\n";
+                int nr = 20;
+                for (const QStringList &f : file) {
+                    QStringList fields;
+                    for (const QString &c : tableColumnList("patienten_1_vesk").split(','))
+                        fields << (c == "nr" ? QString::number(nr) : c == "f_nr" ? QString("1")
+                                   : c == "name" ? f.at(0) : c == "vorname" ? f.at(1)
+                                   : c == "geb" ? f.at(2) : c == "gesetz_ahv" ? f.at(3) : QString());
+                    text += fields.join('\t') + "\n";
+                    ++nr;
+                }
+                const PatientFile::ImportResult r = PatientFile::addImport(db, text);
+                bool complete = true;
+                const QString report = PatientFile::reportText(r, &complete);
+                return std::make_tuple(r.added, r.alikeLines, report, complete);
+            }
+            using namespace MappedImport;
+            QList<QStringList> records;
+            int nr = 20;
+            for (const QStringList &f : file)
+                records << QStringList{QString::number(nr++), "1", f.at(0), f.at(1), f.at(2), f.at(3)};
+            const Result r = transfer(
+                db, Target::Patients,
+                mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "gesetz_ahv"}),
+                records, Mode::All);
+            bool complete = true;
+            const QString report = reportText(Target::Patients, r, &complete);
+            return std::make_tuple(r.inserted, r.alikePersonLines, report, complete);
+        };
+        const auto first = run();
+        QCOMPARE(std::get<0>(first), added);
+        const QStringList alike = std::get<1>(first);
+        QCOMPARE(alike.size(), named.isEmpty() ? 0 : file.size() == 1 ? 1 : 2);
+        for (const QString &line : alike) {
+            for (const QString &part : named)
+                QVERIFY2(line.contains(part), qPrintable(line));
+        }
+        if (!named.isEmpty()) {
+            QVERIFY2(std::get<2>(first).contains("ACHTUNG"), qPrintable(std::get<2>(first)));
+            QVERIFY(!std::get<3>(first));
+        }
+        // The stored persons keep their names; read again, the file adds nobody.
+        for (const QStringList &s : stored) {
+            p.db.exec("SELECT name, vorname FROM patienten_1_vesk WHERE nr = ?;", {s.at(0)});
+            QCOMPARE(p.db.rows(), (QList<QStringList>{{s.at(1), s.at(2)}}));
+        }
+        QCOMPARE(std::get<0>(run()), 0);
+    }
+
     // A birth date an older row stores with one digit for the day or the month is her date: the
     // person list finds her by it.
     void personListFindsOlderStoredDates_data()
@@ -1840,6 +1962,64 @@ private slots:
                              "WHERE nr = 1 ORDER BY f_nr"),
                      stored);
         }
+    }
+
+    // The expert payer import decides a file's payers in the order of their numbers: a file
+    // naming one payer twice under two numbers (in other capitals), an alike one without its
+    // town, a stored payer under a new number and one number given to two payers stores and
+    // lists the same in every order of its lines. The number given twice takes neither payer.
+    void mappedPayersInEveryLineOrder_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("as written") << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("reversed") << QList<int>{5, 4, 3, 2, 1, 0};
+        QTest::newRow("twins swapped") << QList<int>{1, 0, 2, 3, 5, 4};
+        QTest::newRow("alike first") << QList<int>{2, 3, 4, 0, 5, 1};
+    }
+    void mappedPayersInEveryLineOrder()
+    {
+        QFETCH(QList<int>, order);
+        using namespace MappedImport;
+        const QList<QStringList> records{{"13", "", "Muster Treuhand AG", "Bahnhofstr. 1", "Bern"},
+                                         {"12", "", "MUSTER TREUHAND AG", "Bahnhofstr. 1", "Bern"},
+                                         {"14", "", "Muster Treuhand AG", "Bahnhofstr. 1", ""},
+                                         {"15", "", "SOZIALAMT ZÜRICH", "Werdstrasse 75", "ZÜRICH"},
+                                         {"20", "", "Praxis Gruber", "", "Chur"},
+                                         {"20", "", "Praxis Huber", "", "Chur"}};
+        Practice p;
+        p.insert("zahler_2_vesk", {"nr", "ean", "firma_bez", "strasse", "ort"},
+                 {{"6", "", "Sozialamt Zürich", "Werdstrasse 75", "Zürich"}});
+        QList<QStringList> file;
+        for (int i : order)
+            file << records.at(i);
+        const Result r = transfer(p.db, Target::Payers,
+                                  mapping(Target::Payers, {"nr", "ean", "firma_bez", "strasse", "ort"}),
+                                  file, Mode::All);
+        QVERIFY(r.committed);
+        QCOMPARE(p.query("SELECT nr, firma_bez, ort FROM zahler_2_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"6", "Sozialamt Zürich", "Zürich"},
+                                     {"12", "MUSTER TREUHAND AG", "Bern"},
+                                     {"14", "Muster Treuhand AG", ""}}));
+        QCOMPARE(r.inserted, 2);
+        // What is listed, without the place of the line in the file; named in the file's order.
+        const auto withoutPlace = [](QStringList lines) {
+            for (QString &line : lines)
+                line.remove(QRegularExpression("^Datensatz \\d+: "));
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        QCOMPARE(withoutPlace(r.alikeLines),
+                 (QStringList{"der Zahler Nr. 13 der Datei gleicht dem Zahler Nr. 12 hier; nicht hinzugefügt",
+                              "der Zahler Nr. 15 der Datei gleicht dem Zahler Nr. 6 hier; nicht hinzugefügt"}));
+        QCOMPARE(r.clashLines.size(), 2);
+        for (const QString &line : r.clashLines)
+            QVERIFY2(line.contains("die Nummer 20 steht auch im Datensatz"), qPrintable(line));
+        QStringList sorted = r.clashLines;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(r.clashLines, sorted);
+        bool complete = true;
+        reportText(Target::Payers, r, &complete);
+        QVERIFY(!complete);
     }
 
     // Another program's numbering of cases and payers: its case 2 is not our case 2 unless their

@@ -126,6 +126,20 @@ bool asksThePersonIdentity(const QList<Token> &all)
     return false;
 }
 
+// Whether a source asks, for the persons it added, which may be persons stored or added beside
+// them under alike names: a call of PatientFile::mayBeOnePerson (qualified).
+bool namesAlikePersons(const QList<Token> &all)
+{
+    for (int i = 2; i + 1 < all.size(); ++i) {
+        if (all.at(i).kind == Token::Word && all.at(i).text == QLatin1String("mayBeOnePerson")
+            && all.at(i + 1).text == QLatin1String("(")
+            && all.at(i - 1).text == QLatin1String("::")
+            && all.at(i - 2).text == QLatin1String("PatientFile"))
+            return true;
+    }
+    return false;
+}
+
 // What the scan finds in one source: "line N: SQL compares names" and "writes patients without
 // asking the person identity".
 QStringList findings(const QString &source)
@@ -138,6 +152,8 @@ QStringList findings(const QString &source)
     }
     if (writesPatients(all) && !asksThePersonIdentity(all))
         found << QStringLiteral("writes patients without asking the person identity");
+    if (writesPatients(all) && !namesAlikePersons(all))
+        found << QStringLiteral("adds patients without naming alike persons");
     return found;
 }
 
@@ -272,8 +288,14 @@ private slots:
             << "const char t[] = \"patienten_1_vesk\";\nq(QStringLiteral(\"INSERT INTO \") + t);" << true;
         QTest::newRow("insert after asking")
             << "if (PatientFile::findStored(db, p, QString(), &nr)) return;\n"
-               "db.exec(\"INSERT INTO patienten_1_vesk (nr) VALUES (?);\", {n});"
+               "db.exec(\"INSERT INTO patienten_1_vesk (nr) VALUES (?);\", {n});\n"
+               "notes = PatientFile::mayBeOnePerson(db, added, &error);"
             << false;
+        QTest::newRow("insert without naming alike persons")
+            << "if (PatientFile::findStored(db, p, QString(), &nr)) return;\n"
+               "db.exec(\"INSERT INTO patienten_1_vesk (nr) VALUES (?);\", {n});\n"
+               "notes = mayBeOnePerson(added); // PatientFile::mayBeOnePerson(db, added)"
+            << true;
         QTest::newRow("insert into the archive") << "q(\"INSERT INTO r_patienten_1_vesk (r_nr) VALUES (?)\");"
                                                  << false;
     }

@@ -448,6 +448,25 @@ private slots:
                  qPrintable(text));
     }
 
+    // A services file names its patients by number alone: who they are here, and a number no
+    // patient has here, each case once.
+    void filePatientsAsStoredHere()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const QStringList lines = ServiceExchange::splitLines(QString::fromLatin1(
+            header + "1\t2\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n"
+                     "2\t05\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n"
+                     "3\t2\t1\t20240302\t1\t00.0010\tTarM\t1\t\t\r\n"));
+        QString error;
+        QCOMPARE(ServiceExchange::filePatients(db, lines, &error),
+                 (QStringList{"Pat.-Nr 2, Fall 1: hier Müller Jürg", "Pat.-Nr 05, Fall 1: hier kein Patient"}));
+        QCOMPARE(error, QString());
+        db.close();
+    }
+
     void caseFilter()
     {
         const QStringList lines = ServiceExchange::splitLines(QString::fromLatin1(

@@ -250,6 +250,38 @@ private slots:
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0010"}}));
     }
 
+    // A services file of another practice names its patients by that practice's numbers: the
+    // question before its services are added names the persons here they would go to, and
+    // declined, nothing is stored.
+    void otherPracticesFileNamesThePersonsHere()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        const QString path = f.file("andere_praxis.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Datum/Zeit yyyyMMddhhmmss\t20261201080000\tVESK Version\t1.070.08\r\n"
+                   "Rechnungssteller: \t7601000099999\t\tAndere\tPraxis\r\n"
+                   "Leistungserbringer: \t\t\t\t\r\n"
+                   "i\tk_nr\tk_f_nr\tdatum\tanzahl\tpos_nr\tliste\tsession\tkoerper\tbezif\r\n"
+                   "1\t2\t1\t20261110\t1\t00.0010\tTarM\t1\t\t\r\n");
+        file.close();
+        QString question;
+        ServiceExchangeUi::setAsker([&question](const QString &, const QString &text) {
+            question += text;
+            return false;
+        });
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        ServiceExchangeUi::importFromFile(nullptr, QString(), QString());
+        ServiceExchangeUi::setFileAsker({});
+        ServiceExchangeUi::setAsker({});
+        QVERIFY2(question.contains("nicht vom Rechnungssteller")
+                     && question.contains("Pat.-Nr 2, Fall 1: hier Beispiel Bea"),
+                 qPrintable(question));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0030"}}));
+    }
+
     // The case is deleted (here, or at another workstation while the file is being chosen) and
     // its number given to Nina: adding services from a file, choosing the language or opening the
     // patient data from the old window touch nothing of hers.
