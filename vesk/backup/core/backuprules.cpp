@@ -2,6 +2,7 @@
 #include "backuprules.h"
 
 #include "aes.h"
+#include "basetext.h"
 #include "cryptfile.h"
 #include "databaseguard.h"
 #include "databasesnapshot.h"
@@ -178,6 +179,10 @@ struct Listed
     // The cases its practice database held ("nr/f_nr"), when known.
     bool casesKnown = false;
     QStringList cases;
+    // The work its practice database held (practiceWork: services, invoices, payments), when
+    // known.
+    bool workKnown = false;
+    QStringList work;
     // A backup being written: its name claimed, not yet whole ("host:pid" of the program writing
     // it). Left in the list by a run that was killed: the next run removes what it left.
     QString running;
@@ -186,32 +191,35 @@ struct Listed
 const char RotatingMark[] = "rotierend";
 const char KeptMark[] = "behalten";
 const char CasesMark[] = "F:"; // then the cases, one a line, compressed and in base 64
+const char WorkMark[] = "W:";  // then the work, one a line, compressed and in base 64
 const char RunningMark[] = "laufend:"; // then host and process id of the run writing it
 
-QByteArray casesField(const QStringList &cases)
+// A field of lines: its mark, then the lines compressed and in base 64 (nothing for none).
+QByteArray linesField(const char *mark, const QStringList &lines)
 {
-    return CasesMark
-           + (cases.isEmpty() ? QByteArray()
-                              : qCompress(cases.join(QLatin1Char('\n')).toUtf8()).toBase64());
+    return mark
+           + (lines.isEmpty() ? QByteArray()
+                              : qCompress(lines.join(QLatin1Char('\n')).toUtf8()).toBase64());
 }
 
-bool readCasesField(const QByteArray &field, QStringList *cases)
+bool readLinesField(const char *mark, const QByteArray &field, QStringList *lines)
 {
-    if (!field.startsWith(CasesMark))
+    if (!field.startsWith(mark))
         return false;
-    const QByteArray packed = field.mid(int(qstrlen(CasesMark)));
-    cases->clear();
+    const QByteArray packed = field.mid(int(qstrlen(mark)));
+    lines->clear();
     if (packed.isEmpty())
         return true;
     const QByteArray text = qUncompress(QByteArray::fromBase64(packed));
     if (text.isEmpty())
         return false;
-    *cases = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    *lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
     return true;
 }
 
 // The list as it stands; the caller holds ownBackupsMutex(). A line is the path, then on request
-// a tab and the count of patients, then a tab and "rotierend" for a backup written to be rotated,
+// a tab and the count of patients, a tab and the cases ("F:"), a tab and the work ("W:", not in
+// the lines of earlier versions), then a tab and "rotierend" for a backup written to be rotated,
 // then a tab and "behalten" for one a rotation kept.
 // *readable is false when the list is there but cannot be read whole: it is never written anew
 // from that.
@@ -244,7 +252,11 @@ QList<Listed> readListed(bool *readable = nullptr)
                 l.rotating = true;
                 fields.removeLast();
             }
-            if (fields.size() > 1 && readCasesField(fields.last(), &l.cases)) {
+            if (fields.size() > 1 && readLinesField(WorkMark, fields.last(), &l.work)) {
+                l.workKnown = true;
+                fields.removeLast();
+            }
+            if (fields.size() > 1 && readLinesField(CasesMark, fields.last(), &l.cases)) {
                 l.casesKnown = true;
                 fields.removeLast();
             }
@@ -311,7 +323,9 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
         if (l.patients >= 0 || l.kept || l.rotating || l.casesKnown)
             bytes += '\t' + QByteArray::number(l.patients);
         if (l.casesKnown)
-            bytes += '\t' + casesField(l.cases);
+            bytes += '\t' + linesField(CasesMark, l.cases);
+        if (l.casesKnown && l.workKnown)
+            bytes += '\t' + linesField(WorkMark, l.work);
         if (l.rotating)
             bytes += QByteArray("\t") + RotatingMark;
         if (l.kept)
@@ -332,7 +346,7 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
 // only spares the user's own backups from rotation: a backup not listed is never rotated. ""
 // when listed (or when no list is kept), else the message why not.
 QString addOwnBackup(const QString &path, qint64 patients, bool rotating, bool casesKnown,
-                     const QStringList &cases)
+                     const QStringList &cases, bool workKnown, const QStringList &work)
 {
     const QString listed = listedPath(path);
     QString error;
@@ -341,7 +355,8 @@ QString addOwnBackup(const QString &path, qint64 patients, bool rotating, bool c
                 const int i = indexOfListed(list, listed);
                 if (i >= 0)
                     list.removeAt(i);
-                list << Listed{listed, patients, rotating, false, casesKnown, cases, QString()};
+                list << Listed{listed,   patients, rotating, false, casesKnown,
+                               cases,    workKnown, work,    QString()};
             },
             &error)
         || error.isEmpty())
@@ -384,6 +399,118 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
     sqlite3_close_v2(db);
     if (!ok)
         cases->clear();
+    return ok;
+}
+
+// The work a practice database holds, as the rotation compares it (the file read only, never
+// created), one line each, sorted:
+//   "L" and a service's content: patient, case, date, position and quantity, open and billed
+//       alike (billing moves a service from the open ones to the billed ones; it stays the same
+//       service); an open row that is the copy of a billed one (an invoice being changed) is not
+//       counted twice;
+//   "R" and an invoice: its number, patient and case (a number taken again by another case is
+//       another invoice);
+//   "Z" and an invoice's payment: the invoice as above and the amount paid, in Rappen;
+//   "X" and the number of an invoice undone (its number freed on purpose, as recorded in the
+//       database when it is freed).
+// A table the database does not have counts as empty; false when it cannot be read.
+bool practiceWork(const QString &databaseFile, QStringList *work)
+{
+    work->clear();
+    if (!QFileInfo(databaseFile).isFile())
+        return false;
+    QString openError;
+    sqlite3 *db = DatabaseGuard::openForReading(databaseFile, 5000, &openError);
+    if (!db)
+        return false;
+    const auto text = [](sqlite3_stmt *statement, int column) {
+        return QString::fromUtf8(
+                   reinterpret_cast<const char *>(sqlite3_column_text(statement, column)))
+            .trimmed()
+            .replace(QLatin1Char('\t'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    };
+    const auto hasTable = [&](const char *table) {
+        sqlite3_stmt *statement = nullptr;
+        bool found = false;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?;",
+                               -1, &statement, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+            found = sqlite3_step(statement) == SQLITE_ROW;
+        }
+        sqlite3_finalize(statement);
+        return found;
+    };
+    // Runs a statement of our own text and hands each row to `row`; false on any error.
+    const auto each = [&](const QByteArray &sql, const std::function<void(sqlite3_stmt *)> &row) {
+        sqlite3_stmt *statement = nullptr;
+        bool ok = false;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+            int step;
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+                row(statement);
+            ok = step == SQLITE_DONE;
+        }
+        sqlite3_finalize(statement);
+        return ok;
+    };
+    const auto quantity = [](sqlite3_stmt *statement, int column) {
+        return QString::number(sqlite3_column_double(statement, column), 'g', 12);
+    };
+    const auto service = [&](sqlite3_stmt *statement) {
+        *work << QStringLiteral("L\t%1/%2\t%3\t%4\t%5")
+                     .arg(text(statement, 0), text(statement, 1),
+                          dateToStored(text(statement, 2)), text(statement, 3),
+                          quantity(statement, 4));
+    };
+    bool ok = true;
+    if (hasTable("rechpos_1_vesk"))
+        ok = ok
+             && each("SELECT k_nr, k_f_nr, datum, pos_nr, anzahl FROM rechpos_1_vesk "
+                     "WHERE trim(coalesce(r_nr, '')) IN ('', 'V', '0');",
+                     service);
+    if (hasTable("r_rechpos_1_vesk"))
+        ok = ok && each("SELECT k_nr, k_f_nr, datum, pos_nr, anzahl FROM r_rechpos_1_vesk;", service);
+    if (hasTable("r_vesk"))
+        ok = ok
+             && each("SELECT nr, pat_nr, pat_fallnr, bezahlt_betrag FROM r_vesk "
+                     "WHERE trim(coalesce(nr, '')) <> '';",
+                     [&](sqlite3_stmt *statement) {
+                         const QString invoice = QStringLiteral("%1/%2/%3").arg(
+                             text(statement, 0), text(statement, 1), text(statement, 2));
+                         *work << QStringLiteral("R\t") + invoice;
+                         const qint64 paid = qRound64(
+                             text(statement, 3).remove(QLatin1Char('\'')).toDouble() * 100);
+                         if (paid > 0)
+                             *work << QStringLiteral("Z\t%1\t%2").arg(invoice).arg(paid);
+                     });
+    // The record of deletions names the table of each record; an older one without that column
+    // holds cases only.
+    if (hasTable("faelle_geloescht_vesk")) {
+        bool named = false;
+        ok = ok
+             && each("SELECT name FROM pragma_table_info('faelle_geloescht_vesk');",
+                     [&](sqlite3_stmt *statement) {
+                         named = named
+                                 || text(statement, 0).compare(QLatin1String("tabelle"),
+                                                               Qt::CaseInsensitive)
+                                        == 0;
+                     });
+        if (named)
+            ok = ok
+                 && each("SELECT DISTINCT trim(pat) FROM faelle_geloescht_vesk "
+                         "WHERE lower(trim(tabelle)) = 'r_patienten_1_vesk';",
+                         [&](sqlite3_stmt *statement) {
+                             *work << QStringLiteral("X\t") + text(statement, 0);
+                         });
+    }
+    sqlite3_close_v2(db);
+    if (!ok)
+        work->clear();
+    else
+        work->sort();
     return ok;
 }
 
@@ -1079,6 +1206,8 @@ struct Earlier
     bool kept = false;
     bool casesKnown = false;
     QStringList cases;
+    bool workKnown = false;
+    QStringList work;
 };
 
 // The backups of the kind in the folder that this program folder wrote (ownBackups()) with a
@@ -1101,7 +1230,8 @@ QList<Earlier> earlierBackups(const QString &targetFolder, Kind kind, const QStr
             || !backupKindOf(path, &foundKind) || foundKind != kind)
             continue;
         const Listed &l = listed.at(i);
-        found << Earlier{path, stamp, l.patients, l.rotating, l.kept, l.casesKnown, l.cases};
+        found << Earlier{path,         stamp,   l.patients,  l.rotating, l.kept,
+                         l.casesKnown, l.cases, l.workKnown, l.work};
     }
     std::sort(found.begin(), found.end(),
               [](const Earlier &a, const Earlier &b) { return a.stamp < b.stamp; });
@@ -1121,11 +1251,11 @@ QString sourceOfBackup(const QString &backup, Kind kind, const QString &programF
                      QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'))));
 }
 
-// The cases of the practice database `entry` (its path below the backup's root) in a backup,
-// read without unpacking anything else: the database alone is written, into the private folder
-// of the database copies, and removed again. False when it cannot be read.
-bool casesInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
-                   const QString &entry, QStringList *cases)
+// The cases and the work of the practice database `entry` (its path below the backup's root) in
+// a backup, read without unpacking anything else: the database alone is written, into the
+// private folder of the database copies, and removed again. False when it cannot be read.
+bool holdingsInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
+                      const QString &entry, QStringList *cases, QStringList *work)
 {
     const RestorePlan plan = planRestore(backup);
     if (!plan.readable || !Container::DatabaseSnapshot::prepareSnapshotFolder().isEmpty())
@@ -1143,7 +1273,7 @@ bool casesInBackup(const Container::Job &job, const QByteArray &keyText, const Q
              .isEmpty()
         || job.cancelled())
         return false;
-    return practiceCases(copy, cases);
+    return practiceCases(copy, cases) && practiceWork(copy, work);
 }
 
 // Marks the backups as kept in the list: every rotation looks at them again.
@@ -1169,21 +1299,154 @@ QString casesText(QStringList cases)
     return text;
 }
 
+// The backups in the target folder with a stamp before that of `file` that the list of this
+// program folder does not know (another PC's, or written before the list was kept): the rotation
+// never deletes them.
+QStringList unlistedEarlier(const QString &targetFolder, const QString &file)
+{
+    QList<Listed> listed;
+    {
+        QMutexLocker lock(&ownBackupsMutex());
+        listed = readListed();
+    }
+    const QString before = stampDigits(file);
+    QStringList found;
+    for (const QString &path : listFiles(targetFolder, QString())) {
+        Kind kind = Kind::Automatic;
+        const QString stamp = stampDigits(path);
+        if (stamp.isEmpty() || stamp >= before || indexOfListed(listed, listedPath(path)) >= 0
+            || !backupKindOf(path, &kind))
+            continue;
+        found << path;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The work of a backup's practice database as the rotation compares it (practiceWork's lines).
+struct WorkIndex
+{
+    QHash<QString, int> services; // a service's content, how many rows hold it
+    int serviceCount = 0;
+    QSet<QString> invoices;      // number/patient/case
+    QHash<QString, qint64> paid; // invoice, Rappen paid
+    QSet<QString> undone;        // numbers of invoices undone on purpose
+};
+
+WorkIndex workIndex(const QStringList &work)
+{
+    WorkIndex index;
+    for (const QString &line : work) {
+        const QString value = line.mid(2);
+        if (line.startsWith(QLatin1String("L\t"))) {
+            ++index.services[value];
+            ++index.serviceCount;
+        } else if (line.startsWith(QLatin1String("R\t"))) {
+            index.invoices.insert(value);
+        } else if (line.startsWith(QLatin1String("Z\t"))) {
+            const int tab = value.lastIndexOf(QLatin1Char('\t'));
+            index.paid[value.left(tab)] += value.mid(tab + 1).toLongLong();
+        } else if (line.startsWith(QLatin1String("X\t"))) {
+            index.undone.insert(value);
+        }
+    }
+    return index;
+}
+
+// What a newer backup lacks of the work an older one holds: services (by content, as many as
+// the older one holds more of), invoices (not undone on purpose in the newer one) and payments
+// (an invoice paid less or not at all, or gone).
+struct LostWork
+{
+    int services = 0;
+    QStringList invoices; // their numbers
+    int payments = 0;
+    bool any() const { return services > 0 || !invoices.isEmpty() || payments > 0; }
+};
+
+QString invoiceNumberOf(const QString &invoice)
+{
+    return invoice.left(invoice.indexOf(QLatin1Char('/')));
+}
+
+LostWork lostWork(const WorkIndex &older, const WorkIndex &newer)
+{
+    LostWork lost;
+    for (auto it = older.services.constBegin(); it != older.services.constEnd(); ++it)
+        lost.services += qMax(0, it.value() - newer.services.value(it.key()));
+    for (const QString &invoice : older.invoices)
+        if (!newer.invoices.contains(invoice) && !newer.undone.contains(invoiceNumberOf(invoice)))
+            lost.invoices << invoiceNumberOf(invoice);
+    for (auto it = older.paid.constBegin(); it != older.paid.constEnd(); ++it)
+        if (newer.paid.value(it.key()) < it.value()
+            && !newer.undone.contains(invoiceNumberOf(it.key())))
+            ++lost.payments;
+    std::sort(lost.invoices.begin(), lost.invoices.end(), [](const QString &a, const QString &b) {
+        return a.toLongLong() != b.toLongLong() ? a.toLongLong() < b.toLongLong() : a < b;
+    });
+    return lost;
+}
+
+// Whether the work a newer backup lacks keeps the older backup. Ordinary use never does: a few
+// mistaken services deleted, billing (the services stay the same), an invoice cancelled (it
+// stays) or undone (its number is recorded as freed), a payment or two corrected. A practice
+// database copied back from an earlier day, or one that lost its work otherwise, does: more than
+// 20 services, or more than a tenth of the older backup's services (at least 5), any invoice,
+// or more than 2 payments.
+constexpr int LostServicesAlways = 20;
+constexpr int LostServicesLeast = 5;
+constexpr int LostServicesShare = 10; // one in so many
+constexpr int LostPaymentsAllowed = 2;
+
+bool lostWorkKeeps(const LostWork &lost, int olderServices)
+{
+    return lost.services > LostServicesAlways
+           || (lost.services >= LostServicesLeast
+               && qint64(lost.services) * LostServicesShare > olderServices)
+           || !lost.invoices.isEmpty() || lost.payments > LostPaymentsAllowed;
+}
+
+// "37 Leistungen, 5 Rechnungen (Nr. 101, 102, 103, 104, 105) und 2 Zahlungen".
+QString lostWorkText(const LostWork &lost)
+{
+    QStringList parts;
+    if (lost.services > 0)
+        parts << (lost.services == 1 ? QStringLiteral("1 Leistung")
+                                     : QStringLiteral("%1 Leistungen").arg(lost.services));
+    if (!lost.invoices.isEmpty()) {
+        QString numbers = QStringList(lost.invoices.mid(0, 12)).join(QStringLiteral(", "));
+        if (lost.invoices.size() > 12)
+            numbers += QStringLiteral(" und %1 weitere").arg(lost.invoices.size() - 12);
+        parts << (lost.invoices.size() == 1 ? QStringLiteral("1 Rechnung (Nr. %1)").arg(numbers)
+                                            : QStringLiteral("%1 Rechnungen (Nr. %2)")
+                                                  .arg(lost.invoices.size())
+                                                  .arg(numbers));
+    }
+    if (lost.payments > 0)
+        parts << (lost.payments == 1 ? QStringLiteral("1 Zahlung")
+                                     : QStringLiteral("%1 Zahlungen").arg(lost.payments));
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
 // What the rotation does after the backup `file` of `kind` of the folder `source` was written
-// (its stamp decides what is earlier; `cases` is what its practice database holds). It looks at
-// the newest earlier own backup of the kind and the same folder in the target folder, at those
-// written to be rotated and at those earlier rotations kept, newest first. One goes when a backup
-// that stays and is newer than it (the new one, or one kept) holds every case it holds (patient
-// and case number): so no patient and no case is in no backup. One holding a case that none of
-// them holds is kept, named with those cases, and looked at again at every rotation; so are
-// those whose cases cannot be learned. Nothing is deleted (all are kept) when the new backup
-// holds no patients, when its cases could not be read, or when the practice database is not known
-// (`entry` empty: nothing to compare). Backups of another folder (an own folder around the program
-// folder, which holds more than the practice database) are never this rotation's. The text names
-// every backup deleted and every one kept, with the reason; "" when there were none.
+// (its stamp decides what is earlier; `cases` and `work` are what its practice database holds).
+// It looks at the newest earlier own backup of the kind and the same folder in the target folder,
+// at those written to be rotated and at those earlier rotations kept, newest first. One goes when
+// a backup that stays and is newer than it (the new one, or one kept) holds every case it holds
+// (patient and case number) and lacks none of its work that lostWorkKeeps counts: so no patient,
+// no case and no day of work is in no backup. One holding what none of them holds is kept, named
+// with what the new one lacks, and looked at again at every rotation; so are those whose content
+// cannot be learned. Of several holding the same lost work only the newest stays. Nothing is
+// deleted (all are kept) when the new backup holds no patients, when its content could not be
+// read, or when the practice database is not known (`entry` empty: nothing to compare). Backups
+// of another folder (an own folder around the program folder, which holds more than the practice
+// database) are never this rotation's. The text names every backup deleted and every one kept,
+// with the reason; "" when there were none.
 QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind kind,
                       const QString &targetFolder, const QString &file, const QString &entry,
-                      bool casesKnown, const QStringList &cases, const QString &source,
+                      bool casesKnown, const QStringList &cases, bool workKnown,
+                      const QStringList &work, const QString &source,
                       const QString &programFolder)
 {
     // The newest earlier one, those written to be rotated (two workstations of one program folder
@@ -1213,47 +1476,60 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                                    : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden nicht "
                                                     "gelöscht: ")
                                          .arg(named);
-    if (entry.isEmpty() || !casesKnown || cases.isEmpty())
+    if (entry.isEmpty() || !casesKnown || !workKnown || cases.isEmpty())
         markKept(earlier);
     if (entry.isEmpty())
         return notDeleted
                + QStringLiteral("es ist keine Praxis-Datenbank angegeben, mit der das neue Backup "
                                 "verglichen werden könnte.");
-    if (!casesKnown)
+    if (!casesKnown || !workKnown)
         return notDeleted
-               + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
-                                "sich nicht lesen.");
+               + QStringLiteral("die Patienten, Leistungen und Rechnungen der Praxis-Datenbank "
+                                "des neuen Backups liessen sich nicht lesen.");
     if (cases.isEmpty())
         return notDeleted
                + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
                                 "Patienten.");
     for (Earlier &e : earlier) {
-        if (!e.casesKnown)
-            e.casesKnown = casesInBackup(job, keyText, e.path, entry, &e.cases);
+        // Listed without its content (by an earlier version): read out of it once.
+        if (!e.casesKnown || !e.workKnown)
+            e.casesKnown = e.workKnown
+                = holdingsInBackup(job, keyText, e.path, entry, &e.cases, &e.work);
         if (job.cancelled()) {
             markKept(earlier);
             return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
         }
     }
     // Newest first: what stays (the new backup, and each one kept) covers the older ones.
+    struct Holding
+    {
+        QSet<QString> cases;
+        WorkIndex work;
+    };
     const QSet<QString> newCases(cases.begin(), cases.end());
-    QList<QSet<QString>> staying{newCases};
+    const WorkIndex newWork = workIndex(work);
+    QList<Holding> staying{{newCases, newWork}};
     QVector<bool> keep(earlier.size(), false);
     QVector<QStringList> missing(earlier.size());
+    QVector<LostWork> lost(earlier.size());
     for (int i = earlier.size() - 1; i >= 0; --i) {
         const Earlier &e = earlier.at(i);
-        if (!e.casesKnown) {
+        if (!e.casesKnown || !e.workKnown) {
             keep[i] = true;
             continue;
         }
-        const QSet<QString> held(e.cases.begin(), e.cases.end());
+        const Holding held{QSet<QString>(e.cases.begin(), e.cases.end()), workIndex(e.work)};
         bool covered = false;
-        for (const QSet<QString> &s : staying)
-            covered = covered || s.contains(held);
+        for (const Holding &s : staying)
+            covered = covered
+                      || (s.cases.contains(held.cases)
+                          && !lostWorkKeeps(lostWork(held.work, s.work),
+                                            held.work.serviceCount));
         if (covered)
             continue;
         keep[i] = true;
-        missing[i] = QStringList((held - newCases).values());
+        missing[i] = QStringList((held.cases - newCases).values());
+        lost[i] = lostWork(held.work, newWork);
         staying << held;
     }
     QStringList texts;
@@ -1271,9 +1547,11 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                 // Kept: looked at again at the next rotation, its cases known from now on.
                 if (keep.at(i)) {
                     list[at].kept = true;
-                    if (e.casesKnown) {
+                    if (e.casesKnown && e.workKnown) {
                         list[at].casesKnown = true;
                         list[at].cases = e.cases;
+                        list[at].workKnown = true;
+                        list[at].work = e.work;
                         list[at].patients = patientsOf(e.cases);
                     }
                     continue;
@@ -1299,19 +1577,26 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         const Earlier &e = earlier.at(i);
         if (!keep.at(i))
             continue;
-        if (!e.casesKnown)
+        if (!e.casesKnown || !e.workKnown)
             texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: es liess "
                                     "sich nicht lesen, um es mit dem neuen zu vergleichen. Löschen "
                                     "Sie es selbst, wenn Sie es nicht mehr brauchen.")
                          .arg(e.path);
-        else
+        else {
+            QStringList held;
+            if (!missing.at(i).isEmpty())
+                held << QStringLiteral("Patienten oder Fälle, die im neuen Backup fehlen "
+                                       "(Patienten-Nr./Fall-Nr.: %1)")
+                            .arg(casesText(missing.at(i)));
+            if (lost.at(i).any())
+                held << lostWorkText(lost.at(i)) + QStringLiteral(", die im neuen Backup fehlen");
             texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
-                                    "Praxis-Datenbank enthält Patienten oder Fälle, die im neuen "
-                                    "Backup fehlen (Patienten-Nr./Fall-Nr.: %2). Es wird "
-                                    "gelöscht, sobald ein neueres Backup sie wieder enthält. "
-                                    "Wurden sie mit Absicht gelöscht, löschen Sie dieses Backup "
-                                    "selbst, wenn Sie es nicht mehr brauchen.")
-                         .arg(e.path, casesText(missing.at(i)));
+                                    "Praxis-Datenbank enthält %2. Es wird gelöscht, sobald ein "
+                                    "neueres Backup sie wieder enthält. Wurden sie mit Absicht "
+                                    "gelöscht, löschen Sie dieses Backup selbst, wenn Sie es "
+                                    "nicht mehr brauchen.")
+                         .arg(e.path, held.join(QStringLiteral(" sowie ")));
+        }
     }
     if (!notRemoved.isEmpty())
         texts << QStringLiteral("Diese älteren Backups liessen sich nicht löschen:\n\n%1")
@@ -1473,11 +1758,14 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     // rotations compare its cases with those of the earlier backups (read from the list).
     bool casesKnown = false;
     QStringList cases;
+    bool workKnown = false;
+    QStringList work;
     bool practiceDamaged = false;
     if (!practicePath.isEmpty()) {
         options.mustBeWhole = practicePath;
         options.readMustBeWhole = [&](const QString &copy) {
             casesKnown = practiceCases(copy, &cases);
+            workKnown = casesKnown && practiceWork(copy, &work);
         };
         options.mustBeWholeDamaged = &practiceDamaged;
     }
@@ -1517,14 +1805,30 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         return result;
     }
     result.file = file;
-    const QString unlisted
-        = addOwnBackup(file, casesKnown ? patientsOf(cases) : -1, rotate, casesKnown, cases);
+    const QString unlisted = addOwnBackup(file, casesKnown ? patientsOf(cases) : -1, rotate,
+                                          casesKnown, cases, workKnown, work);
     // A damaged database left out may be whole in the older backups: they all stay (named by
     // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
     // older one held no more of what they point to.
     if (rotate && result.leftOutDatabases.isEmpty())
         result.keptEarlier = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry,
-                                           casesKnown, cases, root, program);
+                                           casesKnown, cases, workKnown, work, root, program);
+    // What the rotation never deletes takes room on the medium all the same: named every night
+    // (the kept ones are named above).
+    if (rotate) {
+        const QStringList unknown = unlistedEarlier(targetFolder, file);
+        if (!unknown.isEmpty())
+            result.keptEarlier
+                = (result.keptEarlier.isEmpty() ? QString()
+                                                : result.keptEarlier + QStringLiteral("\n\n"))
+                  + QStringLiteral("Diese älteren Backups im Zielordner stehen nicht in der Liste "
+                                   "der Backups dieses Programmordners (von einem anderen "
+                                   "Computer oder vor der Liste geschrieben); die Rotation "
+                                   "löscht sie nie, und sie belegen Platz auf dem Medium. "
+                                   "Löschen Sie sie selbst, wenn Sie sie nicht mehr "
+                                   "brauchen:\n\n%1")
+                        .arg(unknown.join(QLatin1Char('\n')));
+    }
     if (!result.removedDebris.isEmpty())
         result.keptEarlier
             = (result.keptEarlier.isEmpty() ? QString()

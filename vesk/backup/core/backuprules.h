@@ -103,9 +103,11 @@ struct Result
     // line each, path and what is wrong (see leftOutDatabasesText).
     QStringList leftOutDatabases;
     // What the rotation did: the earlier backups it deleted, and each one it kept and why (its
-    // practice database holds patients or cases that the new one's lacks, named by number; the
-    // new one holds none; it cannot be read; no practice database to compare with); "" when it
-    // did not run or found no earlier backup.
+    // practice database holds patients or cases that the new one's lacks, named by number, or
+    // work it lacks: services, invoices and payments, counted; the new one holds none; it cannot
+    // be read; no practice database to compare with); "" when it did not run or found no earlier
+    // backup. With rotation it also names the earlier backups in the target folder that the list
+    // does not know: the rotation never deletes them.
     QString keptEarlier;
     // What runs of this program folder killed half-way had left (an empty claimed name, a
     // temporary file) and this run removed; each is named in backup.log and in keptEarlier.
@@ -119,8 +121,10 @@ QString leftOutDatabasesText(const QStringList &databases);
 
 // The list of the backup files that this program folder wrote (one path a line, with the patients
 // its practice database held and marks: path, tab, number, then "F:" and its cases (patient and
-// case numbers, compressed, base 64), "rotierend" for one written to be rotated and "behalten"
-// for one a rotation kept, each after a tab): rotation deletes only those,
+// case numbers, compressed, base 64), "W:" and its work (services, invoices, payments and undone
+// invoice numbers, compressed, base 64; not in the lines of earlier versions), "rotierend" for one
+// written to be rotated and "behalten" for one a rotation kept, each after a tab): rotation
+// deletes only those,
 // never a backup that another PC wrote into a shared folder, nor one written before the list was
 // kept (those stay readable; they are simply not rotated). Without a list set, rotation deletes
 // nothing. Every change of the list holds a lock file beside it ("<list>.lock"), so that the
@@ -145,10 +149,13 @@ QStringList ownBackups();
 // workstation's newer backup) are looked at: the newest of them, those written with `rotate` and
 // those an earlier rotation kept (never others, written while rotation was off). Newest first,
 // one is deleted when a newer backup that stays (the new one or one kept) holds every patient
-// and case it holds (by number); otherwise it is kept, named with what the new one lacks, and
-// looked at again at every rotation; so is one that cannot be read. The cases of an earlier
-// backup are read from the list; for one listed without them only its practice database is read
-// out of it, into the private folder of the database copies. Nothing is rotated when no practice
+// and case it holds (by number) and lacks no more of its work than ordinary use takes away: more
+// than 20 of its services (by content: patient, case, date, position, quantity; open and billed
+// alike) or more than a tenth of them (at least 5), any invoice not undone, or more than 2
+// payments keep it. Otherwise it is kept, named with what the new one lacks, and looked at again
+// at every rotation; so is one that cannot be read. The cases and work of an earlier backup are
+// read from the list; for one listed without them only its practice database is read out of it,
+// into the private folder of the database copies. Nothing is rotated when no practice
 // database is given (nothing to compare with), when the new backup holds no patients, or when a
 // damaged database was left out. Links left out do not stop the rotation (they are named).
 // Result::keptEarlier says what the rotation did. Manual full backups, minimal backups and

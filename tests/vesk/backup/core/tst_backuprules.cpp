@@ -9,6 +9,7 @@
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "../backuptestfiles.h"
@@ -1954,6 +1955,250 @@ private slots:
         QCOMPARE(QDir(Container::DatabaseSnapshot::snapshotFolder())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // Nights of automatic backups of a practice at work, each row a story told from a fresh
+    // program folder: a day's doings, then the night's backup with rotation. The rotation keeps an
+    // older backup when the new one lacks more of the services (by content, open and billed
+    // alike), invoices or payments it holds than ordinary use takes away, names it with what is
+    // missing, looks at it again every night and deletes it once a newer backup holds that work
+    // again; of several holding the same lost work only the newest stays. Every night the note
+    // names an earlier backup in the target folder that the list does not know.
+    // A day: actions separated by ";": "L n yyyyMMdd p/c" enters n services (positions 1 to n)
+    // for case c of patient p, "weg n" deletes the n open services entered last, "R nr p/c" bills
+    // the open services of the case as invoice nr, "storno nr" cancels it, "undo nr" undoes it
+    // (its services open again, its number freed), "Z nr amount" books a payment, "Z- nr" takes
+    // it back, "th-" and "tpw-" delete a therapist and a tax-point row, "sichern x" and
+    // "zurück x" copy the database aside and back over it, "ohne" writes the night's backup
+    // without rotation, "alteliste" leaves the work out of the list as the earlier version wrote
+    // it. A night's expectation: the nights whose backups lie there, then for each kept one
+    // "|night:" and what the note says it holds.
+    void nightsOfWorkKeepWhatTheNewBackupLacks_data()
+    {
+        QTest::addColumn<QStringList>("days");
+        QTest::addColumn<QStringList>("expected");
+        const QString dayTwo = QStringLiteral(
+            "L 25 20261202 1/1; R 3 1/1; L 5 20261202 2/1; R 4 2/1; L 2 20261202 2/1; R 5 2/1; "
+            "Z 3 100.00; Z 4 50.00; Z 5 20.00");
+        QTest::newRow("ordinary use: services entered and deleted, billing, cancelling, undoing")
+            << QStringList{"",
+                           "L 12 20261202 1/1; weg 4; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50",
+                           "undo 3; Z- 2; L 3 20261203 1/1; weg 20"}
+            << QStringList{"1", "2", "3"};
+        QTest::newRow("more than 20 services deleted, then entered again")
+            << QStringList{"", "L 30 20261202 1/1", "weg 21", "L 30 20261202 1/1"}
+            << QStringList{"1", "2", "2 3|2:21 Leistungen, die im neuen Backup fehlen", "4"};
+        QTest::newRow("copied back from the day before, more entered since, entered again")
+            << QStringList{"sichern gestern", dayTwo,
+                           "alteliste; zurück gestern; L 40 20261203 1/1", "L 2 20261204 1/1",
+                           dayTwo}
+            << QStringList{"1", "2",
+                           "2 3|2:32 Leistungen, 3 Rechnungen (Nr. 3, 4, 5) und 3 Zahlungen, die "
+                           "im neuen Backup fehlen",
+                           "2 4|2:32 Leistungen, 3 Rechnungen (Nr. 3, 4, 5) und 3 Zahlungen",
+                           "5"};
+        QTest::newRow("two copied back: two kept, each until its work is back")
+            << QStringList{"",
+                           "sichern a; L 25 20261202 1/1; R 3 1/1",
+                           "zurück a; L 2 20261203 1/1",
+                           "sichern b; L 30 20261204 2/1; R 4 2/1; Z 4 10.00",
+                           "zurück b; L 1 20261205 1/1",
+                           "L 25 20261202 1/1; R 3 1/1"}
+            << QStringList{"1", "2", "2 3|2:25 Leistungen und 1 Rechnung (Nr. 3), die",
+                           "2 4|2:25 Leistungen und 1 Rechnung (Nr. 3), die",
+                           "2 4 5|2:25 Leistungen und 1 Rechnung (Nr. 3), die"
+                           "|4:30 Leistungen, 1 Rechnung (Nr. 4) und 1 Zahlung, die",
+                           "4 6|4:30 Leistungen, 1 Rechnung (Nr. 4) und 1 Zahlung, die"};
+        QTest::newRow("the same lost work in two backups: the newer one stays")
+            << QStringList{"sichern basis; L 25 20261202 1/1", "ohne; L 5 20261203 1/1",
+                           "zurück basis; L 1 20261204 1/1"}
+            << QStringList{"1", "1 2", "2 3|2:30 Leistungen, die im neuen Backup fehlen"};
+    }
+    void nightsOfWorkKeepWhatTheNewBackupLacks()
+    {
+        QFETCH(QStringList, days);
+        QFETCH(QStringList, expected);
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        const QString database = pf.file(QStringLiteral("praxis.db"));
+        QVERIFY(createPracticeDatabase(database));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        QTemporaryDir copies;
+        QTemporaryDir aside;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        const QString list = pf.file(QStringLiteral(".vesk-backups"));
+        setOwnBackupsList(list);
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        // Another PC's backup in the same folder: never rotated, named every night.
+        const QString foreign = targets.filePath(QStringLiteral("backup_vesk0000_20261101_220000"));
+        QVERIFY(writeFile(foreign, "von einem anderen Computer"));
+
+        // Statements with their values, run in one transaction.
+        using Statements = QList<QPair<QString, QVariantList>>;
+        auto run = [&](const Statements &statements) {
+            PSQLiteDatabase db(database);
+            if (!db.open())
+                return false;
+            db.exec(QStringLiteral("BEGIN;"));
+            for (const auto &s : statements) {
+                db.exec(s.first, s.second);
+                if (!db.lastError().isEmpty()) {
+                    qWarning() << s.first << db.lastError();
+                    db.exec(QStringLiteral("ROLLBACK;"));
+                    return false;
+                }
+            }
+            db.exec(QStringLiteral("COMMIT;"));
+            return db.lastError().isEmpty();
+        };
+        auto sql = [&](const QString &statement, const QVariantList &values = {}) {
+            return run({{statement, values}});
+        };
+        // One action of a day; false when it failed.
+        auto act = [&](const QString &action) {
+            const QStringList w = action.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString op = w.value(0);
+            const QString patient = w.value(w.size() - 1).section(QLatin1Char('/'), 0, 0);
+            const QString fall = w.value(w.size() - 1).section(QLatin1Char('/'), 1, 1);
+            if (op == QLatin1String("L"))
+                return sql(QStringLiteral(
+                               "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k "
+                               "WHERE n < ?), top(m) AS (SELECT max(coalesce((SELECT max(i) FROM "
+                               "rechpos_1_vesk), 0), coalesce((SELECT max(i) FROM "
+                               "r_rechpos_1_vesk), 0))) INSERT INTO rechpos_1_vesk (i, k_nr, "
+                               "k_f_nr, datum, anzahl, pos_nr, total) SELECT m + n, ?, ?, ?, 1, "
+                               "printf('00.%04d', n), '17.31' FROM k, top;"),
+                           {w.value(1).toInt(), patient, fall, w.value(2)});
+            if (op == QLatin1String("weg"))
+                return sql(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid IN (SELECT "
+                                          "rowid FROM rechpos_1_vesk ORDER BY rowid DESC LIMIT ?);"),
+                           {w.value(1).toInt()});
+            const int nr = w.value(1).toInt();
+            if (op == QLatin1String("R"))
+                return run({{QStringLiteral("INSERT INTO r_rechpos_1_vesk (i, k_nr, k_f_nr, r_nr, "
+                                            "datum, anzahl, pos_nr, total) SELECT i, k_nr, "
+                                            "k_f_nr, ?, datum, anzahl, pos_nr, total FROM "
+                                            "rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+                             {nr, patient, fall}},
+                            {QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_nr = ? AND "
+                                            "k_f_nr = ?;"),
+                             {patient, fall}},
+                            {QStringLiteral("INSERT INTO r_vesk (nr, pat_nr, pat_fallnr, "
+                                            "gesamt_betrag) VALUES (?, ?, ?, '500.00');"),
+                             {nr, patient, fall}}});
+            if (op == QLatin1String("storno"))
+                return sql(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = ?;"), {nr});
+            if (op == QLatin1String("undo")) {
+                if (!run({{QStringLiteral("INSERT INTO rechpos_1_vesk (i, k_nr, k_f_nr, datum, "
+                                          "anzahl, pos_nr, total) SELECT i, k_nr, k_f_nr, datum, "
+                                          "anzahl, pos_nr, total FROM r_rechpos_1_vesk WHERE "
+                                          "r_nr = ?;"),
+                           {nr}},
+                          {QStringLiteral("DELETE FROM r_rechpos_1_vesk WHERE r_nr = ?;"), {nr}},
+                          {QStringLiteral("DELETE FROM r_vesk WHERE nr = ?;"), {nr}}}))
+                    return false;
+                // As the undo records it: the number is freed on purpose.
+                PSQLiteDatabase db(database);
+                return db.open()
+                       && RecordDeletions::recordIn(db, QStringLiteral("r_patienten_1_vesk"),
+                                                    {QString::number(nr)});
+            }
+            if (op == QLatin1String("Z"))
+                return sql(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_datum = "
+                                          "'20261210' WHERE nr = ?;"),
+                           {w.value(2), nr});
+            if (op == QLatin1String("Z-"))
+                return sql(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum = "
+                                          "'' WHERE nr = ?;"),
+                           {nr});
+            if (op == QLatin1String("th-"))
+                return sql(QStringLiteral("DELETE FROM therapeuten_1_vesk WHERE nr = 2;"));
+            if (op == QLatin1String("tpw-"))
+                return sql(QStringLiteral("DELETE FROM tpw_kvg_vesk WHERE nr = 2;"));
+            if (op == QLatin1String("sichern"))
+                return QFile::copy(database, aside.filePath(w.value(1)));
+            if (op == QStringLiteral("zurück"))
+                return QFile::remove(database) && QFile::copy(aside.filePath(w.value(1)), database);
+            if (op == QLatin1String("alteliste")) {
+                QByteArray lines;
+                for (const QByteArray &line : readFile(list).split('\n')) {
+                    QByteArrayList fields = line.split('\t');
+                    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                                [](const QByteArray &f) {
+                                                    return f.startsWith("W:");
+                                                }),
+                                 fields.end());
+                    lines += fields.join('\t') + '\n';
+                }
+                return writeFile(list, lines.trimmed() + '\n');
+            }
+            return op == QLatin1String("ohne");
+        };
+        // The practice as it stands before the first night: 240 open services of one patient,
+        // two paid invoices of another with 30 services each.
+        QVERIFY(run({{QStringLiteral("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES "
+                                     "(1, 1, 'Muster'), (2, 1, 'Meier');"),
+                      {}},
+                     {QStringLiteral("INSERT INTO therapeuten_1_vesk (nr, name) VALUES "
+                                     "(1, 'Roth'), (2, 'Frei');"),
+                      {}},
+                     {QStringLiteral("INSERT INTO tpw_kvg_vesk (wert, datum_von, datum_bis, nr) "
+                                     "VALUES ('0.89', '20180101', '20191231', 1), "
+                                     "('0.93', '20200101', '', 2);"),
+                      {}}}));
+        for (const char *a : {"L 240 20261101 1/1", "L 30 20261015 2/1", "R 1 2/1",
+                              "L 30 20261016 2/1", "R 2 2/1", "Z 1 500.00", "Z 2 400.00"})
+            QVERIFY2(act(QString::fromUtf8(a)), a);
+
+        QStringList written;
+        for (int night = 1; night <= days.size(); ++night) {
+            bool rotate = true;
+            for (const QString &action : days.at(night - 1).split(QLatin1Char(';'))) {
+                if (action.trimmed() == QLatin1String("ohne"))
+                    rotate = false;
+                QVERIFY2(action.trimmed().isEmpty() || act(action.trimmed()),
+                         qPrintable(action));
+            }
+            AES aes;
+            const Result r = writeBackup(
+                Container::Job{aes}, backupKey, Kind::Automatic, source, {}, targets.path(),
+                QStringLiteral("_202612%1_220000").arg(night, 2, 10, QLatin1Char('0')), rotate,
+                QString(), QStringLiteral("praxis.db"));
+            QCOMPARE(r.error, QString());
+            written << r.file;
+            const QStringList parts = expected.at(night - 1).split(QLatin1Char('|'));
+            QStringList there;
+            for (const QString &n : parts.first().split(QLatin1Char(' ')))
+                there << written.at(n.toInt() - 1);
+            QStringList files;
+            for (const QString &name : QDir(targets.path()).entryList(QDir::Files))
+                if (targets.filePath(name) != foreign)
+                    files << targets.filePath(name);
+            QStringList listed = ownBackups();
+            std::sort(there.begin(), there.end());
+            std::sort(listed.begin(), listed.end());
+            QVERIFY2(files == there && listed == there,
+                     qPrintable(QStringLiteral("night %1: %2\n%3")
+                                    .arg(night)
+                                    .arg(files.join(QLatin1Char(' ')), r.keptEarlier)));
+            for (const QString &kept : parts.mid(1)) {
+                const QString file = written.at(kept.section(QLatin1Char(':'), 0, 0).toInt() - 1);
+                const QString why = kept.section(QLatin1Char(':'), 1);
+                const int at = r.keptEarlier.indexOf(
+                    QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht").arg(file));
+                QVERIFY2(at >= 0 && r.keptEarlier.indexOf(why, at) > at,
+                         qPrintable(QStringLiteral("night %1: %2").arg(night).arg(r.keptEarlier)));
+            }
+            if (rotate)
+                QVERIFY2(r.keptEarlier.contains(QStringLiteral("löscht sie nie"))
+                             && r.keptEarlier.contains(foreign),
+                         qPrintable(r.keptEarlier));
+        }
+        QVERIFY(QFileInfo::exists(foreign));
     }
 
     // Two backup media taken in turn at one mount point (two sticks of one label), and a night
