@@ -358,9 +358,30 @@ bool AtomicWriter::commit()
         return failErrno(error);
     }
     const QByteArray target = QFile::encodeName(m_target);
+    // A second name for the file replaced, so that a rename the folder cannot keep is taken back:
+    // the old file stays under its name, as a failed write says. Where the file system makes no
+    // second name, the rename is not taken back and the message says what the file holds.
+    QByteArray previous;
+    bool existed = false;
+    {
+        struct stat st;
+        existed = ::lstat(target.constData(), &st) == 0;
+        for (int attempt = 0; existed && previous.isEmpty() && attempt < 100; ++attempt) {
+            const QByteArray name = target + '.'
+                                    + QByteArray::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36)
+                                    + ".bisher";
+            if (::link(target.constData(), name.constData()) == 0)
+                previous = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
     if (::rename(m_temp.constData(), target.constData()) != 0) {
+        const int error = errno;
+        if (!previous.isEmpty())
+            ::unlink(previous.constData());
         m_fd = -2;
-        return failErrno(errno);
+        return failErrno(error);
     }
     m_temp.clear();
     m_device->close();
@@ -368,20 +389,39 @@ bool AtomicWriter::commit()
     // folder says EINVAL.
     const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
     if (dirFd >= 0) {
-        const int error = g_folderSync(dirFd);
+        error = g_folderSync(dirFd);
         ::close(dirFd);
-        if (error != 0 && error != EINVAL) {
-            // The rename is done: the file of the name holds the new content now, only whether
-            // it stays so after a crash is not sure. Saying the old file stays would be false.
-            m_error = QStringLiteral("Die Datei %1 enthält nun den neuen Inhalt, doch ihr Ordner liess "
-                                     "sich nicht auf den Datenträger schreiben: %2. Nach einem Absturz "
-                                     "oder Stromausfall kann sie wieder den bisherigen Inhalt haben.")
-                          .arg(QDir::toNativeSeparators(m_target), reasonText(error));
-            return false;
-        }
     }
-    return true;
+    if (error == 0 || error == EINVAL) {
+        if (!previous.isEmpty())
+            ::unlink(previous.constData());
+        return true;
+    }
+    // The new content is not sure to stay after a crash: the old file takes its name back (a new
+    // file goes), so that the file is as before, and the write failed.
+    const QString reason = QStringLiteral("ihr Ordner liess sich nicht auf den Datenträger schreiben (%1)")
+                               .arg(reasonText(error));
+    if (existed && !previous.isEmpty() && ::rename(previous.constData(), target.constData()) == 0) {
+        m_error = errorText(m_target, reason);
+        return false;
+    }
+    if (!existed && ::unlink(target.constData()) == 0) {
+        m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2. Sie wurde "
+                                 "nicht angelegt.")
+                      .arg(QDir::toNativeSeparators(m_target), reason);
+        return false;
+    }
+    if (!previous.isEmpty())
+        ::unlink(previous.constData());
+    // Neither: the file of the name holds the new content now, only whether it stays so after a
+    // crash is not sure. Saying the old file stays would be false.
+    m_error = QStringLiteral("Die Datei %1 enthält nun den neuen Inhalt, doch ihr Ordner liess "
+                             "sich nicht auf den Datenträger schreiben: %2. Nach einem Absturz "
+                             "oder Stromausfall kann sie wieder den bisherigen Inhalt haben.")
+                  .arg(QDir::toNativeSeparators(m_target), reasonText(error));
+    return false;
 }
 
 void AtomicWriter::cancel()

@@ -42,7 +42,10 @@ public:
     [[nodiscard]] bool write(const QByteArray &bytes);
     [[nodiscard]] bool write(const char *data, qint64 size);
     // Syncs and closes the temporary file, renames it over the target and syncs the folder;
-    // false (and the target untouched) when any step or any earlier write failed.
+    // false (and the target untouched) when any step or any earlier write failed. A folder that
+    // cannot be synced after the rename has the rename taken back (the old file keeps its name
+    // through a second name made before; a new file goes); only where that cannot be done is
+    // the new content left, and the message says so.
     [[nodiscard]] bool commit();
     // Drops the temporary file; the target stays as it was.
     void cancel();

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QHash>
 #include <QHashFunctions>
 #include <QSet>
 #include <QStringList>
@@ -79,14 +80,44 @@ QByteArray stampText(const FileStamp &s)
            + QByteArray::number(s.seconds) + ' ' + QByteArray::number(s.nanoseconds);
 }
 
-// Whether the mark names this file: its inode and the time it was made. The device number is
-// left out: another workstation reaches the same file on a share, or the same disk mounted again,
-// under another one.
-bool sameFileAsMarked(const QByteArray &recorded, const FileStamp &stamp)
+// What the mark keeps of the file found damaged: its stamp, then its size and the times of its
+// last change of content and of state. A copy put over the file (cp: the same inode, new bytes)
+// changes them; a file left as it was keeps them all.
+bool markTextOf(const QString &fileName, QByteArray *text)
+{
+    struct statx sx {};
+    FileStamp stamp;
+    if (!stampOf(fileName, &stamp)
+        || ::statx(AT_FDCWD, QFile::encodeName(fileName).constData(), 0,
+                   STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx)
+               != 0)
+        return false;
+    *text = stampText(stamp) + ' ' + QByteArray::number(quint64(sx.stx_size)) + ' '
+            + QByteArray::number(qint64(sx.stx_mtime.tv_sec)) + ' '
+            + QByteArray::number(sx.stx_mtime.tv_nsec) + ' '
+            + QByteArray::number(qint64(sx.stx_ctime.tv_sec)) + ' '
+            + QByteArray::number(sx.stx_ctime.tv_nsec);
+    return true;
+}
+
+// Whether the mark names this file as it was found damaged: the same file (its inode and the
+// time it was made), not changed since. The device number is left out: another workstation
+// reaches the same file on a share, or the same disk mounted again, under another one. A mark
+// of an earlier version keeps no size and times: it names no state, and the file is checked
+// again.
+bool unchangedSinceMarked(const QByteArray &recorded, const QByteArray &now)
 {
     const QList<QByteArray> fields = recorded.split(' ');
-    const QList<QByteArray> now = stampText(stamp).split(' ');
-    return fields.size() == 4 && now.size() == 4 && fields.mid(1) == now.mid(1);
+    const QList<QByteArray> current = now.split(' ');
+    return fields.size() == 9 && current.size() == 9 && fields.mid(1) == current.mid(1);
+}
+
+// The notices of marks lifted by this process, by file, until the start takes them.
+QMutex markLock; // also held while a marked file is checked again: one check, one notice
+QHash<QString, QString> &liftedMarks()
+{
+    static QHash<QString, QString> notices;
+    return notices;
 }
 
 // The mark of recorded damage beside the database: the stamp of the very file found damaged.
@@ -181,8 +212,9 @@ void rollBackOwnJournal(const QString &fileName, int busyTimeoutMs)
     sqlite3_close(db);
 }
 
-// quick_check on a connection of its own; "" when the file is whole.
-QString wholeCheckProblem(const QString &fileName)
+// quick_check (integrity_check with `compareIndexes`: indexes against their tables as well) on a
+// connection of its own; "" when the file is whole.
+QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false)
 {
     QString error;
     int code = SQLITE_OK;
@@ -202,7 +234,8 @@ QString wholeCheckProblem(const QString &fileName)
     }
     QStringList findings;
     sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, compareIndexes ? "PRAGMA integrity_check(5)" : "PRAGMA quick_check(5)",
+                                -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             findings << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
@@ -537,9 +570,16 @@ bool reportDamage(const QString &fileName)
     // Kept beyond this process: damage that the start's quick check does not see (an index that
     // lost rows) would otherwise be written into again after the next start. Where the mark
     // cannot be written, the file is still protected in this process.
-    FileStamp stamp;
-    if (stampOf(fileName, &stamp) && !hasRecordedDamage(fileName))
-        (void)Platform::writeFileAtomically(damageMarkOf(fileName), stampText(stamp) + '\n');
+    // The mark names the file as it is now: a mark of an earlier state, or of a file replaced
+    // since, gives way to it.
+    QByteArray text;
+    if (markTextOf(fileName, &text)) {
+        QFile mark(damageMarkOf(fileName));
+        const bool same = mark.open(QIODevice::ReadOnly) && mark.readLine().trimmed() == text;
+        mark.close();
+        if (!same)
+            (void)Platform::writeFileAtomically(damageMarkOf(fileName), text + '\n');
+    }
     return true;
 }
 
@@ -549,8 +589,11 @@ bool hasRecordedDamage(const QString &fileName)
     QFile mark(markName);
     if (!mark.exists())
         return false;
-    FileStamp stamp;
-    if (!stampOf(fileName, &stamp))
+    QMutexLocker lock(&markLock);
+    if (!mark.exists())
+        return false; // lifted meanwhile by the check of another thread
+    QByteArray now;
+    if (!markTextOf(fileName, &now))
         return false; // missing: the other checks speak
     if (!mark.open(QIODevice::ReadOnly))
         return true; // unread, it may be this file's: left to the user, named
@@ -558,11 +601,32 @@ bool hasRecordedDamage(const QString &fileName)
     if (mark.error() != QFileDevice::NoError)
         return true;
     mark.close();
-    if (sameFileAsMarked(recorded, stamp))
+    if (unchangedSinceMarked(recorded, now))
         return true;
-    // A mark of another file under this name: the damaged one was replaced (restored).
-    QFile::remove(markName);
+    // The file changed since it was marked: a sound copy put over it (cp keeps the inode), a
+    // restored file renamed into its place, or another damaged one. The whole check decides, with
+    // the indexes compared against their tables (damage the quick check passes was marked too).
+    // Damage found marks the file as it is now (reportDamage); a lock or a read that failed says
+    // nothing, and the mark stays for the next check.
+    const QString problem = wholeCheckProblem(fileName, true);
+    if (!problem.isEmpty())
+        return true;
+    if (!QFile::remove(markName) && mark.exists())
+        return true;
+    ProtectedFiles::protect(fileName, false);
+    liftedMarks().insert(keyOf(fileName),
+                         QStringLiteral("Die Datenbank %1 war als beschädigt vermerkt (%2). Die "
+                                        "Datei wurde seither ersetzt und hat die vollständige "
+                                        "Prüfung bestanden; der Vermerk ist aufgehoben, und sie "
+                                        "wird wieder verwendet.")
+                             .arg(shown(fileName), shown(markName)));
     return false;
+}
+
+QString takeLiftedMarkNotice(const QString &fileName)
+{
+    QMutexLocker lock(&markLock);
+    return liftedMarks().take(keyOf(fileName));
 }
 
 void forgetDamage(const QString &fileName)
@@ -575,8 +639,9 @@ QString recordedDamageText(const QString &fileName)
     return QStringLiteral("Die Datenbank %1 wurde bei einer früheren Prüfung oder einem Backup als "
                           "beschädigt erkannt (vermerkt in %2). Sie wird nicht verändert: stellen "
                           "Sie sie aus einer Datensicherung wieder her oder verbinden Sie eine "
-                          "andere Datenbank. Wurde die Datei bereits durch Kopieren über die alte "
-                          "ersetzt, prüfen Sie sie und entfernen danach den Vermerk %2.")
+                          "andere Datenbank. Eine Datei, die an ihre Stelle kopiert wird, prüft "
+                          "der nächste Start vollständig und hebt den Vermerk auf, wenn sie in "
+                          "Ordnung ist.")
         .arg(shown(fileName), shown(damageMarkOf(fileName)));
 }
 

@@ -99,10 +99,16 @@ QString readFailuresOnly(const QStringList &findings);
 // file's stamp), so that every later process refuses to write into that very file as well.
 bool reportDamage(const QString &fileName);
 
-// Whether damage of this very file was recorded by an earlier process (a mark of a file since
-// replaced under the name, as a restore does, is removed); writeRefusal refuses such a file and
-// the start's check reports it damaged.
+// Whether damage of this very file was recorded by an earlier process; writeRefusal refuses such
+// a file and the start's check reports it damaged. A file changed since it was marked (size, time
+// of the last change: a sound copy put over it with cp, a restored file renamed into its place)
+// is checked whole again, indexes against their tables: when it passes, the mark is removed and
+// takeLiftedMarkNotice says so; damage marks it as it is now; a lock or a read error leaves the
+// mark for the next check. A file unchanged since keeps its mark without a check.
 bool hasRecordedDamage(const QString &fileName);
+// The notice (German, naming the file and its mark) that hasRecordedDamage lifted the mark of
+// fileName in this process, once: "" when it did not or the notice was taken before.
+QString takeLiftedMarkNotice(const QString &fileName);
 // The refusal naming recorded damage and its mark.
 QString recordedDamageText(const QString &fileName);
 // Removes the record: a check found this file sound.

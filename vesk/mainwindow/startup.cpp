@@ -357,7 +357,13 @@ mainWindow *Startup::start(const QString &programPath)
     window->show();
 
     QTimer::singleShot(3000, splash, &SplashScreen::finish);
-    if (test == ConnectionTest::Succeeded) {
+    if (test == ConnectionTest::Succeeded && !check.notice.isEmpty()) {
+        // Said once: the mark is gone with it.
+        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Test der Datenbankverbindung"),
+                                    check.notice, QMessageBox::Ok, window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    } else if (test == ConnectionTest::Succeeded) {
         auto *message = new MessageWindow(QStringLiteral(" Datenbankverbindung erfolgreich! "));
         message->setCaption(QStringLiteral("Test der Datenbankverbindung"));
         QApplication::beep();

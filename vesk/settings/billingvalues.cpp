@@ -15,13 +15,14 @@ namespace BillingValues {
 
 namespace {
 
-// The ten values (file order) joined by line feeds into rwerte, replacing the file as a whole
-// (temporary file and rename); on success billingValues takes them. False (file and
-// billingValues unchanged) when the file cannot be written.
-bool write(const QStringList &values, QString *error)
+// The ten values (file order), then the lines beyond them as the file held them, joined by line
+// feeds into rwerte, replacing the file as a whole (temporary file and rename); on success
+// billingValues takes the values. False (file and billingValues unchanged) when the file cannot
+// be written.
+bool write(const QStringList &values, const QStringList &beyond, QString *error)
 {
     if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("rwerte")),
-                        Platform::toAnsi(values.join(QLatin1Char('\n'))), error))
+                        Platform::toAnsi((values + beyond).join(QLatin1Char('\n'))), error))
         return false;
     billingValues = MainSettings::pricedBillingValues(values);
     return true;
@@ -112,7 +113,8 @@ Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed)
         return result;
     }
     bool fileRead = false;
-    result.storedNow = MainSettings::storedBillingValues(nullptr, &fileRead);
+    QStringList beyond; // lines this version does not read: written back as they are
+    result.storedNow = MainSettings::storedBillingValues(nullptr, &fileRead, &beyond);
     if (!fileRead) {
         // The other lines are unknown: the defaults in their place would be written over them.
         result.error = unreadableFileRefusal();
@@ -131,7 +133,7 @@ Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed)
         }
         out[line] = it.value();
     }
-    result.written = write(out, &result.error);
+    result.written = write(out, beyond, &result.error);
     return result;
 }
 

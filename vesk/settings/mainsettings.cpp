@@ -219,7 +219,7 @@ QString defaultFileText(const QString &name)
     return QString();
 }
 
-QStringList storedBillingValues(QStringList *unreadable, bool *fileRead)
+QStringList storedBillingValues(QStringList *unreadable, bool *fileRead, QStringList *beyond)
 {
     QStringList values = defaultBillingValues();
     bool opened = false;
@@ -228,8 +228,12 @@ QStringList storedBillingValues(QStringList *unreadable, bool *fileRead)
     if (fileRead)
         *fileRead = !exists || opened;
     QList<int> kept; // lines that cannot be read: kept as the file holds them
+    if (beyond)
+        beyond->clear();
     if (opened) {
         const QStringList lines = splitLines(text);
+        if (beyond)
+            *beyond = lines.mid(values.size());
         // "0,89" is read as 0.89; an empty line (an older, shorter file) takes the line's start
         // value. A line that is no plain number, or lies outside its line's bounds, is no value:
         // it is kept as written (a save of other lines writes it back) and named.

@@ -113,8 +113,10 @@ void readBillingValues();
 // billingValues, the file or the user; a line that cannot be read holds its text as the file
 // does (so that a save of other lines writes it back) and is added to *unreadable. *fileRead is
 // false when rwerte exists but cannot be read: the values returned are then the defaults, which
-// must never be written over the file.
-QStringList storedBillingValues(QStringList *unreadable = nullptr, bool *fileRead = nullptr);
+// must never be written over the file. *beyond (when given) takes the lines after the tenth as
+// the file holds them (written by a newer version or by hand): a save writes them back.
+QStringList storedBillingValues(QStringList *unreadable = nullptr, bool *fileRead = nullptr,
+                                QStringList *beyond = nullptr);
 // The stored values as pricing holds them: a line BillingValues::valueRefusal refuses is empty.
 QStringList pricedBillingValues(const QStringList &stored);
 // billingValues while rwerte could not be read: ten empty texts (no value of any line).

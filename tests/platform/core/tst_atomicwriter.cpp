@@ -682,23 +682,43 @@ private slots:
             QVERIFY(QFileInfo(to).isSymLink());
     }
 
-    // A folder that cannot be synced after the rename: the file holds the new content already, and
-    // the writer says so instead of claiming that the old file stays.
-    void failedFolderSyncSaysTheNewContentIsThere()
+    // A folder that cannot be synced after the rename: the rename is taken back, so the failed
+    // write leaves the old file under its name (a new file is not there), as the message says
+    // and as every caller's "nicht gespeichert" says; no second name or temporary file is left.
+    void failedFolderSyncKeepsTheOldFile_data()
     {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("file replaced") << true;
+        QTest::newRow("new file") << false;
+    }
+    void failedFolderSyncKeepsTheOldFile()
+    {
+        QFETCH(bool, existed);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("vesk.ini"));
-        QVERIFY(TestSupport::writeFile(path, "alt"));
+        if (existed)
+            QVERIFY(TestSupport::writeFile(path, "alt"));
         const Platform::FolderSync before = Platform::setFolderSync([](int) { return EIO; });
         QString error;
         const bool written = Platform::writeFileAtomically(path, "neu", &error);
         Platform::setFolderSync(before);
         QVERIFY(!written);
-        QCOMPARE(TestSupport::readFile(path), QByteArray("neu"));
-        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(QStringLiteral("neuen Inhalt"))
-                     && error.contains(QStringLiteral("Ein- oder Ausgabefehler"))
-                     && !error.contains(QStringLiteral("bleibt unverändert")),
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(QStringLiteral("Ein- oder Ausgabefehler"))
+                     && error.contains(QStringLiteral("nicht geschrieben werden"))
+                     && !error.contains(QStringLiteral("neuen Inhalt")),
                  qPrintable(error));
+        if (existed) {
+            QCOMPARE(TestSupport::readFile(path), QByteArray("alt"));
+            QVERIFY2(error.contains(QStringLiteral("bleibt unverändert")), qPrintable(error));
+            QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("vesk.ini")});
+        } else {
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY2(error.contains(QStringLiteral("nicht angelegt")), qPrintable(error));
+            QCOMPARE(filesIn(dir.path()), QStringList());
+        }
+        // With the folder synced again the same write goes through, and leaves no second name.
+        QVERIFY(Platform::writeFileAtomically(path, "neu", &error));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("neu"));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("vesk.ini")});
     }
 

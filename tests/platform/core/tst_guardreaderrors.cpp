@@ -117,7 +117,8 @@ private slots:
 
     // The mark of recorded damage names the file by its inode and birth, not by the device number
     // under which this workstation reaches it: another workstation on a share, or the disk mounted
-    // again, sees another device and still the damaged file. A file put in its place is another.
+    // again, sees another device and still the damaged file. A sound file put in its place is
+    // checked and lifts the mark.
     void damageMarkHoldsUnderAnotherDevice()
     {
         QTemporaryDir dir;
@@ -133,7 +134,7 @@ private slots:
         QVERIFY(mark.open(QIODevice::ReadOnly));
         QList<QByteArray> fields = mark.readLine().trimmed().split(' ');
         mark.close();
-        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.size(), 9);
         fields[0] = QByteArray::number(fields.at(0).toULongLong() + 77);
         QVERIFY(mark.open(QIODevice::WriteOnly | QIODevice::Truncate));
         mark.write(fields.join(' ') + '\n');

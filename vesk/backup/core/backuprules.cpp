@@ -297,10 +297,17 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
     // Held for a few file operations only: one older than this was left by a program that died.
     fileLock.setStaleLockTime(60000);
     if (!fileLock.tryLock(120000)) {
+        // A lock file that cannot be made (a full disk, no right to write the folder) is no
+        // other program's lock.
         if (error)
-            *error = QStringLiteral("Die Liste der eigenen Backups\n\n%1\n\nist von einem anderen "
-                                    "Programm gesperrt.")
-                         .arg(ownBackupsFile());
+            *error = fileLock.error() == QLockFile::LockFailedError
+                         ? QStringLiteral("Die Liste der eigenen Backups\n\n%1\n\nist von einem "
+                                          "anderen Programm gesperrt.")
+                               .arg(ownBackupsFile())
+                         : QStringLiteral("Die Sperrdatei %1 der Liste der eigenen Backups kann "
+                                          "nicht angelegt werden (Datenträger voll oder keine "
+                                          "Schreibberechtigung). Die Liste bleibt, wie sie ist.")
+                               .arg(QDir::toNativeSeparators(ownBackupsFile() + QStringLiteral(".lock")));
         return false;
     }
     bool readable = false;
@@ -677,11 +684,46 @@ bool folderEmpty(const QString &folder)
         .isEmpty();
 }
 
+// Why no backup may be written into `targetFolder` now while none is listed for it yet (the first
+// night), "" when it may: the folder lies below a place where media are mounted (/media,
+// /run/media, /mnt), holds nothing at all, and lies on the same file system as that place itself,
+// so no medium is mounted on it or above it. It is then the mount point of a disk or stick not
+// plugged in (or a folder on the system disk beneath it), and what would be written lands on the
+// disk of this computer. An empty folder on a medium that is mounted lies on the medium's file
+// system and is written.
+QString unmountedMediumRefusal(const QString &targetFolder)
+{
+    const QString path = QFileInfo(targetFolder).canonicalFilePath();
+    if (path.isEmpty())
+        return QString();
+    for (const QString &place : {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")}) {
+        if (path != place && !path.startsWith(place + QLatin1Char('/')))
+            continue;
+        struct stat target {}, mediaPlace {};
+        if (::stat(QFile::encodeName(path).constData(), &target) != 0
+            || ::stat(QFile::encodeName(place).constData(), &mediaPlace) != 0
+            || target.st_dev != mediaPlace.st_dev || !folderEmpty(targetFolder))
+            return QString();
+        return QStringLiteral("Der Zielordner\n\n%1\n\nist leer und liegt auf der Festplatte "
+                              "dieses Computers, nicht auf einem Sicherungsmedium: das Medium "
+                              "(Festplatte, Stick oder Netzlaufwerk), das unter %2 eingebunden "
+                              "wird, ist nicht eingesteckt oder nicht verbunden. Das Backup wurde nicht "
+                              "geschrieben; es würde sonst auf die Festplatte dieses Computers "
+                              "statt auf das Medium gelangen.\n\nSchliessen Sie das Medium an und "
+                              "starten Sie das Backup erneut. Soll das Backup wirklich in diesen "
+                              "Ordner auf dieser Festplatte, legen Sie eine beliebige Datei hinein; "
+                              "dann wird er beschrieben.")
+            .arg(targetFolder, place);
+    }
+    return QString();
+}
+
 // Why no backup may be written into `targetFolder` now, "" when it may: backups of this program
 // folder are listed for it, none of them is there, and the folder holds nothing at all and has no
 // file system mounted on it. Then it is a mount point without its medium (a disk or stick not
 // plugged in, a network share not connected), and what would be written lands on the disk the
-// mount point lies on, hidden for good once the medium is back.
+// mount point lies on, hidden for good once the medium is back. Before the first backup listed
+// there, unmountedMediumRefusal decides.
 QString absentMediumRefusal(const QString &targetFolder)
 {
     const QString folder = listedPath(targetFolder);
@@ -693,7 +735,7 @@ QString absentMediumRefusal(const QString &targetFolder)
                 listedThere << l.path;
     }
     if (listedThere.isEmpty())
-        return QString();
+        return unmountedMediumRefusal(targetFolder);
     for (const QString &path : listedThere)
         if (QFileInfo::exists(path))
             return QString();
@@ -1852,29 +1894,39 @@ QString logLine(bool restore, const QString &from, const QString &to, const QDat
            + QStringLiteral(" to ") + to;
 }
 
-bool appendLog(const QString &programFolder, const QString &line)
+bool appendLog(const QString &programFolder, const QString &line, QString *error)
 {
     const QString path = QDir(programFolder).filePath(QStringLiteral("backup.log"));
+    auto unread = [&](const QFile &f) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden (%2); sie bleibt, wie "
+                                    "sie ist.")
+                         .arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    };
     // Read and replaced under the folder's save lock, which every process appending to it takes
     // (two workstations of one program folder back up at the same set time): without it each
     // would write back what it read before the other's line.
     IniLine::SaveLock lock(path);
-    if (!lock.isHeld())
+    if (!lock.isHeld()) {
+        if (error)
+            *error = lock.errorString();
         return false;
+    }
     QByteArray text;
     QFile f(path);
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly))
-            return false;
+            return unread(f);
         text = f.readAll();
         // A log that cannot be read whole is not written over with its part.
         if (f.error() != QFileDevice::NoError)
-            return false;
+            return unread(f);
         f.close();
     }
     const QByteArray latin1 = line.toLatin1();
-    return writeWholeFile(path,
-                          text + (QString::fromLatin1(latin1) == line ? latin1 : line.toUtf8()));
+    return writeWholeFile(path, text + (QString::fromLatin1(latin1) == line ? latin1 : line.toUtf8()),
+                          error);
 }
 
 QString logText(const QByteArray &bytes)

@@ -200,9 +200,10 @@ bool markDamaged(const QString &databaseFile);
 // ----------------------------------------------------------------------------------
 // "\n" + date + "  " + time + "  Backup: " (or "  Restore: ") + from + " to " + to.
 QString logLine(bool restore, const QString &from, const QString &to, const QDateTime &when);
-// Appends the line to programFolder + "backup.log" (whole-file write); false when not written.
-// A line is written in Latin-1 as ever, or in UTF-8 when it holds characters beyond Latin-1.
-bool appendLog(const QString &programFolder, const QString &line);
+// Appends the line to programFolder + "backup.log" (whole-file write); false when not written,
+// and *error (when given) says why, naming the file. A line is written in Latin-1 as ever, or in
+// UTF-8 when it holds characters beyond Latin-1.
+bool appendLog(const QString &programFolder, const QString &line, QString *error = nullptr);
 // The text of backup.log: each line read as UTF-8 when it is valid UTF-8, else as Latin-1.
 QString logText(const QByteArray &bytes);
 

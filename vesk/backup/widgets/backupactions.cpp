@@ -63,11 +63,24 @@ QString writtenText(const QStringList &written, const QStringList &keptEarlier)
     return text;
 }
 
-QString logNotWrittenText()
+// The log line of a run that was not written: the run itself is done, only its line is missing.
+QString logNotWrittenText(const QString &why)
 {
     return QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag dieses Laufs "
                           "fehlt darin.")
-        .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log"))));
+               .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log"))))
+           + (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why);
+}
+
+// Says that the log lines of backups written were not written, apart from any failure of a
+// backup: "Das Backup konnte nicht ... erstellt werden" would be false beside "Backup
+// fertiggestellt".
+void tellLogNotWritten(QWidget *parent, QStringList failures)
+{
+    failures.removeDuplicates();
+    if (!failures.isEmpty())
+        QMessageBox::warning(parent, QStringLiteral("Backup: Protokoll nicht geschrieben"),
+                             failures.join(QStringLiteral("\n\n")));
 }
 
 // Whether the start-up warned about the practice database of the connection (it is then only
@@ -815,6 +828,7 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                         Backup::extraFiles(iniFile(), programFolder(), &extraLeftOut))
                   : QStringList();
     QStringList failures;
+    QStringList logFailures; // the runs are done, only their lines in backup.log are missing
     // Named once, whatever the targets: what the user listed and no backup holds.
     if (!extraLeftOut.isEmpty())
         failures << Backup::extraFilesLeftOutText(extraLeftOut);
@@ -864,12 +878,15 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
         if (!r.leftOutDatabases.isEmpty())
             failures << target + QStringLiteral(":\n")
                             + Backup::leftOutDatabasesText(r.leftOutDatabases);
+        QString why;
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, sourceFolder, target,
-                                                                QDateTime::currentDateTime())))
-            failures << logNotWrittenText();
+                                                                QDateTime::currentDateTime()),
+                               &why))
+            logFailures << logNotWrittenText(why);
     }
     if (!written.isEmpty())
         backupNotice(QStringLiteral("Backup fertiggestellt"), writtenText(written, keptEarlier), 60000);
+    tellLogNotWritten(m_window, logFailures);
     if (!failures.isEmpty())
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
                              QStringLiteral("Das Backup konnte nicht vollständig erstellt werden:\n\n")
@@ -994,6 +1011,7 @@ void BackupActions::backupExec()
         return;
     }
     QStringList failures;
+    QStringList logFailures; // the runs are done, only their lines in backup.log are missing
     QStringList present;
     for (const QString &target : targets) {
         if (QFileInfo(target).isDir())
@@ -1061,12 +1079,15 @@ void BackupActions::backupExec()
         if (!r.leftOutDatabases.isEmpty())
             leftOut << target + QStringLiteral(":\n")
                            + Backup::leftOutDatabasesText(r.leftOutDatabases);
+        QString why;
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, source, target,
-                                                                QDateTime::currentDateTime())))
-            failures << logNotWrittenText();
+                                                                QDateTime::currentDateTime()),
+                               &why))
+            logFailures << logNotWrittenText(why);
     }
     if (!written.isEmpty())
         backupNotice(QStringLiteral("Backup fertiggestellt"), writtenText(written, keptEarlier), 60000);
+    tellLogNotWritten(m_window, logFailures);
     if (!leftOut.isEmpty())
         QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),
                              leftOut.join(QStringLiteral("\n\n")));
@@ -1261,11 +1282,10 @@ void BackupActions::restore()
                                  + error);
         return;
     }
+    QString why;
     if (!Backup::appendLog(programFolder(),
-                           Backup::logLine(true, file, target, QDateTime::currentDateTime())))
-        QMessageBox::warning(m_window, QStringLiteral("Wiederherstellung"), QStringLiteral("Das Protokoll %1 konnte nicht geschrieben werden: der Eintrag "
-                                                "dieses Laufs fehlt darin.")
-                                     .arg(QDir::toNativeSeparators(QDir(programFolder()).filePath(QStringLiteral("backup.log")))));
+                           Backup::logLine(true, file, target, QDateTime::currentDateTime()), &why))
+        QMessageBox::warning(m_window, QStringLiteral("Wiederherstellung"), logNotWrittenText(why));
     backupNotice(QStringLiteral("Wiederherstellung abgeschlosssen"),
                  QStringLiteral("\n Die Wiederherstellung der Daten ist erfolgt. \n\n Die "
                                 "wiederhergestellten Daten sind im Verzeichnis: \n\n")

@@ -520,7 +520,9 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
     // which only the whole check compares).
     if (DatabaseGuard::hasRecordedDamage(fileName))
         return found(Finding::Damaged, DatabaseGuard::recordedDamageText(fileName));
-    return Check();
+    Check sound;
+    sound.notice = DatabaseGuard::takeLiftedMarkNotice(fileName);
+    return sound;
 }
 
 QString PSQLiteDatabase::integrityProblem(const QString &fileName)

@@ -140,8 +140,13 @@ public:
     };
     struct Check
     {
+        Check() = default;
+        Check(Finding f, const QString &t) : finding(f), text(t) {}
         Finding finding = Finding::Sound;
         QString text; // in German for the user; "" when sound
+        // Sound: the mark of damage an earlier process recorded was lifted, the file having
+        // been replaced by a sound one (DatabaseGuard::takeLiftedMarkNotice), to tell once.
+        QString notice;
     };
     // Checks a database file: it opens, passes SQLite's quick check, holds at least one table
     // and every table of requiredTables. A missing file is not created; the file is opened

@@ -319,6 +319,7 @@ bool TPW_Window::storeTpw()
     if (!connectDatabase(&db))
         return false;
     TaxPointTable::SaveResult result;
+    const QString databaseFile = db.databaseName();
     {
         WaitCursor wait;
         result = TaxPointTable::save(&db, m_law, rows, &m_loaded);
@@ -354,9 +355,15 @@ bool TPW_Window::storeTpw()
                                             "Eingaben bleiben im Fenster. "),
                        0, failedTitle);
     else
-        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich. \n\n"
-                                      " Die Änderungen bleiben im Fenster erhalten. "),
-                       6000, failedTitle);
+        // The save is one transaction: what failed (a full disk, a lock) left the stored values
+        // as they were.
+        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich: die Datenbank %1 konnte "
+                                      "nicht geschrieben werden (%2). \n\n Die gespeicherten "
+                                      "Taxpunktwerte bleiben unverändert, die Änderungen bleiben im "
+                                      "Fenster erhalten. ")
+                           .arg(QDir::toNativeSeparators(databaseFile),
+                                result.error.isEmpty() ? QStringLiteral("unbekannter Fehler") : result.error),
+                       0, failedTitle);
     return false;
 }
 

@@ -125,6 +125,7 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
         && !connectionSettings.databaseFile.isEmpty()) {
         const QString path = programFolder() + connectionSettings.databaseFile;
         if (QFileInfo(path).isFile()) {
+            QString liftedMark;
             connected = probePracticeFile(path, &reason);
             if (!connected) {
                 reason = QStringLiteral(" Die Datei ist keine lesbare SQLite-Datenbank oder von "
@@ -137,6 +138,7 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
                 const PSQLiteDatabase::Check check
                     = PSQLiteDatabase::checkFile(path, practiceCoreTables());
                 connected = check.text.isEmpty();
+                liftedMark = check.notice;
                 PSQLiteDatabase::protectFile(path, check);
                 if (check.finding == PSQLiteDatabase::Finding::Locked)
                     reason = QStringLiteral(" Die Datei ist gesperrt: ein anderes Programm hält die "
@@ -146,8 +148,13 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
             }
             if (connected) {
                 runConnectionUpgrades(feedback);
-                MessageWindow::notice(QStringLiteral(" Datenbankverbindung erfolgreich! "), 2000,
-                                      QString::fromLatin1(kConnectionTestCaption));
+                if (liftedMark.isEmpty())
+                    MessageWindow::notice(QStringLiteral(" Datenbankverbindung erfolgreich! "), 2000,
+                                          QString::fromLatin1(kConnectionTestCaption));
+                else
+                    MessageWindow::notice(QStringLiteral(" Datenbankverbindung erfolgreich! \n\n ")
+                                              + liftedMark + QLatin1Char(' '),
+                                          0, QString::fromLatin1(kConnectionTestCaption));
             }
         } else if (!QFileInfo::exists(path)) {
             if (!askCreateDatabase(path, parent)) {

@@ -1,6 +1,7 @@
 // The backups without windows: settings, backup files and their rotation, the restore, the log
 // and backauto, in temporary program folders.
 #include "aes.h"
+#include "asnobody.h"
 #include "backuprules.h"
 #include "cppsource.h"
 #include "cryptfile.h"
@@ -2200,6 +2201,116 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(foreign));
     }
+
+    // A list of own backups that is there and cannot be read is not written anew from what was
+    // read (nothing): its entries would be gone, and their backups never rotated. The backup is
+    // written and says that it was not listed; the list keeps every byte.
+    void unreadableListIsNotWrittenAnew()
+    {
+        if (!TestSupport::AsNobody::available())
+            QSKIP("needs root with a user nobody, or a user whose permissions count");
+        QTemporaryDir base;
+        const QString program = base.filePath(QStringLiteral("vesk0000"));
+        const QString target = base.filePath(QStringLiteral("Sicherung"));
+        QVERIFY(QDir().mkpath(program) && QDir().mkpath(target));
+        QVERIFY(createPracticeDatabase(program + QStringLiteral("/praxis.db")));
+        // Beside the folder backed up (in it the packing would refuse the unreadable file first).
+        const QString list = base.filePath(QStringLiteral(".vesk-backups"));
+        const QByteArray before = QFile::encodeName(target) + "/backup_vesk0000_20261201_220000\t2\trotierend\n";
+        QVERIFY(writeFile(list, before));
+        Container::DatabaseSnapshot::setSnapshotFolder(base.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(list);
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody"), base.path()}), 0);
+        QVERIFY(QFile::setPermissions(list, QFileDevice::WriteOwner)); // not readable
+        Result r;
+        {
+            TestSupport::AsNobody nobody;
+            QVERIFY(nobody.isActive());
+            AES aes;
+            r = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, program, {}, target,
+                            QStringLiteral("_20261202_220000"), false, QString(), QStringLiteral("praxis.db"));
+        }
+        QVERIFY(QFile::setPermissions(list, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QVERIFY2(r.keptEarlier.contains(QStringLiteral("nicht in die Liste"))
+                     && r.keptEarlier.contains(QStringLiteral("kann nicht gelesen werden")),
+                 qPrintable(r.keptEarlier));
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // The first night, no backup listed yet: the target is the mount point of a stick not
+    // plugged in, an empty folder on the disk the place of the media lies on. Refused by name,
+    // nothing written. With the medium mounted there, the backup is written onto it, also into
+    // an empty folder on it; a folder of this disk the user gave a file on purpose is written.
+    void firstNightOnAnUnmountedMediumIsRefused()
+    {
+        QTemporaryDir place(QStringLiteral("/mnt/vesk-XXXXXX"));
+        if (!place.isValid())
+            QSKIP("no folder can be made below /mnt here");
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        int day = 0;
+        auto night = [&](const QString &target) {
+            AES aes;
+            ++day;
+            return writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, source, {}, target,
+                               QStringLiteral("_202612%1_220000").arg(day, 2, 10, QLatin1Char('0')),
+                               true, QString(), QStringLiteral("praxis.db"));
+        };
+        auto content = [](const QString &folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QString stick = place.filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+
+        const Result absent = night(stick);
+        QVERIFY2(absent.error.contains(stick) && absent.error.contains(QStringLiteral("nicht eingesteckt"))
+                     && absent.error.contains(QStringLiteral("beliebige Datei")),
+                 qPrintable(absent.error));
+        QVERIFY(absent.file.isEmpty());
+        QCOMPARE(content(stick), QStringList());
+        QCOMPARE(ownBackups().size(), 0);
+
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=16m"),
+                                                        QStringLiteral("tmpfs"), stick})
+            != 0)
+            QSKIP("no file system can be mounted here");
+        auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {stick}); });
+        const Result mounted = night(stick);
+        QVERIFY2(mounted.error.isEmpty(), qPrintable(mounted.error));
+        QCOMPARE(content(stick), QStringList{QFileInfo(mounted.file).fileName()});
+        const QString onMedium = stick + QStringLiteral("/vesk");
+        QVERIFY(QDir().mkpath(onMedium));
+        const Result intoEmpty = night(onMedium);
+        QVERIFY2(intoEmpty.error.isEmpty(), qPrintable(intoEmpty.error));
+        QCOMPARE(content(onMedium), QStringList{QFileInfo(intoEmpty.file).fileName()});
+        unmount.dismiss();
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {stick}), 0);
+        QCOMPARE(content(stick), QStringList());
+
+        const QString chosen = place.filePath(QStringLiteral("hier"));
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(writeFile(chosen + QStringLiteral("/mit Absicht"), QByteArray("ja")));
+        const Result onPurpose = night(chosen);
+        QVERIFY2(onPurpose.error.isEmpty(), qPrintable(onPurpose.error));
+        QVERIFY(content(chosen).contains(QFileInfo(onPurpose.file).fileName()));
+    }
+
 
     // Two backup media taken in turn at one mount point (two sticks of one label), and a night
     // without either: the mount point is a folder here, a medium "plugged in" is its content moved

@@ -930,6 +930,61 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // A cancelled restore puts back each file it replaced. When one cannot go back (a folder
+    // now lies in its place), its journal stays and with it the folder in the registry: the next
+    // start, the way clear, puts it back.
+    void rollbackThatCannotPutAFileBackKeepsItsJournal()
+    {
+        QTemporaryDir dir;
+        const QString crypt = packedRestoreSource(dir, QStringLiteral("praxis.db"));
+        QVERIFY(!crypt.isEmpty());
+        const QString target = dir.filePath(QStringLiteral("live"));
+        QVERIFY(writeFile(target + QStringLiteral("/praxis.db"), "live data"));
+        QVERIFY(writeFile(target + QStringLiteral("/a"), "old a"));
+        QVERIFY(writeFile(target + QStringLiteral("/own"), "own"));
+        const QMap<QString, QByteArray> before = tree(target);
+        const QString registry = dir.filePath(QStringLiteral("pending"));
+        setRestoreRegistry(registry);
+        auto forget = qScopeGuard([] { setRestoreRegistry(QString()); });
+
+        // Once the restored "a" took the place of the old one, a folder takes its place in turn,
+        // and the run is cancelled.
+        struct Obstruct : Progress
+        {
+            AES *aes = nullptr;
+            QString blocked;
+            bool placed = false;
+            void begin(const QString &, qint64) override {}
+            void setText(const QString &) override {}
+            void advance(qint64) override
+            {
+                if (placed || QFileInfo(blocked).size() != 300000)
+                    return;
+                placed = QFile::remove(blocked) && QDir().mkpath(blocked + QStringLiteral("/im Weg"));
+                aes->cancel();
+            }
+            void end() override {}
+        };
+        AES aes;
+        Obstruct obstruct;
+        obstruct.aes = &aes;
+        obstruct.blocked = target + QStringLiteral("/a");
+        QCOMPARE(decryptFolderContainer(Job{aes, &obstruct}, containerKey, 32, crypt, target, {}),
+                 QString());
+        QVERIFY(obstruct.placed);
+        QVERIFY(QFileInfo::exists(target + QStringLiteral("/.vesk-restore-journal")));
+        QVERIFY(QFileInfo::exists(registry));
+
+        QVERIFY(QDir(target + QStringLiteral("/a")).removeRecursively());
+        const QStringList messages = recoverInterruptedRestores();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("rückgängig")), qPrintable(messages.first()));
+        QCOMPARE(tree(target), before);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"a", "own", "praxis.db"}));
+        QVERIFY(!QFileInfo::exists(registry));
+    }
+
     // A restore into an existing folder that is killed half-way (no clean-up runs) is taken back
     // at the next start from its journal: the folder is as before, no hidden copies remain. A
     // second program started while the restore still runs leaves it alone.

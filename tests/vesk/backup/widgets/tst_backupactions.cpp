@@ -36,6 +36,8 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -1191,6 +1193,55 @@ private slots:
         QCOMPARE(TestSupport::readFile(pf.file(QStringLiteral("backup.log"))).count("  Backup: "),
                  2);
         QVERIFY(actions.armedInterval() > 23 * 3600 * 1000);
+    }
+
+    // The disk of the program folder full, the medium not: the backup is written and said so;
+    // that its line in backup.log is missing is said apart, naming the file and why, never as a
+    // backup that could not be written.
+    void fullProgramFolderNamesOnlyTheLog()
+    {
+        TestSupport::TempProgramFolder pf;
+        QTemporaryDir targets;
+        const QString target = targets.path() + QStringLiteral("/z1");
+        QVERIFY(QDir().mkpath(target));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=8m"),
+                                                        QStringLiteral("tmpfs"), pf.path()})
+            != 0)
+            QSKIP("no file system can be mounted here");
+        auto unmount = qScopeGuard(
+            [&] { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), pf.path()}); });
+        prepareAutomaticBackup(pf, target, QStringLiteral("1\n%1\nAuto-Sicherung\n"));
+        {
+            QFile filler(pf.file(QStringLiteral("fuellung")));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray chunk(4096, 'x');
+            while (filler.write(chunk) == chunk.size()) {
+            }
+        }
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+            return box->windowTitle() + QLatin1Char('|') + box->text();
+        }));
+        actions.backupExec();
+        QVERIFY(answers.allUsed());
+        const QStringList written = QDir(target).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.shown.first().text.contains(target + QLatin1Char('/') + written.first()),
+                 qPrintable(notices.shown.first().text));
+        QVERIFY2(warning.startsWith(QStringLiteral("Backup: Protokoll nicht geschrieben|"))
+                     && warning.contains(QDir::toNativeSeparators(pf.file(QStringLiteral("backup.log"))))
+                     && !warning.contains(QStringLiteral("Zielordner"))
+                     && !warning.contains(QStringLiteral("nicht erstellt")),
+                 qPrintable(warning));
+        QVERIFY(!QFileInfo::exists(pf.file(QStringLiteral("backup.log"))));
     }
 
     // Every backup of the actions goes into the chosen target folders in a loop over them: in

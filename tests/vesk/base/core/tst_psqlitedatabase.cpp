@@ -1,6 +1,7 @@
 // PSQLiteDatabase on real temporary database files.
 #include "psqlitedatabase.h"
 #include "databaseguard.h"
+#include "protectedfiles.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -1187,6 +1188,79 @@ private slots:
         after.exec(QStringLiteral("INSERT INTO t VALUES (6);"));
         QCOMPARE(after.lastError(), QString());
         QVERIFY(!DatabaseGuard::hasRecordedDamage(file));
+    }
+
+    // A file marked damaged and then mended by a copy put over it (cp keeps the inode and the
+    // time the file was made) is checked whole at the next start: a sound copy lifts the mark,
+    // said once; a damaged copy, or the file left as it was, keeps it.
+    void damageMarkLiftedWhenASoundCopyIsPutOver()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        const QString sound = folder.file(QStringLiteral("kopie.db"));
+        const char *schema = "CREATE TABLE t (x INT4); CREATE INDEX i1 ON t (x);"
+                             "CREATE TABLE u (x INT4); CREATE INDEX i2 ON u (x);"
+                             "INSERT INTO t VALUES (1), (2), (3); INSERT INTO u VALUES (7), (8), (9), (10);";
+        QVERIFY(plainExec(file, schema));
+        QVERIFY(plainExec(sound, schema));
+        const QByteArray soundBytes = folder.read(QStringLiteral("kopie.db"));
+        // The two indexes swap their pages: damage only the whole check sees.
+        QVERIFY(plainExec(file, "CREATE TEMP TABLE r AS SELECT name, rootpage FROM sqlite_master"
+                                " WHERE name IN ('i1', 'i2');"
+                                "PRAGMA writable_schema = ON;"
+                                "UPDATE sqlite_master SET rootpage = (SELECT r.rootpage FROM r WHERE r.name"
+                                " = CASE sqlite_master.name WHEN 'i1' THEN 'i2' ELSE 'i1' END)"
+                                " WHERE name IN ('i1', 'i2');"));
+        QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
+        const PSQLiteDatabase::Check whole = PSQLiteDatabase::checkFile(file, {}, PSQLiteDatabase::Depth::Whole);
+        QCOMPARE(whole.finding, PSQLiteDatabase::Finding::Damaged);
+        const QString markName = file + QStringLiteral(".vesk-beschaedigt");
+        QVERIFY(QFile::exists(markName));
+        const QByteArray damagedBytes = folder.read(QStringLiteral("praxis.db"));
+        struct stat marked {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &marked), 0);
+
+        // Each pass is the next start of the program: what this process kept goes first.
+        auto nextStart = [&] {
+            ProtectedFiles::protect(file, false);
+            const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file);
+            PSQLiteDatabase::protectFile(file, check);
+            return check;
+        };
+        auto copyOver = [&](const QByteArray &bytes) {
+            QFile target(file);
+            QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(target.write(bytes), qint64(bytes.size()));
+            target.close();
+            struct stat now {};
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &now), 0);
+            QCOMPARE(now.st_ino, marked.st_ino);
+        };
+
+        PSQLiteDatabase::Check check = nextStart();
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Damaged);
+        QVERIFY(QFile::exists(markName));
+
+        copyOver(damagedBytes);
+        check = nextStart();
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Damaged);
+        QVERIFY2(check.notice.isEmpty(), qPrintable(check.notice));
+        QVERIFY(QFile::exists(markName));
+        QVERIFY(!DatabaseGuard::writeRefusal(file).isEmpty());
+
+        copyOver(soundBytes);
+        check = nextStart();
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Sound);
+        QVERIFY2(check.text.isEmpty(), qPrintable(check.text));
+        QVERIFY2(check.notice.contains(QStringLiteral("aufgehoben")), qPrintable(check.notice));
+        QVERIFY(!QFile::exists(markName));
+        check = nextStart();
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Sound);
+        QVERIFY2(check.notice.isEmpty(), qPrintable(check.notice)); // said once
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("INSERT INTO t VALUES (4);"));
+        QCOMPARE(db.lastError(), QString());
     }
 
     // Run by indexDamageFoundByTheWholeCheck as the next start of the program.

@@ -9,6 +9,7 @@
 #include "pdatalistmodel.h"
 #include "plistedit.h"
 #include "psqlitedatabase.h"
+#include "filesizelimit.h"
 #include "samplefolder.h"
 #include "testregistry.h"
 #include "tpwwindow.h"
@@ -173,6 +174,32 @@ private slots:
         QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war erfolgreich. "));
     }
 
+    // A save the database refuses (here on a full disk) names the database and why, and says
+    // one thing: nothing stored, the edits stay.
+    void failingSaveOnAFullDiskNamesTheDatabase()
+    {
+        SampleFolder f;
+        QVERIFY(f.exec(QStringLiteral("praxis.db"),
+                       QStringLiteral("INSERT INTO tpw_kvg_vesk (wert, datum_von, datum_bis, nr) "
+                                      "VALUES ('0.89', '20030101', '99999999', 1);")));
+        TPW_Window w;
+        edit(w.table(), 0, 0, QStringLiteral("0.91"));
+        {
+            const TestSupport::FileSizeLimit full(16);
+            QVERIFY(full.isSet());
+            w.saveTpw();
+        }
+        const QString text = f.notices.value(0).text;
+        QVERIFY2(text.startsWith(QStringLiteral(" Speichern war nicht erfolgreich: die Datenbank "))
+                     && text.contains(QDir::toNativeSeparators(f.file(QStringLiteral("praxis.db"))))
+                     && text.contains(QStringLiteral("bleiben unverändert"))
+                     && !text.contains(QStringLiteral("erfolgreich. ")),
+                 qPrintable(text));
+        QCOMPARE(f.notices.size(), 1);
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.89,20030101,99999999,1"});
+        QCOMPARE(w.shownRows().value(0).value, QStringLiteral("0.91"));
+    }
+
     void failingSaveKeepsTable()
     {
         SampleFolder f;
@@ -182,8 +209,11 @@ private slots:
                                       "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;")));
         edit(w.table(), 0, 0, QStringLiteral("0.89"));
         w.saveTpw();
-        const QString failed = QStringLiteral(
-            " Speichern war nicht erfolgreich. \n\n Die Änderungen bleiben im Fenster erhalten. ");
+        const QString failed
+            = QStringLiteral(" Speichern war nicht erfolgreich: die Datenbank %1 konnte nicht "
+                             "geschrieben werden (abgelehnt). \n\n Die gespeicherten Taxpunktwerte "
+                             "bleiben unverändert, die Änderungen bleiben im Fenster erhalten. ")
+                  .arg(QDir::toNativeSeparators(f.file(QStringLiteral("praxis.db"))));
         QCOMPARE(f.notices.value(0).text, failed);
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{});
 

@@ -495,29 +495,37 @@ private slots:
                  qPrintable(d.messageArea()->toPlainText()));
     }
 
-    // The dialog's stored form: rwerte byte for byte.
+    // The dialog's stored form: rwerte byte for byte. Lines beyond the ten the program reads
+    // (a newer version's, or written by hand) stay as they were.
     void billingValuesStoredForm_data()
     {
+        QTest::addColumn<QByteArray>("before");
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("unchanged") << -1 << QString()
+        const QByteArray ten = "0.80\n0.97\n0\n0\n0\n0\n0\n1\n1\n1";
+        QTest::newRow("unchanged") << ten << -1 << QString()
                                    << QByteArray("0.800\n0.970\n0.000\n0.000\n0.000\n0.000\n0.000\n"
                                                  "1.000\n1.000\n1.000");
-        QTest::newRow("VAT 7.6") << 5 << "7.6"
+        QTest::newRow("VAT 7.6") << ten << 5 << "7.6"
                                  << QByteArray("0.800\n0.970\n7.600\n0.000\n0.000\n0.000\n0.000\n"
                                                "1.000\n1.000\n1.000");
-        QTest::newRow("own value") << 0 << "0.85"
+        QTest::newRow("own value") << ten << 0 << "0.85"
                                    << QByteArray("0.850\n0.970\n0.000\n0.000\n0.000\n0.000\n0.000\n"
                                                  "1.000\n1.000\n1.000");
+        QTest::newRow("lines of a newer version")
+            << ten + "\n0,91\n\nneu = ja\n" << 5 << "7.6"
+            << QByteArray("0.800\n0.970\n7.600\n0.000\n0.000\n0.000\n0.000\n"
+                          "1.000\n1.000\n1.000\n0,91\n\nneu = ja\n");
     }
 
     void billingValuesStoredForm()
     {
+        QFETCH(QByteArray, before);
         QFETCH(int, line);
         QFETCH(QString, typed);
         QFETCH(QByteArray, stored);
-        QVERIFY(m_folder->write(QStringLiteral("rwerte"), "0.80\n0.97\n0\n0\n0\n0\n0\n1\n1\n1"));
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), before));
         MainSettings::readBillingValues();
         BillingValuesDialog d(nullptr);
         d.show();
@@ -527,7 +535,8 @@ private slots:
         QTest::mouseClick(d.buttonOk, Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(m_folder->read(QStringLiteral("rwerte")), stored);
-        QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), stored);
+        QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(),
+                 stored.split('\n').mid(0, 10).join('\n'));
     }
 
     // Workstation A started with the old VAT rates; workstation B stores new ones (and a TARMED
