@@ -347,6 +347,9 @@ private:
     QString colorName(int column) const;
     void dropSortLists();
     void placeSortEntry(int dataRowNumber, int viewPosition);
+    // A sortable column whose definition changed from oldType sorts by its new type's kind,
+    // unless its kind was set apart from its type.
+    void followColumnType(int column, int oldType);
 
     // Formulas (viewformula.cpp): values by data row.
     enum FormulaState { FormulaDone, FormulaTooDeep, FormulaNotComputed };

@@ -612,10 +612,12 @@ void View::setColumnDef(int column, const ColumnDef &def)
 {
     if (!m_sheet || column < 0 || column >= columnCount())
         return;
+    const int oldType = columnTypeOf(column);
     if (m_columnDefs) {
         if (column >= m_columnDefs->definitions().size())
             return;
         m_columnDefs->setDefinition(column, def);
+        followColumnType(column, oldType);
         return;
     }
     QList<ColumnDef> list;
@@ -624,6 +626,7 @@ void View::setColumnDef(int column, const ColumnDef &def)
     m_ownColumnDefs = new ColumnDefs;
     m_ownColumnDefs->appendGroup(list, QString());
     m_columnDefs = m_ownColumnDefs;
+    followColumnType(column, oldType);
 }
 
 void View::defineColumn(int column, int type, bool readOnly, int length, const QStringList &items)
