@@ -2,8 +2,8 @@
 #include "sheet.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QDebug>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <algorithm>

@@ -114,7 +114,8 @@ QString formulaBadOperator(const QString &expression)
                    + QStringLiteral("% ist kein Rechenzeichen der Formeln (Prozent: *7.7/100)");
         else if (c == QLatin1Char('^'))
             return kFormulaBadOperator
-                   + QStringLiteral("^ ist kein Rechenzeichen der Formeln (Potenz: Math.pow(2, 3))");
+                   + QStringLiteral(
+                       "^ ist kein Rechenzeichen der Formeln (Potenz: Math.pow(2, 3))");
     }
     return QString();
 }
@@ -320,7 +321,7 @@ qint64 formulaReferenceNumber(const QString &number)
     if (ok)
         return n;
     return number.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min() / 2
-                                                : std::numeric_limits<qint64>::max() / 2;
+                                               : std::numeric_limits<qint64>::max() / 2;
 }
 
 // Expands every range #(r1,c1):#(r2,c2) of a SUMME( formula (blanks and a sign before the numbers
@@ -332,9 +333,9 @@ qint64 formulaReferenceNumber(const QString &number)
 // over more cells than a formula expands.
 bool formulaExpandRanges(QString &text, int rowCount, int columnCount, QString *error)
 {
-    static const QRegularExpression range(QStringLiteral(
-        "#\\(\\s*([+-]?)\\s*(\\d+)\\s*,\\s*([+-]?)\\s*(\\d+)\\s*\\)\\s*:"
-        "\\s*#\\(\\s*([+-]?)\\s*(\\d+)\\s*,\\s*([+-]?)\\s*(\\d+)\\s*\\)"));
+    static const QRegularExpression range(
+        QStringLiteral("#\\(\\s*([+-]?)\\s*(\\d+)\\s*,\\s*([+-]?)\\s*(\\d+)\\s*\\)\\s*:"
+                       "\\s*#\\(\\s*([+-]?)\\s*(\\d+)\\s*,\\s*([+-]?)\\s*(\\d+)\\s*\\)"));
     QString out;
     qint64 cells = 0;
     int from = 0;

@@ -193,14 +193,12 @@ private slots:
             return bills + Rows{{"Posten", formula}, {"Total", "=#(4,2)+#(1,2)"}};
         };
         QTest::newRow("two range sums")
-            << bills + Rows{{"Total", "=SUMME(#(1,2):#(2,2))+SUMME(#(3,2):#(3,2))"}} << -1 << 3
-            << 1 << "1700";
-        QTest::newRow("two range sums, the second with a summand first")
-            << item("=SUMME(#(1,2):#(1,2))+SUMME(#(3,2);#(2,2):#(2,2))") << -1 << 3 << 1
+            << bills + Rows{{"Total", "=SUMME(#(1,2):#(2,2))+SUMME(#(3,2):#(3,2))"}} << -1 << 3 << 1
             << "1700";
+        QTest::newRow("two range sums, the second with a summand first")
+            << item("=SUMME(#(1,2):#(1,2))+SUMME(#(3,2);#(2,2):#(2,2))") << -1 << 3 << 1 << "1700";
         QTest::newRow("two range sums and a summand")
-            << item("=SUMME(#(1,2):#(1,2);#(3,2))-SUMME(#(2,2):#(2,2))") << -1 << 3 << 1
-            << "1540";
+            << item("=SUMME(#(1,2):#(1,2);#(3,2))-SUMME(#(2,2):#(2,2))") << -1 << 3 << 1 << "1540";
         QTest::newRow("range sum times a range sum")
             << item("=SUMME(#(2,2):#(2,2))*SUMME(#(3,2):#(3,2))") << -1 << 3 << 1 << "1600";
         QTest::newRow("range beyond the last row sums the rows there are")
@@ -223,8 +221,8 @@ private slots:
             << item("=10%3") << -1 << 3 << 1 << "#Formelfehler: % ist kein Rechenzeichen";
         QTest::newRow("percent sign after a reference")
             << item("=#(2,2)*7.7%") << -1 << 3 << 1 << "#Formelfehler: % ist kein Rechenzeichen";
-        QTest::newRow("caret")
-            << item("=2^3") << -1 << 3 << 1 << "#Formelfehler: ^ ist kein Rechenzeichen";
+        QTest::newRow("caret") << item("=2^3") << -1 << 3 << 1
+                               << "#Formelfehler: ^ ist kein Rechenzeichen";
         QTest::newRow("percent sign and caret in a text are text")
             << item("='10%^'.length") << -1 << 3 << 1 << "4";
         QTest::newRow("power written out") << item("=Math.pow(2, 3)") << -1 << 3 << 1 << "8";
