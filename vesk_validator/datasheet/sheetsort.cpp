@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDebug>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -125,33 +126,82 @@ QString sortNormalisedText(const QString &cell)
     return joined;
 }
 
-QString sortRowPart(int row, int width)
+// An amount as the sheet holds and shows it, read for sorting: blanks anywhere, a sign ("-",
+// "+" or the minus sign "−"), thousands marks ("1'234.50", also "1’234.50"), a decimal point or
+// comma, whole francs with a dash ("12.-", "12.--", "12.–"). Kept as digits, so that no amount
+// is rounded: the whole part without leading zeros, the fraction without trailing zeros.
+struct SortAmount
 {
-    return QString::number(row).rightJustified(width, QLatin1Char(' '));
+    bool number = false; // false: empty or no amount, sorted before every amount in row order
+    bool negative = false;
+    QString whole;
+    QString fraction;
+    int row = 0;
+};
+
+SortAmount sortReadAmount(const QString &cell, int row)
+{
+    SortAmount a;
+    a.row = row;
+    QString s;
+    s.reserve(qMin(cell.size(), 200));
+    for (const QChar c : cell.left(200)) {
+        if (!c.isSpace() && c != QLatin1Char('\'') && c != QChar(0x2019))
+            s += c;
+    }
+    if (s.isEmpty())
+        return a;
+    const QChar first = s.at(0);
+    if (first == QLatin1Char('-') || first == QChar(0x2212) || first == QLatin1Char('+')) {
+        a.negative = first != QLatin1Char('+');
+        s.remove(0, 1);
+    }
+    static const QRegularExpression amount(
+        QStringLiteral("^([0-9]*)(?:[.,]([0-9]*|[-\u2013\u2014]{1,2}))?$"));
+    const QRegularExpressionMatch m = amount.match(s);
+    if (!m.hasMatch())
+        return a;
+    a.whole = m.captured(1);
+    a.fraction = m.captured(2);
+    if (!a.fraction.isEmpty() && !a.fraction.at(0).isDigit()) {
+        if (a.whole.isEmpty())
+            return a; // ".-" alone is no amount
+        a.fraction.clear();
+    }
+    if (a.whole.isEmpty() && a.fraction.isEmpty())
+        return a;
+    int zeros = 0;
+    while (zeros < a.whole.size() && a.whole.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    a.whole.remove(0, zeros);
+    while (a.fraction.endsWith(QLatin1Char('0')))
+        a.fraction.chop(1);
+    if (a.whole.isEmpty() && a.fraction.isEmpty())
+        a.negative = false; // -0.00 is 0
+    a.number = true;
+    return a;
 }
 
-QString sortIntegerKey(const QString &cell, int row, int width)
+// Amounts by value, the smaller first; equal amounts and cells that are none keep their row
+// order, cells that are none before every amount.
+bool sortAmountLess(const SortAmount &a, const SortAmount &b)
 {
-    return cell.left(80).toLower().rightJustified(80, QLatin1Char('0')) + sortRowPart(row, width);
-}
-
-QString sortDecimalKey(const QString &cell, int row, int width)
-{
-    QString s = cell.left(80).toLower();
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    // Numbers as written here: thousands marks ("1'234.50") go, whole francs ("12.-", "12.--")
-    // lose their dash.
-    s.remove(QLatin1Char('\''));
-    s.remove(QChar(0x2019));
-    while (s.endsWith(QLatin1String(".-")) || s.endsWith(QLatin1String(".--")))
-        s.chop(1);
-    if (!s.contains(QLatin1Char('.')))
-        s += QLatin1Char('.');
-    const int point = s.indexOf(QLatin1Char('.'));
-    const int integerLength = point;
-    const int fractionLength = s.size() - point;
-    return QString(qMax(0, 40 - integerLength), QLatin1Char('0')) + s
-           + QString(qMax(0, 40 - fractionLength), QLatin1Char('0')) + sortRowPart(row, width);
+    if (a.number != b.number)
+        return !a.number;
+    if (!a.number)
+        return a.row < b.row;
+    if (a.negative != b.negative)
+        return a.negative;
+    int magnitude = 0; // |a| compared with |b|
+    if (a.whole.size() != b.whole.size())
+        magnitude = a.whole.size() < b.whole.size() ? -1 : 1;
+    else if (a.whole != b.whole)
+        magnitude = a.whole < b.whole ? -1 : 1;
+    else if (a.fraction != b.fraction)
+        magnitude = a.fraction < b.fraction ? -1 : 1;
+    if (magnitude == 0)
+        return a.row < b.row;
+    return a.negative ? magnitude > 0 : magnitude < 0;
 }
 
 void sortWarnInvalidDate(const QString &text, bool &warned)
@@ -237,7 +287,6 @@ void Sheet::sortColumn(int column, int kind)
         return;
     }
 
-    const int width = QString::number(n).size();
     std::vector<int> order;
     order.reserve(n);
     if (kind == SortDate || kind == SortBirthday) {
@@ -249,18 +298,15 @@ void Sheet::sortColumn(int column, int kind)
         for (const auto &k : keys)
             order.push_back(k.second);
     } else if (kind == SortInteger || kind == SortDecimal) {
-        std::vector<std::pair<QString, int>> keys;
+        // Whole numbers and amounts by their value, never as texts: "20.00" before "100.00",
+        // "-5.00" before "3.50", "1'234.50" after both.
+        std::vector<SortAmount> keys;
         keys.reserve(n);
-        for (int r = 0; r < n; ++r) {
-            keys.emplace_back(kind == SortInteger ? sortIntegerKey(cellOf(r), r, width)
-                                                  : sortDecimalKey(cellOf(r), r, width),
-                              r);
-        }
-        // The keys end with the row, so they are unique.
-        std::sort(keys.begin(), keys.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (int r = 0; r < n; ++r)
+            keys.push_back(sortReadAmount(cellOf(r), r));
+        std::sort(keys.begin(), keys.end(), sortAmountLess);
         for (const auto &k : keys)
-            order.push_back(k.second);
+            order.push_back(k.row);
     } else {
         std::vector<SortTextKey> keys;
         keys.reserve(n);

@@ -408,10 +408,11 @@ QString ToolBar::sourceButtonText() const
 void ToolBar::gotoRow()
 {
     Widget *w = activeWidget();
-    if (!w || !m_rowField)
+    if (!w || !m_rowField || !w->view())
         return;
+    // The number typed is a row label: the stored row's number, wherever a sort shows it.
     const int n = m_rowField->text().trimmed().toInt();
-    w->gotoRowInPane(n - 1, nullptr, true);
+    w->gotoRowInPane(w->view()->viewRowOfLabel(n), nullptr, true);
     w->setFocus(Qt::OtherFocusReason);
 }
 

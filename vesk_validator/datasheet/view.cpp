@@ -65,11 +65,17 @@ void View::setSheet(Sheet *sheet)
 
 void View::setColumnDefs(ColumnDefs *defs)
 {
+    QMap<int, int> oldTypes;
+    for (auto it = sortKinds.cbegin(); it != sortKinds.cend(); ++it)
+        oldTypes.insert(it.key(), columnTypeOf(it.key()));
     if (m_ownColumnDefs && m_ownColumnDefs != defs) {
         delete m_ownColumnDefs;
         m_ownColumnDefs = nullptr;
     }
     m_columnDefs = defs;
+    // A column a host defines after the sheet was loaded sorts as its type says.
+    for (auto it = oldTypes.cbegin(); it != oldTypes.cend(); ++it)
+        followColumnType(it.key(), it.value());
 }
 
 SheetData *View::store() const

@@ -150,6 +150,9 @@ public:
     // What the row-number strip shows for a view row: the number of the stored row it shows,
     // which is what formulas reference ("#(3,2)"), whatever the sort order.
     QString rowLabel(int viewRow) const { return QString::number(dataRow(viewRow) + 1); }
+    // The view row that shows the label `label`, in a sorted view too; a label of no row gives
+    // label - 1.
+    int viewRowOfLabel(int label) const { return viewRowOfDataRow(label - 1, sortColumn); }
     // The row mapped through the list of `column` (from its end while the view's sort column is
     // descending); a negative row or one beyond the list comes back unchanged.
     int dataRowByColumn(int viewRow, int column) const;
@@ -347,6 +350,9 @@ private:
     QString colorName(int column) const;
     void dropSortLists();
     void placeSortEntry(int dataRowNumber, int viewPosition);
+    // A sortable column whose definition changed from oldType sorts by its new type's kind,
+    // unless its kind was set apart from its type.
+    void followColumnType(int column, int oldType);
 
     // Formulas (viewformula.cpp): values by data row.
     enum FormulaState { FormulaDone, FormulaTooDeep, FormulaNotComputed };

@@ -320,6 +320,8 @@ int View::insertRowsFromText(int viewRow, const QString &text)
               : -1;
     if (tree && pasteTreeRows(e, lines, n, keep, childLevel))
         return lines.size();
+    // In a sorted view the lines show before row e and go into the sheet before its stored row.
+    const int before = e < 0 ? 0 : dataRow(e);
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -339,19 +341,16 @@ int View::insertRowsFromText(int viewRow, const QString &text)
             insertRow(at, row, false, &newRow);
             continue;
         }
-        // A pasted row of a sorted view shows at view row `at`, before the row shown there.
-        m_sheet->sheetData()->appendRow(row);
-        hiddenRows.append(false);
+        // A pasted row of a sorted view shows at view row `at`, before the row shown there, and
+        // is stored so too: it is in the ranges that hold its place, as in an unsorted view.
+        int added = -1;
+        m_sheet->insertRow(before + i, row, false, true, &added);
+        if (added < 0)
+            continue;
+        hiddenRows.insert(qBound(0, added, hiddenRows.size()), false);
+        shiftRowKeysForInsert(bookmarks, added);
         shiftRowKeysForInsert(markedCells, at);
-        const int added = m_sheet->rowCount() - 1;
-        QList<int> *list = m_sheet->sortIndexList(sortColumn);
-        const int index = sortAscending.value(sortColumn, false) ? at : list->size() - e - i;
-        list->insert(qBound(0, index, list->size()), added);
-        for (auto it = m_sheet->sortedColumns.begin(); it != m_sheet->sortedColumns.end(); ++it) {
-            if (it.key() != sortColumn)
-                it.value() = false;
-        }
-        sortOutdated[sortColumn] = true;
+        placeSortEntry(added, at);
     }
     return lines.size();
 }
@@ -486,13 +485,24 @@ void View::pasteFlatRows(int e, const QStringList &lines, int n, int keep)
         placeSortEntry(back, e);
         return;
     }
-    // Other rows are appended to the sheet and show from view row e on, in their order.
-    const int first = m_sheet->rowCount();
+    // Other rows show from view row e on, in their order, before the row shown there, and go
+    // into the sheet before that row's stored row: a range that holds their place (or a range
+    // ending right above them and the total below it) sums them, as in an unsorted view.
+    const int first = e < 0 ? 0 : qBound(0, dataRow(e), m_sheet->rowCount());
     m_sheet->insertRows(first, rows);
+    QList<bool> grown = hiddenRows.mid(0, first);
+    grown.reserve(hiddenRows.size() + k);
     for (int i = 0; i < k; ++i)
-        hiddenRows.append(false);
+        grown.append(false);
+    grown.append(hiddenRows.mid(first));
+    hiddenRows.swap(grown);
+    shiftRowKeysForInsert(bookmarks, first, k);
     shiftRowKeysForInsert(markedCells, e, k);
     QList<int> *list = m_sheet->sortIndexList(sortColumn);
+    for (int &entry : *list) {
+        if (entry >= first)
+            entry += k;
+    }
     QList<int> added;
     added.reserve(k);
     const bool ascending = sortAscending.value(sortColumn, false);
@@ -612,10 +622,12 @@ void View::setColumnDef(int column, const ColumnDef &def)
 {
     if (!m_sheet || column < 0 || column >= columnCount())
         return;
+    const int oldType = columnTypeOf(column);
     if (m_columnDefs) {
         if (column >= m_columnDefs->definitions().size())
             return;
         m_columnDefs->setDefinition(column, def);
+        followColumnType(column, oldType);
         return;
     }
     QList<ColumnDef> list;
@@ -624,6 +636,7 @@ void View::setColumnDef(int column, const ColumnDef &def)
     m_ownColumnDefs = new ColumnDefs;
     m_ownColumnDefs->appendGroup(list, QString());
     m_columnDefs = m_ownColumnDefs;
+    followColumnType(column, oldType);
 }
 
 void View::defineColumn(int column, int type, bool readOnly, int length, const QStringList &items)

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <functional>
+#include <limits>
 
 namespace DATA {
 
@@ -53,6 +54,10 @@ qint64 formulaCellKey(int row, int column)
 // none; a formula that references such a cell shows the same text.
 const QString kFormulaNoNumber = QStringLiteral("#Keine Zahl: ");
 
+// The start of what a formula shows for a reference that names no cell of the sheet; every
+// formula that references such a cell shows the same text.
+const QString kFormulaReference = QStringLiteral("#Bezug: ");
+
 // What a formula shows for a reference to row 0: the reference named a row that was removed
 // (or a file wrote it so). A formula that references such a cell shows the same text, so a
 // total never leaves the removed amount out without a word.
@@ -61,11 +66,58 @@ const QString kFormulaRemovedRow = QStringLiteral("#Bezug: Zeile entfernt");
 // What the cells of a reference loop show: each one waits for the other, none has a value.
 const QString kFormulaLoop = QStringLiteral("#Bezug: Zirkelbezug");
 
+// What a formula shows for a reference beyond the sheet's last row or column: it names no
+// cell, and a total over it must not count it as 0 without a word.
+QString formulaNoRow(qint64 row)
+{
+    return kFormulaReference + QStringLiteral("keine Zeile %1").arg(row);
+}
+
+QString formulaNoColumn(const QString &column)
+{
+    return kFormulaReference + QStringLiteral("keine Spalte %1").arg(column);
+}
+
+// The start of what a date difference shows for a date that is none ("20260231").
+const QString kFormulaNoDate = QStringLiteral("#Kein Datum: ");
+
+// The start of what a formula shows that uses a sign the formulas do not calculate with.
+const QString kFormulaBadOperator = QStringLiteral("#Formelfehler: ");
+
 // A value that stands for an error which every formula referencing it passes on.
 bool formulaIsError(const QString &value)
 {
-    return value.startsWith(kFormulaNoNumber) || value.startsWith(kFormulaRemovedRow)
-           || value.startsWith(kFormulaLoop);
+    return value.startsWith(kFormulaNoNumber) || value.startsWith(kFormulaReference)
+           || value.startsWith(kFormulaNoDate) || value.startsWith(kFormulaBadOperator);
+}
+
+// "%" and "^" would reach the script as its remainder and its bitwise exclusive or: "=10%3"
+// would be 1 and "=2^3" 1 as well, where a practice reads a percentage or a power. A formula
+// that uses one of them outside a quoted text is refused with what to write instead; empty when
+// the expression has none.
+QString formulaBadOperator(const QString &expression)
+{
+    QChar quote;
+    for (int i = 0; i < expression.size(); ++i) {
+        const QChar c = expression.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            quote = c;
+        else if (c == QLatin1Char('%'))
+            return kFormulaBadOperator
+                   + QStringLiteral("% ist kein Rechenzeichen der Formeln (Prozent: *7.7/100)");
+        else if (c == QLatin1Char('^'))
+            return kFormulaBadOperator
+                   + QStringLiteral(
+                       "^ ist kein Rechenzeichen der Formeln (Potenz: Math.pow(2, 3))");
+    }
+    return QString();
 }
 
 // The row number of a reference as written ("0", " +0 "), -1 when it is no number.
@@ -260,59 +312,82 @@ bool formulaReadLiterals(QString &expression, QString *bad)
     return true;
 }
 
-// Expands the ranges of SUMME(#(r1,c1):#(r2,c2);...) into sums of single references. Columns
-// outside the sheet are not walked; false when the ranges hold too many cells.
-bool formulaExpandRanges(QString &text, int rowCount, int columnCount)
+// A row or column number of a range as written, digits with a sign; a number too large to read
+// lies beyond any sheet on its side.
+qint64 formulaReferenceNumber(const QString &number)
 {
-    QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    bool ok = false;
+    const qint64 n = number.toLongLong(&ok);
+    if (ok)
+        return n;
+    return number.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min() / 2
+                                               : std::numeric_limits<qint64>::max() / 2;
+}
+
+// Expands every range #(r1,c1):#(r2,c2) of a SUMME( formula (blanks and a sign before the numbers
+// allowed) into the sum of the cells of its rectangle, in parentheses, and leaves everything else
+// as it is: a ":" that is no range stays for the script to refuse, never to glue two numbers.
+// Cells beyond the sheet's last row or column and left of its first column hold nothing; a
+// range that keeps no cell of the sheet names none. False with the text to show in *error for
+// a range over a removed row (row 0) or a row before the first, over no cell of the sheet, or
+// over more cells than a formula expands.
+bool formulaExpandRanges(QString &text, int rowCount, int columnCount, QString *error)
+{
+    static const QRegularExpression range(
+        QStringLiteral("#\\(\\s*([+-]?)\\s*(\\d+)\\s*,\\s*([+-]?)\\s*(\\d+)\\s*\\)\\s*:"
+                       "\\s*#\\(\\s*([+-]?)\\s*(\\d+)\\s*,\\s*([+-]?)\\s*(\\d+)\\s*\\)"));
+    QString out;
     qint64 cells = 0;
-    for (int i = 0; i + 1 < pieces.size(); ++i) {
-        QString p = pieces.at(i);
-        QString q = pieces.at(i + 1);
-        const int pOpen = p.lastIndexOf(QLatin1Char('('));
-        const int pComma = p.lastIndexOf(QLatin1Char(','));
-        const int pClose = p.lastIndexOf(QLatin1Char(')'));
-        const int qOpen = q.indexOf(QLatin1Char('('));
-        const int qComma = q.indexOf(QLatin1Char(','));
-        const int qClose = q.indexOf(QLatin1Char(')'));
-        if (pOpen < 0 || pComma < 0 || pClose < 0 || qOpen < 0 || qComma < 0 || qClose < 0)
-            continue;
-        const int r1 = p.mid(pOpen + 1, pComma - pOpen - 1).toInt();
-        const int c1 = p.mid(pComma + 1, pClose - pComma - 1).toInt();
-        const int r2 = q.mid(qOpen + 1, qComma - qOpen - 1).toInt();
-        const int c2 = q.mid(qComma + 1, qClose - qComma - 1).toInt();
-        if (r1 < 1 || r2 < 1 || r1 > rowCount || r2 > rowCount)
-            continue;
-        // Cells left or right of the sheet hold nothing; a range of column numbers from a file
-        // is walked over the sheet's columns only.
-        const int cLow = qMax(qMin(c1, c2), 1);
-        const int cHigh = qMin(qMax(c1, c2), columnCount);
-        const int rLow = qMin(r1, r2);
-        const int rHigh = qMax(r1, r2);
-        if (cHigh >= cLow)
-            cells += qint64(rHigh - rLow + 1) * (cHigh - cLow + 1);
-        if (cells > kFormulaMaxRangeCells)
+    int from = 0;
+    QRegularExpressionMatchIterator it = range.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const auto number = [&m](int n) {
+            return formulaReferenceNumber(m.captured(2 * n - 1) + m.captured(2 * n));
+        };
+        const qint64 r1 = number(1);
+        const qint64 c1 = number(2);
+        const qint64 r2 = number(3);
+        const qint64 c2 = number(4);
+        if (r1 == 0 || r2 == 0) {
+            *error = kFormulaRemovedRow;
             return false;
-        QString expansion;
-        for (int r = rLow; r <= rHigh; ++r) {
-            for (int c = cLow; c <= cHigh; ++c)
-                expansion += QStringLiteral("#(%1,%2)+").arg(r).arg(c);
         }
-        if (expansion.isEmpty())
-            expansion = QStringLiteral("0+");
-        const int hash = p.lastIndexOf(QLatin1Char('#'));
-        p = (hash >= 0 ? p.left(hash) : QString()) + expansion;
-        const int semicolon = q.indexOf(QLatin1Char(';'));
-        if (semicolon >= 0) {
-            q = q.mid(semicolon + 1);
-        } else {
-            q = q.mid(q.indexOf(QLatin1Char(')')) + 1);
-            p.chop(1);
+        if (r1 < 0 || r2 < 0) {
+            *error = formulaNoRow(qMin(r1, r2));
+            return false;
         }
-        pieces[i] = p;
-        pieces[i + 1] = q;
+        const qint64 rLow = qMin(r1, r2);
+        const qint64 rHigh = qMin(qMax(r1, r2), qint64(rowCount));
+        const qint64 cLow = qMax(qMin(c1, c2), qint64(1));
+        const qint64 cHigh = qMin(qMax(c1, c2), qint64(columnCount));
+        if (rLow > rHigh) {
+            *error = formulaNoRow(rLow);
+            return false;
+        }
+        if (cLow > cHigh) {
+            *error = formulaNoColumn(QString::number(cLow > columnCount ? cLow : qMax(c1, c2)));
+            return false;
+        }
+        cells += (rHigh - rLow + 1) * (cHigh - cLow + 1);
+        if (cells > kFormulaMaxRangeCells) {
+            *error = FormulaEngine::rangeTooLargeText();
+            return false;
+        }
+        out += text.midRef(from, m.capturedStart() - from);
+        out += QLatin1Char('(');
+        for (qint64 r = rLow; r <= rHigh; ++r) {
+            for (qint64 c = cLow; c <= cHigh; ++c) {
+                if (r > rLow || c > cLow)
+                    out += QLatin1Char('+');
+                out += QStringLiteral("#(%1,%2)").arg(r).arg(c);
+            }
+        }
+        out += QLatin1Char(')');
+        from = m.capturedEnd();
     }
-    text = pieces.join(QString());
+    out += text.midRef(from);
+    text = out;
     return true;
 }
 
@@ -475,6 +550,12 @@ View::FormulaValue View::dataCellValue(int row, int column, bool compute)
 
 View::FormulaValue View::evaluate(const QString &expression, bool *failed)
 {
+    const QString refused = formulaBadOperator(expression);
+    if (!refused.isEmpty()) {
+        if (failed)
+            *failed = true;
+        return FormulaValue{refused, FormulaDone, true};
+    }
     if (formulaBudgetSpent()) {
         if (failed)
             *failed = true;
@@ -533,14 +614,19 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
             return FormulaValue{kFormulaRemovedRow};
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
             return FormulaValue{QLatin1Char('=') + rest, FormulaDone, true};
+        if (r > rowCount())
+            return FormulaValue{formulaNoRow(r), FormulaDone, true};
+        if (c > columnCount())
+            return FormulaValue{formulaNoColumn(QString::number(c)), FormulaDone, true};
         return wrap(dataCellValue(r - 1, c - 1, true));
     }
 
     if (rest.contains(QLatin1String("SUMME("))) {
         rest.replace(QLatin1String("SUMME("), QLatin1String("("));
+        QString error;
         if (rest.contains(QLatin1Char(':'))
-            && !formulaExpandRanges(rest, rowCount(), columnCount()))
-            return FormulaValue{FormulaEngine::rangeTooLargeText(), FormulaDone, true};
+            && !formulaExpandRanges(rest, rowCount(), columnCount(), &error))
+            return FormulaValue{error, FormulaDone, true};
     }
 
     // Every reference is resolved here, each cell once per round; the expression that comes
@@ -567,6 +653,10 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
             return FormulaValue{kFormulaRemovedRow};
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
             return FormulaValue{rest, FormulaDone, true};
+        if (r > rowCount())
+            return FormulaValue{formulaNoRow(r), FormulaDone, true};
+        if (c > columnCount())
+            return FormulaValue{formulaNoColumn(QString::number(c)), FormulaDone, true};
         const FormulaValue referenced = dataCellValue(r - 1, c - 1, true);
         // A value that is not known yet is never counted as 0.
         if (referenced.state != FormulaDone)
@@ -590,11 +680,8 @@ View::FormulaValue View::evaluateRounded(int column, QString expression)
 {
     const int index = calcColumns.indexOf(column);
     const int decimals = (index >= 0 && index < calcDecimals.size()) ? calcDecimals.at(index) : -1;
-    if (expression.endsWith(QLatin1Char('+')) || expression.endsWith(QLatin1Char('-'))
-        || expression.endsWith(QLatin1Char('*')))
-        expression += QLatin1Char('0');
-    else if (expression.endsWith(QLatin1Char('/')))
-        expression += QLatin1Char('1');
+    // A formula that ends with its operator ("[1]*") lacks a number: the script refuses it,
+    // never completed into a product with 0.
     if (decimals >= 0) {
         const QString power = QStringLiteral("Math.pow(10, %1)").arg(decimals);
         expression = QStringLiteral("Math.round((%1) * %2)/%2").arg(expression, power);
@@ -620,7 +707,10 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         // result. Other texts go in as script strings, and inside a string of the formula
         // (a formula may quote a column) as its text: never as script of their own.
         QString broken;
+        QString missing;
         auto columnText = [&](int c, QChar quote) -> QString {
+            if ((c < 0 || c >= columns) && missing.isEmpty())
+                missing = formulaNoColumn(QStringLiteral("[%1]").arg(c));
             const QString stored = storedText(c);
             if (!quote.isNull())
                 return formulaEscaped(stored, quote);
@@ -641,6 +731,8 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         };
         if (!formulaFillColumns(text, columnText))
             return FormulaValue{FormulaEngine::tooLongText(), FormulaDone, true};
+        if (!missing.isEmpty())
+            return FormulaValue{missing, FormulaDone, true};
         if (!broken.isEmpty())
             return FormulaValue{kFormulaNoNumber + broken};
         return evaluateRounded(column, text);
@@ -655,11 +747,28 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         const int a = between(text.indexOf(QLatin1Char('[')), text.indexOf(QLatin1Char(']')));
         const int b
             = between(text.lastIndexOf(QLatin1Char('[')), text.lastIndexOf(QLatin1Char(']')));
+        // An empty date is today; a text that is no date in the form the sheet stores
+        // ("20260231", "31.02.2026") would count as today and give a wrong number of days.
+        QString failure;
         auto dateOf = [&](int c) {
-            const QDate date = QDate::fromString(storedText(c), QStringLiteral("yyyyMMdd"));
-            return date.isValid() ? date : QDate::currentDate();
+            if (c < 0 || c >= columns) {
+                if (failure.isEmpty())
+                    failure = formulaNoColumn(QStringLiteral("[%1]").arg(c));
+                return QDate();
+            }
+            const QString stored = storedText(c).trimmed();
+            if (stored.isEmpty())
+                return QDate::currentDate();
+            const QDate date = QDate::fromString(stored, QStringLiteral("yyyyMMdd"));
+            if (!date.isValid() && failure.isEmpty())
+                failure = kFormulaNoDate + stored;
+            return date;
         };
-        return FormulaValue{QString::number(dateOf(b).daysTo(dateOf(a)))};
+        const QDate to = dateOf(a);
+        const QDate from = dateOf(b);
+        if (!failure.isEmpty())
+            return FormulaValue{failure, FormulaDone, true};
+        return FormulaValue{QString::number(from.daysTo(to))};
     }
 
     if (!text.startsWith(QLatin1String("=XSUM_NextLevel()")))

@@ -153,6 +153,18 @@ void View::applyColumnDefs(bool sortable)
     }
 }
 
+void View::followColumnType(int column, int oldType)
+{
+    const auto it = sortKinds.find(column);
+    if (it == sortKinds.end() || it.value() != sortKindOfColumnType(oldType))
+        return;
+    const int kind = sortKindOfColumnType(columnTypeOf(column));
+    if (kind == it.value())
+        return;
+    it.value() = kind;
+    sortOutdated[column] = true;
+}
+
 void View::setColumnSortKind(int column, int kind)
 {
     if (column >= 0)

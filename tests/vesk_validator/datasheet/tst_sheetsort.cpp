@@ -78,6 +78,9 @@ private slots:
         QTest::newRow("decimal: thousands marks and whole francs")
             << int(SortDecimal) << QStringList{"1'000", "1001", "12.-", "999.--", "12.50"}
             << QStringList{"12.-", "12.50", "999.--", "1'000", "1001"};
+        QTest::newRow("decimal: signs, blanks and texts")
+            << int(SortDecimal) << QStringList{"-1.2", " 3", "-20", "abc", "-1.50", "", "0.5"}
+            << QStringList{"abc", "", "-20", "-1.50", "-1.2", "0.5", " 3"};
         QTest::newRow("dates: empty last, invalid first")
             << int(SortDate)
             << QStringList{"", "01.01.2024", "31.12.2023", "32-13-2024", "20230615"}

@@ -309,6 +309,24 @@ private slots:
         }
     }
 
+    // In a sorted view the field goes to the row whose label it names, not to the position.
+    void rowFieldGoesToTheLabelInASortedView()
+    {
+        WidgetFixture f(20);
+        f.view.setColumnSortKind(1, SortInteger);
+        ToolBar bar(QStringLiteral("Daten"));
+        bar.createTools({"gotoline"});
+        bar.attachWidget(f.widget);
+        QVERIFY(activate(f.widget));
+        f.view.sortByColumn(1);
+        f.view.sortByColumn(1); // 19, 18, ..., 0
+        QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("19"));
+        QTest::keyClicks(bar.rowField(), QStringLiteral("3"));
+        QTest::keyClick(bar.rowField(), Qt::Key_Return);
+        QCOMPARE(f.view.rowLabel(f.view.currentRow()), QStringLiteral("3"));
+        QCOMPARE(f.view.cellValue(f.view.currentRow(), 0, false), QStringLiteral("r2"));
+    }
+
     void searchBoxFindsInTheWidget()
     {
         WidgetFixture f(8);

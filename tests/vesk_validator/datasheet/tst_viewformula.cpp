@@ -1,5 +1,6 @@
 // DATA::View::cellValue: formulas of ordinary and calculation columns, and formulas from a loaded
 // sheet that loop, refer to each other in a circle or leave names behind.
+#include "cppsource.h"
 #include "formulaengine.h"
 #include "sheetdata.h"
 #include "splitview.h"
@@ -57,8 +58,8 @@ private slots:
         QTest::newRow("references") << Rows{{"2", "3"}, {"=#(1,1)+#(1,2)", ""}} << 1 << 0 << "5";
         QTest::newRow("text reference counts 0")
             << Rows{{"2", "abc"}, {"=#(1,1)+#(1,2)", ""}} << 1 << 0 << "2";
-        QTest::newRow("reference beyond the sheet counts 0")
-            << Rows{{"2"}, {"=#(1,1)+#(9,9)"}} << 1 << 0 << "2";
+        QTest::newRow("reference beyond the sheet names no cell")
+            << Rows{{"2"}, {"=#(1,1)+#(9,9)"}} << 1 << 0 << "#Bezug: keine Zeile 9";
         QTest::newRow("value copy")
             << Rows{{"a", "b", "x y"}, {"==#(1,3)", "", ""}} << 1 << 0 << "x y";
         QTest::newRow("value copy of row 0")
@@ -176,7 +177,150 @@ private slots:
         QCOMPARE(f.view.cellValue(row, column, true), expected);
     }
 
-    // A formula that fails passes its failure on: a total over it never counts it as 0.
+    // Sums and references that must never give a wrong amount: every summand counts once, a
+    // reference names a cell of the sheet, an operator means what a practice reads in it, a date
+    // is a date, and a failure reaches the total that uses the cell (the row "Total", column 2).
+    void amounts_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("calcColumn"); // -1: none
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected"); // the start of the value; empty: a script error
+        const Rows bills{{"Miete", "1600"}, {"Strom", "80"}, {"Wasser", "20"}};
+        // The formula in row 4 and a total over it and Miete in row 5.
+        const auto item = [&bills](const QString &formula) {
+            return bills + Rows{{"Posten", formula}, {"Total", "=#(4,2)+#(1,2)"}};
+        };
+        QTest::newRow("two range sums")
+            << bills + Rows{{"Total", "=SUMME(#(1,2):#(2,2))+SUMME(#(3,2):#(3,2))"}} << -1 << 3 << 1
+            << "1700";
+        QTest::newRow("two range sums, the second with a summand first")
+            << item("=SUMME(#(1,2):#(1,2))+SUMME(#(3,2);#(2,2):#(2,2))") << -1 << 3 << 1 << "1700";
+        QTest::newRow("two range sums and a summand")
+            << item("=SUMME(#(1,2):#(1,2);#(3,2))-SUMME(#(2,2):#(2,2))") << -1 << 3 << 1 << "1540";
+        QTest::newRow("range sum times a range sum")
+            << item("=SUMME(#(2,2):#(2,2))*SUMME(#(3,2):#(3,2))") << -1 << 3 << 1 << "1600";
+        QTest::newRow("range beyond the last row sums the rows there are")
+            << Rows{{"Miete", "1600", ""}, {"Strom", "80", "=SUMME(#(1,2):#(99,2))"}} << -1 << 1
+            << 2 << "1680";
+        QTest::newRow("range wholly beyond the last row")
+            << item("=SUMME(#(50,2):#(99,2))") << -1 << 3 << 1 << "#Bezug: keine Zeile 50";
+        QTest::newRow("range wholly beyond the last column")
+            << item("=SUMME(#(1,7):#(3,9))") << -1 << 3 << 1 << "#Bezug: keine Spalte 7";
+        QTest::newRow("range that is no range") << item("=SUMME(#(1,2):5)") << -1 << 3 << 1 << "";
+        QTest::newRow("reference beyond the last row")
+            << item("=#(50,2)") << -1 << 3 << 1 << "#Bezug: keine Zeile 50";
+        QTest::newRow("reference beyond the last column")
+            << item("=#(1,9)+1") << -1 << 3 << 1 << "#Bezug: keine Spalte 9";
+        QTest::newRow("value copy beyond the last row")
+            << item("==#(50,2)") << -1 << 3 << 1 << "#Bezug: keine Zeile 50";
+        QTest::newRow("trailing plus") << item("=80+") << -1 << 3 << 1 << "";
+        QTest::newRow("trailing times") << item("=#(2,2)*") << -1 << 3 << 1 << "";
+        QTest::newRow("percent sign")
+            << item("=10%3") << -1 << 3 << 1 << "#Formelfehler: % ist kein Rechenzeichen";
+        QTest::newRow("percent sign after a reference")
+            << item("=#(2,2)*7.7%") << -1 << 3 << 1 << "#Formelfehler: % ist kein Rechenzeichen";
+        QTest::newRow("caret") << item("=2^3") << -1 << 3 << 1
+                               << "#Formelfehler: ^ ist kein Rechenzeichen";
+        QTest::newRow("percent sign and caret in a text are text")
+            << item("='10%^'.length") << -1 << 3 << 1 << "4";
+        QTest::newRow("power written out") << item("=Math.pow(2, 3)") << -1 << 3 << 1 << "8";
+        // Calculation columns: the formula in column 3, the total in column 2.
+        const auto calc = [](const QString &a, const QString &b, const QString &formula) {
+            return Rows{{"Miete", "1600", "", "", ""},
+                        {"Posten", "", a, b, formula},
+                        {"Total", "=#(2,5)+#(1,2)", "", "", ""}};
+        };
+        QTest::newRow("calculation: trailing plus")
+            << calc("5", "", "=XCALC([2]+)") << 4 << 1 << 4 << "";
+        QTest::newRow("calculation: trailing times")
+            << calc("5", "", "=XCALC([2]*)") << 4 << 1 << 4 << "";
+        QTest::newRow("calculation: trailing slash")
+            << calc("5", "", "=XCALC([2]/)") << 4 << 1 << 4 << "";
+        QTest::newRow("calculation: percent sign")
+            << calc("10", "3", "=XCALC([2]%[3])") << 4 << 1 << 4
+            << "#Formelfehler: % ist kein Rechenzeichen";
+        QTest::newRow("calculation: column beyond the row")
+            << calc("5", "", "=XCALC([2]+[99999])") << 4 << 1 << 4
+            << "#Bezug: keine Spalte [99999]";
+        QTest::newRow("days from an impossible date")
+            << calc("20260231", "20260201", "=XDAYS([2]-[3])") << 4 << 1 << 4
+            << "#Kein Datum: 20260231";
+        QTest::newRow("days to a date written with points")
+            << calc("20260301", "31.02.2026", "=XDAYS([2]-[3])") << 4 << 1 << 4
+            << "#Kein Datum: 31.02.2026";
+        QTest::newRow("days from a column beyond the row")
+            << calc("20260301", "", "=XDAYS([2]-[9])") << 4 << 1 << 4 << "#Bezug: keine Spalte [9]";
+    }
+    void amounts()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(int, calcColumn);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, expected);
+        FormulaFixture f(rows);
+        if (calcColumn >= 0)
+            f.view.calcColumns = {calcColumn};
+        const QString value = f.view.cellValue(row, column, true);
+        if (expected.isEmpty())
+            QVERIFY2(!value.isEmpty() && !value.at(0).isDigit(), qPrintable(value));
+        else
+            QVERIFY2(value.startsWith(expected), qPrintable(value));
+        if (value.isEmpty() || value.at(0).isDigit())
+            return;
+        // A total over the failing cell shows the failure, never a sum without it.
+        for (int r = 0; r < f.view.rowCount(); ++r) {
+            if (r != row && f.view.cellValue(r, 0, true) == QLatin1String("Total"))
+                QCOMPARE(f.view.cellValue(r, 1, true), value);
+        }
+    }
+
+    // Every formula reaches the script engine through View::evaluate, which refuses the signs
+    // the formulas do not calculate with before the engine sees them: no other code of the
+    // validator runs an expression of its own.
+    void everyFormulaPassesTheOperatorCheck()
+    {
+        QStringList bypasses;
+        int calls = 0;
+        for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk_validator")})) {
+            if (file.name.contains(QLatin1String("/formulaengine.")))
+                continue; // the engine itself
+            const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            QSet<int> checked;
+            if (file.name.endsWith(QLatin1String("/viewformula.cpp"))) {
+                const QList<CppSource::Token> body = CppSource::functionBody(all, "View::evaluate");
+                int check = -1;
+                for (int i = 0; i < body.size(); ++i) {
+                    if (body.at(i).text == QLatin1String("formulaBadOperator") && check < 0)
+                        check = body.at(i).line;
+                    if (body.at(i).text == QLatin1String("evaluate") && check >= 0
+                        && body.at(i).line > check)
+                        checked.insert(body.at(i).line);
+                }
+            }
+            for (int i = 1; i < all.size(); ++i) {
+                const CppSource::Token &t = all.at(i);
+                const QString before = all.at(i - 1).text;
+                const bool engineCall
+                    = t.kind == CppSource::Token::Word
+                      && (t.text == QLatin1String("evaluate")
+                          || t.text == QLatin1String("evaluateHere"))
+                      && (before == QLatin1String("->") || before == QLatin1String("."));
+                const bool ownEngine = t.kind == CppSource::Token::Word
+                                       && (t.text == QLatin1String("QScriptEngine")
+                                           || t.text == QLatin1String("QJSEngine"));
+                if (engineCall && checked.contains(t.line))
+                    ++calls;
+                else if (engineCall || ownEngine)
+                    bypasses << file.name + QLatin1Char(':') + QString::number(t.line);
+            }
+        }
+        QCOMPARE(calls, 1);
+        QVERIFY2(bypasses.isEmpty(), qPrintable(bypasses.join(QLatin1Char('\n'))));
+    }
+
     void failedFormulasAreNeverCountedAsZero_data()
     {
         QTest::addColumn<Rows>("rows");
@@ -254,12 +398,6 @@ private slots:
             << QStringList{"", "0.1", "0.2", "=XCALC([1]+[2])"} << -2 << "0.3";
         QTest::newRow("0 decimals")
             << QStringList{"", "2.5", "", "=XCALC([1]+[1]+[1])"} << 0 << "8";
-        QTest::newRow("trailing plus completed")
-            << QStringList{"", "5", "", "=XCALC([1]+)"} << -1 << "5";
-        QTest::newRow("trailing slash completed")
-            << QStringList{"", "6", "", "=XCALC([1]/)"} << -1 << "6";
-        QTest::newRow("column beyond the row")
-            << QStringList{"", "5", "", "=XCALC([1]+[99999])"} << -1 << "5";
         QTest::newRow("stored text, not value")
             << QStringList{"", "=1+1", "", "=XCALC('[1]')"} << -1 << "=1+1";
         QTest::newRow("days") << QStringList{"", "", "20240201", "20240301", "=XDAYS([3]-[2])"}

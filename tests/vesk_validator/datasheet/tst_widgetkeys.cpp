@@ -285,6 +285,50 @@ private slots:
         QCOMPARE(f.sheet.rowCount(), 5);
     }
 
+    // A row pasted into a sorted view shows before the current row and goes into the sheet
+    // before its stored row: into the range that holds that place, so its total sums it.
+    void rowPastedIntoASortedViewJoinsItsTotal_data()
+    {
+        QTest::addColumn<bool>("levels");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("stored"); // where the pasted row goes in the sheet
+        QTest::newRow("on Strom, inside the range") << false << 1 << 1;
+        QTest::newRow("on the total, right below the range") << false << 2 << 3;
+        QTest::newRow("sheet with levels shown flat") << true << 1 << 1;
+    }
+    void rowPastedIntoASortedViewJoinsItsTotal()
+    {
+        QFETCH(bool, levels);
+        QFETCH(int, current);
+        QFETCH(int, stored);
+        const QString text = QStringLiteral("Posten\tBetrag\nMiete\t1500\nStrom\t80\nWasser\t20\n"
+                                            "Total\t=SUMME(#(1,2):#(3,2))\n");
+        WidgetFixture f(0, levels ? text : QString());
+        if (levels) {
+            f.view.setLevelIndent(0);
+        } else {
+            QString flat = text;
+            f.sheet.setText(flat, false, QFont(), 0);
+        }
+        QVERIFY(levels == !f.sheet.rowLevels().isEmpty());
+        f.view.calculating = true;
+        f.view.setColumnSortKind(0, SortText);
+        f.view.sortByColumn(0); // Miete, Strom, Total, Wasser
+        QVERIFY(f.showActive());
+        f.view.setCurrentRow(current);
+        QApplication::clipboard()->setText(QStringLiteral("Gas\t7"));
+        QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.sheet.rowCount(), 5);
+        QStringList shown;
+        for (int r = 0; r < f.view.rowCount(); ++r)
+            shown << f.view.cellValue(r, 0, true) + QLatin1Char('=') + f.view.cellValue(r, 1, true);
+        QVERIFY2(shown.contains(QStringLiteral("Gas=7")), qPrintable(shown.join(' ')));
+        QVERIFY2(shown.contains(QStringLiteral("Total=1607")), qPrintable(shown.join(' ')));
+        QCOMPARE(f.view.cellValue(current, 0, false), QStringLiteral("Gas"));
+        QCOMPARE(f.sheet.cellText(stored, 0), QStringLiteral("Gas"));
+        QCOMPARE(f.sheet.cellText(4, 1), QStringLiteral("=SUMME(#(1,2):#(4,2))"));
+    }
+
     // A row holding more cells than the title row is cut and copied whole: the clipboard keeps
     // its last cells, as the saved file does, and a paste of it puts them all back.
     void rowWiderThanTheTitlesIsCutAndPastedWhole_data()

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using namespace DATA;
 
 namespace {
@@ -81,6 +83,52 @@ private slots:
         QCOMPARE(f.view.cellValue(f.view.currentRow(), 1, false), QStringLiteral("1"));
         mouseClickAt(f.widget, title0); // no sort kind: nothing changes
         QCOMPARE(f.view.cellValue(0, 1, false), QStringLiteral("3"));
+    }
+
+    // A price column sorts by amount, as the sheet shows amounts: also when the host defines
+    // the column after the sheet was loaded, as it does after reading its definitions.
+    void priceColumnSortsByAmount_data()
+    {
+        QTest::addColumn<bool>("definedAfterLoading");
+        QTest::newRow("defined before loading") << false;
+        QTest::newRow("defined after loading") << true;
+    }
+    void priceColumnSortsByAmount()
+    {
+        QFETCH(bool, definedAfterLoading);
+        WidgetFixture f(0);
+        f.sheet.setRows({{"Posten", "Preis"},
+                         {"Miete", "1'234.50"},
+                         {"Strom", "100.00"},
+                         {"Gas", "20.00"},
+                         {"Gutschrift", "-5.00"},
+                         {"Porto", " 7.00"},
+                         {"Gebühr", "12.-"},
+                         {"Wasser", "3,50"}},
+                        -1, true);
+        f.view.setTitles(f.sheet.titles());
+        f.defs.appendGroup({ColumnDef(), ColumnDef()}, QString());
+        if (!definedAfterLoading)
+            f.widget->defineColumn(1, TypePrice, false, -1, {});
+        f.view.applyColumnDefs(true); // as loading a file does
+        if (definedAfterLoading)
+            f.widget->defineColumn(1, TypePrice, false, -1, {});
+        QVERIFY(f.showActive());
+        const SplitView *pane = f.widget->pane(QStringLiteral("0_0"));
+        const QPoint title(mouseCellCentre(f, 0, 1).x(), pane->rect.top() + 3);
+        const auto shown = [&f] {
+            QStringList prices;
+            for (int r = 0; r < f.view.rowCount(); ++r)
+                prices << f.view.cellValue(r, 1, false).trimmed();
+            return prices;
+        };
+        const QStringList ascending{"-5.00", "3,50", "7.00", "12.-", "20.00", "100.00", "1'234.50"};
+        mouseClickAt(f.widget, title);
+        QCOMPARE(shown(), ascending);
+        mouseClickAt(f.widget, title);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(shown(), descending);
     }
 
     void rowSelection()
