@@ -327,10 +327,14 @@ QVector<QVector<int>> possiblySamePersons(const QVector<Person> &persons)
             keys << QStringLiteral("-");
         if (isInsuranceNumber(p.insuranceNumber))
             keys << QLatin1Char('a') + insuranceKey(p.insuranceNumber);
-        // Alike names (alike) share the birth date.
+        // Alike persons (alike) share the birth date and the first word of their first names
+        // (names that agree or begin with one another): a file that gives thousands the same
+        // placeholder birth date still compares each line with a few.
         QDate birth;
-        if (readDate(p.birth, &birth) && birth.isValid())
-            keys << QLatin1Char('d') + birth.toString(QStringLiteral("yyyyMMdd"));
+        const QStringList firstWords = nameWords(nameKey(p.firstName));
+        if (readDate(p.birth, &birth) && birth.isValid() && !firstWords.isEmpty())
+            keys << QLatin1Char('d') + birth.toString(QStringLiteral("yyyyMMdd"))
+                        + QLatin1Char(' ') + firstWords.first();
         keys.removeDuplicates();
         for (const QString &k : qAsConst(keys))
             byKey[k].append(i);
