@@ -1130,6 +1130,27 @@ struct FolderImport
         return v;
     }
 
+    // The date of a statement line, dd.MM.yyyy as the readers write it; read by hand, as a
+    // parse through a date format reads the time-zone file for each line.
+    static QDate statementDay(const QString &text)
+    {
+        const auto digit = [&text](int i) {
+            const ushort c = text.at(i).unicode();
+            return c >= '0' && c <= '9' ? int(c - '0') : -1;
+        };
+        if (text.size() == 10 && text.at(2) == QLatin1Char('.') && text.at(5) == QLatin1Char('.')) {
+            int v[8];
+            const int at[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+            bool digits = true;
+            for (int k = 0; k < 8 && digits; ++k)
+                digits = (v[k] = digit(at[k])) >= 0;
+            if (digits)
+                return QDate(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[2] * 10 + v[3],
+                             v[0] * 10 + v[1]);
+        }
+        return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    }
+
     // Settlements above the statement line that names the payer and shows the total. A
     // settlement whose total or entries are no amounts, or whose entries do not add up to its
     // total, is not placed; each statement line takes at most one settlement, the nearest by date
@@ -1223,14 +1244,14 @@ struct FolderImport
             }
         };
         std::unordered_map<qint64, std::vector<Credit>> creditsByAmount;
-        std::vector<QString> texts(size_t(rows.size()));
-        for (int i = 0; i < rows.size(); ++i) {
+        std::vector<QString> texts(size_t(settlements.isEmpty() ? 0 : rows.size()));
+        for (int i = 0; i < int(texts.size()); ++i) {
             const Row &statement = rows.statement(i);
             // A settlement is money received: a debit line is never its line.
             const QString cell = statement.at(Gutschrift);
             if (cell.trimmed().isEmpty() && !statement.at(Lastschrift).trimmed().isEmpty())
                 continue;
-            const QDate day = QDate::fromString(statement.at(Datum), QStringLiteral("dd.MM.yyyy"));
+            const QDate day = statementDay(statement.at(Datum));
             if (!day.isValid())
                 continue;
             QString t = statement.at(Text).toLower();
