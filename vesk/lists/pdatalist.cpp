@@ -38,6 +38,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextCodec>
 #include <QTextDocument>
 #include <QThread>
@@ -377,12 +378,25 @@ void PDataList::reselectKeys(const QStringList &keys, const QString &currentKey)
         selectionModel()->setCurrentIndex(m_model->index(current, col < 0 ? 2 : col),
                                           QItemSelectionModel::NoUpdate);
     }
-    for (const QString &key : keys) {
-        const int row = m_model->rowOfKey(key);
-        if (row >= 0)
-            selectionModel()->select(m_model->index(row, 0),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (keys.isEmpty())
+        return;
+    // One pass over the rows and one selection of runs of adjacent rows: a look-up and a
+    // selection change per key would make every removal walk every row again.
+    QSet<QString> wanted(keys.begin(), keys.end());
+    wanted.remove(QString());
+    QItemSelection selection;
+    const int rows = m_model->numRows();
+    for (int r = 0, first = -1; r <= rows; ++r) {
+        const bool in = r < rows && wanted.contains(m_model->key(r));
+        if (in && first < 0) {
+            first = r;
+        } else if (!in && first >= 0) {
+            selection.append(QItemSelectionRange(m_model->index(first, 0), m_model->index(r - 1, 0)));
+            first = -1;
+        }
     }
+    if (!selection.isEmpty())
+        selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 // Hiding ----------------------------------------------------------------------------------------
@@ -785,6 +799,15 @@ void PDataList::removeLine(int row)
     const QStringList keys = selectedKeys();
     const QString current = m_model->key(currentRow());
     m_model->removeLine(row);
+    reselectKeys(keys, current);
+    syncHiddenRows();
+}
+
+void PDataList::removeLines(const QList<int> &rows)
+{
+    const QStringList keys = selectedKeys();
+    const QString current = m_model->key(currentRow());
+    m_model->removeLines(rows);
     reselectKeys(keys, current);
     syncHiddenRows();
 }

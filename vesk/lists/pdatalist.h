@@ -140,6 +140,8 @@ public:
 
 public slots:
     void removeLine(int row);
+    // Removes several rows at once (any order): the selection is read and restored once.
+    void removeLines(const QList<int> &rows);
     void removeAllLines();
     void hideCol(int dc);
     void showCol(int dc);

@@ -162,6 +162,31 @@ void PDataListModel::removeLine(int row)
     endRemoveRows();
 }
 
+void PDataListModel::removeLines(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int r) { return r < 0 || r >= m_rows.size(); }),
+               rows.end());
+    for (int end = rows.size() - 1; end >= 0;) {
+        int start = end;
+        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
+            --start;
+        const int first = rows.at(start);
+        const int last = rows.at(end);
+        beginRemoveRows(QModelIndex(), first, last);
+        for (int r = first; r <= last; ++r) {
+            if (m_rows.at(r).hidden)
+                --m_hiddenRows;
+        }
+        m_rows.remove(first, last - first + 1);
+        invalidateNumbers();
+        endRemoveRows();
+        end = start - 1;
+    }
+}
+
 void PDataListModel::removeAllLines()
 {
     beginResetModel();

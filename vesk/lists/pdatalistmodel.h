@@ -78,6 +78,9 @@ public:
     // Inserts a row before `row` (0 <= row <= numRows) with a new key; returns false otherwise.
     bool insertLine(int row, const QStringList &values);
     void removeLine(int row);
+    // Removes the rows given (any order; rows out of range are skipped), each run of adjacent
+    // rows at once, from the bottom up.
+    void removeLines(QList<int> rows);
     // Removes every row and restarts the running key at 0.
     void removeAllLines();
     // Qt 3 table semantics: fewer rows cut the list, more append empty rows.

@@ -305,6 +305,38 @@ private slots:
         QCOMPARE(list.numRows(), 0);
     }
 
+    // Several rows removed at once, in any order and with rows out of range: the rows left keep
+    // their order, their selection, their hidden state and the current row.
+    void removeSeveralLines()
+    {
+        PDataList list;
+        setUpColumns(list);
+        for (int i = 0; i < 8; ++i)
+            list.addLine({QString::number(i), QStringLiteral("Zeile %1").arg(i)});
+        list.setSelectionMode(QAbstractItemView::MultiSelection);
+        for (int r : {1, 2, 5, 7})
+            list.selectRow(r);
+        list.selectionModel()->setCurrentIndex(list.model()->index(5, 2), QItemSelectionModel::NoUpdate);
+        list.hideLine(6);
+        list.removeLines({7, 2, 3, 0, 42, -1, 3});
+        QStringList left;
+        QList<int> selected;
+        for (int r = 0; r < list.numRows(); ++r) {
+            left << list.cellText(r, 0);
+            if (list.isRowSelected(r))
+                selected << r;
+        }
+        QCOMPARE(left, (QStringList{"1", "4", "5", "6"}));
+        QCOMPARE(selected, (QList<int>{0, 2}));
+        QCOMPARE(list.currentRow(), 2);
+        QVERIFY(list.isRowHidden(3));
+        list.removeLines({3});
+        list.showAllLines();
+        QCOMPARE(list.numRows(), 3);
+        for (int r = 0; r < list.numRows(); ++r)
+            QVERIFY(!list.isRowHidden(r));
+    }
+
     void keysAndSignals()
     {
         PDataList list;

@@ -512,30 +512,48 @@ QStringList settlementReceiptNames(const QString &settlementFolder,
             unnamed << k;
         }
     }
+    // The recorded names by the plain name they may belong to (without ".pdf"): a name
+    // "kasse20240205_250.00-2.pdf" under "kasse20240205_250.00" and under every part of it
+    // before a dash, so that a settlement finds its names without reading all of them.
+    QHash<QString, QStringList> recordedByBase;
+    for (const QString &name : recorded) {
+        if (name.endsWith(QLatin1String(".pdf")))
+            recordedByBase[name.chopped(4)] << name;
+        for (int dash = name.indexOf(QLatin1Char('-')); dash >= 0;
+             dash = name.indexOf(QLatin1Char('-'), dash + 1))
+            recordedByBase[name.left(dash)] << name;
+    }
     // A settlement corrected since its name was given (a typing slip in an invoice line) is no
     // longer known by its content: where it is the only one of its payer, date and total without
     // a name, and exactly one recorded name of them has no settlement any more, that name is its.
     QHash<QString, QList<int>> unnamedByHead;
     for (int k : qAsConst(unnamed))
         unnamedByHead[receiptName(settlements.at(k).head)] << k;
+    QSet<int> namedLater;
     for (auto it = unnamedByHead.constBegin(); it != unnamedByHead.constEnd(); ++it) {
         if (it.value().size() != 1)
             continue;
         const QStringList &head = settlements.at(it.value().first()).head;
         QStringList free;
-        for (const QString &name : recorded) {
+        for (const QString &name : recordedByBase.value(it.key().chopped(4))) {
             if (!claimed.contains(name) && belongs(name, head) && !free.contains(name))
                 free << name;
         }
         if (free.size() == 1) {
             names[it.value().first()] = free.first();
             claimed.insert(free.first());
-            unnamed.removeOne(it.value().first());
+            namedLater.insert(it.value().first());
         }
     }
-    for (int k : unnamed) {
+    // The first free running number of each payer, date and total: the numbers below it are
+    // taken, and taken names stay taken.
+    QHash<QString, int> firstFree;
+    for (int k : qAsConst(unnamed)) {
+        if (namedLater.contains(k))
+            continue;
         const QStringList &head = settlements.at(k).head;
-        int n = 1;
+        int &n = firstFree[receiptName(head)];
+        n = qMax(n, 1);
         while (taken.contains(receiptName(head, n)))
             ++n;
         names[k] = receiptName(head, n);
@@ -552,19 +570,32 @@ bool recordSettlementReceiptNames(const QString &settlementFolder,
     if (!readable)
         return false; // the names of earlier settlements would be lost
     const QStringList keys = settlementFingerprints(settlements);
+    // The fingerprints each name is recorded under, kept along with the record.
+    QHash<QString, QSet<QString>> keysOfName;
+    for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it)
+        keysOfName[it.value()].insert(it.key());
     bool changed = false;
     for (int k = 0; k < keys.size() && k < names.size(); ++k) {
+        const QString &key = keys.at(k);
+        const QString &name = names.at(k);
         // A name given to a corrected settlement leaves the record of its former content.
-        for (auto it = recorded.begin(); it != recorded.end();) {
-            if (it.value() == names.at(k) && it.key() != keys.at(k)) {
-                it = recorded.erase(it);
-                changed = true;
-            } else {
-                ++it;
+        {
+            QSet<QString> &holders = keysOfName[name];
+            for (auto it = holders.begin(); it != holders.end();) {
+                if (*it != key) {
+                    recorded.remove(*it);
+                    it = holders.erase(it);
+                    changed = true;
+                } else {
+                    ++it;
+                }
             }
         }
-        if (recorded.value(keys.at(k)) != names.at(k)) {
-            recorded.insert(keys.at(k), names.at(k));
+        const QString old = recorded.value(key);
+        if (old != name) {
+            keysOfName[old].remove(key);
+            recorded.insert(key, name);
+            keysOfName[name].insert(key);
             changed = true;
         }
     }
@@ -1099,6 +1130,27 @@ struct FolderImport
         return v;
     }
 
+    // The date of a statement line, dd.MM.yyyy as the readers write it; read by hand, as a
+    // parse through a date format reads the time-zone file for each line.
+    static QDate statementDay(const QString &text)
+    {
+        const auto digit = [&text](int i) {
+            const ushort c = text.at(i).unicode();
+            return c >= '0' && c <= '9' ? int(c - '0') : -1;
+        };
+        if (text.size() == 10 && text.at(2) == QLatin1Char('.') && text.at(5) == QLatin1Char('.')) {
+            int v[8];
+            const int at[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+            bool digits = true;
+            for (int k = 0; k < 8 && digits; ++k)
+                digits = (v[k] = digit(at[k])) >= 0;
+            if (digits)
+                return QDate(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[2] * 10 + v[3],
+                             v[0] * 10 + v[1]);
+        }
+        return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    }
+
     // Settlements above the statement line that names the payer and shows the total. A
     // settlement whose total or entries are no amounts, or whose entries do not add up to its
     // total, is not placed; each statement line takes at most one settlement, the nearest by date
@@ -1174,55 +1226,90 @@ struct FolderImport
         }
 
         // Candidate lines: credits with the payer in the text and the total as a number of the
-        // text or as the line's amount; a line whose amount is another number is none.
+        // text or as the line's amount; a line whose amount is another number is none. The
+        // credits are indexed once by amount in Rappen, each amount's lines ordered by day, so
+        // that a settlement looks only at the lines of its total within its days.
         struct Pair
         {
             qint64 distance;
             int settlement, line;
         };
+        struct Credit
+        {
+            qint64 day; // Julian day
+            int line;
+            bool operator<(const Credit &o) const
+            {
+                return day != o.day ? day < o.day : line < o.line;
+            }
+        };
+        std::unordered_map<qint64, std::vector<Credit>> creditsByAmount;
+        std::vector<QString> texts(size_t(settlements.isEmpty() ? 0 : rows.size()));
+        for (int i = 0; i < int(texts.size()); ++i) {
+            const Row &statement = rows.statement(i);
+            // A settlement is money received: a debit line is never its line.
+            const QString cell = statement.at(Gutschrift);
+            if (cell.trimmed().isEmpty() && !statement.at(Lastschrift).trimmed().isEmpty())
+                continue;
+            const QDate day = statementDay(statement.at(Datum));
+            if (!day.isValid())
+                continue;
+            QString t = statement.at(Text).toLower();
+            t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            qint64 lineAmount = 0;
+            // A line that shows its amount takes only that total; one without, any number of
+            // its text.
+            const QList<qint64> amounts = settlementRappen(cell, &lineAmount)
+                                              ? QList<qint64>{lineAmount}
+                                              : textAmounts(t);
+            for (const qint64 amount : amounts)
+                creditsByAmount[amount].push_back({day.toJulianDay(), i});
+            texts[size_t(i)] = std::move(t);
+        }
+        for (auto &entry : creditsByAmount)
+            std::sort(entry.second.begin(), entry.second.end());
         std::vector<Pair> pairs;
-        QHash<int, QString> texts;
-        QHash<int, QList<qint64>> numbers;
+        QHash<QString, QRegularExpression> payerWords;
+        std::vector<Credit> candidates;
         for (int k = 0; k < settlements.size(); ++k) {
             const Found &f = settlements.at(k);
             const QString payer = f.settlement.head.value(0).toLower();
             if (payer.isEmpty())
                 continue;
-            // The payer's name as a word: "kasse" is not the payer of "krankenkasse".
-            const QRegularExpression payerWord(QStringLiteral("(?<![\\p{L}\\p{N}])")
-                                               + QRegularExpression::escape(payer)
-                                               + QStringLiteral("(?![\\p{L}\\p{N}])"));
-            for (int i = 0; i < rows.size(); ++i) {
-                const Row &statement = rows.statement(i);
-                auto text = texts.find(i);
-                if (text == texts.end()) {
-                    QString t = statement.at(Text).toLower();
-                    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                    text = texts.insert(i, t);
-                }
-                if (!text->contains(payer) || !text->contains(payerWord))
-                    continue;
-                // A settlement is money received: a debit line is never its line.
-                const QString cell = statement.at(Gutschrift);
-                if (cell.trimmed().isEmpty() && !statement.at(Lastschrift).trimmed().isEmpty())
-                    continue;
-                qint64 lineAmount = 0;
-                const bool lineHasAmount = settlementRappen(cell, &lineAmount);
-                if (lineHasAmount && lineAmount != f.total)
-                    continue;
-                auto found = numbers.find(i);
-                if (found == numbers.end())
-                    found = numbers.insert(i, textAmounts(*text));
-                if (!lineHasAmount && !found->contains(f.total))
-                    continue;
-                const QDate day = QDate::fromString(statement.at(Datum),
-                                                    QStringLiteral("dd.MM.yyyy"));
-                // A credit long before or after the settlement is another month's: an October
-                // settlement without its line never takes the November credit.
-                if (!day.isValid() || qAbs(f.date.daysTo(day)) > kSettlementDays)
-                    continue;
-                pairs.push_back({qAbs(f.date.daysTo(day)), k, i});
+            const auto credits = creditsByAmount.find(f.total);
+            if (credits == creditsByAmount.end())
+                continue;
+            auto word = payerWords.find(payer);
+            if (word == payerWords.end()) {
+                // The payer's name as a word: "kasse" is not the payer of "krankenkasse".
+                word = payerWords.insert(
+                    payer, QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])")
+                                              + QRegularExpression::escape(payer)
+                                              + QStringLiteral("(?![\\p{L}\\p{N}])")));
             }
+            // A credit long before or after the settlement is another month's: an October
+            // settlement without its line never takes the November credit.
+            const qint64 day = f.date.toJulianDay();
+            const std::vector<Credit> &lines = credits->second;
+            auto it = std::lower_bound(lines.begin(), lines.end(),
+                                       Credit{day - kSettlementDays, -1});
+            candidates.clear();
+            for (; it != lines.end() && it->day <= day + kSettlementDays; ++it) {
+                const QString &text = texts[size_t(it->line)];
+                if (text.contains(payer) && text.contains(*word))
+                    candidates.push_back(*it);
+            }
+            // In line order, as each settlement met them; a line counts once for a settlement
+            // (its text may show the total twice).
+            const auto byLine = [](const Credit &a, const Credit &b) { return a.line < b.line; };
+            std::sort(candidates.begin(), candidates.end(), byLine);
+            candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                         [](const Credit &a, const Credit &b) {
+                                             return a.line == b.line;
+                                         }),
+                             candidates.end());
+            for (const Credit &c : candidates)
+                pairs.push_back({qAbs(c.day - day), k, c.line});
         }
         std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
             return a.distance < b.distance;

@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -53,25 +54,6 @@ QString receiptDateFault(const QString &text, const QString &settlementDate)
         .arg(settlementDate, dates.join(QStringLiteral(", ")));
 }
 
-// Whether a receipt may be the settlement's by what it shows: a plain scan shows nothing against
-// it; a receipt whose text can be read shows the settlement's total and, where it shows dates,
-// the settlement's date.
-bool receiptMayBe(const QString &text, const QStringList &head)
-{
-    bool readable = false;
-    return receiptShowsTotal(text, head.value(2), &readable)
-           && (!readable || receiptDateFault(text, head.value(1)).isEmpty());
-}
-
-// Whether two settlements' totals may be one amount (compared in Rappen; a total that is no
-// amount may be any).
-bool mayBeSameTotal(const QStringList &a, const QStringList &b)
-{
-    qint64 x = 0, y = 0;
-    return !Bookkeeping::settlementRappen(a.value(2), &x)
-           || !Bookkeeping::settlementRappen(b.value(2), &y) || x == y;
-}
-
 // For each receipt, set beside settlement k by the order (receipt k of texts, settlement k of
 // heads), the other settlements of the same total it may belong to as well and that no other
 // receipt takes beyond doubt (their heads); none when it is its settlement's beyond doubt. The order alone never decides between settlements of one
@@ -81,35 +63,149 @@ bool mayBeSameTotal(const QStringList &a, const QStringList &b)
 // settlement's.
 QList<QStringList> receiptsInDoubt(const QList<QStringList> &heads, const QStringList &texts)
 {
+    // What each receipt shows and each settlement holds, read once: receipt r and settlement r
+    // share the index. A receipt may be a settlement's when it is a plain scan, or when its text
+    // shows the settlement's total and, where it shows dates, the settlement's date among them.
+    // Two totals may be one amount when they are, or when either is no amount.
     const int n = heads.size();
-    QVector<QVector<bool>> may(n, QVector<bool>(n, false));
+    struct Side
+    {
+        bool totalKnown = false; // the settlement's total is an amount
+        qint64 total = 0;
+        qint64 day = 0; // the settlement's date, Julian day (0: none)
+        bool readable = false; // the receipt has text
+        bool shownKnown = false; // its text shows a total
+        qint64 shown = 0;
+        QList<qint64> days; // the dates its text shows
+    };
+    std::vector<Side> side(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
-        for (int s = 0; s < n; ++s)
-            may[r][s] = receiptMayBe(texts.value(r), heads.at(s));
+        Side &x = side[size_t(r)];
+        x.totalKnown = Bookkeeping::settlementRappen(heads.at(r).value(2), &x.total);
+        const QDate date = Platform::StatementIdentity::dateOf(heads.at(r).value(1));
+        x.day = date.isValid() ? date.toJulianDay() : 0;
+        const QString text = texts.value(r);
+        x.readable = !text.trimmed().isEmpty();
+        if (x.readable) {
+            x.shownKnown = Bookkeeping::receiptTotal(text, &x.shown);
+            for (const QDate &d : Platform::StatementIdentity::datesInText(text))
+                x.days << d.toJulianDay();
+        }
     }
+    const auto may = [&](int r, int s) {
+        const Side &x = side[size_t(r)];
+        const Side &y = side[size_t(s)];
+        if (!x.readable)
+            return true;
+        return y.totalKnown && x.shownKnown && x.shown == y.total
+               && (x.days.isEmpty() || (y.day != 0 && x.days.contains(y.day)));
+    };
+    // The settlements by total and by total and date; those whose total is no amount apart.
+    using Key = QPair<qint64, qint64>;
+    QHash<qint64, QVector<int>> byTotal;
+    QHash<Key, QVector<int>> byTotalDay;
+    QVector<int> noTotal;
+    QVector<int> everyone;
+    for (int s = 0; s < n; ++s) {
+        const Side &y = side[size_t(s)];
+        everyone << s;
+        if (!y.totalKnown) {
+            noTotal << s;
+            continue;
+        }
+        byTotal[y.total] << s;
+        if (y.day != 0)
+            byTotalDay[Key(y.total, y.day)] << s;
+    }
+    // The groups of settlements that receipt r may belong to and that may share its total: the
+    // others of the same total it may be, each settlement in one group at most.
+    const QVector<int> none;
+    const auto groupsOf = [&](int r) {
+        QVector<const QVector<int> *> groups;
+        const Side &x = side[size_t(r)];
+        if (!x.readable) {
+            if (!x.totalKnown) {
+                groups << &everyone;
+            } else {
+                groups << &noTotal;
+                const auto it = byTotal.constFind(x.total);
+                if (it != byTotal.constEnd())
+                    groups << &it.value();
+            }
+            return groups;
+        }
+        // A readable receipt may be only a settlement of the total it shows, which must be r's
+        // own total where that is an amount.
+        if (!x.shownKnown || (x.totalKnown && x.total != x.shown))
+            return groups;
+        if (x.days.isEmpty()) {
+            const auto it = byTotal.constFind(x.shown);
+            if (it != byTotal.constEnd())
+                groups << &it.value();
+            return groups;
+        }
+        for (const qint64 day : x.days) {
+            const auto it = byTotalDay.constFind(Key(x.shown, day));
+            if (it != byTotalDay.constEnd())
+                groups << &it.value();
+        }
+        return groups;
+    };
+    // How many settlements of each group are not decided yet.
+    QHash<const QVector<int> *, int> open;
+    const auto count = [&](const QVector<int> *g) {
+        const auto it = open.constFind(g);
+        return it == open.constEnd() ? g->size() : it.value();
+    };
+    std::vector<QVector<const QVector<int> *>> groups(static_cast<size_t>(n));
+    std::vector<QVector<const QVector<int> *>> memberOf(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        groups[size_t(r)] = groupsOf(r);
+        for (const QVector<int> *g : qAsConst(groups[size_t(r)]))
+            open.insert(g, g->size());
+    }
+    // Each settlement's groups, so that deciding it counts it off in each of them.
+    for (auto it = open.constBegin(); it != open.constEnd(); ++it) {
+        for (const int s : *it.key())
+            memberOf[size_t(s)] << it.key();
+    }
+    // A receipt is its settlement's beyond doubt when it may be it and no other settlement it
+    // may be, of the same total, is still undecided. Deciding one receipt can only decide more,
+    // so the order of the passes does not change which are decided.
     QVector<bool> decided(n, false);
     for (bool changed = true; changed;) {
         changed = false;
         for (int r = 0; r < n; ++r) {
-            if (decided.at(r) || !may.at(r).at(r))
+            if (decided.at(r) || !may(r, r))
                 continue;
-            bool alone = true;
-            for (int s = 0; s < n && alone; ++s)
-                alone = s == r || decided.at(s) || !may.at(r).at(s)
-                        || !mayBeSameTotal(heads.at(r), heads.at(s));
-            if (alone)
-                decided[r] = changed = true;
+            int others = 0;
+            for (const QVector<int> *g : qAsConst(groups[size_t(r)]))
+                others += count(g);
+            // r itself is one of its undecided settlements: may(r, r) and its own total.
+            if (others - 1 > 0)
+                continue;
+            decided[r] = changed = true;
+            for (const QVector<int> *g : qAsConst(memberOf[size_t(r)]))
+                --open[g];
         }
     }
     QList<QStringList> doubts;
+    QVector<int> others;
     for (int r = 0; r < n; ++r) {
-        QStringList others;
-        for (int s = 0; s < n; ++s) {
-            if (!decided.at(r) && s != r && !decided.at(s) && may.at(r).at(s)
-                && mayBeSameTotal(heads.at(r), heads.at(s)))
-                others << heads.at(s).join(QLatin1Char(' '));
+        others.clear();
+        if (!decided.at(r)) {
+            for (const QVector<int> *g : qAsConst(groups[size_t(r)])) {
+                for (const int s : *g) {
+                    if (s != r && !decided.at(s))
+                        others << s;
+                }
+            }
         }
-        doubts << others;
+        std::sort(others.begin(), others.end());
+        QStringList names;
+        for (const int s : qAsConst(others))
+            names << heads.at(s).join(QLatin1Char(' '));
+        doubts << names;
     }
     return doubts;
 }

@@ -55,11 +55,13 @@ public:
     {
         // The billed rows left the open services in the invoice's transaction; the grid follows.
         PDataList *grid = m_w->gridWidget();
-        for (int r = grid->numRows() - 1; r >= 0; --r) {
+        QList<int> billed;
+        for (int r = 0; r < grid->numRows(); ++r) {
             const QString mark = grid->cellText(r, ServiceColumn::Invoice);
             if (!mark.isEmpty() && mark != QLatin1String("V"))
-                grid->removeLine(r);
+                billed.append(r);
         }
+        grid->removeLines(billed);
         Q_ASSERT(grid->numRows() == rows.size());
         m_w->calculateTotal();
     }

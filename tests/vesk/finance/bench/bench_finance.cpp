@@ -2,7 +2,9 @@
 // bookings (about 21 of them "orange Einzahlung" credits) and 250 ESR payment files of 20 payments
 // and their 999 total each, 5,000 payments in all. Beside it the bare reading of the same files:
 // QXmlStreamReader through each statement, each ESR file read and split into lines. Prints
-// "folder import / bare reading = R (goal: at most 3)".
+// "folder import / bare reading = R (goal: at most 3)". Then the pairing of settlements with
+// their statement credits, for 2,000 and for 8,000 settlements ("four times the lines / the
+// lines", goal at most 6): a settlement that reads every statement line shows far above four.
 #include "financeimport.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -140,6 +143,51 @@ int benchBare(const QString &dir)
     return tokens;
 }
 
+// A folder of `count` settlements of ten payers, four a day, each of two invoices, and the
+// statement credit of each (the payer and the total in the text, the total as the amount, two
+// days after the settlement), in monthly statements and settlement files of 500 blocks.
+void benchSettlementFolder(const QString &dir, int count)
+{
+    QDir().mkpath(dir + "/konaus");
+    QDir().mkpath(dir + "/abrech");
+    const QDate first(2015, 1, 5);
+    QMap<QString, QByteArray> statements;
+    QByteArray settlementText;
+    int file = 0;
+    for (int i = 0; i < count; ++i) {
+        const QDate date = first.addDays(i / 4);
+        const QDate credit = date.addDays(2);
+        const qint64 a = 5000 + (i % 211) * 135;
+        const qint64 b = 2000 + (i % 89) * 70;
+        const auto money = [](qint64 rappen) -> QByteArray {
+            return QByteArray::number(rappen / 100) + '.'
+                   + QByteArray::number(rappen % 100).rightJustified(2, '0');
+        };
+        const QByteArray payer = "Kasse" + QByteArray(1, char('A' + i % 10));
+        settlementText += payer + '\t' + date.toString(QStringLiteral("dd.MM.yyyy")).toLatin1()
+                          + '\t' + money(a + b) + '\n' + QByteArray::number(100000 + 2 * i) + '\t'
+                          + money(a) + '\n' + QByteArray::number(100001 + 2 * i) + '\t'
+                          + money(b) + "\n\n";
+        if ((i + 1) % 500 == 0 || i + 1 == count) {
+            benchWrite(QStringLiteral("%1/abrech/abr%2.txt").arg(dir).arg(file++, 3, 10,
+                                                                            QLatin1Char('0')),
+                       settlementText);
+            settlementText.clear();
+        }
+        const QString month = credit.toString(QStringLiteral("yyyy-MM"));
+        statements[month] += "<SG6><MOA><C516><D_5025 Value=\"210\"/><D_5004>" + money(a + b)
+                             + "</D_5004></C516></MOA><DTM><D_2380>"
+                             + credit.toString(QStringLiteral("yyyyMMdd")).toLatin1()
+                             + "</D_2380></DTM><RFF><PF:D_4754>PF.S" + QByteArray::number(i)
+                             + "</PF:D_4754></RFF><FTX><D_4440>GUTSCHRIFT " + payer + ' '
+                             + money(a + b) + "</D_4440></FTX></SG6>\n";
+    }
+    for (auto it = statements.constBegin(); it != statements.constEnd(); ++it)
+        benchWrite(QStringLiteral("%1/konaus/%2.xml").arg(dir, it.key()),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KONAUS xmlns:PF=\"urn:pf\">\n"
+                       + it.value() + "</KONAUS>\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,5 +220,32 @@ int main(int argc, char **argv)
         << QString::number(bare, 'f', 1) << " ms\n";
     out << "folder import / bare reading = " << QString::number(import / bare, 'f', 2)
         << " (goal: at most 3)\n";
+    out.flush();
+
+    // The settlements paired with their credits: a statement line and three rows per settlement.
+    const int counts[2] = {2000, 8000};
+    double pairing[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const QString folder = tmp.filePath(QStringLiteral("abrechnungen%1").arg(counts[k]));
+        benchSettlementFolder(folder, counts[k]);
+        int placed = 0;
+        QStringList pairingNotes;
+        pairing[k] = benchBestMs(3, [&] {
+            Bookkeeping::ImportReport report;
+            placed = Bookkeeping::importFolder(folder, Bookkeeping::ImportSettings(), {}, &report)
+                         .size();
+            pairingNotes = report.notes;
+        });
+        if (placed != 4 * counts[k] || !pairingNotes.isEmpty()) {
+            out << "settlement pairing gave " << placed << " rows instead of " << 4 * counts[k]
+                << ":\n" << pairingNotes.join(QLatin1Char('\n')).left(2000) << "\n";
+            return 1;
+        }
+        out << "settlement pairing: " << counts[k] << " settlements in "
+            << QString::number(pairing[k], 'f', 1) << " ms\n";
+        out.flush();
+    }
+    out << "settlement pairing, four times the lines / the lines = "
+        << QString::number(pairing[1] / pairing[0], 'f', 2) << " (goal: at most 6)\n";
     return 0;
 }

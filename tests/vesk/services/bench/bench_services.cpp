@@ -1,8 +1,12 @@
 // Times opening a patient case of 500 positions in the service window (read, price every row
 // anew, save) and saving it once more, beside a floor: the same reads, lookups and writes made
-// by a bare program through the sqlite3 C API.
+// by a bare program through the sqlite3 C API. Then "Alles markieren" and "Rech. stellen" of 200
+// and of 800 rows: four times the rows should cost about four times as much.
 #include "billingsettings.h"
 #include "casestate.h"
+#include "invoicerun.h"
+#include "listboxes.h"
+#include "pbutton.h"
 #include "lewindow.h"
 #include "mainsettings.h"
 #include "pdatalist.h"
@@ -215,5 +219,38 @@ int main(int argc, char **argv)
     out << "\"Alles markieren\" four times the rows / the rows = "
         << QString::number(marked[1] / qMax(marked[0], 0.001), 'f', 2) << " (goal: at most 6)\n";
     out.flush();
-    return shown == kPositions && allMarked ? 0 : 1;
+
+    // "Rech. stellen" of every row: the checks, the invoice with its documents and the rows
+    // leaving the grid. The options are taken as offered and every question goes on.
+    InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+    QStringList questions;
+    ListBoxes::setAsker([&questions](const ListBoxes::Box &b) {
+        questions << b.text;
+        return 0;
+    });
+    double billed[2] = {1e9, 1e9};
+    bool allBilled = true;
+    for (int k = 0; k < 2; ++k) {
+        for (int run = 0; run < 2; ++run) {
+            storePositions(practice, counts[k]);
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QMetaObject::invokeMethod(&w, "selectAll");
+            QElapsedTimer timer;
+            timer.start();
+            w.invoiceButton()->click();
+            billed[k] = qMin(billed[k], ms(timer));
+            allBilled = allBilled && w.gridWidget()->numRows() == 0;
+        }
+    }
+    InvoiceRun::setDialogRunner({});
+    ListBoxes::setAsker({});
+    line(QStringLiteral("service window: \"Rech. stellen\", %1 rows").arg(counts[0]), billed[0]);
+    line(QStringLiteral("service window: \"Rech. stellen\", %1 rows").arg(counts[1]), billed[1]);
+    if (!allBilled)
+        out << "\"Rech. stellen\" left rows in the grid; questions asked:\n"
+            << questions.join(QLatin1Char('\n')).left(2000) << "\n";
+    out << "\"Rech. stellen\" four times the rows / the rows = "
+        << QString::number(billed[1] / qMax(billed[0], 0.001), 'f', 2) << " (goal: at most 6)\n";
+    out.flush();
+    return shown == kPositions && allMarked && allBilled ? 0 : 1;
 }
