@@ -9,6 +9,9 @@
 #include "settingsfiles.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <iterator>
 
@@ -78,7 +81,30 @@ bool write()
         qWarning().noquote() << stale;
         return false;
     }
-    return writeCryptFile(text, path, loginPassword) && readCryptFile(path, loginPassword) == text;
+    // What the file held before is put back when the write fails after its content landed (the
+    // folder could not be synced): the settings in use and the next start's stay one.
+    const bool existed = QFileInfo::exists(path);
+    QByteArray original;
+    const bool known = !existed || readWholeFile(path, &original);
+    if (writeCryptFile(text, path, loginPassword) && readCryptFile(path, loginPassword) == text)
+        return true;
+    if (readCryptFile(path, loginPassword) != text)
+        return false; // the old file stays whole
+    if (known) {
+        QString putBackError;
+        if (!existed)
+            QFile::remove(path);
+        else if (!writeSecretFile(path, original, &putBackError))
+            qWarning().noquote() << putBackError;
+        QByteArray now;
+        if (existed ? readWholeFile(path, &now) && now == original : !QFileInfo::exists(path))
+            return false;
+    }
+    // It could not be put back: the file holds the new settings, and they are the ones in use.
+    qWarning().noquote() << QStringLiteral("Die Verbindungsdatei %1 hält die neuen Einstellungen, "
+                                           "konnte aber nicht sicher gespeichert werden.")
+                                .arg(QDir::toNativeSeparators(path));
+    return true;
 }
 
 } // namespace ConnectionFile

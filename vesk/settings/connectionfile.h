@@ -18,7 +18,9 @@ int driverChoiceIndex(const QString &storedName, bool defaultType);
 QString storedDriverName(const QString &displayName, bool defaultType);
 
 // Writes connectionSettings into db_con of the program folder, encrypted under loginPassword,
-// replacing the file as a whole. False (the file unchanged) when it cannot be written.
+// replacing the file as a whole. False when it cannot be written: db_con then holds what it held
+// before, also when the write failed after its content landed (it is put back). True when db_con
+// holds the new settings, also when that could not be undone after such a failure.
 bool write();
 
 } // namespace ConnectionFile

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 namespace {
@@ -27,6 +28,22 @@ void removePasswordTemporaries(const QList<ReencryptedFile> &files)
 {
     for (const ReencryptedFile &f : files)
         QFile::remove(f.temporary);
+}
+
+// Puts the content a file had before back (or removes a file that was not there) and tells
+// whether the file now holds it, judged by reading it: a write whose folder could not be synced
+// fails although its content landed.
+bool putBack(const QString &path, bool existed, const QByteArray &original)
+{
+    if (!existed) {
+        QFile::remove(path);
+        return !QFileInfo::exists(path);
+    }
+    QString writeError;
+    if (!writeSecretFile(path, original, &writeError))
+        qWarning().noquote() << writeError;
+    QByteArray now;
+    return readWholeFile(path, &now) && now == original;
 }
 
 bool refuse(QString *error, const QString &reason)
@@ -101,37 +118,54 @@ bool commit(const QString &password, const QString &pwdFile, QString *error)
         removePasswordTemporaries(files);
         return refuse(error, pwdReadError);
     }
-    if (!writePasswordHashFile(password, pwdFile) || !checkPasswordHashFile(password, pwdFile)) {
+    // Each step is judged by what the file holds afterwards: a write can fail after its content
+    // landed (the folder could not be synced), and then the file holds the new password.
+    const bool pwdWritten = writePasswordHashFile(password, pwdFile);
+    if (!checkPasswordHashFile(password, pwdFile)) {
         removePasswordTemporaries(files);
         return refuse(error, QStringLiteral("Die Datei %1 kann nicht geschrieben werden.")
                                  .arg(QDir::toNativeSeparators(pwdFile)));
     }
-
+    QString failure = pwdWritten ? QString()
+                                 : QStringLiteral("Die Datei %1 konnte nicht sicher gespeichert "
+                                                  "werden (der Ordner konnte nicht auf das "
+                                                  "Laufwerk geschrieben werden).")
+                                       .arg(QDir::toNativeSeparators(pwdFile));
     for (ReencryptedFile &f : files) {
+        if (!failure.isEmpty())
+            break;
         f.replaced = renameOver(f.temporary, f.path);
-        if (f.replaced)
-            continue;
-        // Back to the state before: the old files under the old password.
-        // Best effort: what cannot be put back is logged; the caller reports the failed change.
-        for (const ReencryptedFile &done : files) {
-            QString restoreError;
-            if (done.replaced && done.existed
-                && !writeSecretFile(done.path, done.original, &restoreError))
-                qWarning().noquote() << restoreError;
-            else if (done.replaced && !done.existed)
-                QFile::remove(done.path);
-        }
-        QString pwdError;
-        if (hadPwd && !writeSecretFile(pwdFile, pwdOriginal, &pwdError))
-            qWarning().noquote() << pwdError;
-        removePasswordTemporaries(files);
-        return refuse(error, QStringLiteral("Die Datei %1 kann nicht ersetzt werden.")
-                                 .arg(QDir::toNativeSeparators(f.path)));
+        if (!f.replaced)
+            failure = QStringLiteral("Die Datei %1 kann nicht ersetzt werden.")
+                          .arg(QDir::toNativeSeparators(f.path));
+    }
+    if (failure.isEmpty()) {
+        loginPassword = password;
+        return true;
     }
 
-    loginPassword = password;
-    return true;
+    // All or nothing: back to the old files under the old password. What cannot be put back
+    // (judged by its content again) is named: the files then disagree.
+    QStringList notBack;
+    for (const ReencryptedFile &f : files)
+        if (f.replaced && !putBack(f.path, f.existed, f.original))
+            notBack << QDir::toNativeSeparators(f.path);
+    if (!putBack(pwdFile, hadPwd, pwdOriginal))
+        notBack << QDir::toNativeSeparators(pwdFile);
+    removePasswordTemporaries(files);
+    if (notBack.isEmpty())
+        return refuse(error, failure);
+    if (error)
+        *error = failure
+                 + QStringLiteral(" Die folgenden Dateien konnten nicht in den Zustand vor der "
+                                  "Änderung zurückgestellt werden und gehören schon zum neuen "
+                                  "Passwort: %1. Das Passwort ist nur teilweise geändert: "
+                                  "Prüfen Sie den Programmordner, bevor Sie das Programm "
+                                  "beenden.")
+                       .arg(notBack.join(QStringLiteral(", ")));
+    return false;
 }
+
 
 namespace {
 

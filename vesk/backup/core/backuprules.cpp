@@ -718,13 +718,30 @@ QString unmountedMediumRefusal(const QString &targetFolder)
     return QString();
 }
 
+// Whether the folder lies on a file system of its own: neither the system's ("/") nor the
+// program folder's. A mount point without its medium is a folder of the disk beneath; a folder
+// on a medium that is there (a stick, a disk) lies on the medium.
+bool onMediumOfItsOwn(const QString &folder, const QString &programFolder)
+{
+    struct stat own {}, system {}, program {};
+    if (::stat(QFile::encodeName(folder).constData(), &own) != 0
+        || ::stat("/", &system) != 0)
+        return false;
+    const bool programSeen
+        = ::stat(QFile::encodeName(programFolder).constData(), &program) == 0;
+    return own.st_dev != system.st_dev && (!programSeen || own.st_dev != program.st_dev);
+}
+
 // Why no backup may be written into `targetFolder` now, "" when it may: backups of this program
-// folder are listed for it, none of them is there, and the folder holds nothing at all and has no
-// file system mounted on it. Then it is a mount point without its medium (a disk or stick not
-// plugged in, a network share not connected), and what would be written lands on the disk the
-// mount point lies on, hidden for good once the medium is back. Before the first backup listed
-// there, unmountedMediumRefusal decides.
-QString absentMediumRefusal(const QString &targetFolder)
+// folder are listed for it, none of them is there, and the folder holds nothing at all, has no
+// file system mounted on it and lies on the system's or the program folder's disk. Then it is a
+// mount point without its medium (a disk or stick not plugged in, a network share not
+// connected), and what would be written lands on the disk the mount point lies on, hidden for
+// good once the medium is back. When the medium is there (the folder on it emptied by hand),
+// *note names the backups that are gone and the backup is written. Before the first backup
+// listed there, unmountedMediumRefusal decides.
+QString absentMediumRefusal(const QString &targetFolder, const QString &programFolder,
+                            QString *note)
 {
     const QString folder = listedPath(targetFolder);
     QStringList listedThere;
@@ -739,9 +756,16 @@ QString absentMediumRefusal(const QString &targetFolder)
     for (const QString &path : listedThere)
         if (QFileInfo::exists(path))
             return QString();
-    if (!folderEmpty(targetFolder) || isMountPoint(targetFolder))
+    if (!folderEmpty(targetFolder))
         return QString();
     std::sort(listedThere.begin(), listedThere.end());
+    if (isMountPoint(targetFolder) || onMediumOfItsOwn(targetFolder, programFolder)) {
+        *note = QStringLiteral("Im Zielordner\n\n%1\n\nist keines der Backups mehr, die dorthin "
+                               "geschrieben wurden (zuletzt %2): sie wurden gelöscht oder "
+                               "verschoben. Das neue Backup ist dort.")
+                    .arg(targetFolder, listedThere.last());
+        return QString();
+    }
     return QStringLiteral("Im Zielordner\n\n%1\n\nist keines der Backups zu finden, die dorthin "
                           "geschrieben wurden (zuletzt %2), und der Ordner ist leer: das "
                           "Sicherungsmedium (Festplatte, Stick oder Netzlaufwerk) ist nicht "
@@ -1734,7 +1758,8 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     const QString program = programFolder.isEmpty() ? root : programFolder;
     // A medium not there, a source not connected: refused before anything is written or the
     // list is touched.
-    result.error = absentMediumRefusal(targetFolder);
+    QString goneByHand;
+    result.error = absentMediumRefusal(targetFolder, program, &goneByHand);
     if (result.error.isEmpty() && QFileInfo(root).isDir())
         result.error = emptySourceRefusal(root);
     if (!result.error.isEmpty())
@@ -1878,11 +1903,12 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
               + QStringLiteral("Reste abgebrochener Backups wurden entfernt (in backup.log "
                                "vermerkt):\n\n")
               + result.removedDebris.join(QLatin1Char('\n'));
-    if (!unlisted.isEmpty())
-        result.keptEarlier
-            = (result.keptEarlier.isEmpty() ? QString()
-                                            : result.keptEarlier + QStringLiteral("\n\n"))
-              + unlisted;
+    for (const QString &note : {unlisted, goneByHand})
+        if (!note.isEmpty())
+            result.keptEarlier
+                = (result.keptEarlier.isEmpty() ? QString()
+                                                : result.keptEarlier + QStringLiteral("\n\n"))
+                  + note;
     return result;
 }
 

@@ -175,7 +175,15 @@ bool listFolderEntries(const QByteArray &path, QList<PackEntry> &entries,
     return true;
 }
 
-qint64 treeSize(const QByteArray &path)
+using FileIds = QSet<QPair<quint64, quint64>>;
+
+QPair<quint64, quint64> fileId(const struct stat &st)
+{
+    return qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+}
+
+// The bytes of the files of the tree; the files and folders of `skip` are not counted.
+qint64 treeSize(const QByteArray &path, const FileIds &skip)
 {
     QList<PackEntry> entries;
     if (!listFolderEntries(path, entries))
@@ -183,17 +191,38 @@ qint64 treeSize(const QByteArray &path)
     qint64 total = 0;
     for (const PackEntry &e : entries) {
         const QByteArray full = path + '/' + e.name;
-        if (e.folder) {
-            total += treeSize(full);
-        } else {
-            struct stat st
-            {
-            };
-            if (::stat(full.constData(), &st) == 0)
-                total += st.st_size;
-        }
+        struct stat st
+        {
+        };
+        if (::lstat(full.constData(), &st) != 0 || skip.contains(fileId(st)))
+            continue;
+        total += e.folder ? treeSize(full, skip) : qint64(st.st_size);
     }
     return total;
+}
+
+qint64 treeSize(const QByteArray &path)
+{
+    return treeSize(path, FileIds());
+}
+
+// What a backup of the tree packs: without the files it leaves out (the container itself, the
+// earlier backups in a target inside the tree) and without the private folder of the database
+// copies.
+qint64 packedTreeSize(const QByteArray &path, const struct stat &container,
+                      const QStringList &leaveOut)
+{
+    FileIds skip{fileId(container)};
+    QStringList paths = leaveOut;
+    paths << DatabaseSnapshot::snapshotFolder();
+    for (const QString &p : qAsConst(paths)) {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(p).constData(), &st) == 0)
+            skip.insert(fileId(st));
+    }
+    return treeSize(path, skip);
 }
 
 // Writing one container: the stream, the options and the file not to pack (the container).
@@ -610,7 +639,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
             total += QFileInfo(f).size();
         }
     } else {
-        total = treeSize(rootBytes);
+        total = packedTreeSize(rootBytes, self, options.leaveOut);
     }
     // An uncompressed container is a little larger than its files: without that much room it
     // cannot be written.

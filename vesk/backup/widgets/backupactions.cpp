@@ -87,22 +87,12 @@ void tellLogNotWritten(QWidget *parent, QStringList failures)
 // read, see PSQLiteDatabase::protectFile): no backup of it is armed or written meanwhile.
 bool practiceDatabaseWarned()
 {
-    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
-    return !name.isEmpty() && PSQLiteDatabase::isProtected(programFolder() + name);
+    const QString database = connectedDatabaseFile();
+    return !database.isEmpty() && PSQLiteDatabase::isProtected(database);
 }
 
 QString withoutSlash(QString path);
 QString slashes(QString path);
-
-// The practice database file of the connection, or "" when none is connected (no name: the
-// start's question was answered "Nein", or a connection test failed).
-QString connectedPracticeDatabase()
-{
-    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
-    if (name.isEmpty())
-        return QString();
-    return QDir::isAbsolutePath(name) ? name : programFolder() + name;
-}
 
 // Why no backup of `source` may be written now, or "". Every backup these actions write (the
 // automatic one, the full, minimal and own-folder backups, the plain copy of the program folder)
@@ -120,7 +110,9 @@ QString backupRefusal(const QString &source, bool minimal)
     const bool holdsProgramFolder
         = minimal || folder == root || folder.startsWith(root + QLatin1Char('/'));
     if (holdsProgramFolder && connectionSettings.driver == QLatin1String("SQLite")) {
-        const QString database = connectedPracticeDatabase();
+        // The file the connection opens; "" when none is connected (no name: the start's
+        // question was answered "Nein", or a connection test failed).
+        const QString database = connectedDatabaseFile();
         if (database.isEmpty())
             return QStringLiteral("Es ist keine Praxis-Datenbank verbunden: es wird kein Backup "
                                   "gemacht. Ältere Backups bleiben erhalten.\n\nVerbinden Sie "
@@ -145,12 +137,14 @@ QString backupRefusal(const QString &source, bool minimal)
                     .arg(QDir::toNativeSeparators(database), check.text, kept);
         }
     }
-    QString refusal
-        = minimal ? Backup::minimalBackupRefusal(connectionSettings.databaseFile, programFolder())
-                  : QString();
-    if (refusal.isEmpty())
-        refusal = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(),
-                                                minimal ? programFolder() : source);
+    // A folder holding the program folder but not the database connected beside it ("../daten/
+    // praxis.db") is refused as every backup refuses it: the copy would lack the practice's data.
+    if (holdsProgramFolder)
+        return Backup::backupRefusal(minimal ? Backup::Kind::Minimal : Backup::Kind::Full,
+                                     connectionSettings.databaseFile, programFolder(),
+                                     minimal ? programFolder() : source);
+    QString refusal = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile,
+                                                    programFolder(), source);
     if (refusal.isEmpty())
         refusal = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
     return refusal;
@@ -916,11 +910,21 @@ void BackupActions::setBackupAuto()
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString error;
-    if (!Backup::writeAutoSettings(file, loginPassword,
-                                   Backup::AutoSettings{backupSwitch,
-                                                        backupTime.toString(QStringLiteral("hh:mm:ss")),
-                                                        confirmedPassword},
-                                   &error)) {
+    const Backup::AutoSettings chosen{backupSwitch, backupTime.toString(QStringLiteral("hh:mm:ss")),
+                                      confirmedPassword};
+    if (!Backup::writeAutoSettings(file, loginPassword, chosen, &error)) {
+        // A write can fail after its content landed (the folder could not be synced): then the
+        // file holds the new setting, which the next start follows, and so does this program.
+        const Backup::AutoSettings now = Backup::readAutoSettings(file, loginPassword);
+        if (now.on == chosen.on && now.time == chosen.time && now.password == chosen.password) {
+            backupAuto();
+            MessageWindow::notice(QStringLiteral(" Die Einstellung der automatischen Sicherung "
+                                                 "gilt, konnte aber nicht sicher gespeichert "
+                                                 "werden: ")
+                                      + error + QLatin1Char(' '),
+                                  8000, QStringLiteral("Backup"));
+            return;
+        }
         // The nightly backup runs by this file: without it the switch is not what it shows.
         MessageWindow::notice(QStringLiteral(" Die Einstellung der automatischen Sicherung wurde "
                                              "nicht gespeichert: ")
@@ -929,11 +933,20 @@ void BackupActions::setBackupAuto()
         return;
     }
     backupAuto();
-    if (backupSwitch && practiceDatabaseWarned())
+    if (backupSwitch && practiceDatabaseWarned()) {
         MessageWindow::notice(QStringLiteral(" Die Einstellung ist gespeichert. Das automatische "
                                              "Backup läuft erst, wenn die Praxis-Datenbank wieder "
                                              "in Ordnung ist. "),
                               8000, QStringLiteral("Backup"));
+    } else if (backupSwitch && !m_autoTimer->isActive()) {
+        // Not armed for want of a practice database: said now, not found out after the night.
+        const QString refusal = backupRefusal(programFolder(), false);
+        if (!refusal.isEmpty())
+            MessageWindow::notice(QStringLiteral(" Die Einstellung ist gespeichert, das automatische "
+                                                 "Backup ist aber nicht eingeplant: ")
+                                      + refusal + QLatin1Char(' '),
+                                  0, QStringLiteral("Backup"));
+    }
 }
 
 void BackupActions::backupAuto()
@@ -963,7 +976,7 @@ void BackupActions::backupAuto()
         return;
     // Nor without a practice database: the backup would hold none and rotate away the last
     // one that does (the start's question answered "Nein", a failed connection).
-    const QString database = connectedPracticeDatabase();
+    const QString database = connectedDatabaseFile();
     if (connectionSettings.driver == QLatin1String("SQLite")
         && (database.isEmpty() || !QFileInfo(database).isFile()))
         return;
@@ -1164,8 +1177,18 @@ void BackupActions::deleteProtocol()
                           {QStringLiteral("Ja"), QStringLiteral("Nein")})
         != 0)
         return;
+    // The window is emptied only when the log is gone: one that stays (no right to delete it, a
+    // read-only medium) still shows what it holds, and the user learns why.
+    const QString log = programFolder() + QStringLiteral("backup.log");
+    QFile file(log);
+    if (QFileInfo::exists(log) && !file.remove()) {
+        QMessageBox::warning(m_logView->window(), QStringLiteral("Backup-Protokoll"),
+                             QStringLiteral("Das Protokoll\n\n%1\n\nkonnte nicht gelöscht werden "
+                                            "(%2). Es bleibt unverändert.")
+                                 .arg(QDir::toNativeSeparators(log), file.errorString()));
+        return;
+    }
     m_logView->clear();
-    QFile::remove(programFolder() + QStringLiteral("backup.log"));
 }
 
 // ---- restore

@@ -27,18 +27,29 @@ void showConnectionFailure()
 
 QString practiceDatabaseName(const QString &databaseFile)
 {
-    const QString name = databaseFile.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return name.isEmpty() ? QString() : QDir::cleanPath(name);
+    const QString written = databaseFile.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString name = written.isEmpty() ? QString() : QDir::cleanPath(written);
+    // A leading separator ("\praxis.db" written on Windows, "/praxis.db" typed) still names the
+    // file in the program folder, which is where the connection has always opened it.
+    while (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    return name;
+}
+
+QString connectedDatabaseFile()
+{
+    if (connectionSettings.driver != QLatin1String("SQLite"))
+        return QString();
+    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
+    return name.isEmpty() ? QString() : programFolder() + name;
 }
 
 bool connectDatabase(PSQLiteDatabase *db)
 {
     if (!db)
         return false;
-    if (connectionSettings.driver == QLatin1String("SQLite")
-        && !connectionSettings.databaseFile.trimmed().isEmpty()) {
-        const QString fileName
-            = programFolder() + practiceDatabaseName(connectionSettings.databaseFile);
+    const QString fileName = connectedDatabaseFile();
+    if (!fileName.isEmpty()) {
         // SQLite accepts a folder name at open time and fails only at the first statement;
         // the caller must learn now that there is no database.
         if (!QFileInfo(fileName).isDir()) {

@@ -7,11 +7,18 @@ class PSQLiteDatabase;
 
 // The database name of the connection settings as the program reads it, relative to the program
 // folder: "\" is a folder separator like "/" (names written on Windows), surrounding blanks and
-// "." steps go. The connection and the minimal backup both read the name this way.
+// "." steps go, and so do leading separators ("\praxis.db" is praxis.db in the program folder; only
+// "../" leads out of it). The connection, the start-up check and every backup read the name this
+// way.
 QString practiceDatabaseName(const QString &databaseFile);
 
-// When the driver of connectionSettings is "SQLite", gives db the file programFolder() + the
-// database file of connectionSettings, read by practiceDatabaseName (replacing any name it had),
+// The file the connection of connectionSettings opens: programFolder() and the name read by
+// practiceDatabaseName. "" for another driver than "SQLite" or no name. Every path that needs the
+// connected practice database's file (the connection itself, the backups) takes it from here.
+QString connectedDatabaseFile();
+
+// When the driver of connectionSettings is "SQLite", gives db the file connectedDatabaseFile()
+// (replacing any name it had),
 // and opens it; true when it opens. Otherwise (another driver, no file name, or the open fails) shows the notice
 // " Datenbankverbindung nicht hergestellt! " (caption "Fehler", centred, 2500 ms) through
 // Messages::show and returns false. The caller keeps and deletes db in both cases.

@@ -70,10 +70,8 @@ QList<Listener> &listeners()
 // is none to read.
 bool openQuietly(PSQLiteDatabase *db)
 {
-    if (connectionSettings.driver != QLatin1String("SQLite") || connectionSettings.databaseFile.trimmed().isEmpty())
-        return false;
-    const QString fileName = programFolder() + practiceDatabaseName(connectionSettings.databaseFile);
-    if (!QFileInfo(fileName).isFile())
+    const QString fileName = connectedDatabaseFile();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return false;
     db->setDatabaseName(fileName);
     return db->open();

@@ -89,14 +89,17 @@ QVariantList storedValues(const QStringList &cells, int index, const QString &pa
     if (!keepWithoutText && !storableRow(cells))
         return {};
     QVariantList v{QString::number(index + 1), patientNr, caseNr};
-    const QString overflow = text.mid(250, 100);
+    // A text longer than pos_text's 250 characters is kept whole: its rest goes into pos_text2
+    // (the window shows both as one), and in day-clinic mode, where pos_text2 is a column of its
+    // own, pos_text keeps it all (the database holds a value longer than its column whole).
+    const QString overflow = text.mid(250);
     for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
         if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
             continue;
         QString value = cells.value(dc);
         if (dc == ServiceColumn::Date)
             value = dateToStored(value);
-        else if (dc == ServiceColumn::Text)
+        else if (dc == ServiceColumn::Text && !dayClinic)
             value = value.left(250);
         else if (dc == ServiceColumn::Text2 && !dayClinic)
             value = overflow;

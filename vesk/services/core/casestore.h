@@ -86,8 +86,8 @@ bool caseRowsAsExpected(PSQLiteDatabase &db, const QString &patientNr, const QSt
 // Replaces all open positions of the case by the grid rows (34 texts each, data columns 0 to
 // 33), in one transaction: either every row is written or the case keeps its old rows. An empty
 // row (text, number and total blank) is left out; a row with a number or an amount is kept. Dates dd.MM.yyyy are stored yyyyMMdd, other texts as they are;
-// texts longer than 250 characters keep 250, and outside day-clinic mode the next up to 100 become
-// pos_text2. With expectedRows (storedCaseRows of what the caller loaded or saved last) the save
+// a text is kept whole: outside day-clinic mode its first 250 characters are pos_text and the
+// rest pos_text2, in day-clinic mode (pos_text2 a column of its own) pos_text holds it all. With expectedRows (storedCaseRows of what the caller loaded or saved last) the save
 // deletes only what it knows: when the stored rows differ, nothing is written and changedUnderneath
 // is set.
 // alsoWrite, when given, writes what belongs to the save (the record of an imported file) in

@@ -102,10 +102,7 @@ QString handCopy(const QString &p, SendPlan &plan, const QString &path, const QB
 
 QString practiceDatabaseFile()
 {
-    if (connectionSettings.driver != QLatin1String("SQLite"))
-        return QString();
-    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
-    return name.isEmpty() ? QString() : programFolder() + name;
+    return connectedDatabaseFile();
 }
 
 int invoiceNumberOf(const QString &path)

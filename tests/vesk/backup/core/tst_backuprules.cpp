@@ -1147,9 +1147,12 @@ private slots:
                               pf.file(QStringLiteral("daten/praxis.db"))));
         const QByteArray database = readFile(pf.file(QStringLiteral("daten/praxis.db")));
         const QString root = pf.path().chopped(1);
+        // A leading separator names the file in the program folder, as the connection opens it.
         for (const QString &name : {QStringLiteral("daten/praxis.db"),
                                     QStringLiteral("daten\\praxis.db"),
-                                    QStringLiteral("./daten//praxis.db")}) {
+                                    QStringLiteral("./daten//praxis.db"),
+                                    QStringLiteral("/daten/praxis.db"),
+                                    QStringLiteral("\\daten\\praxis.db")}) {
             QVERIFY2(minimalBackupFiles(pf.path(), name, {})
                          .contains(root + QStringLiteral("/daten/praxis.db")),
                      qPrintable(name));
@@ -1161,8 +1164,7 @@ private slots:
         QVERIFY(!target.isEmpty());
         QCOMPARE(readFile(target + QStringLiteral("/daten/praxis.db")), database);
         for (const QString &outside :
-             {QStringLiteral("../praxis.db"), QStringLiteral("daten/../../praxis.db"),
-              QStringLiteral("/srv/praxis.db")}) {
+             {QStringLiteral("../praxis.db"), QStringLiteral("daten/../../praxis.db")}) {
             QVERIFY2(!minimalBackupRefusal(outside).isEmpty(), qPrintable(outside));
             QVERIFY(minimalBackupRefusal(outside).contains(outside));
         }
@@ -2430,6 +2432,43 @@ private slots:
         QVERIFY2(own.error.contains(share) && own.error.contains(QStringLiteral("ist leer")),
                  qPrintable(own.error));
         QCOMPARE(backupsOn(mount), QStringList{QFileInfo(lastOnA).fileName()});
+    }
+
+    // A folder on a medium that is there, emptied by hand to make room: the next backup is
+    // written, and the note names the backups that are gone. (The medium here is a file system
+    // of its own, /dev/shm; the empty mount point beneath an absent medium is refused above.)
+    void backupsDeletedByHandOnAMediumThatIsThere()
+    {
+        struct stat system {}, shm {};
+        if (::stat("/", &system) != 0 || ::stat("/dev/shm", &shm) != 0
+            || system.st_dev == shm.st_dev)
+            QSKIP("no file system of its own at /dev/shm");
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        QTemporaryDir stick(QStringLiteral("/dev/shm/vesk-stick-XXXXXX"));
+        QVERIFY(stick.isValid());
+        const QString folder = stick.filePath(QStringLiteral("vesk-backups"));
+        QVERIFY(QDir().mkpath(folder));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        auto night = [&](int day) {
+            AES aes;
+            return writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, pf.path().chopped(1),
+                               {}, folder, QStringLiteral("_202701%1_220000").arg(day, 2, 10, QLatin1Char('0')),
+                               true, QString(), QStringLiteral("praxis.db"));
+        };
+        for (int day = 1; day <= 2; ++day) {
+            const Result r = night(day);
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        }
+        for (const QString &f : QDir(folder).entryList(QDir::Files))
+            QVERIFY(QFile::remove(QDir(folder).filePath(f)));
+        const Result r = night(3);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QVERIFY(QFileInfo(r.file).size() > 0);
+        QVERIFY2(r.keptEarlier.contains(QStringLiteral("ist keines der Backups mehr"))
+                     && r.keptEarlier.contains(QStringLiteral("_20270102_220000")),
+                 qPrintable(r.keptEarlier));
     }
 
     // Two workstations working in one program folder back up into the same target folder each

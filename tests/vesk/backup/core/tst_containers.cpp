@@ -245,6 +245,40 @@ private slots:
         QVERIFY(QDir(targetFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
+    // A target inside the folder backed up: the room needed is what is packed, not the earlier
+    // backups lying there (left out) nor the private folder of the database copies.
+    void roomCheckCountsOnlyWhatIsPacked()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("vesk0000"));
+        QVERIFY(writeFile(src + QStringLiteral("/daten.bin"), QByteArray(1024 * 1024, 'd')));
+        const QString older = src + QStringLiteral("/Backup/backup_vesk0000_20270101_220000");
+        QVERIFY(writeFile(older, QByteArray(2 * 1024 * 1024, 'b')));
+        const QString copies = src + QStringLiteral("/kopien");
+        QVERIFY(writeFile(copies + QStringLiteral("/praxis.db"), QByteArray(2 * 1024 * 1024, 'k')));
+        DatabaseSnapshot::setSnapshotFolder(copies);
+        setFreeRoomMeasure([](const QString &) -> qint64 { return 1536 * 1024; });
+        auto restore = qScopeGuard([] {
+            setFreeRoomMeasure({});
+            DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        FolderWriteOptions w;
+        w.leaveOut = QStringList{older};
+        const QString target = src + QStringLiteral("/Backup/backup_vesk0000_20270102_220000");
+        const QString error = packFolder(src, target, w);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(QFileInfo(target).size() > 1024 * 1024);
+        QVERIFY(QFileInfo(target).size() < 2 * 1024 * 1024);
+
+        // Data that does not fit is still refused, with the figure of what would be packed.
+        setFreeRoomMeasure([](const QString &) -> qint64 { return 512 * 1024; });
+        QVERIFY(QFile::remove(target));
+        const QString refused = packFolder(src, target, w);
+        QVERIFY2(refused.contains(QStringLiteral("Die Daten umfassen 1.0 MB, frei sind 0.5 MB")),
+                 qPrintable(refused));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     void payloadStreamsMatchTheInMemoryPayload_data()
     {
         QTest::addColumn<int>("size");

@@ -2,6 +2,7 @@
 // with a wrong and a right password, a cancelled restore into the live program folder, and the
 // automatic backup's timer.
 #include "../backuptestfiles.h"
+#include "aes.h"
 #include "backupactions.h"
 #include "backuprules.h"
 #include "containerprogress.h"
@@ -1018,7 +1019,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Two log windows: "Ganze Protokoll löschen" empties the window it was clicked in.
+    // Two log windows: "Ganze Protokoll löschen" empties the window it was clicked in, and only
+    // once the log is gone: a log that cannot be removed is named and stays in the window.
     void logDeletedFromTheWindowItWasAskedIn()
     {
         TestSupport::TempProgramFolder pf;
@@ -1036,10 +1038,29 @@ private slots:
         }
         QCOMPARE(shown.size(), 2);
         ModalAnswers answers;
+        const auto erase = [&] {
+            for (auto *b : shown.first()->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("Ganze Protokoll löschen"))
+                    b->click();
+        };
+        // Something that cannot be removed in the log's place (a folder with a file in it).
+        const QString log = pf.file(QStringLiteral("backup.log"));
+        QVERIFY(QFile::rename(log, log + QStringLiteral(".bak")));
+        QVERIFY(TestSupport::writeFile(log + QStringLiteral("/inhalt"), "x"));
+        QString warning;
         answers.add(ModalAnswers::button(QStringLiteral("Ja")));
-        for (auto *b : shown.first()->findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("Ganze Protokoll löschen"))
-                b->click();
+        answers.add(ModalAnswers::accept(&warning));
+        erase();
+        QVERIFY(answers.allUsed());
+        QVERIFY2(warning.contains(QStringLiteral("konnte nicht gelöscht werden"))
+                     && warning.contains(log),
+                 qPrintable(warning));
+        QVERIFY(shown.first()->findChild<QTextEdit *>()->toPlainText().contains(QStringLiteral("/mnt/b")));
+        QVERIFY(QDir(log).removeRecursively());
+        QVERIFY(QFile::rename(log + QStringLiteral(".bak"), log));
+
+        answers.add(ModalAnswers::button(QStringLiteral("Ja")));
+        erase();
         QVERIFY(answers.allUsed());
         QVERIFY(!QFileInfo::exists(pf.file(QStringLiteral("backup.log"))));
         QVERIFY(shown.first()->findChild<QTextEdit *>()->toPlainText().isEmpty());
@@ -1658,6 +1679,138 @@ private slots:
         QVERIFY(answers.allUsed());
         QCOMPARE(notices.shown.size(), 2);
         QVERIFY(QDir(targets.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != before);
+    }
+
+    // Every backup takes the file the connection opens. A name with a leading separator
+    // ("\\praxis.db" written on Windows, "/praxis.db" typed) names the file in the program
+    // folder: the connection opens it, the automatic backup is armed and every backup holds it.
+    // A database connected beside the program folder is in no backup of it: each refuses by name.
+    void everyBackupTakesTheDatabaseTheConnectionOpens_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("written");
+        for (const char *path : {"automatisch", "voll", "minimal", "kopie"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, \\praxis.db").arg(path)))
+                << path << "\\praxis.db" << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, /praxis.db").arg(path)))
+                << path << "/praxis.db" << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, ../daten/praxis.db").arg(path)))
+                << path << "../daten/praxis.db" << false;
+        }
+    }
+    void everyBackupTakesTheDatabaseTheConnectionOpens()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(bool, written);
+        QTemporaryDir root;
+        const QString program = root.path() + QStringLiteral("/vesk0000/");
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/daten")));
+        setProgramFolder(program);
+        loginPassword = QStringLiteral("Login-2026");
+        const QString database = QDir::cleanPath(program + practiceDatabaseName(name));
+        QVERIFY(writePracticeDatabase(database, 3000));
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        QTemporaryDir targets;
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
+        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+        QVERIFY(Backup::writeAutoSettings(program + QStringLiteral("backauto"), loginPassword,
+                                          Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")}));
+        connectionSettings = ConnectionSettings();
+        connectionSettings.databaseFile = name; // as db_con holds it
+        auto reset = qScopeGuard([] { connectionSettings = ConnectionSettings(); });
+
+        PSQLiteDatabase connection;
+        QVERIFY(connectDatabase(&connection));
+        QCOMPARE(QFileInfo(connection.databaseName()).canonicalFilePath(),
+                 QFileInfo(database).canonicalFilePath());
+        QCOMPARE(QFileInfo(connectedDatabaseFile()).canonicalFilePath(),
+                 QFileInfo(database).canonicalFilePath());
+        connection.close();
+
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.setFolderChooser([&](QWidget *, const QString &, const QString &) {
+            return targets.path();
+        });
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        QString warning;
+        if (written && (path == QLatin1String("voll") || path == QLatin1String("minimal")))
+            answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        if (!written)
+            answers.add(ModalAnswers::accept(&warning));
+        if (path == QLatin1String("automatisch"))
+            actions.backupExec();
+        else if (path == QLatin1String("voll"))
+            actions.backup0000();
+        else if (path == QLatin1String("minimal"))
+            actions.backupDatOpt();
+        else
+            actions.backupVESK0000();
+        QVERIFY(answers.allUsed());
+        const QStringList made
+            = QDir(targets.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (!written) {
+            QVERIFY2(warning.contains(QStringLiteral("liegt nicht im")), qPrintable(warning));
+            QCOMPARE(made, QStringList());
+            return;
+        }
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(notices.shown.size(), 1);
+        // What the backup holds of the practice database is the connected file.
+        const QString made0 = targets.path() + QLatin1Char('/') + made.first();
+        QTemporaryDir restored;
+        QString copy = made0 + QStringLiteral("/vesk0000/praxis.db");
+        if (path != QLatin1String("kopie")) {
+            AES aes;
+            const QByteArray key = cryptKeyText(path == QLatin1String("automatisch")
+                                                    ? QStringLiteral("Auto-Sicherung")
+                                                    : QStringLiteral("Sicherung-2026"));
+            QCOMPARE(Backup::restoreBackup(Container::Job{aes}, key, made0,
+                                           Backup::planRestore(made0), restored.path()),
+                     QString());
+            copy = restored.path() + QStringLiteral("/praxis.db");
+        }
+        const QString count = QStringLiteral("SELECT length(x) FROM fuellung;");
+        PSQLiteDatabase packed(copy);
+        PSQLiteDatabase live(database);
+        QVERIFY(packed.open() && live.open());
+        QCOMPARE(packed.firstRow(count), live.firstRow(count));
+    }
+
+    // The connection's database name is read in one way: only where it is taken into the
+    // settings, and where it becomes the file opened (the connection, the backup rules' path for
+    // a given program folder, the start's check). Nothing else reads the name on its own, as the
+    // backups once did, taking "/praxis.db" for a file at the root of the disk.
+    void theDatabaseNameIsReadOnlyByTheConnectionsReader()
+    {
+        const QStringList readers{QStringLiteral("vesk/database/core/practicedatabase.cpp"),
+                                  QStringLiteral("vesk/backup/core/backuprules.cpp"),
+                                  QStringLiteral("vesk/settings/mainsettings.cpp"),
+                                  QStringLiteral("vesk/settings/widgets/connectiondialog.cpp"),
+                                  QStringLiteral("vesk/database/widgets/loginpassword.cpp"),
+                                  QStringLiteral("vesk/mainwindow/startup.cpp")};
+        int seen = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i + 1 < all.size(); ++i) {
+                if (all.at(i).text != QLatin1String("practiceDatabaseName")
+                    || all.at(i + 1).text != QLatin1String("(") || file.name.endsWith(QLatin1String(".h")))
+                    continue;
+                ++seen;
+                QVERIFY2(readers.contains(file.name),
+                         qPrintable(QStringLiteral("%1:%2 reads the database name itself; take "
+                                                   "connectedDatabaseFile()")
+                                        .arg(file.name)
+                                        .arg(all.at(i).line)));
+            }
+        }
+        QVERIFY(seen >= 6);
     }
 
     // Every action that writes a backup or a copy asks the one refusal first, and only it asks

@@ -605,7 +605,8 @@ private slots:
                                  {{"1", "2", "1", "00.0010", "other case"}}));
         QList<QStringList> rows{row("02.11.2026", "1", "00.0010"), row("02.11.2026", "1", "00.0020"),
                                 row("2026-11-02", "1", "00.0030")};
-        rows[0][Text] = QString(300, 'a').replace(250, 50, QString(50, 'b'));
+        // A long text is kept whole, its rest beyond pos_text's 250 characters in pos_text2.
+        rows[0][Text] = QString(250, 'a') + QString(200, 'b');
         rows[1][Text] = "   ";
         rows[2][Text] = "Patient's text";
         rows[2][Text2] = "vormittags";
@@ -617,7 +618,7 @@ private slots:
         QCOMPARE(saved.insertedRows, QList<int>({0, 1, 3}));
         QList<QStringList> stored = storedRows(f, "i,k_nr,datum,pos_text,pos_text2");
         QCOMPARE(stored.size(), 4);
-        QCOMPARE(stored[0], QStringList({"1", "1", "20261102", QString(250, 'a'), QString(50, 'b')}));
+        QCOMPARE(stored[0], QStringList({"1", "1", "20261102", QString(250, 'a'), QString(200, 'b')}));
         // A row with a number but without a text is a row the grid shows: it is kept.
         QCOMPARE(stored[1], QStringList({"2", "1", "20261102", "   ", ""}));
         QCOMPARE(stored[2], QStringList({"4", "1", "2026-11-02", "Patient's text", ""}));
@@ -625,8 +626,10 @@ private slots:
         rows.removeAt(2);
 
         // Day-clinic mode keeps the second text column; a hostile case number is only a value.
+        rows[2][Text] = QString(400, 'c');
         QVERIFY(saveCasePositions(f.file("praxis.db"), "1", "1", {rows[2]}, true).ok);
         QCOMPARE(storedRows(f, "pos_text2").first(), QStringList({"vormittags"}));
+        QCOMPARE(storedRows(f, "pos_text").first(), QStringList({QString(400, 'c')}));
         QVERIFY(saveCasePositions(f.file("praxis.db"), "1' OR '1'='1", "1", {}, false).ok);
         QCOMPARE(storedRows(f, "k_nr").size(), 2);
         // A case that is gone takes no services: they would pass to the next patient with its

@@ -1,5 +1,6 @@
 // The connection dialog with its test of the connection, and the password change over pwd,
 // db_con and backauto, on temporary program folders.
+#include "atomicwriter.h"
 #include "connectiondialog.h"
 #include "cryptfile.h"
 #include "dialogalterpassword.h"
@@ -22,7 +23,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,19 @@ const char kOldPassword[] = "Altes-Passwort";
 const char kNewPassword[] = "Neues-Passwort";
 const char kDbCon[] = "SQLite\nlocalhost\npraxis.db\nanna\nDb-Geheim\n3050";
 const char kBackauto[] = "1\n02:30:00\nBackup-2024";
+
+// Folder syncs that fail from the n-th on (only the n-th when `once`): the file renamed into
+// place before the sync then holds the new content although its write reports a failure.
+int g_folderSyncs = 0;
+int g_failingSync = 0;
+bool g_failOnce = true;
+int failingFolderSync(int fd)
+{
+    ++g_folderSyncs;
+    if (g_folderSyncs == g_failingSync || (!g_failOnce && g_folderSyncs > g_failingSync))
+        return EIO;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
 
 using SettingsDriver::answerQuestion;
 using SettingsDriver::typeLine;
@@ -256,6 +272,29 @@ private slots:
         QVERIFY(notices.texts().first().contains(QStringLiteral("db_con")));
     }
 
+    // db_con lands, but its folder cannot be synced, and no sync works meanwhile: the old file
+    // goes back, so the connection in use and the next start's stay the same, as the message says.
+    void connectionFileWhoseFolderSyncFailsIsPutBack()
+    {
+        const QString old = QStringLiteral("SQLite\nlocalhost\npraxis.db\n\n\n0");
+        QVERIFY(writeCryptFile(old, file("db_con"), loginPassword));
+        connectionSettings.databaseFile = QStringLiteral("praxis.db");
+        QVERIFY(createPracticeDatabase(file("uebung.db")));
+        ConnectionSettings entered = connectionSettings;
+        entered.databaseFile = QStringLiteral("uebung.db");
+        g_folderSyncs = 0;
+        g_failingSync = 1;
+        g_failOnce = false;
+        const Platform::FolderSync before = Platform::setFolderSync(failingFolderSync);
+        MessageWindow::Recorder notices;
+        const ConnectionSetup::Outcome outcome = ConnectionSetup::apply(entered, nullptr);
+        Platform::setFolderSync(before);
+        QCOMPARE(outcome, ConnectionSetup::Outcome::NotStored);
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("praxis.db"));
+        QCOMPARE(readCryptFile(file("db_con"), loginPassword), old);
+        QVERIFY(notices.texts().value(0).contains(QStringLiteral("nicht geändert")));
+    }
+
     void passwordChangeSwitchesAllThree()
     {
         QVERIFY(writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
@@ -371,6 +410,10 @@ private slots:
         // memory image, whose first page is never mapped.
         QTest::newRow("backauto read error") << "backauto:EIO";
         QTest::newRow("db_con read error") << "db_con:EIO";
+        // The password file lands, but its folder cannot be synced (the third sync, after the two
+        // temporary files); from then on every sync failing, the old files go back all the same.
+        QTest::newRow("password file's folder sync fails") << "pwd:sync";
+        QTest::newRow("every folder sync fails from the password file on") << "pwd:syncs";
     }
 
     void interruptedChangeKeepsTheOldPassword()
@@ -381,8 +424,16 @@ private slots:
         QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword));
         const bool readError = obstacle.endsWith(QLatin1String(":EIO"));
         obstacle.remove(QStringLiteral(":EIO"));
+        const bool syncError = obstacle.contains(QLatin1String(":sync"));
+        g_folderSyncs = 0;
+        g_failingSync = 3;
+        g_failOnce = obstacle.endsWith(QLatin1String(":sync"));
+        obstacle = obstacle.section(QLatin1Char(':'), 0, 0);
         const QString unreadable = m_folder->file(obstacle);
-        if (readError) {
+        Platform::FolderSync before = nullptr;
+        if (syncError) {
+            before = Platform::setFolderSync(failingFolderSync);
+        } else if (readError) {
             QVERIFY(QFile::remove(unreadable));
             QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
             QFile probe(unreadable);
@@ -398,6 +449,8 @@ private slots:
         MessageWindow::Recorder notices;
         typePasswordChange(true);
         QVERIFY(!runPasswordChange(nullptr));
+        if (syncError)
+            Platform::setFolderSync(before);
         QFile::setPermissions(file("pwd"), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY(notices.texts().first().startsWith(QStringLiteral(" Passwort nicht geändert! ")));
