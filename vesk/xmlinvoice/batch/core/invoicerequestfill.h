@@ -105,8 +105,6 @@ private:
     // written all the same).
     void glnRow(const QString &label, const QString &value);
     void check(const QString &key, const QString &label, const QString &value);
-    QString therapistEan(StoredRow &map, const QString &chiefKey);
-    QString therapistZsr(StoredRow &map, const QString &chiefKey);
     void fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString &documentKind);
     void fillBalance(PInvoiceReq *m, Maps &d, const QString &codingLine);
     void fillParties(PInvoiceReq *m, Maps &d);
