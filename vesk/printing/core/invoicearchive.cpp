@@ -296,15 +296,18 @@ bool InvoiceArchive::archivePayer(const QMap<QString, QString> &data)
 bool InvoiceArchive::archiveTerms(const QMap<QString, QString> &data)
 {
     // The entries of the invoice's options (r_opt_vesk, "key TAB kind TAB value" joined by
-    // LF "£££" LF): the row the invoice dialog or the generator stored for it, else a new one.
+    // LF "£££" LF): the row the invoice dialog or the generator stored for it before the
+    // documents. A writer without options (a test's document alone) keeps no terms; its XML
+    // files then take today's, as for an invoice of an older version.
     const QString separator = QStringLiteral("\n\u00a3\u00a3\u00a3\n");
     // An invoice number names one invoice (only a preview's row is 0).
     const QString number = data.value(QStringLiteral("ReNr")).trimmed();
     if (!run(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = ?;"), {number}))
         return false;
-    const bool stored = !m_db->rows().isEmpty();
+    if (m_db->rows().isEmpty())
+        return true;
     QStringList entries;
-    const QString text = stored ? m_db->rows().last().value(0) : QString();
+    const QString text = m_db->rows().last().value(0);
     if (!text.isEmpty())
         entries = text.split(separator);
     const QList<QPair<QString, QString>> terms{
@@ -322,11 +325,7 @@ bool InvoiceArchive::archiveTerms(const QMap<QString, QString> &data)
         if (!replaced)
             entries << entry;
     }
-    if (stored)
-        return run(QStringLiteral("UPDATE r_opt_vesk SET opt = ? WHERE nr = ?;"), {entries.join(separator), number});
-    return run(QStringLiteral("INSERT INTO r_opt_vesk (opt,nr,pat_nr,pat_fallnr) VALUES (?,?,?,?);"),
-               {entries.join(separator), number, data.value(QStringLiteral("patNr")),
-                data.value(QStringLiteral("patFallNr"))});
+    return run(QStringLiteral("UPDATE r_opt_vesk SET opt = ? WHERE nr = ?;"), {entries.join(separator), number});
 }
 
 Platform::InvoiceNif InvoiceArchive::archivedNif(PSQLiteDatabase *db, const QString &number,
