@@ -35,4 +35,52 @@ QString invoiceNifNotice(const QString &invoiceNumber, const QString &nif)
         .arg(number, nif.trimmed());
 }
 
+InvoicePartyNumbers archivedPartyNumbers(const QString &invoiceNumber, const QString &billerEan,
+                                         const QString &billerZsr, const QString &providerEan,
+                                         const QString &providerZsr)
+{
+    const auto ean = [](const QString &text) { return text.simplified().remove(QLatin1Char(' ')); };
+    InvoicePartyNumbers n;
+    n.billerEan = ean(billerEan);
+    n.billerZsr = billerZsr.trimmed();
+    n.providerEan = ean(providerEan);
+    if (n.providerEan.isEmpty())
+        n.providerEan = n.billerEan;
+    n.providerZsr = providerZsr.trimmed();
+    if (n.providerZsr.isEmpty())
+        n.providerZsr = n.billerZsr;
+    const QString number = invoiceNumber.trimmed();
+    const auto name = [&n, &number](const QString &value, const char *what) {
+        if (value.isEmpty())
+            n.missing << QStringLiteral("Die Rechnung %1 wurde ohne %2 archiviert; bitte in der "
+                                        "archivierten Rechnung ergänzen.")
+                             .arg(number, QString::fromLatin1(what));
+    };
+    // The provider's EAN is empty only with the biller's.
+    name(n.billerEan, "EAN-Nummer des Rechnungsstellers");
+    name(n.providerZsr, "ZSR-Nummer des Leistungserbringers");
+    return n;
+}
+
+QString paymentPeriodOption()
+{
+    return QStringLiteral("zahlungsfrist");
+}
+
+QString supplementTLOption()
+{
+    return QStringLiteral("tl vorbehalt");
+}
+
+InvoiceTerms invoiceTerms(const QString &storedDays, const QString &storedTL, int todayDays, bool todayTL)
+{
+    InvoiceTerms t;
+    bool number = false;
+    const int days = storedDays.trimmed().toInt(&number);
+    t.archived = number && (storedTL.trimmed() == QLatin1String("0") || storedTL.trimmed() == QLatin1String("1"));
+    t.paymentDays = t.archived ? days : todayDays;
+    t.supplementTL = t.archived ? storedTL.trimmed() == QLatin1String("1") : todayTL;
+    return t;
+}
+
 } // namespace Platform

@@ -1,8 +1,10 @@
-// The NIF an invoice was made with, as its archive keeps it: the one rule every reader of an
-// existing invoice (remake, reminder, XML 4.0 and 4.40, the stored-invoice check) takes it by.
+// The NIF, EAN and ZSR numbers an invoice was made with, as its archive keeps them: the one rule
+// every reader of an existing invoice (remake, reminder, XML 4.0 and 4.40, the stored-invoice
+// check) takes them by.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Platform {
 
@@ -25,5 +27,40 @@ InvoiceNif invoiceNif(const QString &caseNif, const QString &providerColumn, con
 
 // The notice naming an invoice whose NIF is not archived and is taken from today's provider.
 QString invoiceNifNotice(const QString &invoiceNumber, const QString &nif);
+
+// The EAN and ZSR numbers of an invoice's biller and provider.
+struct InvoicePartyNumbers
+{
+    QString billerEan, billerZsr, providerEan, providerZsr;
+    QStringList missing; // German lines naming a number the schema needs and the invoice lacks
+};
+
+// The numbers from the invoice's own copies of its biller and provider only (providerEan and
+// providerZsr empty when the invoice names no provider of its own). A provider without a number
+// of its own bills under the biller's (a delegated therapist). A number neither copy keeps stays
+// empty, and the biller's EAN and the provider's ZSR (which the schema needs) are named in
+// missing: never taken from today's therapists, whom the workstation's choice of roles names
+// now. EANs come back without blanks, ZSRs as handed in (each writer formats its own).
+InvoicePartyNumbers archivedPartyNumbers(const QString &invoiceNumber, const QString &billerEan,
+                                         const QString &billerZsr, const QString &providerEan,
+                                         const QString &providerZsr);
+
+// The payment terms an invoice's document printed: the payment period in days and whether the
+// remark on the reduced technical service ("Nachforderung ... vorbehalten") stands on it.
+struct InvoiceTerms
+{
+    int paymentDays = 30;
+    bool supplementTL = false;
+    bool archived = false; // false: the invoice keeps none (an older version); today's are taken
+};
+
+// The keys of the terms among the entries of the invoice's stored options.
+QString paymentPeriodOption();
+QString supplementTLOption();
+
+// The terms from the values stored under those keys ("" when the invoice keeps none): an
+// invoice that keeps them is written with them, whatever the setting says today; one of an
+// older version takes todayDays and todayTL.
+InvoiceTerms invoiceTerms(const QString &storedDays, const QString &storedTL, int todayDays, bool todayTL);
 
 } // namespace Platform

@@ -238,6 +238,8 @@ void Startup::showDatabaseProblem(QWidget *parent, const QString &databaseFile,
 
 Startup::ConnectionTest Startup::testConnection(const QString &databaseFile, bool checkIntegrity)
 {
+    if (MainSettings::connectionFileUnreadable())
+        return ConnectionTest::Unreadable;
     {
         QFile file(programFolder() + QStringLiteral("db_con"));
         if (!file.open(QIODevice::ReadOnly))
@@ -329,6 +331,7 @@ mainWindow *Startup::start(const QString &programPath)
     else if (checked && !check.text.isEmpty())
         test = ConnectionTest::Damaged;
     const bool unsound = test == ConnectionTest::Damaged || test == ConnectionTest::Locked;
+    const bool noDatabase = test == ConnectionTest::Unreadable;
     // From the warning about damage on, nothing of the program writes into the file (a form
     // opened on a missing table would create it there): the user restores it or connects another
     // one. A lock says nothing about the content and flags nothing: each later write and backup
@@ -336,6 +339,8 @@ mainWindow *Startup::start(const QString &programPath)
     if (unsound) {
         keptHandles.reset();
         PSQLiteDatabase::protectFile(databaseFile, check);
+        setupOcrbFont();
+    } else if (noDatabase) {
         setupOcrbFont();
     } else {
         runUpgrades(window);
@@ -368,6 +373,17 @@ mainWindow *Startup::start(const QString &programPath)
         message->setCaption(QStringLiteral("Test der Datenbankverbindung"));
         QApplication::beep();
         message->showCentered(1400, 0, -140);
+    } else if (test == ConnectionTest::Unreadable) {
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Test der Datenbankverbindung"),
+            QStringLiteral("Die Verbindungsdatei\n\n%1\n\nkann nicht gelesen werden. Es ist keine "
+                           "Datenbank verbunden: die Standarddatei wird nicht geöffnet, da sie eine "
+                           "andere als die eingestellte sein kann.\n\nBitte prüfen Sie die Datei "
+                           "(Rechte, ein Ordner an ihrer Stelle) und starten Sie das Programm neu.")
+                .arg(QDir::toNativeSeparators(programFolder() + QStringLiteral("db_con"))),
+            QMessageBox::Ok, window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     } else if (test == ConnectionTest::Damaged) {
         showDatabaseProblem(window, databaseFile, check);
     } else if (test == ConnectionTest::Locked) {

@@ -18,7 +18,9 @@ class Startup
 public:
     // The result of the connection test of db_con.
     enum class ConnectionTest {
-        NotTested, // db_con missing or unreadable: connectionSettings unchanged
+        NotTested, // db_con missing: connectionSettings unchanged
+        Unreadable, // db_con there but not to be opened: no database is connected, none is
+                    // checked or upgraded, and the user is told
         Succeeded,
         Failed,    // connectionSettings reset to SQLite on localhost without a file
         Damaged,   // the file opens but is empty, damaged or no practice database:

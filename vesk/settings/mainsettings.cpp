@@ -171,19 +171,35 @@ bool readConnectionFile()
             qWarning().noquote() << error;
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (connectionFileUnreadable()) {
+        connectionSettings.databaseFile.clear();
         return false;
-    file.close();
+    }
     connectionSettings = connectionOfThisStart();
     return true;
+}
+
+bool connectionFileUnreadable()
+{
+    const QString path = inFolder(QStringLiteral("db_con"));
+    if (!QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    return !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly);
 }
 
 ConnectionSettings connectionOfThisStart()
 {
     const QString path = inFolder(QStringLiteral("db_con"));
     QFile file(path);
-    // Missing, or there but not to be opened: the windows connect with the settings in use (the
-    // defaults at start), which readConnectionFile writes into a new db_con.
+    // Missing: the windows connect with the settings in use (the defaults at start), which
+    // readConnectionFile writes into a new db_con. There but not to be opened: no database (the
+    // default file may be another practice's, or an empty one).
+    if (connectionFileUnreadable()) {
+        ConnectionSettings none = connectionSettings;
+        none.databaseFile.clear();
+        return none;
+    }
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return connectionSettings;
     file.close();

@@ -89,13 +89,17 @@ void readListFont(const QFont &fallback);
 
 // db_con under loginPassword into connectionSettings; written from connectionSettings when
 // missing or empty (an empty file holds no connection; earlier versions left one behind). Returns
-// false when the file exists but cannot be opened (nothing changed). A password change that was cut
-// off is completed or withdrawn first (PasswordChange::completeInterrupted).
+// false when the file exists but cannot be opened: then no database is named (the windows connect
+// to none rather than to the default file, which may be another practice's). A password change
+// that was cut off is completed or withdrawn first (PasswordChange::completeInterrupted).
 bool readConnectionFile();
+// True when db_con is there but cannot be opened (a folder in its place, no permission).
+bool connectionFileUnreadable();
 // The connection this start works with, read as readConnectionFile reads it but writing nothing:
-// db_con under loginPassword, or connectionSettings as they are when db_con is missing or cannot
-// be opened (then those are what the windows open). The start-up check of the practice database
-// takes its file from here, so that it checks the file the windows will open.
+// db_con under loginPassword, connectionSettings as they are when db_con is missing (then those
+// are what the windows open), none (no database file) when it cannot be opened. The start-up
+// check of the practice database takes its file from here, so that it checks the file the windows
+// will open.
 ConnectionSettings connectionOfThisStart();
 // The six lines of connectionSettings as db_con holds them.
 QString connectionFileText();

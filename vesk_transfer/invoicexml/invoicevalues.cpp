@@ -216,25 +216,6 @@ Party therapistParty(const RowMap &t)
     return p;
 }
 
-// EAN or ZSR of the biller or provider; a missing one is taken from the responsible therapist.
-QString therapistNumber(RowMap &row, const QString &column, const QString &settingKey,
-                        const QString &settingsFile, P5::Database *db)
-{
-    QString value = column == QLatin1String("ean")
-                        ? row.value(column).simplified().remove(QLatin1Char(' '))
-                        : zsrText(row.value(column));
-    if (value.isEmpty() && db) {
-        const QString nr = therapistSetting(settingKey, QStringLiteral("1"), settingsFile);
-        if (db->execBound(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM therapeuten_1_vesk WHERE nr = ?;"), {nr})
-            && db->resultRows().size() == 1) {
-            const QString found = db->resultRows().first().value(0);
-            value = column == QLatin1String("ean") ? found.simplified().remove(QLatin1Char(' ')) : zsrText(found);
-        }
-        row[column] = column == QLatin1String("ean") ? value : row.value(column);
-    }
-    return value;
-}
-
 // The coding line with the type "01" and its check digit at index 12.
 QString codingLine(const QString &esr, const QString &participant)
 {
@@ -412,7 +393,15 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                          bool drugCodeFlag, P5::Database *db)
 {
     // The practice program archives the provider only when it is not the biller himself.
-    if (rows.provider.isEmpty())
+    const bool ownProvider = !rows.provider.isEmpty();
+    // EAN and ZSR as the invoice keeps them; a number it lacks stays empty, and the mandatory-data
+    // check names it (never today's therapists').
+    const Platform::InvoicePartyNumbers numbers = Platform::archivedPartyNumbers(
+        rows.invoice.value(QStringLiteral("nr")), rows.biller.value(QStringLiteral("ean")),
+        zsrText(rows.biller.value(QStringLiteral("zsr"))),
+        ownProvider ? rows.provider.value(QStringLiteral("ean")) : QString(),
+        ownProvider ? zsrText(rows.provider.value(QStringLiteral("zsr"))) : QString());
+    if (!ownProvider)
         rows.provider = rows.biller;
     const RowMap &R = rows.invoice;
     const RowMap &P = rows.patient;
@@ -492,7 +481,14 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         if (configured != none)
             remark = configured;
     }
-    if (setting("Rechnung", "NachforderungTL", QString()).toLower() == QLatin1String("ja"))
+    // The payment terms the invoice's document printed; today's settings only for an invoice of
+    // an older version, which keeps none.
+    const QString periodSetting = setting("Rechnung", "Zahlungsfrist", QString()).trimmed();
+    const Platform::InvoiceTerms terms = Platform::invoiceTerms(
+        rows.options.value(Platform::paymentPeriodOption()), rows.options.value(Platform::supplementTLOption()),
+        periodSetting.isEmpty() ? 30 : periodSetting.toInt(),
+        setting("Rechnung", "NachforderungTL", QString()).trimmed().toLower() == QLatin1String("ja"));
+    if (terms.supplementTL)
         remark += QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt. Falls diese "
                                  "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
                                  "die Nachforderung der Differenz vorbehalten.");
@@ -623,17 +619,12 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
 
     // tiers
     XmlSection &tiers = map[QStringLiteral("tiers")];
-    const int period = setting("Rechnung", "Zahlungsfrist", QString()).trimmed().toInt();
+    const int period = terms.paymentDays;
     tiers[QStringLiteral("atPaymentPeriod")] = QStringLiteral("P%1D").arg(period > 3 ? period : 30);
     tiers[QStringLiteral("type")] = payant ? XmlValue("tiers_payant") : XmlValue("tiers_garant");
-    const QString billerEan = therapistNumber(rows.biller, QStringLiteral("ean"), QStringLiteral("chefNr"),
-                                              context.settingsFile, db);
-    const QString providerEan = therapistNumber(rows.provider, QStringLiteral("ean"), QStringLiteral("chefNrLe"),
-                                                context.settingsFile, db);
-    tiers[QStringLiteral("atBillerEan_party")] = billerEan;
-    tiers[QStringLiteral("atProviderEan_party")] = providerEan;
-    tiers[QStringLiteral("atProviderZsr")] = therapistNumber(rows.provider, QStringLiteral("zsr"),
-                                                             QStringLiteral("chefNrLe"), context.settingsFile, db);
+    tiers[QStringLiteral("atBillerEan_party")] = numbers.billerEan;
+    tiers[QStringLiteral("atProviderEan_party")] = numbers.providerEan;
+    tiers[QStringLiteral("atProviderZsr")] = numbers.providerZsr;
     const QString insurerEan = p("zahl_ean").simplified();
     if (payant || (!insurerEan.isEmpty() && !p("zahl_firma_bez").trimmed().isEmpty()
                    && !p("zahl_plz").trimmed().isEmpty() && !p("zahl_ort").trimmed().isEmpty()))
@@ -669,7 +660,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     putParty(tiers, QStringLiteral("guarantor"), QStringLiteral("Guarantor"), guarantor);
     putParty(tiers, QStringLiteral("provider"), QStringLiteral("Provider"), therapistParty(rows.provider));
     putParty(tiers, QStringLiteral("biller"), QStringLiteral("Biller"), therapistParty(rows.biller));
-    tiers[QStringLiteral("atBillerZsr")] = zsrText(rows.biller.value(QStringLiteral("zsr")));
+    tiers[QStringLiteral("atBillerZsr")] = numbers.billerZsr;
     {
         Party insurer;
         insurer.companyName = p("zahl_firma_bez");

@@ -65,7 +65,7 @@ bool isReminderType(const QString &type);
 QString reminderRefusalOf(const InvoiceRows &rows, int number);
 
 // Fills the value map of one invoice. db is an opened connection of the practice database or
-// null; it serves the look-ups of the recipient EAN and of missing therapist numbers.
+// null; it serves the look-up of the recipient EAN.
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
                          bool drugCodeFlag, P5::Database *db);
 

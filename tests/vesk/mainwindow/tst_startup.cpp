@@ -359,6 +359,37 @@ private slots:
         QCOMPARE(asked, !skipped);
     }
 
+    // db_con there but not to be opened (a folder in its place): the start says so and connects
+    // no database; the default file beside it, which may be another practice's, is neither
+    // opened by the windows nor checked, upgraded or backed up.
+    void unreadableConnectionFileConnectsNoDatabase()
+    {
+        const auto restore = qScopeGuard([] { connectionSettings = ConnectionSettings(); });
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("db_con")));
+        makeDatabase(folder, "partial");
+        const QByteArray before = folder.read("praxis.db");
+        armAutomaticBackupInOneHour(folder);
+        QString text;
+        onNextModal([&](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                text = message->text();
+            else
+                text = QString::fromLatin1(box->metaObject()->className());
+            clickButton(box, "OK");
+        });
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
+        QVERIFY2(text.contains("db_con") && text.contains("nicht gelesen") && !text.contains("zahler_2_vesk"),
+                 qPrintable(text));
+        QCOMPARE(connectionSettings.databaseFile, QString());
+        QCOMPARE(folder.read("praxis.db"), before);
+        QCOMPARE(window->backupActions()->armedInterval(), -1);
+    }
+
     // The database file: "" none, "practice" a practice database, "empty" 0 bytes, "cut" a
     // practice database cut short, "no tables" a database without any table.
     void connectionTest_data()
@@ -432,8 +463,6 @@ private slots:
         QTest::newRow("cut, no db_con")
             << "cut" << "database disk image is malformed" << "<none>" << "praxis.db";
         QTest::newRow("header, no db_con") << "header" << "beschädigt" << "<none>" << "praxis.db";
-        QTest::newRow("partial, db_con not readable")
-            << "partial" << "zahler_2_vesk" << "<folder>" << "praxis.db";
     }
     void damagedDatabaseIsReportedAndLeftAlone()
     {
@@ -444,9 +473,7 @@ private slots:
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        if (name == QLatin1String("<folder>"))
-            QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("db_con")));
-        else if (name != QLatin1String("<none>"))
+        if (name != QLatin1String("<none>"))
             QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\n%1\n\n\n0").arg(name),
                                    folder.file("db_con"), QString::fromLatin1(kDefault)));
         makeDatabase(folder, database, file);

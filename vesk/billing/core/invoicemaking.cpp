@@ -20,6 +20,7 @@
 #include "servicekeys.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
+#include "workstationroles.h"
 
 bool isBilledRow(const QStringList &row)
 {
@@ -325,6 +326,12 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
     PSQLiteDatabase *db = req.db;
     if (!db || !db->isOpen() || req.number.isEmpty()) {
         result.error = failed;
+        return result;
+    }
+    // Whose invoice this is depends on the roles this workstation read at its start.
+    const QString rolesUnknown = WorkstationRoles::unreadRefusal();
+    if (!rolesUnknown.isEmpty()) {
+        result.error = rolesUnknown;
         return result;
     }
     QList<QStringList> billed;

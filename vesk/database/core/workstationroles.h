@@ -17,5 +17,10 @@ void choose(const QStringList &keys, const QString &nr);
 void unpin();
 // The pinned value of a role key; false when the key is not pinned.
 bool pinned(const QString &key, QString *value);
+// "" while the roles are known; else, when vesk.ini was there and could not be read at the start,
+// the German refusal of every new invoice of the session (the roles read as empty would name
+// therapist 1 on each). The refusal stays until the next start or until this workstation has
+// chosen each of its roles anew.
+QString unreadRefusal();
 
 } // namespace WorkstationRoles

@@ -84,7 +84,7 @@ bool InvoiceArchive::store(const QMap<QString, QString> &data, const InvoiceDocu
         && storePdf("ez_len", "ez_pdf", documents.slip, number)
         && storeInvoiceRow(data, documents, amounts) && archivePatient(data)
         && archiveLanguage(number)
-        && archiveTherapists(data) && archivePayer(data)
+        && archiveTherapists(data) && archivePayer(data) && archiveTerms(data)
         && storePdf("orig_esr_len", "orig_esr_pdf", documents.originalEsr, number)
         && storePdf("kopie_esr_len", "kopie_esr_pdf", documents.copyEsr, number);
 
@@ -291,6 +291,41 @@ bool InvoiceArchive::archivePayer(const QMap<QString, QString> &data)
         return run(QStringLiteral("INSERT INTO r_zahler_1_vesk (r_nr,nr) VALUES (?,?);"),
                    {number, trimmed});
     return true;
+}
+
+bool InvoiceArchive::archiveTerms(const QMap<QString, QString> &data)
+{
+    // The entries of the invoice's options (r_opt_vesk, "key TAB kind TAB value" joined by
+    // LF "£££" LF): the row the invoice dialog or the generator stored for it before the
+    // documents. A writer without options (a test's document alone) keeps no terms; its XML
+    // files then take today's, as for an invoice of an older version.
+    const QString separator = QStringLiteral("\n\u00a3\u00a3\u00a3\n");
+    // An invoice number names one invoice (only a preview's row is 0).
+    const QString number = data.value(QStringLiteral("ReNr")).trimmed();
+    if (!run(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = ?;"), {number}))
+        return false;
+    if (m_db->rows().isEmpty())
+        return true;
+    QStringList entries;
+    const QString text = m_db->rows().last().value(0);
+    if (!text.isEmpty())
+        entries = text.split(separator);
+    const QList<QPair<QString, QString>> terms{
+        {Platform::paymentPeriodOption(), data.value(QStringLiteral("zahlungsfrist")).trimmed()},
+        {Platform::supplementTLOption(), data.value(QStringLiteral("tlVorbehalt")).trimmed()}};
+    for (const auto &term : terms) {
+        const QString entry = term.first + QStringLiteral("\tT\t") + term.second;
+        bool replaced = false;
+        for (QString &e : entries) {
+            if (e.section(QLatin1Char('\t'), 0, 0).trimmed() == term.first) {
+                e = entry;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            entries << entry;
+    }
+    return run(QStringLiteral("UPDATE r_opt_vesk SET opt = ? WHERE nr = ?;"), {entries.join(separator), number});
 }
 
 Platform::InvoiceNif InvoiceArchive::archivedNif(PSQLiteDatabase *db, const QString &number,

@@ -52,6 +52,10 @@ private:
     bool archiveLanguage(const QString &number);
     bool archiveTherapists(const QMap<QString, QString> &data);
     bool archivePayer(const QMap<QString, QString> &data);
+    // The payment terms the document printed (data "zahlungsfrist", "tlVorbehalt") as entries of
+    // the invoice's options stored before it, where its XML files read them
+    // (Platform::invoiceTerms).
+    bool archiveTerms(const QMap<QString, QString> &data);
     bool copyRow(const QString &sourceColumns, const QString &sourceTable, const QString &where,
                  const QVariantList &whereParams, const QString &targetTable, const QString &number,
                  bool *found, int dropColumn = -1, int roleColumn = -1,

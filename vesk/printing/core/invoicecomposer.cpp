@@ -104,6 +104,13 @@ bool InvoiceComposer::prepare(QString *error)
     if (canton.trimmed().isEmpty() && postalCode.size() == 4)
         canton = cantonForPostalCode(postalCode);
     m_data.insert(QStringLiteral("arztKanton"), cantonCode(canton));
+    // The payment terms the document prints, decided once here: the archive keeps them with the
+    // invoice, and its XML files read them from there.
+    if (m_data.value(QStringLiteral("zahlungsfrist")).trimmed().isEmpty())
+        m_data.insert(QStringLiteral("zahlungsfrist"), QString::number(billPaymentPeriod(30)));
+    if (m_data.value(QStringLiteral("tlVorbehalt")).trimmed().isEmpty())
+        m_data.insert(QStringLiteral("tlVorbehalt"),
+                      billSupplementTLOn(false) ? QStringLiteral("1") : QStringLiteral("0"));
 
     m_L = m_settings.leftOffset;
     m_T = m_settings.topOffset;
@@ -776,14 +783,14 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     right(doc, L + 45, y, a.carriesVat() ? twoDecimals(a.parts.vatLinesTotal()) : a.totalText());
     right(doc, L + 65, y, a.carriesVat() ? twoDecimals(a.vat) : zero);
 
-    const QString days = QString::number(billPaymentPeriod(30));
+    const QString days = value(QStringLiteral("zahlungsfrist")).trimmed();
     if (docNo == 1 && isTG() && !days.isEmpty() && days != QLatin1String("0")) {
         font(doc, false, 9);
         right(doc, L + 181.5, t0 - 105.537,
               tr(QStringLiteral("Zahlung innert ")) + days + tr(QStringLiteral(" Tagen")));
         right(doc, L + 181.5, t0 - 110.49, tr(QStringLiteral("Bitte Einzahlungsschein verwenden!")));
     }
-    if (billSupplementTLOn(false)) {
+    if (value(QStringLiteral("tlVorbehalt")) == QLatin1String("1")) {
         font(doc, false, 7);
         right(doc, L + 181.5, t0 - 116.967,
               tr(QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt.")));

@@ -1,15 +1,17 @@
 // The values an invoice was made with, as its archive keeps them: every reader of an existing
-// invoice (the remake's dialog, the reminder, the XML 4.0 batch, the 4.40 creation) takes the NIF
-// and the canton of the invoice, never those of today's provider, the workstation's provider
-// choice or the run's dialog.
+// invoice (the remake's dialog, the reminder, the XML 4.0 batch, the 4.40 creation) takes the NIF,
+// the EAN and ZSR numbers, the canton and the payment terms of the invoice, never those of today's
+// provider, the workstation's provider choice, today's settings or the run's dialog.
 #include "billingfixture.h"
 #include "cppsource.h"
+#include "generatorrun.h"
 #include "invoicearchive.h"
 #include "invoicenif.h"
 #include "invoicerecord.h"
 #include "invoicerequestfill.h"
 #include "invoicesettings.h"
 #include "invoicemaking.h"
+#include "opencases.h"
 #include "pinifile.h"
 #include "pinvoicereq.h"
 #include "programfolder.h"
@@ -67,7 +69,14 @@ bool makeIvgInvoice(BillingFixture &f, const QString &caseNif)
 
 struct Seen
 {
+    Seen(const QString &n = QString(), const QString &c = QString(), const QString &text = QString())
+        : nif(n), canton(c), notice(text)
+    {
+    }
     QString nif, canton, notice;
+    // The XML files only: the numbers of biller and provider, the payment period, the remark and
+    // what the run names as missing (or why no file was written).
+    QString billerEan, providerEan, providerZsr, paymentPeriod, remark, missing;
 };
 
 using Reader = std::function<Seen(BillingFixture &f)>;
@@ -102,14 +111,21 @@ QList<QPair<QString, Reader>> readers()
                   // The run's dialog offers today's provider's NIF and canton.
                   const std::unique_ptr<PInvoiceReq> model(filler.fill(
                       1, QStringLiteral("Original"), QString(), false, &checks, &cancelled,
-                      {QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"),
+                      {QStringLiteral("ZH"), QStringLiteral("Nicht eingestellt"),
                        QStringLiteral("22.222.22"), QString(), QStringLiteral("production"), QString(),
                        QStringLiteral("7601001304307"), QStringLiteral("false"), QStringLiteral("MediData")}));
                   if (!model)
                       return Seen{QStringLiteral("not made"), QString(), QString()};
                   const QMap<QString, QString> v = model->values();
-                  return Seen{digits(v.value(QStringLiteral("ivg.nif"))), v.value(QStringLiteral("detail.canton")),
-                              QString()};
+                  Seen seen{digits(v.value(QStringLiteral("ivg.nif"))), v.value(QStringLiteral("detail.canton")),
+                            QString()};
+                  seen.billerEan = v.value(QStringLiteral("biller.ean_party"));
+                  seen.providerEan = v.value(QStringLiteral("provider.ean_party"));
+                  seen.providerZsr = v.value(QStringLiteral("provider.zsr"));
+                  seen.paymentPeriod = v.value(QStringLiteral("tiers_garant.payment_periode"));
+                  seen.remark = v.value(QStringLiteral("invoice.remark"));
+                  seen.missing = filler.missingDataText();
+                  return seen;
               }});
     r.append({QStringLiteral("XML 4.40"), [](BillingFixture &f) {
                   const QString folder = programFolder();
@@ -141,19 +157,33 @@ QList<QPair<QString, Reader>> readers()
                   Z5::XmlCreation creation(c);
                   creation.showMessage = [&](const QString &, const QString &text, int) { messages << text; };
                   const Z5::CreationOutcome out = creation.run(dialog);
-                  if (out.writtenFiles.size() != 1)
-                      return Seen{QStringLiteral("not written: ") + messages.join(QLatin1Char('|')) + out.report,
-                                  QString(), QString()};
+                  if (out.writtenFiles.size() != 1) {
+                      Seen seen{QStringLiteral("not written: ") + messages.join(QLatin1Char('|')) + out.report,
+                                QString(), QString()};
+                      seen.missing = messages.join(QLatin1Char('|')) + out.report + out.warningText;
+                      return seen;
+                  }
                   QFile file(out.writtenFiles.first());
                   file.open(QIODevice::ReadOnly);
                   const QString xml = QString::fromUtf8(file.readAll());
+                  const auto attribute = [&xml](const char *element, const char *name) {
+                      return QRegularExpression(QStringLiteral("<invoice:%1\\b[^>]* %2=\"([^\"]*)\"")
+                                                    .arg(QLatin1String(element), QLatin1String(name)))
+                          .match(xml).captured(1);
+                  };
                   const QString nif = QRegularExpression(QStringLiteral("<invoice:ivg[^>]* nif=\"([^\"]*)\""))
                                           .match(xml).captured(1);
                   const QString canton = QRegularExpression(QStringLiteral("<invoice:treatment[^>]* canton=\"([^\"]*)\""))
                                              .match(xml).captured(1);
                   const QRegularExpressionMatch notice
                       = QRegularExpression(QStringLiteral("(Die Rechnung 1 wurde ohne NIF[^<]*)")).match(out.warningText);
-                  return Seen{nif, canton, notice.captured(1)};
+                  Seen seen{nif, canton, notice.captured(1)};
+                  seen.billerEan = attribute("biller", "ean_party");
+                  seen.providerEan = attribute("provider", "ean_party");
+                  seen.providerZsr = attribute("provider", "zsr");
+                  seen.paymentPeriod = attribute("tiers_garant", "payment_period");
+                  seen.remark = QRegularExpression(QStringLiteral("<invoice:remark>([^<]*)<")).match(xml).captured(1);
+                  return seen;
               }});
     return r;
 }
@@ -251,6 +281,130 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char(' '))));
     }
 
+    // A delegated provider without a ZSR of his own: both XML files of the invoice name him with
+    // the biller's ZSR, as the invoice was made, never with the numbers of the therapists this
+    // workstation works as today.
+    void everyXmlFileTakesTheDelegatedProvidersArchivedNumbers()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO therapeuten_1_vesk (nr,ean,zsr,titel,name,vorname,strasse,plz,ort,kanton) VALUES "
+            "(2,'7601000000018','','','Delegiert','Max','Praxisweg 2','3011','Bern','BE'),"
+            "(3,'7601000000033','Z777777','Dr. med.','Dritt','Kurt','Weg 3','3011','Bern','BE');")));
+        setTherapistRole(QStringLiteral("chefNr"), QStringLiteral("1"));
+        setTherapistRole(QStringLiteral("chefNrLe"), QStringLiteral("2"));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QVERIFY2(made.ok, qPrintable(made.error + made.detail));
+        QCOMPARE(f.value(QStringLiteral("SELECT nr FROM r_therapeuten_1_vesk WHERE r_nr = 1 AND "
+                                        "tel2P = 'Leistungserbringer';")).trimmed(),
+                 QStringLiteral("2"));
+        // Today this workstation bills and provides as therapist 3.
+        setTherapistRole(QStringLiteral("chefNr"), QStringLiteral("3"));
+        setTherapistRole(QStringLiteral("chefNrLe"), QStringLiteral("3"));
+        for (const auto &reader : readers()) {
+            if (!reader.first.startsWith(QLatin1String("XML")))
+                continue;
+            const Seen seen = reader.second(f);
+            const QString got = seen.billerEan + QLatin1Char(' ') + seen.providerEan + QLatin1Char(' ') + seen.providerZsr;
+            QVERIFY2(got == QLatin1String("7601000000001 7601000000018 Z123456"),
+                     qPrintable(reader.first + QStringLiteral(": ") + got + QLatin1Char(' ') + seen.missing));
+        }
+    }
+
+    // The biller had no EAN and ZSR yet when the invoice was made: both XML files leave them
+    // empty and name them, never taking the biller's numbers entered since nor those of the
+    // therapist this workstation works as today.
+    void everyXmlFileNamesNumbersTheInvoiceLacks()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '', zsr = '' WHERE nr = 1;")));
+        setTherapistRole(QStringLiteral("chefNr"), QStringLiteral("1"));
+        setTherapistRole(QStringLiteral("chefNrLe"), QStringLiteral("1"));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QVERIFY2(made.ok, qPrintable(made.error + made.detail));
+        QVERIFY(f.exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601000000001', zsr = 'Z123456' WHERE nr = 1;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO therapeuten_1_vesk (nr,ean,zsr,titel,name,vorname,strasse,plz,ort,kanton) VALUES "
+            "(2,'7601000000018','Z654321','','Zweite','Eva','Bahnhofstrasse 2','8001','Zürich','ZH');")));
+        setTherapistRole(QStringLiteral("chefNr"), QStringLiteral("2"));
+        setTherapistRole(QStringLiteral("chefNrLe"), QStringLiteral("2"));
+        for (const auto &reader : readers()) {
+            if (!reader.first.startsWith(QLatin1String("XML")))
+                continue;
+            const Seen seen = reader.second(f);
+            QVERIFY2(seen.billerEan.isEmpty() && seen.providerEan.isEmpty() && seen.providerZsr.isEmpty(),
+                     qPrintable(reader.first + QStringLiteral(": ") + seen.billerEan + QLatin1Char(' ')
+                                + seen.providerEan + QLatin1Char(' ') + seen.providerZsr));
+            QVERIFY2(seen.missing.contains(QStringLiteral("EAN")) && seen.missing.contains(QStringLiteral("ZSR")),
+                     qPrintable(reader.first + QStringLiteral(": ") + seen.missing));
+        }
+    }
+
+    // The payment period and the remark on the reduced technical service the document printed:
+    // both XML files write them, whatever the settings say since.
+    void everyXmlFileTakesTheInvoicesPaymentTerms()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const auto terms = [](const char *days, const char *reduced) {
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("Rechnung"));
+            ini.writeEntry(QStringLiteral("Zahlungsfrist"), QLatin1String(days));
+            ini.writeEntry(QStringLiteral("NachforderungTL"), QLatin1String(reduced));
+            return ini.save();
+        };
+        QVERIFY(terms("45", "Nein"));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QVERIFY2(made.ok, qPrintable(made.error + made.detail));
+        QVERIFY(terms("60", "Ja"));
+        for (const auto &reader : readers()) {
+            if (!reader.first.startsWith(QLatin1String("XML")))
+                continue;
+            const Seen seen = reader.second(f);
+            QVERIFY2(seen.paymentPeriod == QLatin1String("P45D"),
+                     qPrintable(reader.first + QStringLiteral(": ") + seen.paymentPeriod + seen.missing));
+            QVERIFY2(!seen.remark.contains(QStringLiteral("8,5%")), qPrintable(reader.first + QStringLiteral(": ") + seen.remark));
+        }
+    }
+
+    // The writers of an existing invoice's XML files and its reminders read its therapists only
+    // from the invoice's own copies: the roles this workstation works as today (therapistSetting)
+    // and today's therapist rows are read only by the dialogs' presets, which fill in what an
+    // invoice of an older version lacks.
+    void xmlWritersReadOnlyTheInvoicesCopies()
+    {
+        const QStringList allowed{
+            QStringLiteral("vesk/xmlinvoice/batch/widgets/xmlbatchdialog.cpp"), // the dialog's preset
+            QStringLiteral("vesk_transfer/invoicexml/dialogstart.cpp"),         // the dialog's preset
+            QStringLiteral("vesk_transfer/invoicexml/creationhelpers.h"),       // the role reader itself
+            QStringLiteral("vesk_transfer/invoicexml/creationhelpers.cpp"),
+            QStringLiteral("vesk_transfer/invoicexml/tabletexts.cpp"),          // table captions
+            QStringLiteral("vesk/xmlinvoice/sending/pinvoiceresponsewindow.cpp")}; // names of answers
+        const QRegularExpression todaysRow(QStringLiteral("(^|[^_A-Za-z0-9])therapeuten_1_vesk\\b"));
+        QStringList found;
+        int files = 0;
+        for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk/xmlinvoice"),
+                                                             QStringLiteral("vesk_transfer/invoicexml"),
+                                                             QStringLiteral("vesk/printing/core")})) {
+            if (file.name.startsWith(QLatin1String("vesk/printing/core/"))
+                && !file.name.startsWith(QLatin1String("vesk/printing/core/reminders")))
+                continue;
+            ++files;
+            if (allowed.contains(file.name))
+                continue;
+            for (const CppSource::Token &t : CppSource::tokens(CppSource::read(file))) {
+                const bool role = t.kind == CppSource::Token::Word && t.text == QLatin1String("therapistSetting");
+                const bool row = t.kind == CppSource::Token::String && todaysRow.match(t.text).hasMatch();
+                if (role || row)
+                    found << file.name + QLatin1Char(':') + QString::number(t.line);
+            }
+        }
+        QVERIFY(files > 20);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char(' '))));
+    }
+
     // Two workstations share vesk.ini: the provider another workstation chooses meanwhile does
     // not bill this workstation's invoices; this workstation's own choice does.
     void invoicesBillTheWorkstationsProvider()
@@ -276,6 +430,76 @@ private slots:
         QVERIFY(made);
         QCOMPARE(provider.trimmed(), QStringLiteral("2"));
         QCOMPARE(chosen, QStringLiteral("3"));
+    }
+
+    // vesk.ini there but not to be read when the program started: whose invoices this
+    // workstation makes is not known. The service window's run and the generator refuse every
+    // invoice, naming the file, rather than bill as therapist 1; after a start that reads it they
+    // bill as the file says.
+    void unreadRolesRefuseEveryInvoice()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO therapeuten_1_vesk (nr,ean,zsr,titel,name,vorname,strasse,plz,ort,kanton) VALUES "
+            "(3,'7601000000033','Z333333','Dr. med.','Dritt','Kurt','Weg 3','3000','Bern','BE');")));
+        const QString ini = veskIniPath();
+        QFile::remove(ini);
+        QVERIFY(QDir().mkpath(ini)); // there, and no file to read
+        WorkstationRoles::pin();
+        QVERIFY(QDir(ini).removeRecursively());
+        setTherapistRole(QStringLiteral("chefNr"), QStringLiteral("3"));
+        setTherapistRole(QStringLiteral("chefNrLe"), QStringLiteral("3"));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        QCOMPARE(rows.size(), 1);
+        const GeneratorCase c = GeneratorCaseStore::loaded(f.db(), rows.first());
+        const GeneratorRun::Result generated = GeneratorRun::run(f.db(), {c}, GeneratorSettings::read(), {});
+        WorkstationRoles::unpin();
+        QVERIFY(!made.ok);
+        QVERIFY2(made.error.contains(QStringLiteral("vesk.ini")), qPrintable(made.error));
+        QVERIFY2(generated.refused.contains(QStringLiteral("vesk.ini")), qPrintable(generated.refused));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
+
+        WorkstationRoles::pin();
+        const InvoiceMakeResult later = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        WorkstationRoles::unpin();
+        QVERIFY2(later.ok, qPrintable(later.error + later.detail));
+        QCOMPARE(f.value(QStringLiteral("SELECT nr FROM r_therapeuten_1_vesk WHERE r_nr = 1 AND "
+                                        "tel2P = 'Rechnungssteller';")).trimmed(),
+                 QStringLiteral("3"));
+    }
+
+    void partyNumbersRule_data()
+    {
+        QTest::addColumn<QStringList>("archived"); // biller EAN, ZSR; provider EAN, ZSR
+        QTest::addColumn<QStringList>("numbers");  // biller EAN, ZSR; provider EAN, ZSR
+        QTest::addColumn<int>("missing");
+        QTest::newRow("own numbers") << QStringList{"7601000000001", "Z123456", "7601000000018", "Z654321"}
+                                     << QStringList{"7601000000001", "Z123456", "7601000000018", "Z654321"} << 0;
+        QTest::newRow("delegated without ZSR") << QStringList{"760 1000 000001", "Z123456", "7601000000018", ""}
+                                               << QStringList{"7601000000001", "Z123456", "7601000000018", "Z123456"}
+                                               << 0;
+        QTest::newRow("no provider of its own") << QStringList{"7601000000001", "Z123456", "", ""}
+                                                << QStringList{"7601000000001", "Z123456", "7601000000001", "Z123456"}
+                                                << 0;
+        QTest::newRow("biller without numbers") << QStringList{"", "", "", ""} << QStringList{"", "", "", ""} << 2;
+        QTest::newRow("no ZSR anywhere") << QStringList{"7601000000001", "", "", ""}
+                                         << QStringList{"7601000000001", "", "7601000000001", ""} << 1;
+    }
+
+    void partyNumbersRule()
+    {
+        QFETCH(QStringList, archived);
+        QFETCH(QStringList, numbers);
+        QFETCH(int, missing);
+        const Platform::InvoicePartyNumbers n
+            = Platform::archivedPartyNumbers(QStringLiteral("7"), archived.at(0), archived.at(1), archived.at(2), archived.at(3));
+        QCOMPARE((QStringList{n.billerEan, n.billerZsr, n.providerEan, n.providerZsr}), numbers);
+        QCOMPARE(n.missing.size(), missing);
+        for (const QString &line : n.missing)
+            QVERIFY2(line.contains(QStringLiteral("Rechnung 7")), qPrintable(line));
     }
 
     void nifRule_data()

@@ -171,8 +171,9 @@ private slots:
         const QList<QStringList> archived = f.rows(archiveSql);
         QCOMPARE(archived.size(), 3);
         QCOMPARE(archived.at(0), (QStringList{"1", "1", "1", "1", "20261102", "1", "00.0010", "16.56", "TarM"}));
-        QCOMPARE(f.value(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = '1';")).section('\t', -1),
-                 QStringLiteral("O'Neill"));
+        // The options as the dialog gave them, the payment terms the documents printed after them.
+        QVERIFY2(f.value(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = '1';")).contains(QStringLiteral("\tO'Neill\n")),
+                 qPrintable(f.value(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = '1';"))));
         QCOMPARE(f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = '1';")), made.documents.esr);
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_patienten_1_vesk WHERE r_nr = '1';")), QStringLiteral("1"));
 

@@ -1,10 +1,13 @@
 // The creation run of the invoice generator.
 #include "generatorrun.h"
 
+#include "invoicenif.h"
+
 #include "basetext.h"
 #include "billingsettings.h"
 #include "casestore.h"
 #include "invoiceaddresses.h"
+#include "invoicenif.h"
 #include "invoicenumbering.h"
 #include "invoiceoptionstore.h"
 #include "invoicerecord.h"
@@ -17,12 +20,14 @@
 #include "positionamount.h"
 #include "positioncheck.h"
 #include "positionprice.h"
+#include "positionrow.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 #include "taxpoints.h"
+#include "workstationroles.h"
 
 #include <QFileInfo>
 #include <QVector>
@@ -67,6 +72,7 @@ GeneratorCase GeneratorCase::fromCells(const QStringList &cells, const RecordSta
     c.guardian = cells.value(CaseColumn::Guardian);
     c.kind = cells.value(CaseColumn::Kind);
     c.remark = cells.value(CaseColumn::Remark);
+    c.shownTotal = cells.value(CaseColumn::Total).trimmed();
     return c;
 }
 
@@ -423,17 +429,12 @@ InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const Q
     db->exec(QStringLiteral("SELECT gesetz_id,geschlecht,zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
              {c.patientNr, c.caseNr});
     const QStringList caseFields = db->rows().value(0);
-    // The NIF: of the biller, else of the first other role that has one, else the case's.
-    QString nif;
-    for (const char *role : {"chef", "chefLeist", "chefCopy", "chefLeistCopy", "chefEZ"}) {
-        db->exec(QStringLiteral("SELECT nif FROM therapeuten_1_vesk WHERE nr = ?;"),
-                 {in.therapists.value(QLatin1String(role))});
-        nif = db->rows().value(0).value(0).simplified();
-        if (!nif.remove(QLatin1Char(' ')).isEmpty())
-            break;
-    }
-    if (nif.isEmpty())
-        nif = caseFields.value(0).simplified();
+    // The NIF by the one rule of every invoice (the case's own, else its provider's, which the
+    // archive keeps with the provider's copy): what the reminder and the XML files of this
+    // invoice read back.
+    db->exec(QStringLiteral("SELECT nif FROM therapeuten_1_vesk WHERE nr = ?;"),
+             {in.therapists.value(QStringLiteral("chefLeist"))});
+    const QString nif = Platform::invoiceNif(caseFields.value(0), db->rows().value(0).value(0), QString()).nif;
     ch.nif = nif;
 
     QMap<QString, QString> data = buildInvoiceRecord(db, in);
@@ -528,6 +529,10 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         result.refused = QStringLiteral(" Datenbankverbindung nicht hergestellt! ");
         return result;
     }
+    // Whose invoices these are depends on the roles this workstation read at its start.
+    result.refused = WorkstationRoles::unreadRefusal();
+    if (!result.refused.isEmpty())
+        return result;
     RunningGuard guard;
     // Every service is priced again from the tariff database (and its tax-point value read from
     // the practice file): the catalogue files are opened once for the whole run, not once per
@@ -601,24 +606,40 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
             fail(QStringLiteral("Es sind keine offenen Leistungen in diesem Zeitraum (mehr) vorhanden."), QString());
             continue;
         }
+        // The invoice bills what the row showed: a service stored, changed or deleted in another
+        // window since the list was read refuses the row (the total is compared in Rappen).
+        if (!c.shownTotal.isEmpty()) {
+            qint64 rappen = 0;
+            for (const ServicePosition &p : qAsConst(positions))
+                rappen += qRound64(amountOf(p.total) * 100.0);
+            if (rappen != qRound64(amountOf(c.shownTotal) * 100.0)) {
+                fail(QStringLiteral("Die Leistungen des Falls wurden geändert, seit die Liste gelesen wurde: die "
+                                    "Zeile zeigt %1 CHF, die offenen Leistungen ergeben jetzt %2 CHF. Bitte die "
+                                    "Liste neu laden ('Erneut laden') und die Zeile prüfen.")
+                         .arg(c.shownTotal, QString::number(double(rappen) / 100.0, 'f', 2)),
+                     QString());
+                continue;
+            }
+        }
         const QString lawRefusal = GeneratorInvoice::lawRefusal(db, c, positions);
         if (!lawRefusal.isEmpty()) {
             fail(lawRefusal, QString());
             continue;
         }
         InvoiceWriteRequest request = GeneratorInvoice::prepare(db, c, language, o.number, positions, settings, hooks.now);
+        // The options it billed with, as the service window's run stores them: a remake of this
+        // invoice starts from them, not from another invoice of the case. Stored before the
+        // documents, whose archive adds the payment terms they print.
+        if (!InvoiceOptionStore::storeForInvoice(db, o.number, c.patientNr, c.caseNr,
+                                                 InvoiceOptionStore::fromRecord(request.invoiceData), &error)) {
+            fail(QStringLiteral("Die Rechnungsoptionen konnten nicht gespeichert werden."), error);
+            continue;
+        }
         const InvoiceWriteResult written = hooks.writer(request, settings.writer);
         if (!written.ok) {
             fail(written.error.isEmpty() ? QStringLiteral("Die Rechnung konnte nicht gespeichert werden.")
                                          : written.error,
                  written.detail);
-            continue;
-        }
-        // The options it billed with, as the service window's run stores them: a remake of this
-        // invoice starts from them, not from another invoice of the case.
-        if (!InvoiceOptionStore::storeForInvoice(db, o.number, c.patientNr, c.caseNr,
-                                                 InvoiceOptionStore::fromRecord(request.invoiceData), &error)) {
-            fail(QStringLiteral("Die Rechnungsoptionen konnten nicht gespeichert werden."), error);
             continue;
         }
         if (!archiveAndRemove(db, c, o.number, positions, rowids, &error) || !transaction.commit()) {

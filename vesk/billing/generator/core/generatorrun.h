@@ -26,6 +26,9 @@ struct GeneratorCase
     QString guardian; // "JA": the guardian receives the patient's documents
     QString kind;     // "Zwischenrechnung" / "Schlussrechnung"
     QString remark;
+    // The total the row showed (the Total cell): the run bills exactly that or refuses the row.
+    // Empty only for a case handed in without a list.
+    QString shownTotal;
     // The case as the list read it (GeneratorCaseStore); the run refuses a row without.
     RecordStamp loaded;
 

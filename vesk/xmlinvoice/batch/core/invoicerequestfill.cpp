@@ -148,7 +148,11 @@ struct InvoiceRequestFill::PositionRows
 struct InvoiceRequestFill::Maps
 {
     StoredRow patient, biller, provider, invoice;
+    // EAN and ZSR of biller and provider, from the invoice's own copies only.
+    Platform::InvoicePartyNumbers numbers;
     QMap<QString, QString> options;
+    // The payment terms the invoice's document printed (today's for an invoice of an older version).
+    Platform::InvoiceTerms terms;
     PositionRows positions;
     bool tiersPayant() const { return invoice.value(QStringLiteral("vergart")) == QLatin1String("TP"); }
 };
@@ -541,37 +545,6 @@ void InvoiceRequestFill::check(const QString &key, const QString &label, const Q
         m_check->insert(key, {label, value});
 }
 
-QString InvoiceRequestFill::therapistEan(StoredRow &map, const QString &chiefKey)
-{
-    QString ean = map.value(QStringLiteral("ean")).simplified().remove(QLatin1Char(' '));
-    if (ean.isEmpty()) {
-        if (PSQLiteDatabase *db = database()) {
-            if (db->exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"),
-                        {therapistSetting(chiefKey, QStringLiteral("1"))})
-                == 1)
-                ean = db->rows().value(0).value(0).remove(QLatin1Char(' '));
-        }
-    }
-    if (ean.isEmpty() && Platform::isThirteenDigits(m_settings.value(5)))
-        ean = m_settings.value(5);
-    map[QStringLiteral("ean")] = ean;
-    return ean;
-}
-
-QString InvoiceRequestFill::therapistZsr(StoredRow &map, const QString &chiefKey)
-{
-    QString zsr = cleanZsr(map.value(QStringLiteral("zsr")));
-    if (zsr.isEmpty()) {
-        if (PSQLiteDatabase *db = database()) {
-            if (db->exec(QStringLiteral("SELECT zsr FROM therapeuten_1_vesk WHERE nr = ?;"),
-                        {therapistSetting(chiefKey, QStringLiteral("1"))})
-                == 1)
-                zsr = cleanZsr(db->rows().value(0).value(0));
-        }
-    }
-    return zsr;
-}
-
 PSQLiteDatabase *InvoiceRequestFill::database()
 {
     // One connection for the whole run; a failed connection is tried again at the next invoice
@@ -632,7 +605,12 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         d.patient = std::move(stored.patient);
         d.biller = std::move(stored.biller);
         d.provider = std::move(stored.provider);
-        if (d.provider.isEmpty())
+        const bool ownProvider = !d.provider.isEmpty();
+        d.numbers = Platform::archivedPartyNumbers(
+            m_nr, d.biller.value(QStringLiteral("ean")), cleanZsr(d.biller.value(QStringLiteral("zsr"))),
+            ownProvider ? d.provider.value(QStringLiteral("ean")) : QString(),
+            ownProvider ? cleanZsr(d.provider.value(QStringLiteral("zsr"))) : QString());
+        if (!ownProvider)
             d.provider = d.biller;
         d.invoice = std::move(stored.invoice);
         for (const QString &record : stored.options.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
@@ -640,6 +618,9 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
             if (!parts.isEmpty())
                 d.options[parts.at(0)] = parts.value(2);
         }
+        d.terms = Platform::invoiceTerms(d.options.value(Platform::paymentPeriodOption()),
+                                         d.options.value(Platform::supplementTLOption()),
+                                         runSettings().paymentPeriod, runSettings().supplementTL);
         d.positions = std::move(stored.positions);
 
         // A reminder asks what is still due after the payments, and none is made for an invoice
@@ -765,7 +746,7 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
         m->setTestRole();
 
     // Sender.
-    const QString e = therapistEan(d.biller, QStringLiteral("chefNr"));
+    const QString e = d.numbers.billerEan;
     const bool senderFromSettings = Platform::isThirteenDigits(m_settings.at(5).trimmed());
     const QString sender = senderFromSettings ? m_settings.at(5) : e;
     glnRow(QStringLiteral("10051 Sender EAN"), sender);
@@ -778,7 +759,7 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
 
     // Intermediary.
     QString inter = d.tiersPayant() ? d.patient.value(QStringLiteral("zahl_ean"))
-                                    : therapistEan(d.biller, QStringLiteral("chefNr"));
+                                    : d.numbers.billerEan;
     inter = inter.simplified();
     if (Platform::isThirteenDigits(m_settings.at(6).trimmed()))
         inter = m_settings.at(6);
@@ -854,7 +835,7 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
         id = run.prefix + QLatin1Char('_') + id;
     if (run.remarkSet)
         remark = run.remark;
-    if (run.supplementTL)
+    if (d.terms.supplementTL)
         remark += QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt. Falls diese "
                                  "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
                                  "die Nachforderung der Differenz vorbehalten.");
@@ -973,7 +954,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     if (payant) {
         first = m_settings.at(7);
     } else {
-        int days = runSettings().paymentPeriod;
+        int days = d.terms.paymentDays;
         if (days <= 3)
             days = 30;
         first = QStringLiteral("P%1D").arg(days);
@@ -1008,17 +989,16 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     }
 
     // EAN and ZSR of biller and provider.
-    const QString a = therapistEan(d.biller, QStringLiteral("chefNr"));
-    QString b = therapistEan(d.provider, QStringLiteral("chefNrLe"));
-    if (b.isEmpty())
-        b = a;
-    d.provider[QStringLiteral("ean")] = b;
-    const QString z = therapistZsr(d.biller, QStringLiteral("chefNr"));
+    // As the invoice keeps them; a number it lacks is named and never taken from today's
+    // therapists.
+    const QString a = d.numbers.billerEan, b = d.numbers.providerEan;
+    const QString z = d.numbers.billerZsr, y = d.numbers.providerZsr;
+    d.biller[QStringLiteral("ean")] = a;
     d.biller[QStringLiteral("zsr")] = z;
-    QString y = therapistZsr(d.provider, QStringLiteral("chefNrLe"));
-    if (y.isEmpty())
-        y = z;
+    d.provider[QStringLiteral("ean")] = b;
     d.provider[QStringLiteral("zsr")] = y;
+    for (const QString &line : d.numbers.missing)
+        m_missing += line.toHtmlEscaped() + QStringLiteral("<br>");
     m->setValue(QStringLiteral("biller.ean_party"), a);
     m->setValue(QStringLiteral("provider.ean_party"), b);
     m->setValue(QStringLiteral("biller.zsr"), z);
@@ -1606,17 +1586,16 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     const bool anyRecord = begin != QLatin1String("99999999");
     const QString b = anyRecord ? toXml(begin) : QString();
     const QString e = anyRecord ? toXml(end) : QString();
-    QString chosen = m_settings.at(0);
-    if (chosen.trimmed() == QLatin1String("Nicht eingestellt"))
-        chosen.clear();
-    QString canton;
-    if (!chosen.isEmpty()) {
-        canton = cantonCode(chosen);
-    } else {
-        canton = cantonCode(d.patient.value(QStringLiteral("gesetz_kanton")));
-        if (canton.isEmpty())
-            canton = cantonCode(d.biller.value(QStringLiteral("kanton")));
-    }
+    // The canton the invoice was made with: the case's canton of treatment, else its biller's as
+    // archived (by the postal code when the canton is blank, as the document prints it); the
+    // dialog's (today's provider's) only for an invoice that keeps neither.
+    QString canton = cantonCode(d.patient.value(QStringLiteral("gesetz_kanton")));
+    if (canton.isEmpty())
+        canton = cantonCode(d.biller.value(QStringLiteral("kanton")));
+    if (canton.isEmpty())
+        canton = stateCodeOf(d.biller.value(QStringLiteral("plz")).trimmed());
+    if (canton.isEmpty() && m_settings.at(0).trimmed() != QLatin1String("Nicht eingestellt"))
+        canton = cantonCode(m_settings.at(0));
     m->setDetail({canton, b, e});
     row(QStringLiteral("15004 Kanton der Leistungserbringung"), canton);
     row(QStringLiteral("15002 Beginn Kalendarium"), b);

@@ -64,7 +64,8 @@ public:
     // Null goes back to the file. The device stays owned by the caller.
     void setProtocolDevice(QIODevice *device) { m_protocolDevice = device; }
 
-    // Notes on missing patient data of the last fill, each ending "<br>".
+    // Notes on missing patient data and on EAN/ZSR numbers the invoice lacks, of the last fill,
+    // each ending "<br>".
     QString missingDataText() const { return m_missing; }
     // Why the last fill made no reminder ("" when it was none or was made): the invoice is paid,
     // cancelled or has nothing left due.
@@ -105,8 +106,6 @@ private:
     // written all the same).
     void glnRow(const QString &label, const QString &value);
     void check(const QString &key, const QString &label, const QString &value);
-    QString therapistEan(StoredRow &map, const QString &chiefKey);
-    QString therapistZsr(StoredRow &map, const QString &chiefKey);
     void fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString &documentKind);
     void fillBalance(PInvoiceReq *m, Maps &d, const QString &codingLine);
     void fillParties(PInvoiceReq *m, Maps &d);

@@ -357,7 +357,7 @@ struct XmlInvoiceBatch::Prepared
     bool dumped = false;
     QByteArray dump;        // memoryContent.txt
     QMap<QString, QStringList> checkEntries;
-    QString missing;        // notes on missing patient data
+    QString missing;        // notes on missing patient data and party numbers
     QString refusal;        // why no reminder is made for the invoice
     bool walked = false;
     QString body;           // the document's body, or the walk's messages when it failed
@@ -375,7 +375,7 @@ struct XmlInvoiceBatch::Written
     int number = 0;
     QString path;
     bool fileComplete = true;
-    QString missing; // notes on missing patient data: then an error of the invoice
+    QString missing; // notes on missing patient data and party numbers: then an error of the invoice
     QMap<QString, QStringList> checkEntries;
     QString unwritten;
     QStringList identifiers; // the patient's names and street, anonymised in the protocol
@@ -923,7 +923,7 @@ QString XmlInvoiceBatch::putAsideRow(const QString &path, const QString &missing
 {
     QString reasons;
     if (!missing.isEmpty())
-        reasons += QStringLiteral("- die Patientendaten unvollständig sind:<br>") + missing;
+        reasons += QStringLiteral("- die Daten der Rechnung unvollständig sind:<br>") + missing;
     if (unwritten)
         reasons += QStringLiteral(
             "- nicht alle Daten der Rechnung in die Datei geschrieben werden konnten "
