@@ -1687,6 +1687,10 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
     // The object the tokens stand in: its number and generation make the key of its stream.
     qint64 object = -1;
     qint64 generation = 0;
+    // Every object header since the last "endobj": a reader finds the object by its table and
+    // may pass over tokens that stand between its header and its stream, so each is tried.
+    constexpr std::size_t kMostHeaders = 4;
+    std::vector<std::pair<qint64, qint64>> headers;
     qint64 scanned = 0; // the decrypted bytes of streams without filters read for inline images
 
     // A stream's data decoded through its chain, from the file's bytes or decrypted: what it
@@ -1739,28 +1743,37 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
             } else if (!encryption.decrypting()) {
                 Source source(data, start, to);
                 decode(source, confirmed, chain);
+            } else if (headers.size() > kMostHeaders) {
+                // More objects than are tried the stream may belong to.
+                tally.bound(encryptedBound(chain, streamEnd(data, size, start, confirmed ? length : -1)
+                                                      - start));
             } else {
-                // The stream as it stands and decrypted with every key: the one giving the most
-                // counts.
+                // The stream as it stands and decrypted with every key, for each object it may
+                // belong to (the key mixes in the object's number): the one giving the most counts.
+                std::vector<std::pair<qint64, qint64>> objects = headers;
+                if (objects.empty())
+                    objects.emplace_back(object, generation);
                 const qint64 base = tally.total;
                 const qint64 readBefore = tally.read;
                 qint64 most = 0;
                 qint64 mostRead = 0;
-                for (std::size_t k = 0; k <= encryption.search.keys.size() && !tally.over(); ++k) {
+                const std::size_t variants = 1 + encryption.search.keys.size() * objects.size();
+                for (std::size_t v = 0; v < variants && !tally.over(); ++v) {
                     tally.total = base;
                     tally.read = readBefore;
-                    if (k == 0) {
+                    if (v == 0) {
                         Source source(data, start, to);
                         decode(source, confirmed, chain);
                     } else {
-                        DecryptedSource source(data, start, to, encryption.search.keys[k - 1],
-                                               object, generation);
+                        const PdfKeys::FileKey &key = encryption.search.keys[(v - 1) / objects.size()];
+                        const auto &header = objects[(v - 1) % objects.size()];
+                        DecryptedSource source(data, start, to, key, header.first, header.second);
                         decode(source, confirmed, chain);
                         if (chain.size == 0) {
                             // Content as it stands once decrypted: its inline images.
                             DecryptedSource content(data, start,
                                                     streamEnd(data, size, start, confirmed ? length : -1),
-                                                    encryption.search.keys[k - 1], object, generation);
+                                                    key, header.first, header.second);
                             ImageScan images;
                             const char *piece = nullptr;
                             for (qint64 n = content.next(&piece, 1 << 20); n > 0 && !tally.over();
@@ -1769,7 +1782,8 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                                             std::size_t(n));
                                 // Each stream's data is read once in a document; streams
                                 // without an end of their own, read over and over, are none.
-                                scanned += n;
+                                if (v == 1)
+                                    scanned += n;
                                 if (scanned > 2 * size + (1 << 20))
                                     tally.refuse();
                             }
@@ -1821,8 +1835,14 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                 const qint64 end = streamEnd(data, size, start, confirmed ? length : -1);
                 readObjectStream(graph, data, start, end, first.size == 1, commented.firstOffset());
                 if (encryption.decrypting()) {
-                    for (const PdfKeys::FileKey &key : encryption.search.keys) {
-                        DecryptedSource source(data, start, end, key, object, generation);
+                    std::vector<std::pair<qint64, qint64>> objects(
+                        headers.begin(), headers.begin() + qMin(headers.size(), kMostHeaders));
+                    if (objects.empty())
+                        objects.emplace_back(object, generation);
+                    for (std::size_t v = 0; v < encryption.search.keys.size() * objects.size(); ++v) {
+                        const PdfKeys::FileKey &key = encryption.search.keys[v / objects.size()];
+                        DecryptedSource source(data, start, end, key, objects[v % objects.size()].first,
+                                               objects[v % objects.size()].second);
                         std::vector<char> decrypted;
                         const char *piece = nullptr;
                         for (qint64 n = source.next(&piece, 1 << 20); n > 0; n = source.next(&piece, 1 << 20))
@@ -1838,8 +1858,13 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
             graph.begin(before2.value);
             object = before2.value;
             generation = before1.value;
+            const std::pair<qint64, qint64> header(object, generation);
+            if (headers.size() <= kMostHeaders
+                && std::find(headers.begin(), headers.end(), header) == headers.end())
+                headers.push_back(header);
         } else if (token.isKeyword("endobj")) {
             graph.end();
+            headers.clear();
         }
         else
             graph.feed(token);

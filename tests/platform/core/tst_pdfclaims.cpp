@@ -505,6 +505,13 @@ private slots:
             QTest::newRow(QByteArray(name + ", content beyond the limit").constData())
                 << EncryptedPdf::write(bomb, method.first) << QStringList() << true << qint64(-1)
                 << R::UnpacksTooMuch;
+            // A reader finds the object by its table and passes over tokens in its dictionary;
+            // the key is the object's, whatever header stands between.
+            QList<EncryptedPdf::Object> hidden = bomb;
+            hidden[4].dictionary = "/Filter /FlateDecode 9 0 obj";
+            QTest::newRow(QByteArray(name + ", content beyond the limit behind a second header").constData())
+                << EncryptedPdf::write(hidden, method.first) << QStringList() << true << qint64(-1)
+                << R::UnpacksTooMuch;
             QTest::newRow(QByteArray(name + ", inline image of 20000 x 20000").constData())
                 << EncryptedPdf::write(inlinePlain, method.first) << QStringList() << false
                 << qint64(-1) << R::UnpacksTooMuch;

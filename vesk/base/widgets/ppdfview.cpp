@@ -84,29 +84,32 @@ std::unique_ptr<QProgressDialog> progressWindow(QWidget *parent, const QString &
     return dialog;
 }
 
-// Hands the task to the thread and waits for it while the window's events go on: the progress
-// window (or bar) shows the steps done from `base` on, and its cancel sets the task's. True when
-// the task finished uncancelled.
+// Hands the task to the thread and waits for it. Work of a moment is waited for as a call
+// returns; longer work is waited for while the window's events go on: the progress window (or bar)
+// shows the steps done from `base` on, and its cancel sets the task's. True when the task finished
+// uncancelled.
 bool awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask> &task,
                QProgressDialog *dialog, progressBar *bar, int base)
 {
+    constexpr int kMomentMs = 200;
     const auto cancelled = [&] {
         return (dialog && dialog->wasCanceled()) || (bar && bar->isCancelled());
     };
     if (cancelled())
         return false;
+    thread.post(task);
+    if (task->finished.tryAcquire(1, kMomentMs))
+        return !task->cancel.load();
     QEventLoop loop;
     bool finished = false;
-    QObject::connect(&thread, &Platform::RenderThread::done, &loop,
-                     [&](const Platform::RenderTaskPtr &done) {
-                         if (done == task) {
-                             finished = true;
-                             loop.quit();
-                         }
-                     });
     QTimer poll;
-    poll.setInterval(50);
+    poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (task->finished.tryAcquire()) {
+            finished = true;
+            loop.quit();
+            return;
+        }
         if (dialog)
             dialog->setValue(qBound(0, base + task->done.load(), qMax(0, dialog->maximum())));
         if (cancelled()) {
@@ -115,7 +118,6 @@ bool awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask
         }
     });
     poll.start();
-    thread.post(task);
     loop.exec();
     return finished && !task->cancel.load();
 }
@@ -157,6 +159,7 @@ void PdfWorkTask::run()
     PdfReaderDocument *doc = renderDocument(*document, source);
     if (doc && work && !cancel.load())
         work(*doc, *this);
+    finished.release();
 }
 
 void PPdfView::stopRenderer()

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QSemaphore>
 
 #include "renderthread.h"
 #include <atomic>
@@ -54,8 +55,9 @@ public:
 // Work on a whole document handed to the render thread: a page's text, a search, the text of
 // every page, the picture of a page, the pages of a print. It runs there on the render thread's
 // own document, in turn with the tiles; `work` looks at `cancel` between pages, hands it to the
-// drawing and counts the pages done in `done`. The window waits with a progress window whose
-// "Abbrechen" sets `cancel`.
+// drawing and counts the pages done in `done`. The window waits a moment for it; work that takes
+// longer goes on behind a progress window whose "Abbrechen" sets `cancel`, the window's events
+// running meanwhile.
 class PdfWorkTask : public Platform::RenderTask
 {
 public:
@@ -65,6 +67,8 @@ public:
     std::shared_ptr<PdfTileDocument> document;
     std::function<void(PdfReaderDocument &doc, PdfWorkTask &task)> work;
     std::atomic<int> done{0};
+    // Released once run() has ended: the results the work set are then complete.
+    QSemaphore finished;
 };
 
 // Shows the pages of one PDF one below the other. The view owns a copy of the PDF bytes and the
