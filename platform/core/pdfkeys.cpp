@@ -78,6 +78,8 @@ Bytes rc4(const Bytes &key, const Bytes &in)
 // AES in CBC mode without padding over whole blocks.
 Bytes aesCbc(bool encrypt, const Bytes &key, const Bytes &iv, const Bytes &in)
 {
+    if ((key.size() != 16 && key.size() != 32) || iv.size() < 16 || in.size() % 16 != 0)
+        return Bytes();
     const EVP_CIPHER *cipher = key.size() == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     Bytes out(in.size() + 32, '\0');
@@ -189,7 +191,7 @@ public:
     bool dictionary(Dictionary *into, const Bytes &path = Bytes(), int depth = 0)
     {
         space();
-        if (depth > 6 || m_at + 1 >= m_end || m_data[m_at] != '<' || m_data[m_at + 1] != '<')
+        if (depth > kMostDepth || m_at + 1 >= m_end || m_data[m_at] != '<' || m_data[m_at + 1] != '<')
             return false;
         m_at += 2;
         for (;;) {
@@ -208,6 +210,7 @@ public:
 
 private:
     static constexpr qint64 kMostBytes = 64 * 1024;
+    static constexpr int kMostDepth = 6;
 
     bool name(Bytes *out)
     {
@@ -230,7 +233,7 @@ private:
     bool value(Dictionary *into, const Bytes &key, int depth)
     {
         space();
-        if (m_at >= m_end)
+        if (depth > kMostDepth || m_at >= m_end)
             return false;
         const char c = m_data[m_at];
         if (c == '/') {

@@ -497,6 +497,12 @@ private slots:
                                                     {M::Rc4Bits128, "RC4 128"},
                                                     {M::Aes128, "AES 128"},
                                                     {M::Aes256, "AES 256"}};
+        // An encryption dictionary the check cannot read: its streams count by the worst case.
+        QTest::newRow("encryption dictionary nested deeper than any")
+            << streamsPdf({{"/Length 5", "0 g f"}})
+                   .replace("/Size", "/Encrypt << /Filter /Standard /O " + QByteArray(60000, '[')
+                                         + " >> /Size")
+            << QStringList() << false << qint64(5) << R::None;
         for (const auto &method : methods) {
             const QByteArray name(method.second);
             QTest::newRow(QByteArray(name + ", statement with a large image").constData())
