@@ -16,7 +16,7 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(ZLIB_PC REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # libcrypto: the Ed25519 signature check of the program update package, and AES-CBC of the
-# encrypted containers at the speed of the processor's AES instructions.
+# encrypted containers at the speed of the processor's AES instructions, and the keys of encrypted PDFs.
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 
 find_library(HPDF_LIBRARY NAMES hpdf REQUIRED)

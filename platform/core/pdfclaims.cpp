@@ -1,6 +1,8 @@
 // The scan of a PDF file's object claims: see pdfclaims.h.
 #include "pdfclaims.h"
 
+#include "pdfkeys.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -499,6 +501,32 @@ private:
     qint64 m_firstOffset = -1;
 };
 
+// The data of a stream piece by piece: the file's bytes as they stand here, decrypted in the
+// classes derived from it.
+class Source
+{
+public:
+    Source(const char *data, qint64 from, qint64 to) : m_data(data), m_at(from), m_to(qMax(from, to)) {}
+    virtual ~Source() = default;
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+
+    // The next piece of at most `most` bytes, valid up to the next call; 0 at the end.
+    virtual qint64 next(const char **bytes, qint64 most)
+    {
+        const qint64 size = qMin(most, m_to - m_at);
+        *bytes = m_data + m_at;
+        m_at += size;
+        return size;
+    }
+    bool atEnd() const { return m_at >= m_to; }
+
+protected:
+    const char *m_data;
+    qint64 m_at;
+    qint64 m_to;
+};
+
 // Inflates parts of the file as zlib streams, counting what comes out and what is read; stops
 // soon after either passes the cap. What a stream inflates to is inflated again, and counted
 // too, when it starts as a zlib stream itself: a stream packed twice (/Filter [/FlateDecode
@@ -664,28 +692,38 @@ public:
     // The bytes from `from` up to `to` as one stream, until it ends or fails.
     void run(const char *data, qint64 from, qint64 to)
     {
+        Source source(data, from, to);
+        run(source);
+    }
+
+    // The bytes of the source as one stream, until it ends or fails.
+    void run(Source &source)
+    {
         if (!m_ready || over())
             return;
-        if (to - from < 2 || !startsAsZlib(reinterpret_cast<const unsigned char *>(data + from)))
+        const char *piece = nullptr;
+        const qint64 first = source.next(&piece, 1 << 20);
+        if (first < 2 || !startsAsZlib(reinterpret_cast<const unsigned char *>(piece)))
             return;
         m_tally.read += 2;
         begin(0);
         m_layers[0].images.reset();
         z_stream &zs = m_layers[0].zs;
-        qint64 at = from + 2;
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece + 2));
+        zs.avail_in = uInt(first - 2);
         int result = Z_OK;
         while (result == Z_OK && !over()) {
             if (zs.avail_in == 0) {
-                if (at >= to)
+                const qint64 size = source.next(&piece, 1 << 20);
+                if (size == 0)
                     break;
-                zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + at));
-                zs.avail_in = uInt(qMin<qint64>(to - at, 1 << 20));
-                at += zs.avail_in;
+                zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece));
+                zs.avail_in = uInt(size);
             }
             const uInt before = zs.avail_in;
             result = step(0);
             m_tally.read += qint64(before - zs.avail_in);
-            if (result == Z_BUF_ERROR && zs.avail_in == 0 && at < to)
+            if (result == Z_BUF_ERROR && zs.avail_in == 0 && !source.atEnd())
                 result = Z_OK; // more input to come
         }
         zs.avail_in = 0;
@@ -1067,7 +1105,7 @@ private:
 
 // Decodes the bytes from `from` up to `to` through the filters of `chain` in their order,
 // counting what each gives out (and the file's bytes read) into the tally.
-void decodeChain(Tally &tally, const Chain &chain, const char *data, qint64 from, qint64 to)
+void decodeChain(Tally &tally, const Chain &chain, Source &source)
 {
     if (tally.over())
         return;
@@ -1108,12 +1146,12 @@ void decodeChain(Tally &tally, const Chain &chain, const char *data, qint64 from
     }
     if (!next)
         return;
-    for (qint64 at = from; at < to && !next->done();) {
-        const qint64 take = qMin<qint64>(to - at, 1 << 16);
+    const char *piece = nullptr;
+    for (qint64 size = source.next(&piece, 1 << 16); size > 0 && !next->done();
+         size = source.next(&piece, 1 << 16)) {
         const std::size_t taken
-            = next->push(reinterpret_cast<const unsigned char *>(data + at), std::size_t(take));
+            = next->push(reinterpret_cast<const unsigned char *>(piece), std::size_t(size));
         tally.read += qint64(taken);
-        at += take;
     }
 }
 
@@ -1244,7 +1282,8 @@ qint64 jbig2Pixels(const unsigned char *bytes, qint64 size)
 }
 
 // What a stream of an encrypted document may unpack to, by the most each of its filters gives
-// per byte: its bytes cannot be decoded here without the key the readers derive.
+// per byte: for a document whose key is not at hand here (another handler than the standard
+// one, or more keys than are tried).
 qint64 encryptedBound(const Chain &chain, qint64 bytes)
 {
     if (chain.overlong)
@@ -1278,16 +1317,105 @@ qint64 encryptedBound(const Chain &chain, qint64 bytes)
     return bound;
 }
 
-// Whether the file names an encryption dictionary (its trailer's /Encrypt): the readers then
-// decrypt every stream before they unpack it.
-bool namesEncryption(const char *data, qint64 size)
+// How the streams of a document naming /Encrypt are read: decrypted with each key a password
+// opens, and as they stand (a stream the readers leave unencrypted, an /Identity filter's).
+struct Encryption
 {
+    bool named = false;
+    PdfKeys::Search search;
+    // Whether the streams are decrypted here; else each counts by the most its filters give.
+    bool decrypting() const { return named && !search.keys.empty() && !search.tooMany; }
+    // Whether no password given opens the document with the standard security handler.
+    bool locked() const { return named && search.standard && search.keys.empty(); }
+};
+
+// The encryption dictionaries the file names (after /Encrypt, in place or as the object a
+// reference names) and the first strings of its /ID arrays: every place, in every reading, so
+// that the key any reader derives is among those tried.
+Encryption readEncryption(const char *data, qint64 size, const std::vector<std::string> &passwords)
+{
+    constexpr std::size_t kMostPlaces = 8;
+    Encryption encryption;
+    std::vector<qint64> dictionaries;
+    std::vector<qint64> ids;
+    std::vector<qint64> references;
     Lexer lexer(data, 0, size, false);
-    for (Token token = lexer.next(); token.kind != Token::End; token = lexer.next())
-        if (token.isName("Encrypt"))
-            return true;
-    return false;
+    for (Token token = lexer.next(); token.kind != Token::End; token = lexer.next()) {
+        if (token.isName("Encrypt")) {
+            encryption.named = true;
+            Lexer ahead = lexer;
+            const Token first = ahead.next();
+            const Token second = ahead.next();
+            const Token third = ahead.next();
+            if (first.isOther('<') && dictionaries.size() < kMostPlaces)
+                dictionaries.push_back(first.begin);
+            else if (first.isCount() && second.isCount() && third.isKeyword("R")
+                     && references.size() < kMostPlaces)
+                references.push_back(first.value);
+        } else if (token.isName("ID")) {
+            Lexer ahead = lexer;
+            const Token open = ahead.next();
+            if (open.isOther('[') && ids.size() < kMostPlaces)
+                ids.push_back(open.end);
+        }
+    }
+    if (!encryption.named)
+        return encryption;
+    if (!references.empty()) {
+        Lexer objects(data, 0, size, false);
+        Token before1;
+        Token before2;
+        for (Token token = objects.next(); token.kind != Token::End; token = objects.next()) {
+            if (token.isKeyword("obj") && before1.isCount() && before2.isCount()
+                && std::find(references.begin(), references.end(), before2.value) != references.end()
+                && dictionaries.size() < 2 * kMostPlaces)
+                dictionaries.push_back(token.end);
+            before2 = before1;
+            before1 = token;
+        }
+    }
+    encryption.search = PdfKeys::findKeys(data, size, dictionaries, ids, passwords);
+    return encryption;
 }
+
+// A stream's data decrypted piece by piece with the key of the object it stands in.
+class DecryptedSource : public Source
+{
+public:
+    DecryptedSource(const char *data, qint64 from, qint64 to, const PdfKeys::FileKey &key,
+                    qint64 object, qint64 generation)
+        : Source(data, from, to), m_decryptor(key, object, generation)
+    {
+    }
+
+    qint64 next(const char **bytes, qint64 most) override
+    {
+        // Small pieces first: most data that is no stream of the kind tried fails on its first
+        // bytes, and a stream without a confirmed length may run to the end of the file.
+        most = qMin(most, m_piece);
+        m_piece = qMin<qint64>(m_piece * 2, qint64(m_buffer.size()));
+        while (m_at < m_to) {
+            qint64 taken = 0;
+            const qint64 written = m_decryptor.decrypt(
+                reinterpret_cast<const unsigned char *>(m_data + m_at), qMin(most, m_to - m_at),
+                m_buffer.data(), &taken);
+            if (taken == 0)
+                break; // a part of a block at the end
+            m_at += taken;
+            if (written > 0) {
+                *bytes = reinterpret_cast<const char *>(m_buffer.data());
+                return written;
+            }
+        }
+        m_at = m_to;
+        return 0;
+    }
+
+private:
+    PdfKeys::StreamDecryptor m_decryptor;
+    qint64 m_piece = 4096;
+    std::vector<unsigned char> m_buffer = std::vector<unsigned char>(1 << 20);
+};
 
 // The highest object number of a header "N G obj" wherever the bytes stand, as a repair scan
 // finds them: "obj" right after a generation, the number before it however it is preceded
@@ -1540,7 +1668,8 @@ void readObjectStream(ObjectGraph &graph, const char *data, qint64 from, qint64 
 
 } // namespace
 
-Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 documentCap)
+Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 documentCap,
+                      const std::vector<std::string> &passwords)
 {
     Findings findings;
     if (!data || size <= 0)
@@ -1549,10 +1678,30 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
     Parser plain;
     Tally tally{streamCap, documentCap};
     Inflater inflater(tally);
-    const bool encrypted = namesEncryption(data, size);
+    const Encryption encryption = readEncryption(data, size, passwords);
+    findings.needsPassword = encryption.locked();
+    const bool bounded = encryption.named && !encryption.decrypting();
     ObjectGraph graph;
     Token before1;
     Token before2;
+    // The object the tokens stand in: its number and generation make the key of its stream.
+    qint64 object = -1;
+    qint64 generation = 0;
+    // Every object header since the last "endobj": a reader finds the object by its table and
+    // may pass over tokens that stand between its header and its stream, so each is tried.
+    constexpr std::size_t kMostHeaders = 4;
+    std::vector<std::pair<qint64, qint64>> headers;
+    qint64 scanned = 0; // the decrypted bytes of streams without filters read for inline images
+
+    // A stream's data decoded through its chain, from the file's bytes or decrypted: what it
+    // unpacks to is added to the tally.
+    auto decode = [&](Source &source, bool confirmed, const Chain &chain) {
+        const Filter filter = chain.size == 1 ? chain.filters[0] : Filter::Unnamed;
+        if (confirmed ? filter != Filter::Flate && filter != Filter::Unnamed : chain.named())
+            decodeChain(tally, chain, source);
+        else
+            inflater.run(source);
+    };
 
     // Every "stream" (not "endstream") in the file is tried as the start of a Flate stream,
     // whatever its dictionary says: one that is not Flate fails on its first bytes. The readers
@@ -1587,19 +1736,66 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                                                          : jbig2Pixels(bytes, end - start));
             }
             tally.beginStream();
-            if (encrypted) {
+            const qint64 to = confirmed ? start + length : size;
+            if (bounded) {
                 tally.bound(encryptedBound(chain, streamEnd(data, size, start, confirmed ? length : -1)
                                                       - start));
-            } else if (confirmed) {
-                const Filter filter = chain.size == 1 ? chain.filters[0] : Filter::Unnamed;
-                if (filter != Filter::Flate && filter != Filter::Unnamed)
-                    decodeChain(tally, chain, data, start, start + length);
-                else
-                    inflater.run(data, start, start + length);
-            } else if (chain.named()) {
-                decodeChain(tally, chain, data, start, size);
+            } else if (!encryption.decrypting()) {
+                Source source(data, start, to);
+                decode(source, confirmed, chain);
+            } else if (headers.size() > kMostHeaders) {
+                // More objects than are tried the stream may belong to.
+                tally.bound(encryptedBound(chain, streamEnd(data, size, start, confirmed ? length : -1)
+                                                      - start));
             } else {
-                inflater.run(data, start, size);
+                // The stream as it stands and decrypted with every key, for each object it may
+                // belong to (the key mixes in the object's number): the one giving the most counts.
+                std::vector<std::pair<qint64, qint64>> objects = headers;
+                if (objects.empty())
+                    objects.emplace_back(object, generation);
+                const qint64 base = tally.total;
+                const qint64 readBefore = tally.read;
+                qint64 most = 0;
+                qint64 mostRead = 0;
+                const std::size_t variants = 1 + encryption.search.keys.size() * objects.size();
+                for (std::size_t v = 0; v < variants && !tally.over(); ++v) {
+                    tally.total = base;
+                    tally.read = readBefore;
+                    if (v == 0) {
+                        Source source(data, start, to);
+                        decode(source, confirmed, chain);
+                    } else {
+                        const PdfKeys::FileKey &key = encryption.search.keys[(v - 1) / objects.size()];
+                        const auto &header = objects[(v - 1) % objects.size()];
+                        DecryptedSource source(data, start, to, key, header.first, header.second);
+                        decode(source, confirmed, chain);
+                        if (chain.size == 0) {
+                            // Content as it stands once decrypted: its inline images.
+                            DecryptedSource content(data, start,
+                                                    streamEnd(data, size, start, confirmed ? length : -1),
+                                                    key, header.first, header.second);
+                            ImageScan images;
+                            const char *piece = nullptr;
+                            for (qint64 n = content.next(&piece, 1 << 20); n > 0 && !tally.over();
+                                 n = content.next(&piece, 1 << 20)) {
+                                images.feed(tally, reinterpret_cast<const unsigned char *>(piece),
+                                            std::size_t(n));
+                                // Each stream's data is read once in a document; streams
+                                // without an end of their own, read over and over, are none.
+                                if (v == 1)
+                                    scanned += n;
+                                if (scanned > 2 * size + (1 << 20))
+                                    tally.refuse();
+                            }
+                        }
+                    }
+                    most = qMax(most, tally.total - base);
+                    mostRead = qMax(mostRead, tally.read - readBefore);
+                }
+                if (!tally.over()) {
+                    tally.total = base + most;
+                    tally.read = readBefore + mostRead;
+                }
             }
             graph.stream(tally.endStream());
         }
@@ -1631,21 +1827,45 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
             streamsIn(token, length, first.named() || !second.named() ? first : second);
             if (!agreed && first.named() && second.named())
                 streamsIn(token, -1, second);
-            if (keyword && !encrypted && commented.objectStream()
+            if (keyword && !bounded && commented.objectStream()
                 && (first.size == 0 || (first.size == 1 && first.filters[0] == Filter::Flate))) {
                 const qint64 after = token.end;
                 const qint64 start = streamStart(data, size, after);
                 const bool confirmed = length >= 0 && lengthConfirmed(data, size, after, length);
-                readObjectStream(graph, data, start,
-                                 streamEnd(data, size, start, confirmed ? length : -1),
-                                 first.size == 1, commented.firstOffset());
+                const qint64 end = streamEnd(data, size, start, confirmed ? length : -1);
+                readObjectStream(graph, data, start, end, first.size == 1, commented.firstOffset());
+                if (encryption.decrypting()) {
+                    std::vector<std::pair<qint64, qint64>> objects(
+                        headers.begin(), headers.begin() + qMin(headers.size(), kMostHeaders));
+                    if (objects.empty())
+                        objects.emplace_back(object, generation);
+                    for (std::size_t v = 0; v < encryption.search.keys.size() * objects.size(); ++v) {
+                        const PdfKeys::FileKey &key = encryption.search.keys[v / objects.size()];
+                        DecryptedSource source(data, start, end, key, objects[v % objects.size()].first,
+                                               objects[v % objects.size()].second);
+                        std::vector<char> decrypted;
+                        const char *piece = nullptr;
+                        for (qint64 n = source.next(&piece, 1 << 20); n > 0; n = source.next(&piece, 1 << 20))
+                            decrypted.insert(decrypted.end(), piece, piece + n);
+                        readObjectStream(graph, decrypted.data(), 0, qint64(decrypted.size()),
+                                         first.size == 1, commented.firstOffset());
+                    }
+                }
             }
         }
         if (token.isKeyword("obj") && before1.isCount() && before1.integer && before2.isCount()
-            && before2.integer)
+            && before2.integer) {
             graph.begin(before2.value);
-        else if (token.isKeyword("endobj"))
+            object = before2.value;
+            generation = before1.value;
+            const std::pair<qint64, qint64> header(object, generation);
+            if (headers.size() <= kMostHeaders
+                && std::find(headers.begin(), headers.end(), header) == headers.end())
+                headers.push_back(header);
+        } else if (token.isKeyword("endobj")) {
             graph.end();
+            headers.clear();
+        }
         else
             graph.feed(token);
         before2 = before1;
@@ -1679,15 +1899,18 @@ Refusal refusal(const Findings &findings, qint64 size)
         return Refusal::ObjectsBeyondFile;
     if (findings.claimedObjects > kMaxObjects)
         return Refusal::TooManyObjects;
+    if (findings.needsPassword)
+        return Refusal::NeedsPassword;
     if (findings.largestImage > kMaxImagePixels || findings.largestStream > kMaxInflatedBytes
         || findings.largestPage > kMaxInflatedBytes || findings.unpacked > kMaxDocumentInflatedBytes)
         return Refusal::UnpacksTooMuch;
     return Refusal::None;
 }
 
-Refusal refusal(const char *data, qint64 size)
+Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &passwords)
 {
-    return refusal(readFindings(data, size), size);
+    return refusal(readFindings(data, size, kMaxInflatedBytes, kMaxDocumentInflatedBytes, passwords),
+                   size);
 }
 
 } // namespace PdfClaims

@@ -10,6 +10,9 @@
 
 #include <QtGlobal>
 
+#include <string>
+#include <vector>
+
 namespace PdfClaims {
 
 // The most pages a document is shown with, in both programs' readers: a file of a few megabytes
@@ -61,18 +64,24 @@ struct Findings
     // more than kMaxPackingLayers times. A stream whose /Length the file confirms (its
     // "endstream" stands right after so many bytes) is decoded that far, any other as far as it
     // goes. The input read counts against the document cap as well. In an encrypted document
-    // (one naming /Encrypt) each stream counts by the most its filters give per byte.
+    // (one naming /Encrypt) each stream is decrypted with every key the empty password (or one
+    // given) opens and counted as well as it stands, the most of these counting; without such
+    // a key each stream counts by the most its filters give per byte.
     qint64 unpacked = 0;
     // What the streams one page reaches unpack to (its contents, resources, annotations, and
     // those inherited from its page tree), together with every stream no page reaches: more than
     // the stream cap when the check stopped early.
     qint64 largestPage = 0;
+    // The document is encrypted with the standard security handler and neither the empty
+    // password nor one given opens it.
+    bool needsPassword = false;
 };
 
 // Linear in the file's size; decoding stops soon after one stream passes `streamCap` or all
 // of them `documentCap`.
 Findings readFindings(const char *data, qint64 size, qint64 streamCap = kMaxInflatedBytes,
-                      qint64 documentCap = kMaxDocumentInflatedBytes);
+                      qint64 documentCap = kMaxDocumentInflatedBytes,
+                      const std::vector<std::string> &passwords = {});
 
 // The most objects a file of so many bytes may claim.
 qint64 objectLimit(qint64 bytes);
@@ -81,12 +90,13 @@ enum class Refusal {
     None,
     ObjectsBeyondFile,  // more objects than objectLimit(size)
     TooManyObjects,     // more than kMaxObjects
+    NeedsPassword,      // encrypted, and no password given opens it (the empty one neither)
     UnpacksTooMuch,     // a stream or a page of more than kMaxInflatedBytes, all of more than
                         // kMaxDocumentInflatedBytes, or an image of more than kMaxImagePixels
 };
 
 // Why the readers must not see the file, in this order of precedence; Refusal::None when they may.
 Refusal refusal(const Findings &findings, qint64 size);
-Refusal refusal(const char *data, qint64 size);
+Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &passwords = {});
 
 } // namespace PdfClaims

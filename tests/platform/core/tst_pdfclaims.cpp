@@ -3,6 +3,7 @@
 // readers draw a page at a time, each stream whole: one stream of more than the stream limit is
 // refused, many within it only when they pass the document limit together.
 #include "cppsource.h"
+#include "encryptedpdf.h"
 #include "packedpdf.h"
 #include "pdfclaims.h"
 #include "testregistry.h"
@@ -445,8 +446,9 @@ private slots:
         QTest::newRow("ASCIIHex alone") << streamsPdf({packed("/AHx", asciiHex(bomb))}) << false;
         QTest::newRow("ASCII85 of an ordinary stream, Flate")
             << streamsPdf({packed("[/A85 /Fl]", ascii85(packedSpaces(kCap / 2)))}) << false;
-        // An encrypted document's streams cannot be unpacked without its key: each counts by the
-        // most its filters give per byte (Flate: 1032).
+        // An encrypted document whose key is not at hand (no password hashes of the standard
+        // security handler): each stream counts by the most its filters give per byte (Flate:
+        // 1032).
         const QByteArray encrypted = "/Encrypt << /Filter /Standard /V 2 /R 3 /Length 128 >> /Size";
         QTest::newRow("encrypted, a stream that may unpack beyond the limit")
             << streamsPdf({flate(cipherBytes(int(kCap / 1032) + 1))}).replace("/Size", encrypted)
@@ -465,6 +467,94 @@ private slots:
         QFETCH(QByteArray, pdf);
         QFETCH(bool, refused);
         QCOMPARE(refusedAtTheCaps(pdf), refused);
+    }
+
+    // An encrypted document, most with an empty user password, is decrypted with the key the
+    // readers derive and counted as any other: a statement with an image stream of 360 KB opens
+    // whatever the cipher, a bomb or a huge inline image within it is still refused. One whose
+    // password is not given is refused by name.
+    void encryptedStreamsCountDecrypted_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<bool>("smallCaps");
+        QTest::addColumn<qint64>("unpacked");
+        QTest::addColumn<PdfClaims::Refusal>("refusal");
+        using M = EncryptedPdf::Method;
+        using R = PdfClaims::Refusal;
+        const QList<EncryptedPdf::Object> statement = EncryptedPdf::statement();
+        // The image's pixels and the page's content.
+        const qint64 ordinary
+            = 600 * 600 + qstrlen("q 200 0 0 200 100 400 cm /Im0 Do Q BT /F1 24 Tf 72 700 Td "
+                                  "(Kontoauszug Nr. 42) Tj ET");
+        QList<EncryptedPdf::Object> bomb = statement;
+        bomb[4].stream = packedSpaces(kCap + 1);
+        const QList<EncryptedPdf::Object> inlinePlain
+            = EncryptedPdf::statement("BI /W 20000 /H 20000 /BPC 8 /CS /G ID x EI", false);
+        const QList<EncryptedPdf::Object> inlinePacked
+            = EncryptedPdf::statement("BI /W 20000 /H 20000 /BPC 8 /CS /G ID x EI", true);
+        const QList<QPair<M, const char *>> methods{{M::Rc4Bits40, "RC4 40"},
+                                                    {M::Rc4Bits128, "RC4 128"},
+                                                    {M::Aes128, "AES 128"},
+                                                    {M::Aes256, "AES 256"}};
+        // An encryption dictionary the check cannot read: its streams count by the worst case.
+        QTest::newRow("encryption dictionary nested deeper than any")
+            << streamsPdf({{"/Length 5", "0 g f"}})
+                   .replace("/Size", "/Encrypt << /Filter /Standard /O " + QByteArray(60000, '[')
+                                         + " >> /Size")
+            << QStringList() << false << qint64(5) << R::None;
+        for (const auto &method : methods) {
+            const QByteArray name(method.second);
+            QTest::newRow(QByteArray(name + ", statement with a large image").constData())
+                << EncryptedPdf::write(statement, method.first) << QStringList() << false
+                << ordinary << R::None;
+            QTest::newRow(QByteArray(name + ", content beyond the limit").constData())
+                << EncryptedPdf::write(bomb, method.first) << QStringList() << true << qint64(-1)
+                << R::UnpacksTooMuch;
+            // A reader finds the object by its table and passes over tokens in its dictionary;
+            // the key is the object's, whatever header stands between.
+            QList<EncryptedPdf::Object> hidden = bomb;
+            hidden[4].dictionary = "/Filter /FlateDecode 9 0 obj";
+            QTest::newRow(QByteArray(name + ", content beyond the limit behind a second header").constData())
+                << EncryptedPdf::write(hidden, method.first) << QStringList() << true << qint64(-1)
+                << R::UnpacksTooMuch;
+            QTest::newRow(QByteArray(name + ", inline image of 20000 x 20000").constData())
+                << EncryptedPdf::write(inlinePlain, method.first) << QStringList() << false
+                << qint64(-1) << R::UnpacksTooMuch;
+            QTest::newRow(QByteArray(name + ", inline image of 20000 x 20000, packed").constData())
+                << EncryptedPdf::write(inlinePacked, method.first) << QStringList() << false
+                << qint64(-1) << R::UnpacksTooMuch;
+            const QByteArray locked = EncryptedPdf::write(statement, method.first, "geheim");
+            QTest::newRow(QByteArray(name + ", user password not given").constData())
+                << locked << QStringList() << false << qint64(-1) << R::NeedsPassword;
+            QTest::newRow(QByteArray(name + ", user password given").constData())
+                << locked << QStringList{"geheim"} << false << ordinary << R::None;
+            QTest::newRow(QByteArray(name + ", owner password given").constData())
+                << locked << QStringList{"Eigentuemer"} << false << ordinary << R::None;
+            QTest::newRow(QByteArray(name + ", a wrong password given").constData())
+                << locked << QStringList{"falsch"} << false << qint64(-1) << R::NeedsPassword;
+        }
+    }
+    void encryptedStreamsCountDecrypted()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QStringList, passwords);
+        QFETCH(bool, smallCaps);
+        QFETCH(qint64, unpacked);
+        QFETCH(PdfClaims::Refusal, refusal);
+        std::vector<std::string> given;
+        for (const QString &password : passwords)
+            given.push_back(password.toStdString());
+        if (smallCaps) {
+            QVERIFY(refusedAtTheCaps(pdf));
+            return;
+        }
+        const PdfClaims::Findings findings = PdfClaims::readFindings(
+            pdf.constData(), pdf.size(), PdfClaims::kMaxInflatedBytes,
+            PdfClaims::kMaxDocumentInflatedBytes, given);
+        if (unpacked >= 0)
+            QCOMPARE(findings.unpacked, unpacked);
+        QCOMPARE(PdfClaims::refusal(pdf.constData(), pdf.size(), given), refusal);
     }
 
     // Streams whose lengths confirm nothing are decoded through the filters their dictionaries

@@ -38,10 +38,17 @@ public:
         return p ? p->search(text, Poppler::Page::IgnoreCase) : QList<QRectF>();
     }
 
-    QImage render(int index, double dpi) const override
+    QImage render(int index, double dpi, const std::atomic<bool> *cancel) const override
     {
         const std::unique_ptr<Poppler::Page> p(page(index));
-        return p ? p->renderToImage(dpi, dpi) : QImage();
+        if (!p)
+            return QImage();
+        if (!cancel)
+            return p->renderToImage(dpi, dpi);
+        const QVariant flag = QVariant::fromValue(reinterpret_cast<quintptr>(cancel));
+        QImage image = p->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
+                                        nullptr, &cancelled, flag);
+        return cancel->load() ? QImage() : image;
     }
 
     QImage renderPart(int index, double dpi, const QRect &part,

@@ -20,7 +20,8 @@ PdfReaderOpenFunction loadReader()
 
 } // namespace
 
-QString pdfDataRefusal(const QByteArray &data)
+QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword,
+                       const QByteArray &userPassword)
 {
     if (data.size() > kMaxPdfBytes)
         return QStringLiteral("Die Datei ist größer als %1 MB und wird nicht als PDF geöffnet.")
@@ -28,7 +29,11 @@ QString pdfDataRefusal(const QByteArray &data)
     // The header stands at the start, after at most some bytes a transfer put before it.
     if (!data.left(1024).contains("%PDF-"))
         return QStringLiteral("Die Datei ist kein PDF-Dokument (der Kopf \"%PDF-\" fehlt).");
-    switch (PdfClaims::refusal(data.constData(), data.size())) {
+    std::vector<std::string> passwords;
+    for (const QByteArray &password : {ownerPassword, userPassword})
+        if (!password.isEmpty())
+            passwords.push_back(password.toStdString());
+    switch (PdfClaims::refusal(data.constData(), data.size(), passwords)) {
     case PdfClaims::Refusal::ObjectsBeyondFile:
         return QStringLiteral("Die PDF-Datei ist beschädigt: sie nennt weit mehr Objekte, als sie "
                               "enthalten kann.");
@@ -36,6 +41,9 @@ QString pdfDataRefusal(const QByteArray &data)
         return QStringLiteral("Die PDF-Datei nennt mehr als %1 Objekte; so grosse Dokumente werden "
                               "nicht geöffnet.")
             .arg(PdfClaims::kMaxObjects);
+    case PdfClaims::Refusal::NeedsPassword:
+        return QStringLiteral("Die PDF-Datei ist mit einem Kennwort verschlüsselt und kann hier "
+                              "nicht geöffnet werden.");
     case PdfClaims::Refusal::UnpacksTooMuch:
         // The reader unpacks a page's content and images whole for every tile it draws.
         return QStringLiteral("Die PDF-Datei enthält einen gepackten Inhalt oder eine Seite von "
@@ -56,7 +64,7 @@ std::unique_ptr<PdfReaderDocument> openPdfDocument(const QByteArray &data, const
 {
     // Junk costs the reader seconds (a message per byte), a few hundred bytes with a huge object
     // number most of a gigabyte: neither reaches it.
-    if (data.isEmpty() || !pdfDataRefusal(data).isEmpty())
+    if (data.isEmpty() || !pdfDataRefusal(data, ownerPassword, userPassword).isEmpty())
         return nullptr;
     // The library stays loaded for the rest of the run.
     static const PdfReaderOpenFunction open = loadReader();

@@ -26,7 +26,9 @@ public:
     virtual QString text(int index) const = 0;
     // The places of the text on the page (case ignored), in points.
     virtual QList<QRectF> search(int index, const QString &text) const = 0;
-    virtual QImage render(int index, double dpi) const = 0;
+    // The whole page at dpi; when cancel is given and turns true, drawing stops within a few
+    // drawing operations and the result is a null image.
+    virtual QImage render(int index, double dpi, const std::atomic<bool> *cancel = nullptr) const = 0;
     // The part of the page rendered at dpi, in the pixels of the whole page at that resolution:
     // only the part is drawn and held in memory. When cancel is given and turns true, drawing stops
     // within a few drawing operations and the result is a null image.
@@ -36,7 +38,7 @@ public:
 
 // The entry points of the library: its interface number must equal kPdfReaderInterface; open
 // gives null for data that is no PDF, a locked PDF (wrong passwords) or one without pages.
-constexpr int kPdfReaderInterface = 3;
+constexpr int kPdfReaderInterface = 4;
 using PdfReaderOpenFunction = PdfReaderDocument *(*)(const QByteArray &data, const QByteArray &ownerPassword,
                                                      const QByteArray &userPassword);
 #define VESK_PDFREADER_INTERFACE_SYMBOL "vesk_pdfreader_interface"
@@ -45,9 +47,11 @@ using PdfReaderOpenFunction = PdfReaderDocument *(*)(const QByteArray &data, con
 // The largest PDF the programs open: stored invoices and bank advices are far smaller.
 constexpr qint64 kMaxPdfBytes = 64 * 1024 * 1024;
 // Why data is not handed to the reader at all, in German: larger than kMaxPdfBytes, no "%PDF-"
-// header in its first 1024 bytes, or object numbers (or a /Size) far beyond what its bytes can
-// hold; "" when it goes to the reader.
-QString pdfDataRefusal(const QByteArray &data);
+// header in its first 1024 bytes, object numbers (or a /Size) far beyond what its bytes can
+// hold, encrypted with a password other than the empty one or those given; "" when it goes to the
+// reader.
+QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword = QByteArray(),
+                       const QByteArray &userPassword = QByteArray());
 
 // Opens data through the library; null as above, for data pdfDataRefusal() refuses, and when the
 // library cannot be loaded (a debug line says why). Passwords of PDF 1.x are byte strings.

@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <cmath>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
@@ -53,6 +56,72 @@ QImage toGrey(const QImage &image)
     return image.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
 }
 
+// The render thread's document of the source, opened there at its first task.
+PdfReaderDocument *renderDocument(PdfTileDocument &document,
+                                  const std::shared_ptr<const PdfTileSource> &source)
+{
+    if (document.source != source) {
+        document.doc.reset();
+        document.source = source;
+        if (source)
+            document.doc = openPdfDocument(source->data, source->ownerPassword, source->userPassword);
+    }
+    return document.doc.get();
+}
+
+// A progress window over the parent for work of so many steps (0: not known yet), shown after
+// half a second.
+std::unique_ptr<QProgressDialog> progressWindow(QWidget *parent, const QString &label, int steps)
+{
+    auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("Abbrechen"), 0,
+                                                    qMax(0, steps), parent);
+    dialog->setWindowTitle(QStringLiteral("PDF"));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(500);
+    dialog->setValue(0);
+    return dialog;
+}
+
+// Hands the task to the thread and waits for it. Work of a moment is waited for as a call
+// returns; longer work is waited for while the window's events go on: the progress window (or bar)
+// shows the steps done from `base` on, and its cancel sets the task's. True when the task finished
+// uncancelled.
+bool awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask> &task,
+               QProgressDialog *dialog, progressBar *bar, int base)
+{
+    constexpr int kMomentMs = 200;
+    const auto cancelled = [&] {
+        return (dialog && dialog->wasCanceled()) || (bar && bar->isCancelled());
+    };
+    if (cancelled())
+        return false;
+    thread.post(task);
+    if (task->finished.tryAcquire(1, kMomentMs))
+        return !task->cancel.load();
+    QEventLoop loop;
+    bool finished = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (task->finished.tryAcquire()) {
+            finished = true;
+            loop.quit();
+            return;
+        }
+        if (dialog)
+            dialog->setValue(qBound(0, base + task->done.load(), qMax(0, dialog->maximum())));
+        if (cancelled()) {
+            task->cancel.store(true);
+            loop.quit();
+        }
+    });
+    poll.start();
+    loop.exec();
+    return finished && !task->cancel.load();
+}
+
 } // namespace
 
 PPdfView::PPdfView(QWidget *parent, const char *name, Qt::WindowFlags flags)
@@ -78,16 +147,19 @@ PPdfView::~PPdfView()
 
 void PdfTileTask::run()
 {
-    if (document->source != source) {
-        document->doc.reset();
-        document->source = source;
-        if (source)
-            document->doc = openPdfDocument(source->data, source->ownerPassword, source->userPassword);
-    }
-    if (document->doc && !cancel.load()) {
-        QImage drawn = document->doc->renderPart(page - 1, dpi, part, &cancel);
+    PdfReaderDocument *doc = renderDocument(*document, source);
+    if (doc && !cancel.load()) {
+        QImage drawn = doc->renderPart(page - 1, dpi, part, &cancel);
         image = (colour || drawn.isNull()) ? drawn : toGrey(drawn);
     }
+}
+
+void PdfWorkTask::run()
+{
+    PdfReaderDocument *doc = renderDocument(*document, source);
+    if (doc && work && !cancel.load())
+        work(*doc, *this);
+    finished.release();
 }
 
 void PPdfView::stopRenderer()
@@ -110,11 +182,7 @@ void PPdfView::requestTile(int page, int column, int row, const QRect &part)
     const TileKey key{page, column, row};
     if (m_pending.contains(key) || !m_source)
         return;
-    if (!m_renderThread) {
-        m_renderThread = new Platform::RenderThread(QStringLiteral("PDF-Seiten"));
-        m_tileDocument = std::make_shared<PdfTileDocument>();
-        connect(m_renderThread, &Platform::RenderThread::done, this, &PPdfView::tileRendered);
-    }
+    renderThread();
     auto task = std::make_shared<PdfTileTask>();
     task->source = m_source;
     task->document = m_tileDocument;
@@ -128,9 +196,37 @@ void PPdfView::requestTile(int page, int column, int row, const QRect &part)
     m_renderThread->post(task);
 }
 
+Platform::RenderThread *PPdfView::renderThread()
+{
+    if (!m_renderThread) {
+        m_renderThread = new Platform::RenderThread(QStringLiteral("PDF-Seiten"));
+        m_tileDocument = std::make_shared<PdfTileDocument>();
+        connect(m_renderThread, &Platform::RenderThread::done, this, &PPdfView::tileRendered);
+    }
+    return m_renderThread;
+}
+
+bool PPdfView::runOnRenderThread(const QString &label, int steps,
+                                 std::function<void(PdfReaderDocument &, PdfWorkTask &)> work) const
+{
+    if (!m_doc || !m_source)
+        return false;
+    // The render thread is the view's, made at the first piece of work or tile.
+    Platform::RenderThread *thread = const_cast<PPdfView *>(this)->renderThread();
+    auto task = std::make_shared<PdfWorkTask>();
+    task->source = m_source;
+    task->document = m_tileDocument;
+    task->work = std::move(work);
+    const std::unique_ptr<QProgressDialog> dialog
+        = progressWindow(const_cast<PPdfView *>(this), label, steps);
+    return awaitWork(*thread, task, dialog.get(), nullptr, 0);
+}
+
 void PPdfView::tileRendered(const Platform::RenderTaskPtr &done)
 {
-    const auto job = std::static_pointer_cast<PdfTileTask>(done);
+    const auto job = std::dynamic_pointer_cast<PdfTileTask>(done);
+    if (!job)
+        return; // work the view waits for itself
     const TileKey key{job->page, job->column, job->row};
     // Only the tile the view still waits for: an older one of the same place was cancelled.
     if (m_pending.value(key) != job)
@@ -428,38 +524,65 @@ QString PPdfView::text(int page) const
 {
     if (!m_doc || page < 1 || page > pageCount())
         return QString();
-    return m_doc->text(page - 1);
+    const auto text = std::make_shared<QString>();
+    const bool read = runOnRenderThread(QStringLiteral("Der Text der Seite %1 wird gelesen …").arg(page), 1,
+                                        [text, page](PdfReaderDocument &doc, PdfWorkTask &task) {
+                                            *text = doc.text(page - 1);
+                                            task.done.store(1);
+                                        });
+    return read ? *text : QString();
 }
 
 int PPdfView::findText(const QString &text, int fromPage)
 {
     if (!m_doc || text.isEmpty())
         return 0;
-    for (int i = qMax(1, fromPage); i <= pageCount(); ++i) {
-        const QList<QRectF> hits = m_doc->search(i - 1, text);
-        if (hits.isEmpty())
-            continue;
-        m_markPage = i;
-        m_mark = hits.first();
-        gotoPage(i);
-        // Bring the hit into view when the page is taller than the view.
-        const int hitY = m_pageRects.at(i - 1).top() + qRound(m_mark.top() * pixelsPerPoint());
-        if (hitY > contentsY() + visibleHeight() - 40)
-            verticalScrollBar()->setValue(hitY - visibleHeight() / 3);
-        viewport()->update();
-        return i;
-    }
-    return 0;
+    const int first = qMax(1, fromPage);
+    const int last = pageCount();
+    if (first > last)
+        return 0;
+    // The first page with a hit, and the hit's place on it.
+    const auto found = std::make_shared<QPair<int, QRectF>>(0, QRectF());
+    const bool searched = runOnRenderThread(
+        QStringLiteral("Suche nach \u201e%1\u201c …").arg(text), last - first + 1,
+        [found, text, first, last](PdfReaderDocument &doc, PdfWorkTask &task) {
+            for (int i = first; i <= last && !task.cancel.load(); ++i) {
+                const QList<QRectF> hits = doc.search(i - 1, text);
+                task.done.store(i - first + 1);
+                if (!hits.isEmpty()) {
+                    *found = qMakePair(i, hits.first());
+                    return;
+                }
+            }
+        });
+    if (!searched || found->first == 0)
+        return 0;
+    const int i = found->first;
+    m_markPage = i;
+    m_mark = found->second;
+    gotoPage(i);
+    // Bring the hit into view when the page is taller than the view.
+    const int hitY = m_pageRects.at(i - 1).top() + qRound(m_mark.top() * pixelsPerPoint());
+    if (hitY > contentsY() + visibleHeight() - 40)
+        verticalScrollBar()->setValue(hitY - visibleHeight() / 3);
+    viewport()->update();
+    return i;
 }
 
 bool PPdfView::extractText(const QString &path) const
 {
     if (!m_doc)
         return false;
-    QString all;
-    for (int i = 1; i <= pageCount(); ++i)
-        all += text(i) + QLatin1Char('\n');
-    return Platform::writeFileAtomically(path, all.toUtf8());
+    const int pages = pageCount();
+    const auto all = std::make_shared<QString>();
+    const bool read = runOnRenderThread(QStringLiteral("Der Text des Dokuments wird gelesen …"), pages,
+                                        [all, pages](PdfReaderDocument &doc, PdfWorkTask &task) {
+                                            for (int i = 1; i <= pages && !task.cancel.load(); ++i) {
+                                                *all += doc.text(i - 1) + QLatin1Char('\n');
+                                                task.done.store(i);
+                                            }
+                                        });
+    return read && Platform::writeFileAtomically(path, all->toUtf8());
 }
 
 namespace {
@@ -481,10 +604,16 @@ QImage PPdfView::renderPage(int page) const
     if (!m_doc || page < 1 || page > pageCount())
         return QImage();
     const double dpi = cappedDpi(m_pageSizes.at(page - 1), 72.0 * pixelsPerPoint());
-    const QImage image = m_doc->render(page - 1, dpi);
-    if (image.isNull())
-        return QImage();
-    return m_colour ? image : toGrey(image);
+    const bool colour = m_colour;
+    const auto image = std::make_shared<QImage>();
+    const bool drawn = runOnRenderThread(
+        QStringLiteral("Die Seite %1 wird gezeichnet …").arg(page), 1,
+        [image, page, dpi, colour](PdfReaderDocument &doc, PdfWorkTask &task) {
+            const QImage drawing = doc.render(page - 1, dpi, &task.cancel);
+            *image = (colour || drawing.isNull()) ? drawing : toGrey(drawing);
+            task.done.store(1);
+        });
+    return drawn ? *image : QImage();
 }
 
 QImage PPdfView::pageImage(int page) const
@@ -599,9 +728,13 @@ PPdfView::PrintDialogHook PPdfView::setPrintDialogHook(PrintDialogHook hook)
 
 namespace {
 
-// Renders pages from..to (1-based) of doc onto the printer as one job.
-QString printPages(PdfReaderDocument &doc, QPrinter *printer, int from, int to,
-                   progressBar *progress, bool colour)
+// Renders pages from..to (1-based) of the source onto the printer as one job. The pages are
+// drawn on the render thread, one after the other, while the window waits with the progress bar
+// (or a progress window of its own) whose cancel stops the drawing.
+QString printPages(Platform::RenderThread &thread, const std::shared_ptr<const PdfTileSource> &source,
+                   const std::shared_ptr<PdfTileDocument> &document, const QList<QSizeF> &pageSizes,
+                   QPrinter *printer, int from, int to, progressBar *progress, bool colour,
+                   QWidget *parent)
 {
     // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
     Platform::FilePrint file(*printer);
@@ -609,32 +742,46 @@ QString printPages(PdfReaderDocument &doc, QPrinter *printer, int from, int to,
     if (!painter.begin(printer))
         return QStringLiteral("Start zum Drucken verfehlte.");
     const int dpi = qMin(printer->resolution(), kMaxPrintDpi);
+    std::unique_ptr<QProgressDialog> dialog;
     if (progress)
         progress->setTotalSteps(to - from + 1);
+    else
+        dialog = progressWindow(parent, QStringLiteral("Die Seiten werden gedruckt …"), to - from + 1);
+    const auto cancelled = [&] {
+        printer->abort();
+        painter.end();
+        return PPdfView::printCancelledText();
+    };
     for (int n = from; n <= to; ++n) {
         if (progress) {
             progress->setProgress(n - from);
             QCoreApplication::processEvents();
-            if (progress->isCancelled()) {
-                printer->abort();
-                painter.end();
-                return PPdfView::printCancelledText();
-            }
+            if (progress->isCancelled())
+                return cancelled();
         }
         if (n > from)
             printer->newPage();
-        const QSizeF pageSize = doc.pageSize(n - 1);
+        const QSizeF pageSize = pageSizes.value(n - 1);
         if (!pageSize.isValid())
             continue;
-        QImage image = doc.render(n - 1, cappedDpi(pageSize, dpi));
-        if (!colour)
-            image = toGrey(image);
+        const double pageDpi = cappedDpi(pageSize, dpi);
+        auto task = std::make_shared<PdfWorkTask>();
+        task->source = source;
+        task->document = document;
+        auto image = std::make_shared<QImage>();
+        task->work = [image, n, pageDpi, colour](PdfReaderDocument &doc, PdfWorkTask &work) {
+            const QImage drawing = doc.render(n - 1, pageDpi, &work.cancel);
+            *image = (colour || drawing.isNull()) ? drawing : toGrey(drawing);
+            work.done.store(1);
+        };
+        if (!awaitWork(thread, task, dialog.get(), progress, n - from))
+            return cancelled();
         const QRect area = painter.viewport();
         const QSizeF pagePx = pageSize * (printer->resolution() / 72.0);
         QSizeF target = pagePx;
         if (target.width() > area.width() || target.height() > area.height())
             target.scale(area.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(QPointF(0, 0), target), image);
+        painter.drawImage(QRectF(QPointF(0, 0), target), *image);
     }
     if (progress)
         progress->setProgress(to - from + 1);
@@ -655,8 +802,8 @@ QString PPdfView::printData(const char *data, uint len, QPrinter *printer, int p
         return QStringLiteral("Keine Daten zum drucken.");
     if (progress && progress->isCancelled())
         return printCancelledText();
-    std::unique_ptr<PdfReaderDocument> doc =
-        openDocument(QByteArray(data, int(len)), ownerPassword, userPassword);
+    const QByteArray bytes(data, int(len));
+    std::unique_ptr<PdfReaderDocument> doc = openDocument(bytes, ownerPassword, userPassword);
     if (!doc)
         return QStringLiteral("Daten zum Druck konnten nicht gelesen werden.");
     if (!printer)
@@ -667,7 +814,45 @@ QString PPdfView::printData(const char *data, uint len, QPrinter *printer, int p
                + QStringLiteral(" nicht.");
     const int from = page == -1 ? 1 : page;
     const int to = page == -1 ? count : page;
-    return printPages(*doc, printer, from, to, progress, colour);
+    QList<QSizeF> sizes;
+    for (int i = 0; i < count; ++i)
+        sizes << doc->pageSize(i);
+    doc.reset();
+    // A thread of this print: it finishes a cancelled page on its own after the print is gone.
+    Platform::RenderThread thread(QStringLiteral("PDF-Druck"));
+    const auto source = std::make_shared<const PdfTileSource>(
+        PdfTileSource{bytes, ownerPassword.toLatin1(), userPassword.toLatin1()});
+    return printPages(thread, source, std::make_shared<PdfTileDocument>(), sizes, printer, from, to,
+                      progress, colour, progress);
+}
+
+QString PPdfView::documentText(const QByteArray &data, QWidget *parent)
+{
+    if (data.isEmpty() || !pdfDataRefusal(data).isEmpty())
+        return QString();
+    Platform::RenderThread thread(QStringLiteral("PDF-Text"));
+    auto task = std::make_shared<PdfWorkTask>();
+    task->source = std::make_shared<const PdfTileSource>(PdfTileSource{data, QByteArray(), QByteArray()});
+    task->document = std::make_shared<PdfTileDocument>();
+    const auto text = std::make_shared<QString>();
+    const auto pages = std::make_shared<std::atomic<int>>(0);
+    task->work = [text, pages](PdfReaderDocument &doc, PdfWorkTask &work) {
+        pages->store(doc.pageCount());
+        for (int i = 0; i < doc.pageCount() && !work.cancel.load(); ++i) {
+            *text += doc.text(i) + QLatin1Char('\n');
+            work.done.store(i + 1);
+        }
+    };
+    // The number of pages is known once the render thread has opened the document.
+    const std::unique_ptr<QProgressDialog> dialog
+        = progressWindow(parent, QStringLiteral("Der Text des Dokuments wird gelesen …"), 0);
+    QTimer pageCount;
+    QObject::connect(&pageCount, &QTimer::timeout, dialog.get(), [&dialog, pages] {
+        if (pages->load() > 0 && dialog->maximum() != pages->load())
+            dialog->setMaximum(pages->load());
+    });
+    pageCount.start(50);
+    return awaitWork(thread, task, dialog.get(), nullptr, 0) ? *text : QString();
 }
 
 void PPdfView::printWithDialog()
@@ -697,7 +882,8 @@ void PPdfView::printWithDialog()
         from = qBound(1, printer.fromPage(), pageCount());
         to = qBound(from, printer.toPage() > 0 ? printer.toPage() : from, pageCount());
     }
-    const QString error = printPages(*m_doc, &printer, from, to, nullptr, m_colour);
+    const QString error = printPages(*renderThread(), m_source, m_tileDocument, m_pageSizes,
+                                     &printer, from, to, nullptr, m_colour, this);
     if (!error.isEmpty())
         Messages::show(error, 5000);
 }

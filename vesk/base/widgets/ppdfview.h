@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QSemaphore>
 
 #include "renderthread.h"
 #include <atomic>
@@ -49,6 +50,25 @@ public:
     QRect part;
     bool colour = true;
     QImage image; // set by the render thread
+};
+
+// Work on a whole document handed to the render thread: a page's text, a search, the text of
+// every page, the picture of a page, the pages of a print. It runs there on the render thread's
+// own document, in turn with the tiles; `work` looks at `cancel` between pages, hands it to the
+// drawing and counts the pages done in `done`. The window waits a moment for it; work that takes
+// longer goes on behind a progress window whose "Abbrechen" sets `cancel`, the window's events
+// running meanwhile.
+class PdfWorkTask : public Platform::RenderTask
+{
+public:
+    void run() override;
+
+    std::shared_ptr<const PdfTileSource> source;
+    std::shared_ptr<PdfTileDocument> document;
+    std::function<void(PdfReaderDocument &doc, PdfWorkTask &task)> work;
+    std::atomic<int> done{0};
+    // Released once run() has ended: the results the work set are then complete.
+    QSemaphore finished;
 };
 
 // Shows the pages of one PDF one below the other. The view owns a copy of the PDF bytes and the
@@ -113,6 +133,10 @@ public:
     QString printData(const char *data, uint len, QPrinter *printer, int page, progressBar *progress,
                       bool colour, const QString &ownerPassword = QString(),
                       const QString &userPassword = QString());
+    // The text of every page of the data, each followed by a line break, read on a thread of its
+    // own while a progress window (after a moment) offers to cancel; "" when the reader refuses
+    // the data or the reading is cancelled.
+    static QString documentText(const QByteArray &data, QWidget *parent = nullptr);
     // The print dialog (full page, pages 1 to the count, orientation of the first page), then
     // printing; nothing without a document.
     void printWithDialog();
@@ -171,6 +195,11 @@ private:
     // Cancels every tile handed to the render thread; none of them is shown.
     void cancelPending();
     void requestTile(int page, int column, int row, const QRect &part);
+    Platform::RenderThread *renderThread();
+    // Hands the work to the render thread and waits for it while a progress window (shown after
+    // a moment) offers to cancel it: false when cancelled or without a document.
+    bool runOnRenderThread(const QString &label, int steps,
+                           std::function<void(PdfReaderDocument &, PdfWorkTask &)> work) const;
     void tileRendered(const Platform::RenderTaskPtr &task);
     void stopRenderer();
 

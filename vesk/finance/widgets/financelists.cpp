@@ -3,7 +3,9 @@
 
 #include "pdfreader.h"
 #include "plistedit.h"
+#include "ppdfview.h"
 
+#include <QApplication>
 #include <QFile>
 
 void fillImportList(PListEdit *list, const Bookkeeping::Rows &rows, const QStringList &titles)
@@ -28,14 +30,5 @@ QString financePdfText(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPdfBytes)
         return QString();
-    const std::unique_ptr<PdfReaderDocument> doc
-        = openPdfDocument(file.readAll(), QByteArray(), QByteArray());
-    if (!doc)
-        return QString();
-    QString text;
-    for (int i = 0; i < doc->pageCount(); ++i) {
-        text += doc->text(i);
-        text += QLatin1Char('\n');
-    }
-    return text;
+    return PPdfView::documentText(file.readAll(), QApplication::activeWindow());
 }

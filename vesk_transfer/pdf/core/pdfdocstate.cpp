@@ -386,7 +386,8 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
             const uchar *bytes = file.map(0, file.size());
             const bool tooMany
                 = bytes
-                  && PdfClaims::refusal(reinterpret_cast<const char *>(bytes), file.size())
+                  && PdfClaims::refusal(reinterpret_cast<const char *>(bytes), file.size(),
+                                        {password.toLatin1().toStdString()})
                          != PdfClaims::Refusal::None;
             if (bytes)
                 file.unmap(const_cast<uchar *>(bytes));
@@ -417,7 +418,8 @@ bool PdfDocState::openData(const QByteArray &data, const QString &password, QStr
     close();
     if (!d->ctx)
         return false;
-    if (PdfClaims::refusal(data.constData(), data.size()) != PdfClaims::Refusal::None) {
+    if (PdfClaims::refusal(data.constData(), data.size(), {password.toLatin1().toStdString()})
+        != PdfClaims::Refusal::None) {
         if (error)
             *error = QStringLiteral("Cannot open data for document.");
         return false;

@@ -1,5 +1,6 @@
 // PPdfView: owning the bytes, paging, zoom, search, text extraction and printing to a PDF file.
 #include "cppsource.h"
+#include "encryptedpdf.h"
 #include "packedpdf.h"
 #include "pdfclaims.h"
 #include "pdfreader.h"
@@ -9,6 +10,7 @@
 #include "testregistry.h"
 
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -19,6 +21,56 @@
 #include <QtTest>
 #include <cstring>
 #include <memory>
+
+namespace {
+
+// The calls of a reader document's text, search and drawing (".text(", "->render(", ...) in the
+// tokens that stand outside the work of the render thread: a tile's task (PdfTileTask::run) or a
+// function taking the PdfWorkTask it runs for. "file:line call" each.
+QStringList readerCallsOffTheRenderThread(const QString &file, const QList<CppSource::Token> &tokens)
+{
+    static const QStringList heavy = {QStringLiteral("text"), QStringLiteral("search"),
+                                      QStringLiteral("render"), QStringLiteral("renderPart")};
+    QStringList found;
+    QList<bool> blocks; // for each open brace: whether its block is work of the render thread
+    for (int i = 0; i < tokens.size(); ++i) {
+        const CppSource::Token &t = tokens.at(i);
+        if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("{")) {
+            bool work = false;
+            int back = i - 1;
+            while (back >= 0 && QStringList{"const", "override", "mutable", "noexcept"}.contains(tokens.at(back).text))
+                --back;
+            if (back >= 0 && tokens.at(back).text == QLatin1String(")")) {
+                int depth = 0;
+                int open = back;
+                for (; open >= 0; --open) {
+                    depth += tokens.at(open).text == QLatin1String(")") ? 1
+                             : tokens.at(open).text == QLatin1String("(") ? -1 : 0;
+                    if (depth == 0)
+                        break;
+                }
+                for (int p = qMax(0, open); p < back && !work; ++p)
+                    work = tokens.at(p).text == QLatin1String("PdfWorkTask");
+                work = work
+                       || (open >= 3 && tokens.at(open - 1).text == QLatin1String("run")
+                           && tokens.at(open - 2).text == QLatin1String("::")
+                           && tokens.at(open - 3).text == QLatin1String("PdfTileTask"));
+            }
+            blocks << work;
+        } else if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("}")) {
+            if (!blocks.isEmpty())
+                blocks.removeLast();
+        } else if (t.kind == CppSource::Token::Word && heavy.contains(t.text) && i > 0
+                   && i + 1 < tokens.size() && tokens.at(i + 1).text == QLatin1String("(")
+                   && (tokens.at(i - 1).text == QLatin1String(".") || tokens.at(i - 1).text == QLatin1String("->"))
+                   && !blocks.contains(true)) {
+            found << QStringLiteral("%1:%2 %3").arg(file).arg(t.line).arg(t.text);
+        }
+    }
+    return found;
+}
+
+} // namespace
 
 class PdfViewTest : public QObject
 {
@@ -238,6 +290,36 @@ private slots:
         QVERIFY2(pdfDataRefusal(data).contains(refusal), qPrintable(pdfDataRefusal(data)));
         QCOMPARE(pdfDataRefusal(data).isEmpty(), refusal.isEmpty());
         QCOMPARE(openPdfDocument(data, QByteArray(), QByteArray()) != nullptr, refusal.isEmpty());
+    }
+
+    // An encrypted statement with an empty user password (the usual one) and a large image
+    // opens and reads as any other, whatever its cipher; one with a user password is refused by
+    // name unless the password is given.
+    void encryptedDocumentsOpen_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("RC4 40") << int(EncryptedPdf::Method::Rc4Bits40);
+        QTest::newRow("RC4 128") << int(EncryptedPdf::Method::Rc4Bits128);
+        QTest::newRow("AES 128") << int(EncryptedPdf::Method::Aes128);
+        QTest::newRow("AES 256") << int(EncryptedPdf::Method::Aes256);
+    }
+    void encryptedDocumentsOpen()
+    {
+        QFETCH(int, method);
+        const auto m = EncryptedPdf::Method(method);
+        const QByteArray open = EncryptedPdf::write(EncryptedPdf::statement(), m);
+        QCOMPARE(pdfDataRefusal(open), QString());
+        const std::unique_ptr<PdfReaderDocument> doc = openPdfDocument(open, QByteArray(), QByteArray());
+        QVERIFY(doc);
+        QVERIFY2(doc->text(0).contains(QStringLiteral("Kontoauszug Nr. 42")), qPrintable(doc->text(0)));
+
+        const QByteArray locked = EncryptedPdf::write(EncryptedPdf::statement(), m, "geheim");
+        QVERIFY2(pdfDataRefusal(locked).contains(QStringLiteral("mit einem Kennwort verschlüsselt")),
+                 qPrintable(pdfDataRefusal(locked)));
+        QVERIFY(!openPdfDocument(locked, QByteArray(), QByteArray()));
+        const std::unique_ptr<PdfReaderDocument> unlocked = openPdfDocument(locked, QByteArray(), "geheim");
+        QVERIFY(unlocked);
+        QVERIFY(unlocked->text(0).contains(QStringLiteral("Kontoauszug Nr. 42")));
     }
 
     // A document of more pages than the readers show opens with the first of them, as in the
@@ -466,6 +548,114 @@ private slots:
                          qPrintable(name + QLatin1String(": ") + t.text + QLatin1String(" line ")
                                     + QString::number(t.line)));
         }
+    }
+
+    // A document's text, search and drawing run on a render thread in the practice program: in
+    // a tile's task or in the work handed over as a PdfWorkTask, which only PdfWorkTask::run
+    // calls. No window code (the view's text, search, text export, page picture and printing,
+    // the bookkeeping's text of a PDF) calls the reader itself.
+    void readerWorkRunsOnTheRenderThread()
+    {
+        QStringList outside;
+        int files = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name.startsWith(QLatin1String("vesk/base/pdfreader/")))
+                continue; // the reader library itself
+            const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            const bool reader = std::any_of(tokens.begin(), tokens.end(), [](const CppSource::Token &t) {
+                return t.kind == CppSource::Token::String && t.text == QLatin1String("pdfreader.h");
+            });
+            if (!reader)
+                continue;
+            ++files;
+            outside << readerCallsOffTheRenderThread(file.name, tokens);
+            // The work is called by the render task alone.
+            const QList<CppSource::Token> run = CppSource::functionBody(tokens, QStringLiteral("PdfWorkTask::run"));
+            for (int i = 0; i + 1 < tokens.size(); ++i)
+                if (tokens.at(i).text == QLatin1String("work") && tokens.at(i + 1).text == QLatin1String("(")
+                    && !std::any_of(run.begin(), run.end(), [&](const CppSource::Token &t) {
+                           return t.line == tokens.at(i).line && t.text == QLatin1String("work");
+                       }))
+                    outside << file.name + QStringLiteral(":%1 work").arg(tokens.at(i).line);
+        }
+        QVERIFY(files >= 3); // the view, the reader's loader, the bookkeeping's lists
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+
+        // The scan finds a call in window code and passes one in the work of the render thread.
+        const auto scanned = [](const char *code) {
+            return readerCallsOffTheRenderThread(QStringLiteral("x.cpp"), CppSource::tokens(QString::fromUtf8(code)));
+        };
+        QCOMPARE(scanned("QString V::text(int p) const { return m_doc->text(p - 1); }"),
+                 QStringList{QStringLiteral("x.cpp:1 text")});
+        QCOMPARE(scanned("void f() { run([](PdfReaderDocument &d, PdfWorkTask &t) { d.render(0, 72, &t.cancel); }); }"),
+                 QStringList());
+        QCOMPARE(scanned("void PdfTileTask::run() { image = doc->renderPart(0, 72, part, &cancel); }"),
+                 QStringList());
+    }
+
+    // While the render thread reads or draws, the window's events go on and a progress window
+    // offers to cancel; its "Abbrechen" stops the work, and the call gives what a cancelled one
+    // gives. The render thread is held at its gate so the work lasts as long as the test needs.
+    void readerWorkWaitsInAProgressWindow_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("text of a page") << 0;
+        QTest::newRow("search") << 1;
+        QTest::newRow("text export") << 2;
+        QTest::newRow("picture of a page") << 3;
+        QTest::newRow("printing") << 4;
+    }
+    void readerWorkWaitsInAProgressWindow()
+    {
+        QFETCH(int, operation);
+        auto view = shownView();
+        QTRY_COMPARE(view->pendingTiles(), 0);
+        RenderGate gate(true);
+        bool shown = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&shown] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(w);
+                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
+                    shown = true;
+                    dialog->cancel();
+                }
+            }
+        });
+        watch.start();
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("text.txt"));
+        switch (operation) {
+        case 0:
+            QCOMPARE(view->text(1), QString());
+            break;
+        case 1:
+            QCOMPARE(view->findText(QStringLiteral("gamma")), 0);
+            break;
+        case 2:
+            QVERIFY(!view->extractText(out));
+            QVERIFY(!QFile::exists(out));
+            break;
+        case 3:
+            QVERIFY(view->pageImage(1).isNull());
+            break;
+        default: {
+            auto printer = pdfPrinter(dir.filePath(QStringLiteral("druck.pdf")));
+            PPdfView engine;
+            QCOMPARE(engine.printData(m_pdf.constData(), uint(m_pdf.size()), printer.get(), -1,
+                                      nullptr, true),
+                     PPdfView::printCancelledText());
+            QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("druck.pdf"))));
+        }
+        }
+        QVERIFY(shown);
+        QVERIFY(gate.entered.loadAcquire() > 0);
+        watch.stop();
+        gate.open.release(100000);
+        // Once the thread is free the same call gives the document's own result.
+        if (operation == 0)
+            QVERIFY(view->text(3).contains(QStringLiteral("Gamma"), Qt::CaseInsensitive));
     }
 
     void pagingAndPageText()
