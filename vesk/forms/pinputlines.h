@@ -544,6 +544,7 @@ private:
     void pasteIntoDateLine(int index, QLineEdit *edit, const QString &text, bool replace);
     void pasteIntoReadLine(int index, QLineEdit *edit, const QString &text, bool replace);
     void pasteParts(int current, const QStringList &parts, bool typed);
+    void placeBlock(int first, const QStringList &texts);
     QStringList keyOfRow(const QStringList &values) const;
     void keepFoundKeys(const QList<QStringList> &rows);
     // The name of line `index` for a notice: its label without the colon, else its key.

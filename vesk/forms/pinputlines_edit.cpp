@@ -664,11 +664,37 @@ void PInputLines::pasteAuto()
     const PInputLinesBlock block = clipboardBlock();
     if (!block.isValid() || block.kind != formKind())
         return;
-    for (int i = block.start; i <= block.end && i < m_data.lineCount(); ++i) {
-        if (!isLineReadOnly(i))
-            setText(i, block.texts.at(i - block.start));
-    }
+    placeBlock(block.start, block.texts);
     afterPaste();
+}
+
+// A block copied from a form of this kind holds every line of its range, hidden ones included,
+// so it goes back line for line: text k into line first + k, never shifted to the next shown
+// line. A hidden line takes nothing (nobody would see what it got), nor does a read-only line;
+// their parts and those beyond the last line are named in a notice.
+void PInputLines::placeBlock(int first, const QStringList &texts)
+{
+    QStringList left;
+    for (int k = 0; k < texts.size(); ++k) {
+        const int line = first + k;
+        const QString &part = texts.at(k);
+        const bool placeable = line >= 0 && line < m_data.lineCount();
+        if (placeable && m_data.isShown(line) && !isLineReadOnly(line)) {
+            setText(line, part);
+            continue;
+        }
+        if (part.trimmed().isEmpty() || (placeable && part == text(line)))
+            continue;
+        QString why;
+        if (placeable)
+            why = QStringLiteral(" (Feld \"") + lineName(line)
+                + (m_data.isShown(line) ? QStringLiteral("\" ist schreibgeschützt)")
+                                        : QStringLiteral("\" ist ausgeblendet)"));
+        left << QLatin1Char('"') + part.trimmed() + QLatin1Char('"') + why;
+    }
+    if (!left.isEmpty())
+        MessageWindow::notice(QStringLiteral(" Nicht eingefügt: ") + left.join(QStringLiteral(", ")) + QLatin1Char(' '),
+                              8000);
 }
 
 void PInputLines::pasteIntoEditable(int index)
@@ -850,7 +876,7 @@ void PInputLines::pasteAtCurrent()
             if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
                 pasteIntoEditable(c);
         } else {
-            pasteParts(c, block.texts, false);
+            placeBlock(c, block.texts);
         }
         afterPaste();
         return;
@@ -908,10 +934,12 @@ void PInputLines::pasteParts(int current, const QStringList &parts, bool typed)
 
 // ---- erasing ---------------------------------------------------------------------------------------
 
+// Every erasing comes here, and it empties only lines the user sees: a hidden line (an AHV number
+// put out of sight) keeps its value, as a read-only line does.
 void PInputLines::eraseLines(const QList<int> &lines)
 {
     for (int i : lines) {
-        if (i >= 0 && i < m_data.lineCount() && !isLineReadOnly(i))
+        if (i >= 0 && i < m_data.lineCount() && m_data.isShown(i) && !isLineReadOnly(i))
             setText(i, QString(), true);
     }
     afterPaste();

@@ -10,6 +10,7 @@
 #include "pbutton.h"
 #include "pbuttonrep.h"
 #include "pbuttonsunken.h"
+#include "personidentity.h"
 #include "pcomboin.h"
 #include "pdatalist.h"
 #include "pdirin.h"
@@ -300,13 +301,22 @@ void PInputLines::search()
         const bool birth = kind == QLatin1String("Birth");
         if (qobject_cast<PLineIn *>(w) && !qobject_cast<PNumberIn *>(w)
             && (birth || kind == QLatin1String("Date"))) {
-            // A date as the date line reads it ("1.1.1970", "01.01.70") finds the stored day;
-            // digits that make no date ("1970") find the stored dates that begin with them.
+            // A date as the date line reads it ("1.1.1970", "01.01.70") finds the stored day in
+            // every form older rows and imports hold it ("19700101", "1.1.1970", "01.01.1970",
+            // "1970-01-01", blanks around it); digits that make no date ("1970") find the stored
+            // dates that begin with them.
             const QDate today = QDate::currentDate();
             const QString stored = storedFormDate(normaliseFormDate(value, birth, today), birth, today);
             if (isStoredDate(stored)) {
-                conditions << w->objectName() + QLatin1String(" = ?");
-                params << stored;
+                const QStringList forms = Platform::PersonIdentity::storedDateForms(
+                    QDate::fromString(stored, QStringLiteral("yyyyMMdd")));
+                QStringList marks;
+                for (const QString &form : forms) {
+                    marks << QStringLiteral("?");
+                    params << form;
+                }
+                conditions << QLatin1String("trim(") + w->objectName() + QLatin1String(") IN (")
+                        + marks.join(QLatin1Char(',')) + QLatin1Char(')');
             } else if (isDigitsOnly(value)) {
                 conditions << w->objectName() + QLatin1String(" LIKE ?");
                 params << QString(value + QLatin1Char('%'));

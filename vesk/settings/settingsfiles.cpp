@@ -11,6 +11,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -97,10 +98,11 @@ bool writeIniEntries(const QString &group, const QStringList &keys, const QStrin
     return writeIniEntriesInGroups({group}, keys, values);
 }
 
-bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
-                             const QStringList &values)
+namespace {
+
+// The file is 8-bit: a character the code page lacks would come back as "?".
+bool valuesFitTheFile(const QStringList &values)
 {
-    // The file is 8-bit: a character the code page lacks would come back as "?".
     for (const QString &value : values) {
         const QString problem = Platform::nonAnsiMessage(value);
         if (!problem.isEmpty()) {
@@ -108,15 +110,24 @@ bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
             return false;
         }
     }
+    return true;
+}
+
+// Writes into the groups of vesk.ini the keys `write` picks (all when it is empty) and saves
+// once: the whole file is replaced at once or not at all.
+bool writeKeys(const QStringList &groups, const QStringList &keys, const QStringList &values,
+               const std::function<bool(PIniFile &, int)> &write)
+{
     PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
     bool ok = ini.isLoaded();
     if (ok) {
         for (const QString &group : groups) {
             ini.setGroup(group);
-            for (int i = 0; i < keys.size(); ++i)
-                ini.writeEntry(keys.at(i), values.value(i));
+            for (int i = 0; i < keys.size(); ++i) {
+                if (!write || write(ini, i))
+                    ini.writeEntry(keys.at(i), values.value(i));
+            }
         }
-        // One save: the whole file is replaced at once or not at all.
         ok = ini.save();
     }
     if (!ok) {
@@ -127,6 +138,27 @@ bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
         reportIniNotStored(reason);
     }
     return ok;
+}
+
+} // namespace
+
+bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
+                             const QStringList &values)
+{
+    return valuesFitTheFile(values) && writeKeys(groups, keys, values, nullptr);
+}
+
+bool writeChangedIniEntries(const QString &group, const QStringList &keys, const QStringList &shown,
+                            const QStringList &values)
+{
+    if (!valuesFitTheFile(values))
+        return false;
+    // Read again under the save's lock: a key another workstation stored while the dialog was
+    // open keeps its value unless the user changed it here.
+    const QString absent = QStringLiteral("\x01");
+    return writeKeys({group}, keys, values, [&](PIniFile &ini, int i) {
+        return values.value(i) != shown.value(i) || ini.readEntry(keys.at(i), absent) == absent;
+    });
 }
 
 } // namespace SettingsFiles

@@ -36,5 +36,11 @@ bool writeIniEntries(const QString &group, const QStringList &keys, const QStrin
 // afterwards or vesk.ini is left as it was.
 bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
                              const QStringList &values);
+// What a settings dialog's OK writes: of the keys it showed with `shown`, those the user changed
+// to `values`, and those vesk.ini lacks (they take the value shown). A key the user left as shown
+// keeps what the file holds now, so another workstation's save made while the dialog was open
+// is not undone. Saved once, refused and told as writeIniEntries.
+bool writeChangedIniEntries(const QString &group, const QStringList &keys, const QStringList &shown,
+                            const QStringList &values);
 
 } // namespace SettingsFiles

@@ -134,6 +134,8 @@ private slots:
     void searchSingleAndNoHit();
     void searchByShownDateAndAnyCase_data();
     void searchByShownDateAndAnyCase();
+    void searchFindsEveryStoredDateForm_data();
+    void searchFindsEveryStoredDateForm();
     void browsingAnsweredWithCancelDoesNotLoad();
     void selectRecordByKey();
     void unlistedChoiceValuesSurviveSaving_data();
@@ -571,6 +573,43 @@ void TestFormsDb::searchByShownDateAndAnyCase()
     QCOMPARE(form.foundCount(), count);
     if (!nr.isEmpty())
         QCOMPARE(form.text(QStringLiteral("nr")), nr);
+}
+
+// Older rows and imports hold a birth date in other forms than yyyyMMdd; the search finds the
+// day in each of them, as the program reads them, and no other day.
+void TestFormsDb::searchFindsEveryStoredDateForm_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("as shown") << "01.01.1970";
+    QTest::newRow("short, two-digit year") << "1.1.70";
+    QTest::newRow("as stored") << "19700101";
+}
+
+void TestFormsDb::searchFindsEveryStoredDateForm()
+{
+    QFETCH(QString, typed);
+    QByteArray definition = definitionFile();
+    definition.replace("Birth\t\t\t\t\t\t\n", "Birth\t\t\t\t3\t\t\n");
+    QFile f(m_def);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(definition);
+    f.close();
+    createTable();
+    const QStringList stored{"19700101", "1.1.1970", "01.01.1970", "1970-01-01", "19700101 ", "02.01.1970",
+                             "19700102"};
+    for (int i = 0; i < stored.size(); ++i)
+        exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?);"),
+             {QString::number(i + 1), QStringLiteral("Aebi"), QStringLiteral("Anna"), QStringLiteral("1"),
+              QStringLiteral("Bern"), stored.at(i)});
+    PInputLines form;
+    bind(form);
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    auto *field = bar.findChild<PLineIn *>(QStringLiteral("gebdat"));
+    QVERIFY(field);
+    field->setText(typed);
+    form.search();
+    QCOMPARE(form.foundCount(), 5);
 }
 
 void TestFormsDb::browsingAnsweredWithCancelDoesNotLoad()

@@ -371,8 +371,16 @@ private slots:
             << "forbidden" << "Meier\tAnna" << 0 << QStringList{"", "", "", "", ""} << "\"Name\"";
         QTest::newRow("lines into a dialog are refused, never glued")
             << "forbidden" << "Bahnhofstrasse 1\n8001 Zürich\n" << 3 << QStringList{"", "", "", "", ""} << "\"Strasse\"";
+        // A block of a form of this kind holds its hidden lines too: it goes back line for line,
+        // and the hidden line takes nothing (its part is named), so no later line shifts.
         QTest::newRow("block of a form of this kind, over a hidden line")
-            << "block" << "Meier\nAnna" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+            << "block" << "Meier\nMüller\nAnna\nBahnhofstrasse 1" << 0
+            << QStringList{"Meier", "", "Anna", "Bahnhofstrasse 1", ""} << "\"Müller\" (Feld \"Geburtsname\" ist ausgeblendet)";
+        QTest::newRow("block with the hidden line empty")
+            << "block" << "Meier\n\nAnna" << 0 << QStringList{"Meier", "", "Anna", "", ""} << "";
+        QTest::newRow("block placed automatically, over a hidden line")
+            << "auto" << "Meier\nMüller\nAnna\nBahnhofstrasse 1" << 0
+            << QStringList{"Meier", "", "Anna", "Bahnhofstrasse 1", ""} << "\"Müller\"";
     }
     void pastedPartsGoToShownLines()
     {
@@ -391,10 +399,12 @@ private slots:
         form.hideLine(1);
         QVERIFY(form.isLineHidden(1));
         form.setForbidCopyPaste(path == QLatin1String("forbidden"));
-        if (path == QLatin1String("block"))
-            PInputLines::putBlockOnClipboard({form.formKind(), 0, 1, pasted.split(QLatin1Char('\n'))}, pasted);
-        else
+        if (path == QLatin1String("block") || path == QLatin1String("auto")) {
+            const QStringList block = pasted.split(QLatin1Char('\n'));
+            PInputLines::putBlockOnClipboard({form.formKind(), 0, int(block.size()) - 1, block}, pasted);
+        } else {
             QApplication::clipboard()->setText(pasted);
+        }
         QWidget *field = form.setFocusLine(line);
         QVERIFY(field);
         if (line == 2) {
@@ -403,7 +413,10 @@ private slots:
             edit->setCursorPosition(6);
         }
         MessageWindow::Recorder messages;
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        if (path == QLatin1String("auto"))
+            form.pasteAuto();
+        else
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         QStringList shown;
         for (int i = 0; i < 5; ++i)
             shown << form.text(i);

@@ -74,6 +74,8 @@ private slots:
     void pasteFromSystemClipboardLines();
     void forbiddenCopyPasteKeepsText();
     void erasingSkipsReadOnlyLines();
+    void erasingKeepsHiddenLines_data();
+    void erasingKeepsHiddenLines();
     void erasingMarkedTakesTheLinesShownMarked_data();
     void erasingMarkedTakesTheLinesShownMarked();
     void coloursFromSettingsFile();
@@ -454,8 +456,13 @@ void TestPInputLinesView::copyPasteBetweenForms()
     QVERIFY(!source.isLineSelected(3));
 
     showForm(target, 500, 300);
-    target.pasteAuto(); // back to lines 2 .. 4; read-only line 3 stays
-    QCOMPARE(target.textsOfAllLines(), QStringLiteral("\t\ts2\t\ts4\t\t"));
+    {
+        MessageWindow::Recorder messages;
+        target.pasteAuto(); // back to lines 2 .. 4; read-only line 3 stays, its text is named
+        QCOMPARE(target.textsOfAllLines(), QStringLiteral("\t\ts2\t\ts4\t\t"));
+        QVERIFY2(messages.texts().join(QLatin1Char('|')).contains(QStringLiteral("\"s3\" (Feld")),
+                 qPrintable(messages.texts().join(QLatin1Char('|'))));
+    }
     target.clearLines();
     target.setFocusLine(0);
     QTest::qWait(10);
@@ -590,6 +597,43 @@ void TestPInputLinesView::erasingSkipsReadOnlyLines()
     QCOMPARE(form.textsOfAllLines(), QStringLiteral("\tx\tx\tx\tB\t"));
     form.eraseAll();
     QCOMPARE(form.textsOfAllLines(), QStringLiteral("\tx\t\t\tA\t"));
+}
+
+// Every way of emptying lines empties only what is shown: a line hidden by the user keeps its
+// value, so a save after "Felder unter dem Titel" stores the hidden AHV number unchanged.
+void TestPInputLinesView::erasingKeepsHiddenLines_data()
+{
+    QTest::addColumn<QString>("eraser");
+    QTest::newRow("Felder unter dem Titel") << "group";
+    QTest::newRow("Alle Felder") << "all";
+    QTest::newRow("Markierte Felder, all marked") << "marked";
+}
+
+void TestPInputLinesView::erasingKeepsHiddenLines()
+{
+    QFETCH(QString, eraser);
+    PInputLines form;
+    form.addTitle(QStringLiteral("Versicherung"));
+    form.addLine(QStringLiteral("AHV-Nr"), QStringLiteral("756.1234.5678.97"));
+    form.addLine(QStringLiteral("Versicherten-Nr"), QStringLiteral("80756001"));
+    form.addTitle(QStringLiteral("Adresse"));
+    form.addLine(QStringLiteral("Ort"), QStringLiteral("Bern"));
+    showForm(form, 500, 300);
+    form.hideLine(0);
+    QVERIFY(form.isLineHidden(0));
+    form.setFocusLine(1);
+    QTest::qWait(10);
+    if (eraser == QLatin1String("group")) {
+        form.eraseTitelGroup();
+        QCOMPARE(form.textsOfAllLines(), QStringLiteral("756.1234.5678.97\t\tBern\t"));
+    } else if (eraser == QLatin1String("all")) {
+        form.eraseAll();
+        QCOMPARE(form.textsOfAllLines(), QStringLiteral("756.1234.5678.97\t\t\t"));
+    } else {
+        form.selectAllLines();
+        form.eraseSelectedLines();
+        QCOMPARE(form.textsOfAllLines(), QStringLiteral("756.1234.5678.97\t\t\t"));
+    }
 }
 
 void TestPInputLinesView::coloursFromSettingsFile()

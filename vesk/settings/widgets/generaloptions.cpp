@@ -352,7 +352,7 @@ bool editEsrFiles(QWidget *parent)
     QStringList values;
     for (int i = 0; i < keys.size(); ++i)
         values << l->text(i);
-    return SettingsFiles::writeIniEntries(QStringLiteral("ESR-Dateien"), keys, values);
+    return SettingsFiles::writeChangedIniEntries(QStringLiteral("ESR-Dateien"), keys, v, values);
 }
 
 bool applyListFont(const QFont &font, QWidget *root)

@@ -246,10 +246,13 @@ bool editAddress(QWidget *parent)
     prepareInvoiceDialog(d, QStringLiteral("Rechnung: Adressat"), 480, 400);
     if (d.exec() != QDialog::Accepted)
         return false;
+    QStringList shown = {v.at(0), v.at(1)};
     QStringList values = {l->text(0), l->text(1)};
-    for (int i = 2; i <= 6; ++i)
+    for (int i = 2; i <= 6; ++i) {
+        shown << QString::number(v.at(i).toInt());
         values << QString::number(l->comboIndex(i));
-    return SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), keys, values);
+    }
+    return SettingsFiles::writeChangedIniEntries(QStringLiteral("Rechnung"), keys, shown, values);
 }
 
 bool editPostBox(QWidget *parent)
@@ -495,7 +498,7 @@ bool editPrintButtons(QWidget *parent)
     }
     if (allEmpty)
         values = printButtonDefaults();
-    return SettingsFiles::writeIniEntries(QStringLiteral("Rechnungsdruck"), keys, values);
+    return SettingsFiles::writeChangedIniEntries(QStringLiteral("Rechnungsdruck"), keys, v, values);
 }
 
 } // namespace InvoiceOptions

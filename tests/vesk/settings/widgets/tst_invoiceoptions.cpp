@@ -4,6 +4,7 @@
 #include "mainsettings.h"
 #include "messagewindow.h"
 #include "pbutton.h"
+#include "pinifile.h"
 #include "pinputlines.h"
 #include "programfolder.h"
 #include "settingsdialogdriver.h"
@@ -62,6 +63,28 @@ private slots:
         answerForm([](PInputLines *l) { l->setText(2, QStringLiteral("Versicherung")); }, false);
         QVERIFY(!InvoiceOptions::editAddress(nullptr));
         QCOMPARE(ini(), before);
+    }
+
+    // OK writes what the user changed in the dialog: a value another workstation stored while
+    // the dialog was open stays, for a key the user left as shown.
+    void okKeepsAnotherWorkstationsSave()
+    {
+        QVERIFY(m_folder->write("vesk.ini", "[Rechnung]\r\nTG_Beleg = 1\r\nTG_Orig = 1\r\nTP_Kopie = 0\r\n"
+                                            "TP_Orig = 0\r\nVormund_Patient = 0\r\nXpos = 107.50\r\nYpos = 40.00\r\n"));
+        answerForm([this](PInputLines *l) {
+            {
+                PIniFile other(m_folder->file(QStringLiteral("vesk.ini")));
+                other.setGroup(QStringLiteral("Rechnung"));
+                other.writeEntry(QStringLiteral("TP_Orig"), QStringLiteral("1"));
+                QVERIFY(other.save());
+            }
+            l->setText(0, QStringLiteral("110.00"));
+            l->setText(3, QStringLiteral("Patient/Vormund"));
+        });
+        QVERIFY(InvoiceOptions::editAddress(nullptr));
+        QVERIFY2(ini().contains("TP_Kopie = 1\r\nTP_Orig = 1\r\nVormund_Patient = 0\r\nXpos = 110.00\r\n"),
+                 ini().constData());
+        QVERIFY2(ini().contains("Ypos = 40.00\r\n"), ini().constData());
     }
 
     void titlesWithoutFinalLineFeed()
