@@ -320,8 +320,8 @@ int View::insertRowsFromText(int viewRow, const QString &text)
               : -1;
     if (tree && pasteTreeRows(e, lines, n, keep, childLevel))
         return lines.size();
-    // In a sorted view the lines show before row e and go into the sheet before its stored row.
-    const int before = e < 0 ? 0 : dataRow(e);
+    // Each line goes where a new row (Ctrl+N) on the row before it goes, sorted view or not:
+    // behind that row's stored row, shown right below it.
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -334,23 +334,8 @@ int View::insertRowsFromText(int viewRow, const QString &text)
             line.remove(0, tabs);
         }
         const QStringList row = editPadded(pastedCells(line).mid(0, keep), n);
-        const bool sorted = !tree && sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)
-                            && m_sheet->sortIndexList(sortColumn);
-        if (!sorted) {
-            int newRow = -1;
-            insertRow(at, row, false, &newRow);
-            continue;
-        }
-        // A pasted row of a sorted view shows at view row `at`, before the row shown there, and
-        // is stored so too: it is in the ranges that hold its place, as in an unsorted view.
-        int added = -1;
-        m_sheet->insertRow(before + i, row, false, true, &added);
-        if (added < 0)
-            continue;
-        hiddenRows.insert(qBound(0, added, hiddenRows.size()), false);
-        shiftRowKeysForInsert(bookmarks, added);
-        shiftRowKeysForInsert(markedCells, at);
-        placeSortEntry(added, at);
+        int newRow = -1;
+        insertRow(at, row, false, &newRow);
     }
     return lines.size();
 }
@@ -485,10 +470,12 @@ void View::pasteFlatRows(int e, const QStringList &lines, int n, int keep)
         placeSortEntry(back, e);
         return;
     }
-    // Other rows show from view row e on, in their order, before the row shown there, and go
-    // into the sheet before that row's stored row: a range that holds their place (or a range
-    // ending right above them and the total below it) sums them, as in an unsorted view.
-    const int first = e < 0 ? 0 : qBound(0, dataRow(e), m_sheet->rowCount());
+    // Other rows go where a new row (Ctrl+N) on row e goes: into the sheet right behind that
+    // row's stored row, shown right below it, in their order. A range that holds the row holds
+    // them (and a range ending with it, with its total right below), as in an unsorted view;
+    // pasted on the first row of a range they never land before the range.
+    const int first = e < 0 ? 0 : qBound(0, dataRow(e) + 1, m_sheet->rowCount());
+    const int at = e + 1;
     m_sheet->insertRows(first, rows);
     QList<bool> grown = hiddenRows.mid(0, first);
     grown.reserve(hiddenRows.size() + k);
@@ -497,7 +484,7 @@ void View::pasteFlatRows(int e, const QStringList &lines, int n, int keep)
     grown.append(hiddenRows.mid(first));
     hiddenRows.swap(grown);
     shiftRowKeysForInsert(bookmarks, first, k);
-    shiftRowKeysForInsert(markedCells, e, k);
+    shiftRowKeysForInsert(markedCells, at, k);
     QList<int> *list = m_sheet->sortIndexList(sortColumn);
     for (int &entry : *list) {
         if (entry >= first)
@@ -508,7 +495,7 @@ void View::pasteFlatRows(int e, const QStringList &lines, int n, int keep)
     const bool ascending = sortAscending.value(sortColumn, false);
     for (int i = 0; i < k; ++i)
         added.append(ascending ? first + i : first + k - 1 - i);
-    const int index = qBound(0, ascending ? e : int(list->size()) - e, int(list->size()));
+    const int index = qBound(0, ascending ? at : int(list->size()) - at, int(list->size()));
     QList<int> merged = list->mid(0, index);
     merged.reserve(list->size() + k);
     merged.append(added);

@@ -78,6 +78,15 @@ QString formulaNoColumn(const QString &column)
     return kFormulaReference + QStringLiteral("keine Spalte %1").arg(column);
 }
 
+// The start of what a formula shows for a reference that lacks its "#", its "," or its ")".
+const QString kFormulaBrokenReference
+    = QStringLiteral("#Formelfehler: unvollständiger Bezug ");
+
+// The start of what a formula shows for a reference with no sign between it and the number,
+// name or reference next to it.
+const QString kFormulaMissingOperator
+    = QStringLiteral("#Formelfehler: Rechenzeichen fehlt bei ");
+
 // The start of what a date difference shows for a date that is none ("20260231").
 const QString kFormulaNoDate = QStringLiteral("#Kein Datum: ");
 
@@ -310,6 +319,30 @@ bool formulaReadLiterals(QString &expression, QString *bad)
     }
     expression = out;
     return true;
+}
+
+// A reference written without its "#" ("(2,2)", "+(2,2" at the end): its two numbers would
+// read as the decimal number 2.2 and go into a total without a word. In a formula that
+// references cells, a bare "(" (not "#(", not a function's "SUMME(") followed by two whole
+// numbers with a comma between them, closed by ")" or by the end of the text, is such a
+// reference and never an amount.
+bool formulaHasBrokenReference(const QString &text, QString *bad)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("(?<![#\\w.])\\(\\s*[+-]?\\s*\\d+\\s*,\\s*[+-]?\\s*\\d+\\s*(\\)|$)"));
+    const QRegularExpressionMatch match = reference.match(text);
+    if (!match.hasMatch())
+        return false;
+    if (bad)
+        *bad = match.captured(0);
+    return true;
+}
+
+// A value put next to a number or a name without a sign between them ("#(1,2)#(2,2)",
+// "#(1,2)5") would glue into one number: 1600 and 80 give 160080.
+bool formulaGluesTo(QChar ch)
+{
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('.');
 }
 
 // A row or column number of a range as written, digits with a sign; a number too large to read
@@ -621,6 +654,10 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         return wrap(dataCellValue(r - 1, c - 1, true));
     }
 
+    QString broken;
+    if (formulaHasBrokenReference(rest, &broken))
+        return FormulaValue{kFormulaBrokenReference + broken};
+
     if (rest.contains(QLatin1String("SUMME("))) {
         rest.replace(QLatin1String("SUMME("), QLatin1String("("));
         QString error;
@@ -640,13 +677,17 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         const int close = piece.indexOf(QLatin1Char(')'));
         QString bad;
         // Text before the first reference is expression text, whatever it holds.
-        if ((i == 0 && !startsWithReference) || comma < 0 || close < 0) {
+        if (i == 0 && !startsWithReference) {
             QString text = piece;
             if (!formulaReadLiterals(text, &bad))
                 return FormulaValue{kFormulaNoNumber + bad};
             expression += text;
             continue;
         }
+        // Every other piece follows a "#(": a reference without its "," or its ")" names no
+        // cell, and its numbers are no amount.
+        if (comma < 0 || close < 0 || close < comma)
+            return FormulaValue{kFormulaBrokenReference + QStringLiteral("#(") + piece};
         const int r = piece.left(comma).toInt();
         const int c = piece.mid(comma + 1, close - comma - 1).toInt();
         if (formulaReferenceRow(piece.left(comma)) == 0)
@@ -668,6 +709,12 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         if (!formulaReadSummand(referenced.text, &value))
             return FormulaValue{kFormulaNoNumber + referenced.text.trimmed()};
         QString after = piece.mid(close + 1);
+        const QString before = expression.trimmed();
+        const QString next = after.trimmed();
+        if ((!before.isEmpty() && formulaGluesTo(before.back()))
+            || (!next.isEmpty() && formulaGluesTo(next.front())))
+            return FormulaValue{kFormulaMissingOperator + QStringLiteral("#(")
+                                + piece.left(close + 1)};
         if (!formulaReadLiterals(after, &bad))
             return FormulaValue{kFormulaNoNumber + bad};
         expression += value + after;

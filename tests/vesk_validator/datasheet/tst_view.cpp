@@ -597,8 +597,7 @@ private slots:
     }
 
     // Pasted lines arrive as one block: bookmarks, hidden flags, marked cells and the changed
-    // rows follow it; in a sorted view the lines show from the current row on, in their order
-    // when ascending.
+    // rows follow it; in a sorted view too, in their order when ascending.
     void pastedBlockKeepsRowKeys()
     {
         Sheet sheet;
@@ -621,7 +620,7 @@ private slots:
         sorted.sortByColumn(0);
         QCOMPARE(sorted.insertRowsFromText(2, QStringLiteral("p\nq")), 2);
         QCOMPARE(columnShown(sorted, 0),
-                 (QStringList{"0", "1", "p", "q", "2", "3", "a", "b", "c"}));
+                 (QStringList{"0", "1", "2", "p", "q", "3", "a", "b", "c"}));
         QCOMPARE(sheet.rowCount(), 9);
         for (int v = 0; v < 9; ++v)
             QCOMPARE(sorted.viewRowOfDataRow(sorted.dataRow(v), sorted.sortColumn), v);

@@ -226,6 +226,32 @@ private slots:
         QTest::newRow("percent sign and caret in a text are text")
             << item("='10%^'.length") << -1 << 3 << 1 << "4";
         QTest::newRow("power written out") << item("=Math.pow(2, 3)") << -1 << 3 << 1 << "8";
+        // A reference missing its "#" or its ")" and two references without a sign between
+        // them are slips: the total shows an error, never 1602.2 or 160080.
+        const QList<QPair<QString, QString>> slips{
+            {"=#(1,2)+#(2,2", "#Formelfehler: unvollständiger Bezug"},
+            {"=#(1,2)+#(12,2", "#Formelfehler: unvollständiger Bezug"},
+            {"=#(1,2)+#(2", "#Formelfehler: unvollständiger Bezug"},
+            {"=#(1,2)+#(2)", "#Formelfehler: unvollständiger Bezug"},
+            {"=#(1,2)+(2,2)", "#Formelfehler: unvollständiger Bezug"},
+            {"=#(1,2)+(2,2", "#Formelfehler: unvollständiger Bezug"},
+            {"=(2,2)+#(1,2)", "#Formelfehler: unvollständiger Bezug"},
+            {"=SUMME(#(1,2);(2,2))", "#Formelfehler: unvollständiger Bezug"},
+            {"=#(1,2)#(2,2)", "#Formelfehler: Rechenzeichen fehlt"},
+            {"=#(1,2) #(2,2)", "#Formelfehler: Rechenzeichen fehlt"},
+            {"=#(1,2)5", "#Formelfehler: Rechenzeichen fehlt"},
+            {"=5#(1,2)", "#Formelfehler: Rechenzeichen fehlt"},
+        };
+        for (const auto &slip : slips)
+            QTest::newRow(qPrintable("slip " + slip.first))
+                << item(slip.first) << -1 << 3 << 1 << slip.second;
+        // Typed amounts with a decimal comma next to references still count.
+        QTest::newRow("decimal comma of a sum next to a reference")
+            << item("=SUMME(2,5)+#(2,2)") << -1 << 3 << 1 << "82.5";
+        QTest::newRow("decimal comma in a sum with references")
+            << item("=SUMME(2,5;#(2,2))") << -1 << 3 << 1 << "82.5";
+        QTest::newRow("decimal comma times a reference")
+            << item("=#(2,2)*1,5") << -1 << 3 << 1 << "120";
         // Calculation columns: the formula in column 3, the total in column 2.
         const auto calc = [](const QString &a, const QString &b, const QString &formula) {
             return Rows{{"Miete", "1600", "", "", ""},

@@ -285,16 +285,19 @@ private slots:
         QCOMPARE(f.sheet.rowCount(), 5);
     }
 
-    // A row pasted into a sorted view shows before the current row and goes into the sheet
-    // before its stored row: into the range that holds that place, so its total sums it.
+    // A row pasted into a sorted view goes where a new row (Ctrl+N) on the current row goes:
+    // shown right below it and stored right behind its stored row, so a total whose range holds
+    // the current row sums it, on the range's first row as well.
     void rowPastedIntoASortedViewJoinsItsTotal_data()
     {
         QTest::addColumn<bool>("levels");
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("stored"); // where the pasted row goes in the sheet
-        QTest::newRow("on Strom, inside the range") << false << 1 << 1;
-        QTest::newRow("on the total, right below the range") << false << 2 << 3;
-        QTest::newRow("sheet with levels shown flat") << true << 1 << 1;
+        QTest::newRow("on Miete, the range's first row") << false << 0 << 1;
+        QTest::newRow("on Strom, inside the range") << false << 1 << 2;
+        QTest::newRow("on Wasser, the range's last row above its total") << false << 3 << 3;
+        QTest::newRow("sheet with levels shown flat, first row") << true << 0 << 1;
+        QTest::newRow("sheet with levels shown flat, inside") << true << 1 << 2;
     }
     void rowPastedIntoASortedViewJoinsItsTotal()
     {
@@ -324,9 +327,17 @@ private slots:
             shown << f.view.cellValue(r, 0, true) + QLatin1Char('=') + f.view.cellValue(r, 1, true);
         QVERIFY2(shown.contains(QStringLiteral("Gas=7")), qPrintable(shown.join(' ')));
         QVERIFY2(shown.contains(QStringLiteral("Total=1607")), qPrintable(shown.join(' ')));
-        QCOMPARE(f.view.cellValue(current, 0, false), QStringLiteral("Gas"));
+        QCOMPARE(f.view.cellValue(current + 1, 0, false), QStringLiteral("Gas"));
+        QCOMPARE(f.view.currentRow(), current + 1);
         QCOMPARE(f.sheet.cellText(stored, 0), QStringLiteral("Gas"));
         QCOMPARE(f.sheet.cellText(4, 1), QStringLiteral("=SUMME(#(1,2):#(4,2))"));
+        // Ctrl+N on the same row of the same sheet puts its row at the same place.
+        QVERIFY(f.view.deleteRow(current + 1));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(1,2):#(3,2))"));
+        f.view.setCurrentRow(current);
+        QTest::keyClick(f.widget, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(f.sheet.rowCount(), 5);
+        QCOMPARE(f.sheet.cellText(stored, 0), QString());
     }
 
     // A row holding more cells than the title row is cut and copied whole: the clipboard keeps
