@@ -308,31 +308,41 @@ QStringList mayBeOnePerson(PSQLiteDatabase &db, const QVector<AddedPerson> &adde
                          + QStringLiteral(" hinzugefügt, vielleicht Patient Nr. ")
                          + others.join(QStringLiteral(", "));
     }
-    // The patients stored before the run with the same birth date, under alike names.
+    // The patients stored before the run with the same birth date, under alike names: the table
+    // is read once and its rows sorted by birth date, so a run of thousands of lines does not
+    // read the whole table again for each person it added.
     QSet<QString> addedNrs;
-    for (const AddedPerson &a : added)
+    bool anyBirth = false;
+    for (const AddedPerson &a : added) {
         addedNrs.insert(QString::number(a.nr.toLongLong()));
+        QDate birth;
+        anyBirth = anyBirth
+                   || (Platform::PersonIdentity::readDate(a.person.birth, &birth) && birth.isValid());
+    }
+    if (!anyBirth)
+        return lines;
+    db.exec(QLatin1String(kPersonColumns)
+            + QStringLiteral("ORDER BY CAST(nr AS INTEGER), CAST(f_nr AS INTEGER);"));
+    if (!db.lastError().isEmpty()) {
+        if (error)
+            *error = db.lastError();
+        return lines;
+    }
+    const QList<QStringList> rows = db.rows();
+    QHash<QDate, QVector<int>> rowsByBirth;
+    for (int r = 0; r < rows.size(); ++r) {
+        QDate birth;
+        const Person stored = personOfRow(rows.at(r));
+        if (Platform::PersonIdentity::readDate(stored.birth, &birth) && birth.isValid())
+            rowsByBirth[birth].append(r);
+    }
     for (const AddedPerson &a : added) {
         QDate birth;
         if (!Platform::PersonIdentity::readDate(a.person.birth, &birth) || !birth.isValid())
             continue;
-        const QStringList forms = Platform::PersonIdentity::storedDateForms(birth);
-        QVariantList values;
-        QString in;
-        for (const QString &form : forms) {
-            in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
-            values << form;
-        }
-        db.exec(QLatin1String(kPersonColumns) + QStringLiteral("WHERE TRIM(COALESCE(geb,'')) IN (")
-                    + in + QStringLiteral(") ORDER BY CAST(nr AS INTEGER), CAST(f_nr AS INTEGER);"),
-                values);
-        if (!db.lastError().isEmpty()) {
-            if (error)
-                *error = db.lastError();
-            return lines;
-        }
         QStringList named;
-        for (const QStringList &row : db.rows()) {
+        for (int r : rowsByBirth.value(birth)) {
+            const QStringList &row = rows.at(r);
             const QString nr = QString::number(row.value(0).trimmed().toLongLong());
             if (addedNrs.contains(nr) || named.contains(nr))
                 continue;
