@@ -13,6 +13,8 @@
 
 namespace PdfClaims {
 
+using PdfKeys::hexValue;
+
 namespace {
 
 // The classes of the bytes, looked up: the lexer asks for each byte of the file.
@@ -39,17 +41,6 @@ inline bool isPdfSpace(char c)
 inline bool isPdfDelimiter(char c)
 {
     return kByteClasses.of[static_cast<unsigned char>(c)] & kDelimiter;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 constexpr qint64 kHuge = qint64(1) << 40;
@@ -1914,3 +1905,18 @@ Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &p
 }
 
 } // namespace PdfClaims
+
+namespace PdfKeys {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace PdfKeys

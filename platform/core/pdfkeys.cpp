@@ -139,17 +139,6 @@ bool isDelimiter(char c)
     return isSpace(c) || std::strchr("/[]<>(){}%", c) != nullptr;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads the objects of a small part of the file (an encryption dictionary, an identifier): a
 // bounded look, nesting and length both capped.
 class ObjectReader

@@ -62,4 +62,8 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// The value of a hexadecimal digit, -1 for any other character: the one reading of the "#xx" of
+// names and of hexadecimal strings and data for the key reader and the claims check.
+int hexValue(char c);
+
 } // namespace PdfKeys
