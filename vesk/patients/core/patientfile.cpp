@@ -571,6 +571,8 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text, const ImportPro
         if (caseFound == 1) {
             takenCases[patientKey].insert(caseNr);
             ++r.skipped;
+            r.skippedLines << at + QStringLiteral("der Fall %1 ist schon gespeichert")
+                                       .arg(fields.value(0).trimmed() + QLatin1Char('/') + caseNr);
             if (caseNr != ownCase)
                 r.caseLines << at + QStringLiteral("der Fall %1 der Datei ist hier Fall %2")
                                         .arg(fileCase, fields.value(0).trimmed() + QLatin1Char('/') + caseNr);
@@ -588,6 +590,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text, const ImportPro
             // Neither law nor payer to tell the case by: its number decides.
             takenCases[patientKey].insert(ownCase);
             ++r.skipped;
+            r.skippedLines << at + QStringLiteral("der Fall %1 ist schon gespeichert").arg(fileCase);
             continue;
         }
         using Reference = Platform::PayerReference;
@@ -678,7 +681,8 @@ QString reportText(const ImportResult &r, bool *complete)
     if (r.skipped > 0)
         text += QStringLiteral("\n ") + QString::number(r.skipped)
                 + QStringLiteral(" Zeilen waren bereits vorhanden (derselbe Fall des Patienten) und "
-                                 "wurden übersprungen. ");
+                                 "wurden übersprungen: ")
+                + TextImport::noteList(r.skippedLines);
     if (!r.alikeLines.isEmpty())
         text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikeLines.size())
                 + QStringLiteral(" Zeilen nennen vielleicht dieselbe Person wie eine andere "

@@ -115,6 +115,8 @@ struct ImportResult {
     int blank = 0; // blank lines dropped (not counted in read)
     int added = 0;
     int skipped = 0;  // case already stored (by its identity, else by its number pair)
+    // Per skipped line "Zeile N: " and the stored case it is already.
+    QStringList skippedLines;
     int rejected
         = 0; // lines refused: damaged, more fields than columns, no numbers, or by the database
     int clashes = 0; // of them: the patient number belongs to another person here

@@ -275,6 +275,15 @@ private slots:
         QVERIFY(again.committed);
         QCOMPARE(again.added, 0);
         QCOMPARE(again.skipped, 50);
+        // Each line left out is named with its case, not only counted.
+        QCOMPARE(again.skippedLines.size(), 50);
+        bool complete = true;
+        const QString report = PatientFile::reportText(again, &complete);
+        QVERIFY(!complete || again.skipped > 0);
+        for (const QString &line : again.skippedLines)
+            QVERIFY2(line.startsWith("Zeile ") && line.contains(" ist schon gespeichert"), qPrintable(line));
+        QVERIFY2(report.contains(again.skippedLines.first()) && report.contains("40 weitere Zeilen"),
+                 qPrintable(report.left(400)));
     }
 
     // A number pair of the file whose patient number belongs to another person here is refused
