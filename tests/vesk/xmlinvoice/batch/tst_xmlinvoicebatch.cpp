@@ -4,6 +4,7 @@
 #include "xmlbatchfixture.h"
 
 #include "cachedschemavalidator.h"
+#include "filemoves.h"
 #include "files.h"
 #include "invoicerequestfill.h"
 #include "mainroad_xml40.h"
@@ -15,10 +16,12 @@
 #include "psqlitedatabase.h"
 #include "reminderxml.h"
 #include "sentrecord.h"
+#include "xmlcreation.h"
 #include "xmlfilenaming.h"
 #include "xmlinvoicebatch.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <functional>
@@ -91,6 +94,7 @@ private slots:
     void everyRoadAsksTheSendingsOfBoth_data();
     void everyRoadAsksTheSendingsOfBoth();
     void fileWaitingForTheTrustCenterIsNotWrittenTwice();
+    void everyRoadAsksWhoseInvoiceAFileHolds();
     void repeatedReminderOrCopyKeepsItsKind();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
@@ -582,6 +586,143 @@ void TestXmlInvoiceBatch::fileWaitingForTheTrustCenterIsNotWrittenTwice()
     run = runBatch(again, {12}, QStringLiteral("Original"), trust, p + QStringLiteral("xml"));
     QCOMPARE(run.files, QStringList{p + QStringLiteral("xml/Invoice_Orig_00000012.xml")});
     QVERIFY(again.informed.isEmpty());
+}
+
+// The folders of sent files and the TrustCenter's input folders belong to the program folder,
+// which several databases use in turn (a training database, one made anew). A file there of
+// another database's invoice 12 (another date and time stamp, another patient, another amount)
+// lies beside this database's invoice 12: no road takes this invoice as sent or as waiting, and
+// none sends, holds or counts the other file for it.
+void TestXmlInvoiceBatch::everyRoadAsksWhoseInvoiceAFileHolds()
+{
+    // Another database's invoice 12: a file of this one's, its stamp, date, amount and patient
+    // changed.
+    QByteArray other;
+    {
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        RecordingUi ui;
+        const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+        QCOMPARE(run.files.size(), 1);
+        QString text = readAll(run.files.first());
+        const struct {
+            const char *pattern, *replacement;
+        } changes[] = {
+            {"invoice_timestamp=\"[^\"]*\"", "invoice_timestamp=\"1500000000\""},
+            {"invoice_date=\"[^\"]*\"", "invoice_date=\"2017-07-14T04:40:00\""},
+            {"(<invoice:balance\\b[^>]*\\bamount=\")[^\"]*\"", "\\1999.95\""},
+            {"(<invoice:patient\\b[^>]*\\bbirthdate=\")[^\"]*\"", "\\11944-02-29T00:00:00\""},
+            {"(<invoice:patient\\b.*?<invoice:familyname>)[^<]*<", "\\1Zeller<"},
+        };
+        for (const auto &c : changes) {
+            const QRegularExpression re(QLatin1String(c.pattern), QRegularExpression::DotMatchesEverythingOption);
+            QVERIFY2(re.match(text).hasMatch(), c.pattern);
+            text.replace(re, QLatin1String(c.replacement));
+        }
+        other = text.toUtf8();
+    }
+
+    struct Road {
+        const char *name;
+        const char *otherFile; // under the program folder
+        // Asks the road about this database's invoice 12; false (with the reason) when it takes
+        // the other file for it.
+        std::function<bool(const QString &p, const QString &db, QString *why)> asks;
+    };
+    const QString created = QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml");
+    const Road roads[] = {
+        {"XML 4.0 batch: sent before", "medidata/XMLinvoices/transmitted/Invoice_Orig_00000012_4711.xml",
+         [](const QString &p, const QString &, QString *why) {
+             RecordingUi ui;
+             const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+             *why = ui.asked.join(QLatin1Char('|')) + ui.informed.join(QLatin1Char('|'));
+             return ui.asked.isEmpty() && ui.informed.isEmpty()
+                    && run.files == QStringList{p + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml")};
+         }},
+        {"XML 4.0 batch: waiting for TrustX", "xml/Invoice_Orig_00000012.xml",
+         [](const QString &p, const QString &, QString *why) {
+             RecordingUi ui;
+             const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+             *why = ui.asked.join(QLatin1Char('|')) + ui.informed.join(QLatin1Char('|'));
+             return ui.asked.isEmpty() && ui.informed.isEmpty()
+                    && run.files == QStringList{p + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml")};
+         }},
+        {"XML 4.0 send: the transfer list and its resend check",
+         "medidata440/XMLinvoices/archive/Invoice_Orig_00000012_4711.xml",
+         [created](const QString &p, const QString &db, QString *why) {
+             RecordingUi ui;
+             const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+             if (run.files != QStringList{p + created}) {
+                 *why = QStringLiteral("nicht erstellt");
+                 return false;
+             }
+             const MediData::SendPlan plan = MediData::planSend(p, {p + created}, QString(), QStringLiteral("45"), db);
+             MediData::removeHandedCopies(plan);
+             *why = plan.recordError + plan.alreadySent.join(QLatin1Char('|')) + plan.resentOriginals.join(QLatin1Char('|'));
+             return plan.recordError.isEmpty() && plan.alreadySent.isEmpty() && plan.resentOriginals.isEmpty()
+                    && plan.files == QStringList{p + created};
+         }},
+        {"transfer program's send: file moves", "xml/output/Invoice_Orig_00000012.xml",
+         [](const QString &p, const QString &db, QString *why) {
+             const QString file = p + QStringLiteral("medidata440/XMLinvoices/created/Invoice_Orig_00000012.xml");
+             if (!QDir().mkpath(QFileInfo(file).path()) || !TestSupport::writeFile(file, "<x/>"))
+                 return false;
+             bool recordOk = false;
+             const bool resent = P5::FileMoves::resentOriginal(file, p, db, &recordOk);
+             bool sentOk = false;
+             const bool sent = P5::FileMoves::sentBefore(file, p, db, &sentOk);
+             *why = QStringLiteral("resent %1 sent %2").arg(resent).arg(sent);
+             return recordOk && sentOk && !resent && !sent;
+         }},
+        {"XML 4.40 creation", "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000012_4711.xml",
+         [](const QString &p, const QString &db, QString *why) {
+             Z5::CreationContext c;
+             c.baseFolder = QDir(p).absolutePath();
+             c.createdFolder = p + QStringLiteral("medidata440/XMLinvoices/created");
+             c.transmittedFolder = p + QStringLiteral("medidata440/XMLinvoices/transmitted");
+             c.archiveFolder = p + QStringLiteral("medidata440/XMLinvoices/archive");
+             c.databaseFile = db;
+             c.settingsFile = p + QStringLiteral("vesk.ini");
+             c.versionText = QStringLiteral("1.70.8");
+             QDir().mkpath(c.createdFolder);
+             Z5::DialogValues d;
+             d.numbers = QStringLiteral("12");
+             d.role = QStringLiteral("production");
+             d.eanTransmitter = QStringLiteral("7601000000001");
+             d.eanIntermediate = QStringLiteral("7601001304307");
+             d.printMedidata = QStringLiteral("Nein");
+             d.sentTrustcenter = QStringLiteral("Nein");
+             d.type = QStringLiteral("Original");
+             d.canton = QStringLiteral("BE");
+             d.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
+             Z5::XmlCreation creation(c);
+             QString messages;
+             creation.showMessage = [&messages](const QString &, const QString &text, int) { messages += text; };
+             const Z5::CreationOutcome out = creation.run(d);
+             *why = out.alreadySent.join(QLatin1Char('|')) + out.errorText + messages;
+             return out.alreadySent.isEmpty() && out.writtenFiles.size() == 1;
+         }},
+        {"TrustCenter start: the files waiting", "xml/Invoice_Orig_00000012.xml",
+         [](const QString &p, const QString &db, QString *why) {
+             const QStringList holds = MediData::trustCenterHolds(p, db);
+             *why = holds.join(QLatin1Char('|'));
+             return holds.isEmpty() && SentRecord::trustCenterWaitingFile(db, p, 12).isEmpty();
+         }},
+    };
+    for (const Road &road : roads) {
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        const QString p = programFolder();
+        const QString db = p + QStringLiteral("praxis.db");
+        QVERIFY(fx.folder().write(QLatin1String(road.otherFile), other));
+        QCOMPARE(SentRecord::sentCopyOf(p + QLatin1String(road.otherFile), db, 12), SentRecord::SentCopy::OtherDatabase);
+        QString why;
+        QVERIFY2(road.asks(p, db, &why), qPrintable(QLatin1String(road.name) + QStringLiteral(": ") + why));
+        // The other file stays where it lies, as it was.
+        QCOMPARE(TestSupport::readFile(p + QLatin1String(road.otherFile)), other);
+    }
 }
 
 // Only an original sent before becomes a correction: a copy sent before is made as a further copy
