@@ -497,7 +497,12 @@ QString trustCenterWaitingFile(const QString &databaseFile, const QString &progr
 {
     if (number <= 0)
         return QString();
-    return ownCopiesOnly(listedWaiting(programFolder), databaseFile, number).value(0);
+    // A test transmission waiting there never reaches an insurer.
+    for (const QString &path : ownCopiesOnly(listedWaiting(programFolder), databaseFile, number)) {
+        if (sentInvoiceNumber(path) == number)
+            return path;
+    }
+    return QString();
 }
 
 SentFiles::SentFiles(const QString &databaseFile, const QString &programFolder)

@@ -6,10 +6,13 @@
 #include "cachedschemavalidator.h"
 #include "filemoves.h"
 #include "files.h"
+#include "invoicenif.h"
 #include "invoicerequestfill.h"
 #include "mainroad_xml40.h"
 #include "medidatasend.h"
+#include "medidatasending.h"
 #include "numbers.h"
+#include "pdfreadback.h"
 #include "pinvoicereq.h"
 #include "pinifile.h"
 #include "programfolder.h"
@@ -95,6 +98,8 @@ private slots:
     void everyRoadAsksTheSendingsOfBoth();
     void fileWaitingForTheTrustCenterIsNotWrittenTwice();
     void everyRoadAsksWhoseInvoiceAFileHolds();
+    void todaysTermsForAnOlderInvoiceAreNamed();
+    void pdfPrintsThePartyNumbersOfTheXml();
     void repeatedReminderOrCopyKeepsItsKind();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
@@ -722,6 +727,122 @@ void TestXmlInvoiceBatch::everyRoadAsksWhoseInvoiceAFileHolds()
         QVERIFY2(road.asks(p, db, &why), qPrintable(QLatin1String(road.name) + QStringLiteral(": ") + why));
         // The other file stays where it lies, as it was.
         QCOMPARE(TestSupport::readFile(p + QLatin1String(road.otherFile)), other);
+    }
+}
+
+// An invoice of an older version keeps no payment terms: its file is written with today's, and
+// the protocol names that once, with the period the file carries; an invoice that keeps its own
+// is written with them without a word.
+void TestXmlInvoiceBatch::todaysTermsForAnOlderInvoiceAreNamed()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QString separator = QStringLiteral("\n\u00a3\u00a3\u00a3\n");
+    const struct {
+        const char *name;
+        QString opt; // the invoice's stored options; null: no row
+        int days;    // the period the file carries, 0: today's
+    } cases[] = {
+        {"its own terms", QStringLiteral("zahlungsfrist\tT\t45") + separator + QStringLiteral("tl vorbehalt\tT\t0"), 45},
+        {"other options only", QStringLiteral("bemerkung\tT\tDanke"), 0},
+        {"no options", QString(), 0},
+    };
+    const QString named = QStringLiteral("Zahlungsbedingungen von heute");
+    for (const auto &c : cases) {
+        fx.db()->exec(QStringLiteral("DELETE FROM r_opt_vesk WHERE nr = 12;"));
+        if (!c.opt.isNull())
+            fx.db()->exec(QStringLiteral("INSERT INTO r_opt_vesk (nr, opt) VALUES (12, ?);"), QVariantList{c.opt});
+        QVERIFY(fx.db()->lastError().isEmpty());
+        RecordingUi ui;
+        const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+        QCOMPARE(run.files.size(), 1);
+        const QRegularExpressionMatch period = QRegularExpression(QStringLiteral("\"P(\\d+)D\"")).match(readAll(run.files.first()));
+        QVERIFY2(period.hasMatch(), c.name);
+        QVERIFY(QFile::remove(run.files.first()));
+        if (c.days) {
+            QCOMPARE(period.captured(1).toInt(), c.days);
+            QVERIFY2(!run.protocol.contains(named), c.name);
+            continue;
+        }
+        QCOMPARE(run.protocol.count(named), 1);
+        QVERIFY2(run.protocol.contains(QStringLiteral("Die Rechnung 12 wurde ohne Zahlungsbedingungen archiviert; "
+                                                      "eingesetzt sind die Zahlungsbedingungen von heute (Zahlungsfrist ")
+                                       + period.captured(1) + QStringLiteral(" Tage")),
+                 qPrintable(run.protocol));
+    }
+    // The supplement of the technical service, when today's terms reserve it, is named with them.
+    Platform::InvoiceTerms today = Platform::invoiceTerms(QString(), QString(), 20, true);
+    QCOMPARE(Platform::invoiceTermsNotice(QStringLiteral(" 7 "), today),
+             QStringLiteral("Die Rechnung 7 wurde ohne Zahlungsbedingungen archiviert; eingesetzt sind die "
+                            "Zahlungsbedingungen von heute (Zahlungsfrist 20 Tage, Nachforderung der technischen "
+                            "Leistung vorbehalten)."));
+    QVERIFY(Platform::invoiceTermsNotice(QStringLiteral("7"), Platform::invoiceTerms(QStringLiteral("20"), QStringLiteral("1"), 30, false))
+                .isEmpty());
+}
+
+// The printed invoice names the parties by the numbers its XML files carry: a delegated provider
+// without a ZSR number of his own bills under the biller's, on paper as in the file, and the EANs
+// stand without the blanks they were typed with. The original and the copy alike.
+void TestXmlInvoiceBatch::pdfPrintsThePartyNumbersOfTheXml()
+{
+    XmlBatchFixture fx;
+    QString error;
+    fx.db()->exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601 0000 0000 1' WHERE nr = 1;"));
+    fx.db()->exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601 0000 0000 2', zsr = '' WHERE nr = 2;"));
+    QVERIFY(fx.db()->lastError().isEmpty());
+    const auto delegated = [](InvoiceWriteRequest &r) {
+        QMap<QString, QString> &d = r.invoiceData;
+        for (const QString &copy : {QString(), QStringLiteral("Copy")}) {
+            d[QStringLiteral("ean") + copy] = QStringLiteral("7601 0000 0000 1");
+            d[QStringLiteral("chefLeist") + copy] = QStringLiteral("2");
+            d[QStringLiteral("arztLeist") + copy + QStringLiteral("Name")] = QStringLiteral("Max Delegiert");
+            d[QStringLiteral("eanLeist") + copy] = QStringLiteral("7601 0000 0000 2");
+            d[QStringLiteral("zsrLeist") + copy] = QString();
+        }
+    };
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error, {}, delegated), qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    const QString xml = readAll(run.files.first());
+    const QString billerEan = attribute(xml, QStringLiteral("biller"), QStringLiteral("ean_party"));
+    const QString billerZsr = attribute(xml, QStringLiteral("biller"), QStringLiteral("zsr"));
+    const QString providerEan = attribute(xml, QStringLiteral("provider"), QStringLiteral("ean_party"));
+    const QString providerZsr = attribute(xml, QStringLiteral("provider"), QStringLiteral("zsr"));
+    QCOMPARE(billerEan, QStringLiteral("7601000000001"));
+    QCOMPARE(providerEan, QStringLiteral("7601000000002"));
+    QCOMPARE(billerZsr, QStringLiteral("Z123456"));
+    QCOMPARE(providerZsr, billerZsr);
+
+    const QList<QByteArray> pdfs = fx.storedPdfs(QStringLiteral("12"));
+    QVERIFY(pdfs.size() >= 2);
+    for (int doc = 0; doc < 2; ++doc) {
+        const PdfReadBack::Pdf pdf(pdfs.at(doc));
+        QVERIFY(pdf.isValid());
+        const QList<PdfReadBack::Word> words = pdf.words(0);
+        // The rows of the parties, found by their labels: the biller's EAN and ZSR in rows 2 and
+        // 3, the provider's in rows 4 and 5.
+        const PdfReadBack::Word biller = PdfReadBack::find(words, QStringLiteral("Rechnungssteller"));
+        const PdfReadBack::Word provider = PdfReadBack::find(words, QStringLiteral("Leistungserbringer"));
+        QVERIFY(!biller.text.isEmpty() && !provider.text.isEmpty());
+        const double row2 = (biller.bottom + biller.top) / 2, row4 = (provider.bottom + provider.top) / 2;
+        const double step = (row2 - row4) / 2;
+        QVERIFY(step > 1);
+        auto row = [&](double mid) {
+            QStringList texts;
+            for (const PdfReadBack::Word &w : words) {
+                const double m = (w.bottom + w.top) / 2;
+                if (m > mid - step / 2 && m < mid + step / 2)
+                    texts << w.text;
+            }
+            return texts;
+        };
+        const QString context = doc == 0 ? QStringLiteral("Original") : QStringLiteral("Kopie");
+        QVERIFY2(row(row2).contains(billerEan), qPrintable(context + row(row2).join(QLatin1Char(' '))));
+        QVERIFY2(row(row2 - step).contains(billerZsr), qPrintable(context + row(row2 - step).join(QLatin1Char(' '))));
+        QVERIFY2(row(row4).contains(providerEan), qPrintable(context + row(row4).join(QLatin1Char(' '))));
+        QVERIFY2(row(row4 - step).contains(providerZsr), qPrintable(context + row(row4 - step).join(QLatin1Char(' '))));
     }
 }
 
