@@ -656,8 +656,14 @@ void TestXmlInvoiceBatch::everyRoadAsksWhoseInvoiceAFileHolds()
         {"XML 4.0 send: the transfer list and its resend check",
          "medidata440/XMLinvoices/archive/Invoice_Orig_00000012_4711.xml",
          [created](const QString &p, const QString &db, QString *why) {
+             // This invoice's file made while the other one is away (the batch is a road of its own).
+             const QString other = p + QStringLiteral("medidata440/XMLinvoices/archive/Invoice_Orig_00000012_4711.xml");
              RecordingUi ui;
+             if (!QFile::rename(other, p + QStringLiteral("aside.xml")))
+                 return false;
              const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+             if (!QFile::rename(p + QStringLiteral("aside.xml"), other))
+                 return false;
              if (run.files != QStringList{p + created}) {
                  *why = QStringLiteral("nicht erstellt");
                  return false;
