@@ -232,7 +232,8 @@ QStringList listedFiles(const QStringList &folders, const QStringList &patterns,
 
 QStringList listedWaiting(const QString &programFolder)
 {
-    return listedFiles(trustCenterFolders(programFolder).input, {QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files);
+    return listedFiles(trustCenterFolders(programFolder).input, {QStringLiteral("*.xml"), QStringLiteral("*.XML")},
+                       QDir::Files);
 }
 
 QStringList listedCopies(const QString &programFolder, const QString &containing = QString())

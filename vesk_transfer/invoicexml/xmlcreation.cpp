@@ -337,8 +337,8 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     // 3. Files already sent: the names the record of sendings in the practice database holds, and
     // the copies in every folder of sent files, of both roads, that hold this database's invoice
     // of their number. A record that cannot be read is no record of nothing sent: without it no
-    // file is written.
-    const SentRecord::SentFiles existing(m_context.databaseFile, m_context.baseFolder);
+    // file is written. Asked for a run for MediData only.
+    const SentRecord::SentFiles existing(medidata ? m_context.databaseFile : QString(), m_context.baseFolder);
     if (medidata) {
         QString recordError = existing.error();
         if (m_context.databaseFile.isEmpty())
