@@ -83,4 +83,16 @@ InvoiceTerms invoiceTerms(const QString &storedDays, const QString &storedTL, in
     return t;
 }
 
+QString invoiceTermsNotice(const QString &invoiceNumber, const InvoiceTerms &terms)
+{
+    if (terms.archived)
+        return QString();
+    return QStringLiteral("Die Rechnung %1 wurde ohne Zahlungsbedingungen archiviert; eingesetzt sind die "
+                          "Zahlungsbedingungen von heute (Zahlungsfrist %2 Tage%3).")
+        .arg(invoiceNumber.trimmed())
+        .arg(terms.paymentDays)
+        .arg(terms.supplementTL ? QStringLiteral(", Nachforderung der technischen Leistung vorbehalten")
+                                : QString());
+}
+
 } // namespace Platform

@@ -63,4 +63,9 @@ QString supplementTLOption();
 // older version takes todayDays and todayTL.
 InvoiceTerms invoiceTerms(const QString &storedDays, const QString &storedTL, int todayDays, bool todayTL);
 
+// The notice naming an invoice that keeps no terms (an older version) and whose document is made
+// with today's, as invoiceTerms gave them; empty when the invoice keeps its own. Given once for
+// each document made.
+QString invoiceTermsNotice(const QString &invoiceNumber, const InvoiceTerms &terms);
+
 } // namespace Platform

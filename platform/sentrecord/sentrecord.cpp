@@ -214,40 +214,37 @@ TrustCenterFolders trustCenterFolders(const QString &programFolder)
     return folders;
 }
 
-QStringList trustCenterWaiting(const QString &programFolder)
+namespace {
+
+// The files in the TrustCenter's input folders and in the folders of sent files, each with its
+// folder: the raw listings, handed to ownCopiesOnly alone (with `containing`, only the names
+// holding that text: a narrowing for a question about one invoice, its digits).
+QStringList listedFiles(const QStringList &folders, const QStringList &patterns, QDir::Filters filters)
 {
-    QStringList waiting;
-    for (const QString &folder : trustCenterFolders(programFolder).input) {
+    QStringList files;
+    for (const QString &folder : folders) {
         const QDir dir(folder);
-        for (const QString &name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files,
-                                                 QDir::Name))
-            waiting << dir.filePath(name);
+        for (const QString &name : dir.entryList(patterns, filters, QDir::Name))
+            files << dir.filePath(name);
     }
-    return waiting;
+    return files;
 }
 
-QString trustCenterWaitingFile(const QString &programFolder, qint64 number)
+QStringList listedWaiting(const QString &programFolder)
 {
-    if (number <= 0)
-        return QString();
-    for (const QString &path : trustCenterWaiting(programFolder)) {
-        if (sentInvoiceNumber(path) == number)
-            return path;
-    }
-    return QString();
+    return listedFiles(trustCenterFolders(programFolder).input, {QStringLiteral("*.xml"), QStringLiteral("*.XML")},
+                       QDir::Files);
 }
 
-QStringList sentCopies(const QString &programFolder, const QString &containing)
+QStringList listedCopies(const QString &programFolder, const QString &containing = QString())
 {
-    QStringList copies;
-    const QStringList filter = containing.isEmpty() ? QStringList() : QStringList{QLatin1Char('*') + containing + QLatin1Char('*')};
-    for (const QString &folder : sentFolders(programFolder)) {
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList(filter, QDir::Files | QDir::Hidden, QDir::Name))
-            copies << dir.filePath(name);
-    }
-    return copies;
+    return listedFiles(sentFolders(programFolder), containing.isEmpty() ? QStringList()
+                                                                        : QStringList{QLatin1Char('*') + containing
+                                                                                      + QLatin1Char('*')},
+                       QDir::Files | QDir::Hidden);
 }
+
+} // namespace
 
 QString invoiceDigitsOf(qint64 number)
 {
@@ -265,25 +262,6 @@ bool isAmongSentCopies(const QStringList &copies, const QString &fileName, const
             return true;
     }
     return false;
-}
-
-QStringList sentNames(const QString &databaseFile, const QString &programFolder, bool *ok, QString *error)
-{
-    QStringList names;
-    *ok = true;
-    if (!databaseFile.isEmpty()) {
-        Store record(databaseFile, true);
-        *ok = false;
-        if (record.isOpen())
-            names = record.fileNames(ok);
-        if (!*ok) {
-            if (error)
-                *error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
-                                                  : record.error();
-            return QStringList();
-        }
-    }
-    return names << sentCopies(programFolder);
 }
 
 QString trustCenterFolder(const QString &programFolder)
@@ -463,6 +441,120 @@ SentCopy sentCopyOf(const QString &copyPath, const QString &databaseFile, qint64
     return compareCopy(identityOfCopy(copyPath), identityInDatabase(databaseFile, number), number);
 }
 
+int invoiceNumberNamed(const QString &fileName)
+{
+    const int slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    QString name = fileName.mid(slash + 1);
+    if (name.startsWith(QLatin1String("TEST_"), Qt::CaseInsensitive))
+        name = name.mid(5);
+    return sentInvoiceNumber(name);
+}
+
+namespace {
+
+// Files named for invoice `number` (with kEveryInvoice, every file, each against the invoice its
+// name gives), sorted by whose invoice they hold: this database's (or unreadable, or none to tell
+// apart) and another database's.
+struct SortedCopies
+{
+    QStringList own;
+    QStringList others;
+};
+
+constexpr qint64 kEveryInvoice = -1;
+
+SortedCopies sortByInvoice(const QStringList &files, const QString &databaseFile, qint64 number)
+{
+    SortedCopies sorted;
+    // Each invoice of the database read once, and only when a file of its number is there.
+    QHash<qint64, InvoiceIdentity> ours;
+    for (const QString &file : files) {
+        const qint64 named = invoiceNumberNamed(file);
+        if (number != kEveryInvoice && named != number)
+            continue;
+        if (named <= 0 || databaseFile.isEmpty()) {
+            sorted.own << file;
+            continue;
+        }
+        auto invoice = ours.find(named);
+        if (invoice == ours.end())
+            invoice = ours.insert(named, identityInDatabase(databaseFile, named));
+        if (compareCopy(identityOfCopy(file), invoice.value(), named) == SentCopy::OtherDatabase)
+            sorted.others << file;
+        else
+            sorted.own << file;
+    }
+    return sorted;
+}
+
+} // namespace
+
+QStringList ownCopiesOnly(const QStringList &files, const QString &databaseFile, qint64 number)
+{
+    return sortByInvoice(files, databaseFile, number).own;
+}
+
+QString trustCenterWaitingFile(const QString &databaseFile, const QString &programFolder, qint64 number)
+{
+    if (number <= 0)
+        return QString();
+    // A test transmission waiting there never reaches an insurer.
+    for (const QString &path : ownCopiesOnly(listedWaiting(programFolder), databaseFile, number)) {
+        if (sentInvoiceNumber(path) == number)
+            return path;
+    }
+    return QString();
+}
+
+SentFiles::SentFiles(const QString &databaseFile, const QString &programFolder)
+    : m_database(databaseFile)
+    , m_programFolder(programFolder)
+{
+    if (databaseFile.isEmpty())
+        return;
+    Store record(databaseFile, true);
+    m_read = false;
+    if (record.isOpen())
+        m_recordNames = record.fileNames(&m_read);
+    if (!m_read) {
+        m_error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
+                                           : record.error();
+        m_recordNames.clear();
+    }
+}
+
+QStringList SentFiles::copies(qint64 number) const
+{
+    if (!m_copiesListed) {
+        m_listedCopies = listedCopies(m_programFolder);
+        m_copiesListed = true;
+    }
+    return ownCopiesOnly(m_listedCopies, m_database, number);
+}
+
+QStringList SentFiles::names(qint64 number) const
+{
+    return QStringList(m_recordNames) << copies(number);
+}
+
+QStringList SentFiles::waiting(qint64 number) const
+{
+    if (!m_waitingListed) {
+        m_listedWaiting = listedWaiting(m_programFolder);
+        m_waitingListed = true;
+    }
+    return ownCopiesOnly(m_listedWaiting, m_database, number);
+}
+
+QStringList SentFiles::waiting() const
+{
+    if (!m_waitingListed) {
+        m_listedWaiting = listedWaiting(m_programFolder);
+        m_waitingListed = true;
+    }
+    return sortByInvoice(m_listedWaiting, m_database, kEveryInvoice).own;
+}
+
 QString otherDatabaseNote(const SentTrace &trace, qint64 number)
 {
     if (trace.sent || trace.otherDatabase.isEmpty())
@@ -503,25 +595,21 @@ SentTrace findSending(const QString &databaseFile, const QString &programFolder,
             return t;
         }
     }
-    // A copy in the folders counts unless it plainly holds another database's invoice.
-    InvoiceIdentity ours;
-    bool oursAsked = false;
-    for (const QString &copy : sentCopies(programFolder, digits)) {
-        if (sentInvoiceNumber(copy) != number)
-            continue;
-        if (!oursAsked) {
-            ours = identityInDatabase(databaseFile, number);
-            oursAsked = true;
+    // A copy in the folders counts unless it plainly holds another database's invoice; a test
+    // transmission never counts.
+    const SortedCopies copies = sortByInvoice(listedCopies(programFolder, digits), databaseFile, number);
+    for (const QString &copy : copies.own) {
+        if (sentInvoiceNumber(copy) == number) {
+            t.sent = true;
+            t.fileName = QFileInfo(copy).fileName();
+            return t;
         }
-        if (compareCopy(identityOfCopy(copy), ours, number) == SentCopy::OtherDatabase) {
-            if (t.otherDatabase.isEmpty())
-                t.otherDatabase = copy;
-            continue;
+    }
+    for (const QString &copy : copies.others) {
+        if (sentInvoiceNumber(copy) == number) {
+            t.otherDatabase = copy;
+            break;
         }
-        t.sent = true;
-        t.fileName = QFileInfo(copy).fileName();
-        t.otherDatabase.clear();
-        return t;
     }
     return t;
 }

@@ -5,7 +5,7 @@
 // gets the file on its command line) open, and it goes into every backup with the invoices it
 // belongs to, so the record stays whatever happens to the copies in the folders of sent files
 // (archived, moved, deleted). Before sending, both programs refuse a file whose bytes were sent
-// before; the XML 4.0 batch takes the names sent before as sent invoices.
+// before; the XML 4.0 batch takes the names sent before as sent invoices (SentFiles).
 #pragma once
 
 #include <QByteArray>
@@ -44,9 +44,9 @@ int invoiceNumberOfBaseName(const QString &baseName);
 
 // Whether sending fileName would hand an original a second time: it names an original
 // ("..._Orig_...", no test transmission) and one of sentNames (names or paths, as isSentName
-// reads them) is its sending. Its bytes were not sent (else it is simply sent before): it is a new
-// version written under the name of a file sent, which the insurer must not get as another
-// original; it is to be made again as a copy or a correction.
+// reads them: SentFiles::names of its invoice) is its sending. Its bytes were not sent (else it
+// is simply sent before): it is a new version written under the name of a file sent, which the
+// insurer must not get as another original; it is to be made again as a copy or a correction.
 bool isResentOriginal(const QString &fileName, const QStringList &sentNames);
 
 // The folders of sent files of both roads under the program folder (with or without a final
@@ -69,32 +69,74 @@ struct TrustCenterFolders
 };
 TrustCenterFolders trustCenterFolders(const QString &programFolder);
 
-// The invoice files waiting in the TrustCenter's input folders (trustCenterFolders().input), as
-// paths: handed to TrustX and not yet sent. Such a file goes out at TrustX's next start: its
-// invoice must not be undone or changed, nor written for another road, while it waits.
-QStringList trustCenterWaiting(const QString &programFolder);
-// The first of them that is a file of invoice `number` (sentInvoiceNumber); empty when none.
-QString trustCenterWaitingFile(const QString &programFolder, qint64 number);
+// The first file waiting in the TrustCenter's input folders (trustCenterFolders().input: handed
+// to TrustX and not yet sent) that is a file of invoice `number` of databaseFile (ownCopiesOnly);
+// empty when none. Such a file goes out at TrustX's next start: its invoice must not be undone or
+// changed, nor written for another road, while it waits.
+QString trustCenterWaitingFile(const QString &databaseFile, const QString &programFolder, qint64 number);
 
-// The files that lie in the folders of sent files (sentFolders) of programFolder, each with its
-// folder: the copies both roads and the TrustCenter keep of what went out. The one reading of
-// those folders for every question whether a file or an invoice went out; a new folder of sent
-// files goes into sentFolders, and every road sees it.
-// With `containing`, only the files whose names hold that text (a narrowing for a question about
-// one invoice: its digits, invoiceDigitsOf).
-QStringList sentCopies(const QString &programFolder, const QString &containing = QString());
 // The digits every file name of invoice `number` holds: eight with leading zeros, a number of nine
 // digits whole.
 QString invoiceDigitsOf(qint64 number);
 
-// Whether one of copies (as sentCopies gives them) is a copy of fileName (isSentName) holding
-// exactly bytes: the file as it was sent, on either road.
+// The invoice number a file is named for (sentInvoiceNumber), a test transmission's ("TEST_...")
+// too: the number by which ownCopiesOnly and SentFiles sort the files.
+int invoiceNumberNamed(const QString &fileName);
+
+// Of files (paths), those named for invoice `number` (invoiceNumberNamed) that may hold this
+// database's invoice: all but those that plainly hold another database's invoice of that number
+// (sentCopyOf gives OtherDatabase; an unreadable file counts as ours). Number 0 keeps the files
+// named for no invoice as they are; without a databaseFile nothing can be told apart and all files
+// of the number are kept. The one question "whose invoice does this file hold" that every reading
+// of the folders of sent files and of the TrustCenter's input folders passes through: the folders
+// belong to the program folder, which several databases use in turn.
+QStringList ownCopiesOnly(const QStringList &files, const QString &databaseFile, qint64 number);
+
+// Whether one of copies (as SentFiles::copies gives them) is a copy of fileName (isSentName)
+// holding exactly bytes: the file as it was sent, on either road.
 bool isAmongSentCopies(const QStringList &copies, const QString &fileName, const QByteArray &bytes);
 
-// The names of everything sent: the names the record of sendings in databaseFile holds, then
-// sentCopies(programFolder). Without a databaseFile the copies alone. *ok is false when the record
-// cannot be read (error, when given, says why): then nobody can tell what was sent.
-QStringList sentNames(const QString &databaseFile, const QString &programFolder, bool *ok, QString *error = nullptr);
+// What went out and what waits, as one database sees it: the record of sendings in databaseFile,
+// the files in the folders of sent files of programFolder (sentFolders: both roads, the archives
+// and the TrustCenter's) and those in the TrustCenter's input folders. The folders are listed once,
+// when first asked, and given out per invoice through ownCopiesOnly only, so that a file of another
+// database's invoice of the same number is neither taken as sent nor sent, moved or counted. The
+// one reading of those folders for every question whether a file or an invoice went out or waits;
+// a new folder goes into sentFolders or trustCenterFolders, and every road sees it.
+class SentFiles
+{
+public:
+    // Without a databaseFile (a database that keeps no record) the folders alone, unsorted by
+    // database. The record is read at once: read() is false when it cannot be (error() says why),
+    // and then nobody can tell what was sent.
+    SentFiles(const QString &databaseFile, const QString &programFolder);
+
+    bool read() const { return m_read; }
+    QString error() const { return m_error; }
+
+    // The copies of invoice `number` in the folders of sent files, each with its folder.
+    QStringList copies(qint64 number) const;
+    // The names of everything of invoice `number` sent: the names the record holds (all of them:
+    // the record is this database's own), then copies(number).
+    QStringList names(qint64 number) const;
+    // The files of invoice `number` waiting in the TrustCenter's input folders.
+    QStringList waiting(qint64 number) const;
+    // Every file waiting there that may hold an invoice of this database (and those named for
+    // none), in the order of the folders.
+    QStringList waiting() const;
+
+private:
+    QString m_database;
+    QString m_programFolder;
+    bool m_read = true;
+    QString m_error;
+    QStringList m_recordNames;
+    // The folders' listings, made when first asked and read through ownCopiesOnly alone.
+    mutable bool m_copiesListed = false;
+    mutable QStringList m_listedCopies;
+    mutable bool m_waitingListed = false;
+    mutable QStringList m_listedWaiting;
+};
 
 // The TrustCenter's default folder under the program folder (without a final "/"): the practice
 // program hands its files to it there, and the TrustCenter puts them into "output" once sent.

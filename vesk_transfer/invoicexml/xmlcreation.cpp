@@ -334,20 +334,16 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     if (setText)
         setText(QStringLiteral("  Bitte warten ...  "));
 
-    // 3. Files already sent
-    QStringList existing;
+    // 3. Files already sent: the names the record of sendings in the practice database holds, and
+    // the copies in every folder of sent files, of both roads, that hold this database's invoice
+    // of their number. A record that cannot be read is no record of nothing sent: without it no
+    // file is written. Asked for a run for MediData only.
+    const SentRecord::SentFiles existing(medidata ? m_context.databaseFile : QString(), m_context.baseFolder);
     if (medidata) {
-        // The names the record of sendings in the practice database holds, and the copies in
-        // every folder of sent files, of both roads. A record that cannot be read is no record of
-        // nothing sent: without it no file is written.
-        bool recordOk = false;
-        QString recordError;
-        existing = SentRecord::sentNames(m_context.databaseFile, m_context.baseFolder, &recordOk, &recordError);
-        if (m_context.databaseFile.isEmpty()) {
-            recordOk = false;
+        QString recordError = existing.error();
+        if (m_context.databaseFile.isEmpty())
             recordError = QStringLiteral("keine Datenbank");
-        }
-        if (!recordOk) {
+        if (!recordError.isEmpty() || !existing.read()) {
             message(QString(),
                     QStringLiteral("<warning>Fehler! Die Liste der versandten Rechnungen in der Datenbank kann nicht "
                                    "gelesen werden; es wird keine XML-Datei erstellt.<br>")
@@ -622,10 +618,10 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         }
         XmlValueMap map = fillValueMap(rows, dialog, m_context, drugCodes, open ? db.get() : nullptr);
 
-        if (!existing.isEmpty() && medidata) {
+        if (medidata) {
             // Whole names: a test transmission or another file whose name begins alike is none.
             bool sent = false;
-            for (const QString &path : qAsConst(existing))
+            for (const QString &path : existing.names(number))
                 sent = sent || SentRecord::isSentName(path, name);
             if (sent) {
                 out.alreadySent << QString::number(number);

@@ -207,7 +207,7 @@ QList<FunctionRegion> functionRegions(const QString &source)
 
 // Where a function both lists the files of a folder and names a folder of sent files (by a text
 // "transmitted" or "archive", or a name holding one of them: transmittedDir, archiveFolder): a
-// reading of those folders of its own, beside SentRecord::sentCopies. Listing is QDir's
+// reading of those folders of its own, beside SentRecord's listing. Listing is QDir's
 // entryList or entryInfoList, a QDirIterator, or a call of a function of the sources that does
 // one of these itself. Each finding is "file: function"; files in `allowed` (file -> functions)
 // are passed over for those functions.
@@ -307,6 +307,111 @@ QStringList releasesWithoutTheConnection(const QMap<QString, QString> &sources)
             }
             if (!readsConnection || (!reads && (calls == 0 || !callsGuarded)))
                 found << it.key() + QStringLiteral(": ") + r.name;
+        }
+    }
+    return found;
+}
+
+// Where the raw listings of the folders of sent files and of the TrustCenter's input folders
+// (sentrecord.cpp's listers) reach anything but the question whose invoice a file holds: each
+// mention of a lister, but its definition, is the first argument of the filter, or the value of a
+// member whose every other mention is the first argument of the filter; the listing primitive
+// (listedFiles) is called by the listers alone. Each finding is "function:line".
+QStringList listingsAroundTheFilter(const QString &source)
+{
+    static const QStringList listers{QStringLiteral("listedCopies"), QStringLiteral("listedWaiting")};
+    static const QStringList filters{QStringLiteral("ownCopiesOnly"), QStringLiteral("sortByInvoice")};
+    const QList<CppSource::Token> t = CppSource::tokens(source);
+    auto filtered = [&](int i) {
+        return i >= 2 && t.at(i - 1).text == QLatin1String("(") && t.at(i - 2).kind == CppSource::Token::Word
+               && filters.contains(t.at(i - 2).text);
+    };
+    auto word = [&](int i, const QStringList &names) {
+        return t.at(i).kind == CppSource::Token::Word && names.contains(t.at(i).text);
+    };
+    QStringList found;
+    QStringList members;
+    for (int i = 0; i < t.size(); ++i) {
+        if (!word(i, listers))
+            continue;
+        const bool definition = i >= 1 && t.at(i - 1).text == QLatin1String("QStringList") && i + 1 < t.size()
+                                && t.at(i + 1).text == QLatin1String("(");
+        if (definition || filtered(i))
+            continue;
+        if (i >= 2 && t.at(i - 1).text == QLatin1String("=") && t.at(i - 2).text.startsWith(QLatin1String("m_"))) {
+            members << t.at(i - 2).text;
+            continue;
+        }
+        found << t.at(i).text + QLatin1Char(':') + QString::number(t.at(i).line);
+    }
+    for (int i = 0; i < t.size(); ++i) {
+        if (!word(i, members) || filtered(i))
+            continue;
+        if (i + 2 < t.size() && t.at(i + 1).text == QLatin1String("=") && word(i + 2, listers))
+            continue;
+        found << t.at(i).text + QLatin1Char(':') + QString::number(t.at(i).line);
+    }
+    for (const FunctionRegion &r : functionRegions(source)) {
+        if (listers.contains(r.name))
+            continue;
+        for (const CppSource::Token &token : r.tokens)
+            if (token.kind == CppSource::Token::Word && token.text == QLatin1String("listedFiles"))
+                found << r.name + QStringLiteral(": listedFiles:") + QString::number(token.line);
+    }
+    return found;
+}
+
+// Where a program asks for the files sent or waiting without a database to sort them by (an empty
+// text as the database of SentRecord::SentFiles, trustCenterWaitingFile or ownCopiesOnly): then
+// another database's file of the same number would count. Each finding is "file:line".
+QStringList askedWithoutADatabase(const QMap<QString, QString> &sources)
+{
+    QStringList found;
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
+        const QList<CppSource::Token> t = CppSource::tokens(it.value());
+        for (int i = 0; i + 1 < t.size(); ++i) {
+            const QString &name = t.at(i).text;
+            if (t.at(i).kind != CppSource::Token::Word)
+                continue;
+            int open = -1;
+            int argument = 0;
+            if (name == QLatin1String("SentFiles") || name == QLatin1String("trustCenterWaitingFile")) {
+                // SentFiles(...), SentFiles sent(...), SentFiles sent{...}
+                open = i + 1;
+                if (name == QLatin1String("SentFiles") && t.at(open).kind == CppSource::Token::Word)
+                    ++open;
+            } else if (name == QLatin1String("ownCopiesOnly")) {
+                open = i + 1;
+                argument = 1;
+            } else {
+                continue;
+            }
+            if (open >= t.size() || (t.at(open).text != QLatin1String("(") && t.at(open).text != QLatin1String("{")))
+                continue;
+            // The tokens of the argument asked for, up to its "," or the closing bracket.
+            QStringList arg;
+            int depth = 0, index = 0;
+            for (int k = open + 1; k < t.size(); ++k) {
+                const QString &x = t.at(k).text;
+                const bool opens = x == QLatin1String("(") || x == QLatin1String("{") || x == QLatin1String("[");
+                const bool closes = x == QLatin1String(")") || x == QLatin1String("}") || x == QLatin1String("]");
+                if (depth == 0 && (closes || x == QLatin1String(","))) {
+                    if (index == argument)
+                        break;
+                    ++index;
+                    if (closes)
+                        break;
+                    continue;
+                }
+                depth += opens ? 1 : closes ? -1 : 0;
+                if (index == argument)
+                    arg << (t.at(k).kind == CppSource::Token::String ? QStringLiteral("\"") + x + QStringLiteral("\"") : x);
+            }
+            const QString joined = arg.join(QString());
+            if (joined == QLatin1String("QString()") || joined == QLatin1String("QString{}")
+                || joined == QLatin1String("{}") || joined == QLatin1String("\"\"")
+                || joined == QLatin1String("QStringLiteral(\"\")") || joined == QLatin1String("QLatin1String(\"\")"))
+                found << it.key() + QLatin1Char(':') + QString::number(t.at(i).line);
         }
     }
     return found;
@@ -1499,6 +1604,66 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
+    // The folders of sent files and the TrustCenter's input folders belong to the program folder,
+    // which several databases use in turn: every road reads them through the one question whose
+    // invoice a file holds (SentRecord::ownCopiesOnly). Their listing stays inside the record, and
+    // every program asks with its database.
+    void sentFilesPassTheQuestionWhoseInvoice()
+    {
+        const QString dir = TestSupport::sourceDir();
+        const QString record
+            = QString::fromUtf8(TestSupport::readFile(dir + QStringLiteral("/platform/sentrecord/sentrecord.cpp")));
+        const QString header
+            = QString::fromUtf8(TestSupport::readFile(dir + QStringLiteral("/platform/sentrecord/sentrecord.h")));
+        QVERIFY(record.contains(QLatin1String("listedCopies")) && record.contains(QLatin1String("listedWaiting")));
+        QVERIFY2(listingsAroundTheFilter(record).isEmpty(), qPrintable(listingsAroundTheFilter(record).join(QLatin1Char('\n'))));
+        // The listing is nobody's but the record's.
+        for (const CppSource::Token &token : CppSource::tokens(header))
+            QVERIFY2(!token.text.startsWith(QLatin1String("listed")), qPrintable(token.text));
+        QMap<QString, QString> sources;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QString text = CppSource::read(file);
+            if (file.name != QLatin1String("platform/sentrecord/sentrecord.cpp")) {
+                for (const CppSource::Token &token : CppSource::tokens(text))
+                    QVERIFY2(token.text != QLatin1String("listedCopies") && token.text != QLatin1String("listedWaiting")
+                                 && token.text != QLatin1String("sortByInvoice"),
+                             qPrintable(file.name));
+            }
+            sources.insert(file.name, text);
+        }
+        QVERIFY(sources.size() > 100);
+        const QStringList empty = askedWithoutADatabase(sources);
+        QVERIFY2(empty.isEmpty(), qPrintable(empty.join(QLatin1Char('\n'))));
+
+        // Each way round the filter shows.
+        const char *const around[] = {
+            // A listing handed out as it is.
+            "QStringList all(const QString &p)\n{\n    return listedCopies(p);\n}\n",
+            // Kept in a variable and read in a loop.
+            "int count(const QString &p)\n{\n    const QStringList w = listedWaiting(p);\n    return w.size();\n}\n",
+            // Held by a member that is read beside the filter.
+            "QStringList SentFiles::all() const\n{\n    m_listedCopies = listedCopies(m_programFolder);\n"
+            "    return m_listedCopies;\n}\n",
+            // The listing primitive called by another function.
+            "QStringList inputs(const QString &p)\n{\n    return listedFiles({p}, {}, QDir::Files);\n}\n",
+        };
+        for (const char *code : around)
+            QVERIFY2(listingsAroundTheFilter(record + QLatin1Char('\n') + QString::fromLatin1(code)).size() == 1, code);
+        const char *const withoutDatabase[] = {
+            "void f(const QString &p)\n{\n    SentRecord::SentFiles sent(QString(), p);\n}\n",
+            "void f(const QString &p)\n{\n    const auto n = SentRecord::SentFiles(\"\", p).names(3);\n}\n",
+            "void f(const QString &p)\n{\n    SentRecord::trustCenterWaitingFile({}, p, 3);\n}\n",
+            "void f(const QStringList &l)\n{\n    SentRecord::ownCopiesOnly(l, QString(), 3);\n}\n",
+        };
+        for (const char *code : withoutDatabase)
+            QVERIFY2(askedWithoutADatabase({{QStringLiteral("f.cpp"), QString::fromLatin1(code)}}).size() == 1, code);
+        // A database given, in any form, passes.
+        QVERIFY(askedWithoutADatabase({{QStringLiteral("f.cpp"),
+                                        QStringLiteral("void f()\n{\n    SentRecord::SentFiles sent(record ? db : QString(), "
+                                                       "p);\n    SentRecord::ownCopiesOnly(l, db, 3);\n}\n")}})
+                    .isEmpty());
+    }
+
     // Whether an invoice went out is read from one list of the folders of sent files
     // (SentRecord::sentFolders): a new piece of code naming those folders shows here. The places
     // that put files there or make the folders are known; none of them asks whether an invoice
@@ -1536,12 +1701,12 @@ private slots:
                 found << file.name + QLatin1Char(':') + line;
         }
 
-        // No code lists the files of a folder of sent files but SentRecord::sentCopies, whatever
+        // No code lists the files of a folder of sent files but SentRecord's own listing, whatever
         // names the folder (a text, a member, a parameter): a check of either road that read its
         // own folders would miss a sending through the other. Besides the list itself, listed
         // only for the user: the transfer window watches and shows its folder of sent files.
         const QMap<QString, QStringList> shows{
-            {QStringLiteral("platform/sentrecord/sentrecord.cpp"), {QStringLiteral("sentCopies")}},
+            {QStringLiteral("platform/sentrecord/sentrecord.cpp"), {QStringLiteral("listedFiles")}},
             {QStringLiteral("vesk_transfer/transfer/invoicetransferwindow.cpp"),
              {QStringLiteral("InvoiceTransfer_Window::renewWatching"), QStringLiteral("InvoiceTransfer_Window::catchUpWithFolder")}},
         };

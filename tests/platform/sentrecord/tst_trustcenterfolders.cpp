@@ -58,14 +58,15 @@ private slots:
 
         // Waiting in the input folder: not sent, but waiting.
         QVERIFY(folder.write(inputFolder + QStringLiteral("/Invoice_Orig_00000012.xml"), "<x/>"));
-        QCOMPARE(SentRecord::trustCenterWaitingFile(p, 12), QDir::cleanPath(p + inputFolder) + QStringLiteral("/Invoice_Orig_00000012.xml"));
-        QVERIFY(SentRecord::trustCenterWaitingFile(p, 13).isEmpty());
-        bool ok = false;
-        QVERIFY(!SentRecord::isResentOriginal(QStringLiteral("Invoice_Orig_00000012.xml"), SentRecord::sentNames(QString(), p, &ok)));
+        QCOMPARE(SentRecord::trustCenterWaitingFile(QString(), p, 12), QDir::cleanPath(p + inputFolder) + QStringLiteral("/Invoice_Orig_00000012.xml"));
+        QVERIFY(SentRecord::trustCenterWaitingFile(QString(), p, 13).isEmpty());
+        QVERIFY(!SentRecord::isResentOriginal(QStringLiteral("Invoice_Orig_00000012.xml"),
+                                              SentRecord::SentFiles(QString(), p).names(12)));
         // Sent by TrustX: its file in the folder shown as sent.
         QVERIFY(folder.write(sentFolder + QStringLiteral("/Invoice_Orig_00000012.xml"), "<x/>"));
-        QVERIFY(SentRecord::isResentOriginal(QStringLiteral("Invoice_Orig_00000012.xml"), SentRecord::sentNames(QString(), p, &ok)));
-        QVERIFY(ok);
+        const SentRecord::SentFiles sent(QString(), p);
+        QVERIFY(sent.read());
+        QVERIFY(SentRecord::isResentOriginal(QStringLiteral("Invoice_Orig_00000012.xml"), sent.names(12)));
         qunsetenv("VESK_COMPONENTS");
     }
 };

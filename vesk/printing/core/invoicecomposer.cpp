@@ -5,6 +5,7 @@
 #include "billform.h"
 #include "cantons.h"
 #include "esrreference.h"
+#include "invoicenif.h"
 #include "invoicesettings.h"
 #include "numbers.h"
 #include "pdfkitdocument.h"
@@ -97,6 +98,20 @@ bool InvoiceComposer::prepare(QString *error)
     if (number.isEmpty()) {
         *error = QStringLiteral("Die Rechnung hat keine Rechnungsnummer.");
         return false;
+    }
+
+    // The party numbers the invoice's XML files carry, read by their one rule: a provider without
+    // a number of his own bills under the biller's, EANs without blanks. The copy's parties by
+    // the same rule.
+    for (const QString &copy : {QString(), QStringLiteral("Copy")}) {
+        const QString ean = QStringLiteral("ean") + copy, zsr = QStringLiteral("zsr") + copy;
+        const QString eanLeist = QStringLiteral("eanLeist") + copy, zsrLeist = QStringLiteral("zsrLeist") + copy;
+        const Platform::InvoicePartyNumbers n = Platform::archivedPartyNumbers(
+            number, m_data.value(ean), m_data.value(zsr), m_data.value(eanLeist), m_data.value(zsrLeist));
+        m_data.insert(ean, n.billerEan);
+        m_data.insert(zsr, n.billerZsr);
+        m_data.insert(eanLeist, n.providerEan);
+        m_data.insert(zsrLeist, n.providerZsr);
     }
 
     QString canton = m_data.value(QStringLiteral("arztKanton"));

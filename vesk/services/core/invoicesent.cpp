@@ -46,7 +46,7 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
     a.read = true;
     a.otherDatabase = trace.otherDatabase;
     // Waiting in a TrustCenter input folder: TrustX sends it as it stands at its next start.
-    const QString waiting = SentRecord::trustCenterWaitingFile(programFolder(), number);
+    const QString waiting = SentRecord::trustCenterWaitingFile(file, programFolder(), number);
     if (!waiting.isEmpty()) {
         a.sent = true;
         a.waiting = true;

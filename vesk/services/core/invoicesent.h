@@ -34,8 +34,8 @@ bool namesInvoice(const QString &fileName, qint64 number);
 // either road (SentRecord::findSending: XML 4.0 and 4.40, and their archives) and does not
 // plainly hold another database's invoice of that number (otherDatabase then names it), or it was handed
 // to the client by a sending whose report never came (the journal of sendings,
-// SentRecord::Journal::unreported), or its file waits in a TrustCenter input folder
-// (SentRecord::trustCenterWaiting: sent as it stands at TrustX's next start). Read on
+// SentRecord::Journal::unreported), or its file of this database's invoice waits in a TrustCenter
+// input folder (SentRecord::trustCenterWaitingFile: sent as it stands at TrustX's next start). Read on
 // connections of their own: called before the caller's transaction writes anything.
 Answer ask(PSQLiteDatabase *db, qint64 number);
 

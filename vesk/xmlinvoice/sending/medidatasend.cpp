@@ -229,10 +229,13 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         plan.recordError = record.error();
         return plan;
     }
-    // Every folder of sent files, of both roads.
-    const QStringList sentCopies = SentRecord::sentCopies(p);
-    QStringList sentNames; // of the record and the folders of sent files, read when first needed
-    bool sentNamesRead = false;
+    // Every folder of sent files, of both roads, as this database sees them: per invoice, the
+    // copies of another database's invoice of the same number left out.
+    const SentRecord::SentFiles sent(recordFile, p);
+    if (!sent.read()) {
+        plan.recordError = sent.error();
+        return plan;
+    }
 
     // First the files that may go at all; the copies for the client are made only for them.
     struct Candidate {
@@ -263,7 +266,8 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
             plan.recordError = record.error();
             return plan;
         }
-        const bool copied = SentRecord::isAmongSentCopies(sentCopies, path, bytes);
+        const int number = SentRecord::invoiceNumberNamed(path);
+        const bool copied = SentRecord::isAmongSentCopies(sent.copies(number), path, bytes);
         if (recorded || copied) {
             plan.alreadySent << path;
             if (copied)
@@ -272,17 +276,7 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         }
         // A new version of an original whose name was sent (written while it was being sent, or
         // after): the insurer must not get a second original under that name.
-        if (!sentNamesRead) {
-            sentNamesRead = true;
-            sentNames << sentCopies;
-            bool namesOk = false;
-            sentNames << record.fileNames(&namesOk);
-            if (!namesOk) {
-                plan.recordError = record.error();
-                return plan;
-            }
-        }
-        if (SentRecord::isResentOriginal(path, sentNames)) {
+        if (SentRecord::isResentOriginal(path, sent.names(number))) {
             plan.resentOriginals << path;
             continue;
         }

@@ -474,7 +474,8 @@ bool MediDataSending::startTransferProgram(const QString &mode)
 
 QStringList MediData::trustCenterHolds(const QString &programFolder, const QString &databaseFile)
 {
-    const QStringList waiting = SentRecord::trustCenterWaiting(programFolder);
+    // A file there of another database's invoice of the same number is none of this database's.
+    const QStringList waiting = SentRecord::SentFiles(databaseFile, programFolder).waiting();
     if (waiting.isEmpty())
         return {};
     SentRecord::Journal journal(databaseFile);

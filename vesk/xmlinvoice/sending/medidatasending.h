@@ -22,7 +22,8 @@ class SendRun;
 class SentListRun;
 
 // The check before TrustX is started, which sends whatever lies in its input folders: every file
-// waiting there (SentRecord::trustCenterWaiting) read through the journal's one check
+// waiting there that may hold an invoice of this database (SentRecord::SentFiles::waiting) read
+// through the journal's one check
 // (SentRecord::Journal::check: the invoice's state, amount and stamp now). The German sentences
 // of the files that may not go, one per file; empty when all may go. When the database cannot be
 // read, one sentence says so: then nothing may go either.

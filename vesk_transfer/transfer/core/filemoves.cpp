@@ -61,14 +61,20 @@ bool sentBefore(const QString &path, const QString &programFolder, const QString
         if (recorded && readable)
             return true;
     }
-    return readable && SentRecord::isAmongSentCopies(SentRecord::sentCopies(programFolder), path.trimmed(), bytes);
+    // The copies of its invoice that hold this database's: another database's of the same number
+    // tells nothing of this file.
+    const SentRecord::SentFiles sent(recordFile, programFolder);
+    return readable
+           && SentRecord::isAmongSentCopies(sent.copies(SentRecord::invoiceNumberNamed(path.trimmed())),
+                                            path.trimmed(), bytes);
 }
 
 bool resentOriginal(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk)
 {
-    QString error;
-    const QStringList sent = SentRecord::sentNames(recordFile, programFolder, recordOk, &error);
-    return *recordOk && SentRecord::isResentOriginal(path.trimmed(), sent);
+    const SentRecord::SentFiles sent(recordFile, programFolder);
+    *recordOk = sent.read();
+    return *recordOk
+           && SentRecord::isResentOriginal(path.trimmed(), sent.names(SentRecord::invoiceNumberNamed(path.trimmed())));
 }
 
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,

@@ -42,14 +42,16 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
                      bool *replaced = nullptr);
 
 // Whether the file was sent before: the record of sendings in recordFile holds its bytes' digest,
-// or a folder of sent files of programFolder (SentRecord::sentCopies, both roads, wherever the
-// user moved it among them) holds a copy of it with those bytes. *recordOk is false when
+// or a folder of sent files of programFolder (SentRecord::SentFiles, both roads, wherever the
+// user moved it among them) holds a copy of it with those bytes that holds this database's
+// invoice. *recordOk is false when
 // recordFile cannot be read: then nothing may be sent.
 bool sentBefore(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk);
 
 // Whether the file is an original whose name was sent before with other bytes (the record of
-// sendings, or a copy in a folder of sent files of either road): a new version, which must not
-// go out as a second original (SentRecord::isResentOriginal). *recordOk as for sentBefore.
+// sendings, or a copy in a folder of sent files of either road that holds this database's invoice
+// of its number): a new version, which must not go out as a second original
+// (SentRecord::isResentOriginal). *recordOk as for sentBefore.
 bool resentOriginal(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk);
 
 // Removes a file that was sent and copied; a seam for the test of a removal that fails.

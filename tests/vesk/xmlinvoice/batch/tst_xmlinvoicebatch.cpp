@@ -4,21 +4,27 @@
 #include "xmlbatchfixture.h"
 
 #include "cachedschemavalidator.h"
+#include "filemoves.h"
 #include "files.h"
+#include "invoicenif.h"
 #include "invoicerequestfill.h"
 #include "mainroad_xml40.h"
 #include "medidatasend.h"
+#include "medidatasending.h"
 #include "numbers.h"
+#include "pdfreadback.h"
 #include "pinvoicereq.h"
 #include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "reminderxml.h"
 #include "sentrecord.h"
+#include "xmlcreation.h"
 #include "xmlfilenaming.h"
 #include "xmlinvoicebatch.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <functional>
@@ -91,6 +97,9 @@ private slots:
     void everyRoadAsksTheSendingsOfBoth_data();
     void everyRoadAsksTheSendingsOfBoth();
     void fileWaitingForTheTrustCenterIsNotWrittenTwice();
+    void everyRoadAsksWhoseInvoiceAFileHolds();
+    void todaysTermsForAnOlderInvoiceAreNamed();
+    void pdfPrintsThePartyNumbersOfTheXml();
     void repeatedReminderOrCopyKeepsItsKind();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
@@ -582,6 +591,265 @@ void TestXmlInvoiceBatch::fileWaitingForTheTrustCenterIsNotWrittenTwice()
     run = runBatch(again, {12}, QStringLiteral("Original"), trust, p + QStringLiteral("xml"));
     QCOMPARE(run.files, QStringList{p + QStringLiteral("xml/Invoice_Orig_00000012.xml")});
     QVERIFY(again.informed.isEmpty());
+}
+
+// The folders of sent files and the TrustCenter's input folders belong to the program folder,
+// which several databases use in turn (a training database, one made anew). A file there of
+// another database's invoice 12 (another date and time stamp, another patient, another amount)
+// lies beside this database's invoice 12: no road takes this invoice as sent or as waiting, and
+// none sends, holds or counts the other file for it.
+void TestXmlInvoiceBatch::everyRoadAsksWhoseInvoiceAFileHolds()
+{
+    // Another database's invoice 12: a file of this one's, its stamp, date, amount and patient
+    // changed.
+    QByteArray other;
+    {
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        RecordingUi ui;
+        const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+        QCOMPARE(run.files.size(), 1);
+        QString text = readAll(run.files.first());
+        const struct {
+            const char *pattern, *replacement;
+        } changes[] = {
+            {"invoice_timestamp=\"[^\"]*\"", "invoice_timestamp=\"1500000000\""},
+            {"invoice_date=\"[^\"]*\"", "invoice_date=\"2017-07-14T04:40:00\""},
+            {"(<invoice:balance\\b[^>]*\\bamount=\")[^\"]*\"", "\\1999.95\""},
+            {"(<invoice:patient\\b[^>]*\\bbirthdate=\")[^\"]*\"", "\\11944-02-29T00:00:00\""},
+            {"(<invoice:patient\\b.*?<invoice:familyname>)[^<]*<", "\\1Zeller<"},
+        };
+        for (const auto &c : changes) {
+            const QRegularExpression re(QLatin1String(c.pattern), QRegularExpression::DotMatchesEverythingOption);
+            QVERIFY2(re.match(text).hasMatch(), c.pattern);
+            text.replace(re, QLatin1String(c.replacement));
+        }
+        other = text.toUtf8();
+    }
+
+    struct Road {
+        const char *name;
+        const char *otherFile; // under the program folder
+        // Asks the road about this database's invoice 12; false (with the reason) when it takes
+        // the other file for it.
+        std::function<bool(const QString &p, const QString &db, QString *why)> asks;
+    };
+    const QString created = QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml");
+    const Road roads[] = {
+        {"XML 4.0 batch: sent before", "medidata/XMLinvoices/transmitted/Invoice_Orig_00000012_4711.xml",
+         [](const QString &p, const QString &, QString *why) {
+             RecordingUi ui;
+             const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+             *why = ui.asked.join(QLatin1Char('|')) + ui.informed.join(QLatin1Char('|'));
+             return ui.asked.isEmpty() && ui.informed.isEmpty()
+                    && run.files == QStringList{p + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml")};
+         }},
+        {"XML 4.0 batch: waiting for TrustX", "xml/Invoice_Orig_00000012.xml",
+         [](const QString &p, const QString &, QString *why) {
+             RecordingUi ui;
+             const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+             *why = ui.asked.join(QLatin1Char('|')) + ui.informed.join(QLatin1Char('|'));
+             return ui.asked.isEmpty() && ui.informed.isEmpty()
+                    && run.files == QStringList{p + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000012.xml")};
+         }},
+        {"XML 4.0 send: the transfer list and its resend check",
+         "medidata440/XMLinvoices/archive/Invoice_Orig_00000012_4711.xml",
+         [created](const QString &p, const QString &db, QString *why) {
+             // This invoice's file made while the other one is away (the batch is a road of its own).
+             const QString other = p + QStringLiteral("medidata440/XMLinvoices/archive/Invoice_Orig_00000012_4711.xml");
+             RecordingUi ui;
+             if (!QFile::rename(other, p + QStringLiteral("aside.xml")))
+                 return false;
+             const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+             if (!QFile::rename(p + QStringLiteral("aside.xml"), other))
+                 return false;
+             if (run.files != QStringList{p + created}) {
+                 *why = QStringLiteral("nicht erstellt");
+                 return false;
+             }
+             const MediData::SendPlan plan = MediData::planSend(p, {p + created}, QString(), QStringLiteral("45"), db);
+             MediData::removeHandedCopies(plan);
+             *why = plan.recordError + plan.alreadySent.join(QLatin1Char('|')) + plan.resentOriginals.join(QLatin1Char('|'));
+             return plan.recordError.isEmpty() && plan.alreadySent.isEmpty() && plan.resentOriginals.isEmpty()
+                    && plan.files == QStringList{p + created};
+         }},
+        {"transfer program's send: file moves", "xml/output/Invoice_Orig_00000012.xml",
+         [](const QString &p, const QString &db, QString *why) {
+             const QString file = p + QStringLiteral("medidata440/XMLinvoices/created/Invoice_Orig_00000012.xml");
+             if (!QDir().mkpath(QFileInfo(file).path()) || !TestSupport::writeFile(file, "<x/>"))
+                 return false;
+             bool recordOk = false;
+             const bool resent = P5::FileMoves::resentOriginal(file, p, db, &recordOk);
+             bool sentOk = false;
+             const bool sent = P5::FileMoves::sentBefore(file, p, db, &sentOk);
+             *why = QStringLiteral("resent %1 sent %2").arg(resent).arg(sent);
+             return recordOk && sentOk && !resent && !sent;
+         }},
+        {"XML 4.40 creation", "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000012_4711.xml",
+         [](const QString &p, const QString &db, QString *why) {
+             Z5::CreationContext c;
+             c.baseFolder = QDir(p).absolutePath();
+             c.createdFolder = p + QStringLiteral("medidata440/XMLinvoices/created");
+             c.transmittedFolder = p + QStringLiteral("medidata440/XMLinvoices/transmitted");
+             c.archiveFolder = p + QStringLiteral("medidata440/XMLinvoices/archive");
+             c.databaseFile = db;
+             c.settingsFile = p + QStringLiteral("vesk.ini");
+             c.versionText = QStringLiteral("1.70.8");
+             QDir().mkpath(c.createdFolder);
+             Z5::DialogValues d;
+             d.numbers = QStringLiteral("12");
+             d.role = QStringLiteral("production");
+             d.eanTransmitter = QStringLiteral("7601000000001");
+             d.eanIntermediate = QStringLiteral("7601001304307");
+             d.printMedidata = QStringLiteral("Nein");
+             d.sentTrustcenter = QStringLiteral("Nein");
+             d.type = QStringLiteral("Original");
+             d.canton = QStringLiteral("BE");
+             d.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
+             Z5::XmlCreation creation(c);
+             QString messages;
+             creation.showMessage = [&messages](const QString &, const QString &text, int) { messages += text; };
+             const Z5::CreationOutcome out = creation.run(d);
+             *why = out.alreadySent.join(QLatin1Char('|')) + out.errorText + messages;
+             return out.alreadySent.isEmpty() && out.writtenFiles.size() == 1;
+         }},
+        {"TrustCenter start: the files waiting", "xml/Invoice_Orig_00000012.xml",
+         [](const QString &p, const QString &db, QString *why) {
+             const QStringList holds = MediData::trustCenterHolds(p, db);
+             *why = holds.join(QLatin1Char('|'));
+             return holds.isEmpty() && SentRecord::trustCenterWaitingFile(db, p, 12).isEmpty();
+         }},
+    };
+    for (const Road &road : roads) {
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        const QString p = programFolder();
+        const QString db = p + QStringLiteral("praxis.db");
+        QVERIFY(fx.folder().write(QLatin1String(road.otherFile), other));
+        QCOMPARE(SentRecord::sentCopyOf(p + QLatin1String(road.otherFile), db, 12), SentRecord::SentCopy::OtherDatabase);
+        QString why;
+        QVERIFY2(road.asks(p, db, &why), qPrintable(QLatin1String(road.name) + QStringLiteral(": ") + why));
+        // The other file stays where it lies, as it was.
+        QCOMPARE(TestSupport::readFile(p + QLatin1String(road.otherFile)), other);
+    }
+}
+
+// An invoice of an older version keeps no payment terms: its file is written with today's, and
+// the protocol names that once, with the period the file carries; an invoice that keeps its own
+// is written with them without a word.
+void TestXmlInvoiceBatch::todaysTermsForAnOlderInvoiceAreNamed()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QString separator = QStringLiteral("\n\u00a3\u00a3\u00a3\n");
+    const struct {
+        const char *name;
+        QString opt; // the invoice's stored options; null: no row
+        int days;    // the period the file carries, 0: today's
+    } cases[] = {
+        {"its own terms", QStringLiteral("zahlungsfrist\tT\t45") + separator + QStringLiteral("tl vorbehalt\tT\t0"), 45},
+        {"other options only", QStringLiteral("bemerkung\tT\tDanke"), 0},
+        {"no options", QString(), 0},
+    };
+    const QString named = QStringLiteral("Zahlungsbedingungen von heute");
+    for (const auto &c : cases) {
+        fx.db()->exec(QStringLiteral("DELETE FROM r_opt_vesk WHERE nr = 12;"));
+        if (!c.opt.isNull())
+            fx.db()->exec(QStringLiteral("INSERT INTO r_opt_vesk (nr, opt) VALUES (12, ?);"), QVariantList{c.opt});
+        QVERIFY(fx.db()->lastError().isEmpty());
+        RecordingUi ui;
+        const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+        QCOMPARE(run.files.size(), 1);
+        const QRegularExpressionMatch period = QRegularExpression(QStringLiteral("\"P(\\d+)D\"")).match(readAll(run.files.first()));
+        QVERIFY2(period.hasMatch(), c.name);
+        QVERIFY(QFile::remove(run.files.first()));
+        if (c.days) {
+            QCOMPARE(period.captured(1).toInt(), c.days);
+            QVERIFY2(!run.protocol.contains(named), c.name);
+            continue;
+        }
+        QCOMPARE(run.protocol.count(named), 1);
+        QVERIFY2(run.protocol.contains(QStringLiteral("Die Rechnung 12 wurde ohne Zahlungsbedingungen archiviert; "
+                                                      "eingesetzt sind die Zahlungsbedingungen von heute (Zahlungsfrist ")
+                                       + period.captured(1) + QStringLiteral(" Tage")),
+                 qPrintable(run.protocol));
+    }
+    // The supplement of the technical service, when today's terms reserve it, is named with them.
+    Platform::InvoiceTerms today = Platform::invoiceTerms(QString(), QString(), 20, true);
+    QCOMPARE(Platform::invoiceTermsNotice(QStringLiteral(" 7 "), today),
+             QStringLiteral("Die Rechnung 7 wurde ohne Zahlungsbedingungen archiviert; eingesetzt sind die "
+                            "Zahlungsbedingungen von heute (Zahlungsfrist 20 Tage, Nachforderung der technischen "
+                            "Leistung vorbehalten)."));
+    QVERIFY(Platform::invoiceTermsNotice(QStringLiteral("7"), Platform::invoiceTerms(QStringLiteral("20"), QStringLiteral("1"), 30, false))
+                .isEmpty());
+}
+
+// The printed invoice names the parties by the numbers its XML files carry: a delegated provider
+// without a ZSR number of his own bills under the biller's, on paper as in the file, and the EANs
+// stand without the blanks they were typed with. The original and the copy alike.
+void TestXmlInvoiceBatch::pdfPrintsThePartyNumbersOfTheXml()
+{
+    XmlBatchFixture fx;
+    QString error;
+    fx.db()->exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601 0000 0000 1' WHERE nr = 1;"));
+    fx.db()->exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601 0000 0000 2', zsr = '' WHERE nr = 2;"));
+    QVERIFY(fx.db()->lastError().isEmpty());
+    const auto delegated = [](InvoiceWriteRequest &r) {
+        QMap<QString, QString> &d = r.invoiceData;
+        for (const QString &copy : {QString(), QStringLiteral("Copy")}) {
+            d[QStringLiteral("ean") + copy] = QStringLiteral("7601 0000 0000 1");
+            d[QStringLiteral("chefLeist") + copy] = QStringLiteral("2");
+            d[QStringLiteral("arztLeist") + copy + QStringLiteral("Name")] = QStringLiteral("Max Delegiert");
+            d[QStringLiteral("eanLeist") + copy] = QStringLiteral("7601 0000 0000 2");
+            d[QStringLiteral("zsrLeist") + copy] = QString();
+        }
+    };
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error, {}, delegated), qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    const QString xml = readAll(run.files.first());
+    const QString billerEan = attribute(xml, QStringLiteral("biller"), QStringLiteral("ean_party"));
+    const QString billerZsr = attribute(xml, QStringLiteral("biller"), QStringLiteral("zsr"));
+    const QString providerEan = attribute(xml, QStringLiteral("provider"), QStringLiteral("ean_party"));
+    const QString providerZsr = attribute(xml, QStringLiteral("provider"), QStringLiteral("zsr"));
+    QCOMPARE(billerEan, QStringLiteral("7601000000001"));
+    QCOMPARE(providerEan, QStringLiteral("7601000000002"));
+    QCOMPARE(billerZsr, QStringLiteral("Z123456"));
+    QCOMPARE(providerZsr, billerZsr);
+
+    const QList<QByteArray> pdfs = fx.storedPdfs(QStringLiteral("12"));
+    QVERIFY(pdfs.size() >= 2);
+    for (int doc = 0; doc < 2; ++doc) {
+        const PdfReadBack::Pdf pdf(pdfs.at(doc));
+        QVERIFY(pdf.isValid());
+        const QList<PdfReadBack::Word> words = pdf.words(0);
+        // The rows of the parties, found by their labels: the biller's EAN and ZSR in rows 2 and
+        // 3, the provider's in rows 4 and 5.
+        const PdfReadBack::Word biller = PdfReadBack::find(words, QStringLiteral("Rechnungssteller"));
+        const PdfReadBack::Word provider = PdfReadBack::find(words, QStringLiteral("Leistungserbringer"));
+        QVERIFY(!biller.text.isEmpty() && !provider.text.isEmpty());
+        const double row2 = (biller.bottom + biller.top) / 2, row4 = (provider.bottom + provider.top) / 2;
+        const double step = (row2 - row4) / 2;
+        QVERIFY(step > 1);
+        auto row = [&](double mid) {
+            QStringList texts;
+            for (const PdfReadBack::Word &w : words) {
+                const double m = (w.bottom + w.top) / 2;
+                if (m > mid - step / 2 && m < mid + step / 2)
+                    texts << w.text;
+            }
+            return texts;
+        };
+        const QString context = doc == 0 ? QStringLiteral("Original") : QStringLiteral("Kopie");
+        QVERIFY2(row(row2).contains(billerEan), qPrintable(context + row(row2).join(QLatin1Char(' '))));
+        QVERIFY2(row(row2 - step).contains(billerZsr), qPrintable(context + row(row2 - step).join(QLatin1Char(' '))));
+        QVERIFY2(row(row4).contains(providerEan), qPrintable(context + row(row4).join(QLatin1Char(' '))));
+        QVERIFY2(row(row4 - step).contains(providerZsr), qPrintable(context + row(row4 - step).join(QLatin1Char(' '))));
+    }
 }
 
 // Only an original sent before becomes a correction: a copy sent before is made as a further copy

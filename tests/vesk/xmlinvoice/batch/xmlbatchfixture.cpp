@@ -56,7 +56,8 @@ QList<int> XmlBatchFixture::makeBenchInvoices(QTextStream &out)
     return numbers;
 }
 
-bool XmlBatchFixture::makeInvoice(int number, Kind kind, QString *error, QList<ServicePosition> positions)
+bool XmlBatchFixture::makeInvoice(int number, Kind kind, QString *error, QList<ServicePosition> positions,
+                                  const std::function<void(InvoiceWriteRequest &)> &adjust)
 {
     InvoiceWriteRequest r = request(QString::number(number));
     if (!positions.isEmpty())
@@ -67,6 +68,8 @@ bool XmlBatchFixture::makeInvoice(int number, Kind kind, QString *error, QList<S
                               "gesetz_fallnr = ? WHERE nr = 1;"),
                {payant ? QStringLiteral("1") : QStringLiteral("0"), payant ? QStringLiteral("1") : QStringLiteral("0"),
                 payant ? QStringLiteral("28.10.2026") : QString(), payant ? QStringLiteral("UV-4711") : QString()});
+    if (adjust)
+        adjust(r);
     const InvoiceWriteResult result = writeInvoiceDocuments(r, InvoiceFixture::settings());
     if (!result.ok) {
         *error = result.error + QLatin1Char(' ') + result.detail;

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 // Answers the batch's questions from a list (first button when the list is empty) and keeps
 // what it was asked and shown.
 class RecordingUi : public XmlBatchUi
@@ -30,8 +32,10 @@ public:
     enum class Kind { TgKvg, TpUvg };
     // Writes invoice `number` with the writer (the main road's services unless given) and copies
     // its positions into r_rechpos_1_vesk. False with the writer's error in *error.
+    // adjust (when given) changes the request before it is written.
     bool makeInvoice(int number, Kind kind, QString *error,
-                     QList<ServicePosition> positions = QList<ServicePosition>());
+                     QList<ServicePosition> positions = QList<ServicePosition>(),
+                     const std::function<void(InvoiceWriteRequest &)> &adjust = {});
     // The benchmarks' invoices: numbers 1 to kBenchInvoices, tiers garant, each of
     // kBenchPositions ten-franc positions; their numbers, or an empty list when the fixture or the
     // writer failed (the writer's error written to out).

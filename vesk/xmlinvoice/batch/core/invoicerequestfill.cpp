@@ -840,6 +840,11 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
                                  "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
                                  "die Nachforderung der Differenz vorbehalten.");
     remark = cutAtCharacter(remark, 350);
+    // An invoice of an older version keeps no terms: today's are written, and the protocol says so.
+    if (!d.terms.archived && m_writeProtocol)
+        m_stream << QStringLiteral("<tr><td bgcolor=#ffdd99 colspan=2><b>Warnung</b>: ")
+                 << latin1Html(Platform::invoiceTermsNotice(m_nr, d.terms).toHtmlEscaped())
+                 << QStringLiteral("</td></tr>");
     const QString kind = documentKind.toLower();
     const QString resend = kind.contains(QLatin1String("kopie")) && kind.contains(QLatin1String("original"))
                                ? QStringLiteral("true")

@@ -337,8 +337,9 @@ struct XmlInvoiceBatch::RunState
     InvoiceRequestFill &filler;
     XmlInvoiceBatchRun::SpeculatingUi &guard;
     XmlInvoiceBatchRun::BusyProgress &busy;
-    const QStringList &transmitted;
-    const QStringList &waiting; // files waiting in the TrustCenter's input folders
+    // What went out and what waits in the TrustCenter's input folders, asked per invoice: the
+    // files of another database's invoice of the same number are none of this run's.
+    const SentRecord::SentFiles &sent;
     const QString &prefix;
     XmlInvoiceBatchRun::FileThread &files;
 };
@@ -498,20 +499,13 @@ void XmlInvoiceBatch::closeProtocol()
     }
 }
 
-bool XmlInvoiceBatch::sentInvoiceNames(QStringList *names, QString *error)
+SentRecord::SentFiles XmlInvoiceBatch::sentFiles()
 {
     // A database other than SQLite has no record of sendings: the folders of sent files alone.
     const bool record = connectionSettings.driver == QLatin1String("SQLite")
                         && !connectionSettings.databaseFile.trimmed().isEmpty();
-    bool ok = false;
-    *names << SentRecord::sentNames(record ? programFolder() + connectionSettings.databaseFile : QString(),
-                                    programFolder(), &ok, error);
-    return ok;
-}
-
-QStringList XmlInvoiceBatch::waitingForTrustX()
-{
-    return SentRecord::trustCenterWaiting(programFolder());
+    return SentRecord::SentFiles(record ? programFolder() + connectionSettings.databaseFile : QString(),
+                                 programFolder());
 }
 
 XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
@@ -575,21 +569,18 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         write(QStringLiteral("Die Strasse des Wohnorts des Patienten wird nicht angezeigt (weil nicht obligatorisch "
                              "in der xml-Datei).</p>"));
     }
-    QStringList transmitted;
-    {
-        // Sent are the files the record of sendings holds and those whose copies lie in the
-        // folders of sent files, archived ones included, whichever road the run writes for: an
-        // invoice sent through MediData or the TrustCenter is sent.
-        QString recordError;
-        if (!sentInvoiceNames(&transmitted, &recordError)) {
-            closeProtocol();
-            m_ui->ask(QStringLiteral("Versandte Rechnungen"),
-                      QStringLiteral("Die Liste der versandten Rechnungen in der Datenbank kann nicht gelesen "
-                                     "werden; es wird keine XML-Datei erstellt.\n\n")
-                          + recordError,
-                      {QStringLiteral("OK")});
-            return End::Cancelled;
-        }
+    // Sent are the files the record of sendings holds and those whose copies lie in the folders of
+    // sent files, archived ones included, whichever road the run writes for: an invoice sent
+    // through MediData or the TrustCenter is sent.
+    const SentRecord::SentFiles sent = sentFiles();
+    if (!sent.read()) {
+        closeProtocol();
+        m_ui->ask(QStringLiteral("Versandte Rechnungen"),
+                  QStringLiteral("Die Liste der versandten Rechnungen in der Datenbank kann nicht gelesen "
+                                 "werden; es wird keine XML-Datei erstellt.\n\n")
+                      + sent.error(),
+                  {QStringLiteral("OK")});
+        return End::Cancelled;
     }
 
     const QString prefix = XmlFileNaming::storedPrefix(); // read once per run
@@ -602,8 +593,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     const bool validatorReady = validator.ready(&validatorError);
     XmlInvoiceBatchRun::FileThread files(&validator, validatorReady); // ends before the validator
     XmlInvoiceBatchRun::BusyProgress busy(m_ui);
-    const QStringList waiting = waitingForTrustX();
-    RunState state{request, settings, schemaPath, writer, filler, guard, busy, transmitted, waiting, prefix, files};
+    RunState state{request, settings, schemaPath, writer, filler, guard, busy, sent, prefix, files};
     const int total = request.invoiceNumbers.size();
 
     // The file of one invoice is written and validated while the next one is prepared. The next
@@ -847,13 +837,14 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     }
     // The model dump goes to the file thread with the file when nothing comes between the two
     // (no question on the name, no error of the invoice); otherwise it is written here first.
+    const QStringList transmitted = run.sent.names(p.number);
     QString resendRefusal = XmlFileNaming::resendRefusal(p.number, run.request.documentKind, run.settings,
-                                                         run.transmitted, run.prefix);
+                                                         transmitted, run.prefix);
     if (resendRefusal.isEmpty())
-        resendRefusal = waitingRefusal(p.number, run.request.targetFolder, run.waiting);
+        resendRefusal = waitingRefusal(p.number, run.request.targetFolder, run.sent.waiting(p.number));
     const bool dumpWithFile = p.walked && p.missing.isEmpty() && !p.stopped && resendRefusal.isEmpty()
                               && !XmlFileNaming::nameAsks(p.number, run.request.documentKind, run.settings,
-                                                          run.transmitted, run.prefix);
+                                                          transmitted, run.prefix);
     if (!dumpWithFile)
         PXSDData::writeMemoryContentFile(p.dump);
     if (p.stopped) {
@@ -872,7 +863,7 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
         return Step::Next;
     }
     const QString fileName = XmlFileNaming::nameForInvoice(p.number, run.request.documentKind, run.settings,
-                                                           run.transmitted, m_ui, run.prefix);
+                                                           transmitted, m_ui, run.prefix);
     if (fileName.isEmpty()) {
         // The user chose not to send a correction of an invoice sent before: no file.
         if (m_protocolOpen)

@@ -15,6 +15,7 @@
 class PXSDReader;
 namespace SentRecord {
 class Journal;
+class SentFiles;
 }
 class QFile;
 class XmlBatchUi;
@@ -41,13 +42,12 @@ public:
 
     End run(const XmlBatchRequest &request);
 
-    // The names of the files sent: the record of sendings of the practice database and the files
-    // of every folder of sent files, of both roads (SentRecord::sentNames). False (and *error)
-    // when the record cannot be read.
-    static bool sentInvoiceNames(QStringList *names, QString *error);
-    // The files waiting in the TrustCenter's input folders (SentRecord::trustCenterWaiting): they
-    // go out at TrustX's next start, so no other folder gets a file of their invoices.
-    static QStringList waitingForTrustX();
+    // What went out and what waits, as the practice database sees it (SentRecord::SentFiles): the
+    // record of sendings and the files of every folder of sent files, of both roads, and the files
+    // waiting in the TrustCenter's input folders, which go out at TrustX's next start, so no other
+    // folder gets a file of their invoices. A database other than SQLite keeps no record: the
+    // folders alone. read() is false (and error() says why) when the record cannot be read.
+    static SentRecord::SentFiles sentFiles();
 
     // The protocol of the last run, and the files it wrote: those fit to be sent in the target
     // folder, the others (incomplete, or refused by the schema) in its sub-folder "fehlerhaft",
