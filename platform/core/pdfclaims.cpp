@@ -633,8 +633,21 @@ public:
 
     void feed(Tally &tally, const unsigned char *bytes, std::size_t size)
     {
-        for (std::size_t i = 0; i < size; ++i)
-            step(tally, char(bytes[i]));
+        for (std::size_t i = 0; i < size;) {
+            // White space between tokens and the bytes of comments, the bulk of most data.
+            if (m_state == Between) {
+                while (i < size && isPdfSpace(char(bytes[i])))
+                    ++i;
+                if (i == size)
+                    return;
+            } else if (m_state == Comment) {
+                while (i < size && bytes[i] != '\n' && bytes[i] != '\r')
+                    ++i;
+                if (i == size)
+                    return;
+            }
+            step(tally, char(bytes[i++]));
+        }
     }
 
     // The end of the stream: a name still waiting for its operator.
@@ -2416,7 +2429,7 @@ private:
             m_tangled = true;
             return endless;
         }
-        if (!m_drawing.insert(key).second)
+        if (!m_drawing.insert(number).second)
             return endless;
         FormCost cost;
         const Object *object = find(number);
@@ -2428,7 +2441,7 @@ private:
                 cost.perUse = add(cost.perUse, closure(number));
             usesCost(object->uses, own, &cost.perUse, &cost.once);
         }
-        m_drawing.erase(key);
+        m_drawing.erase(number);
         return m_forms[key] = std::move(cost);
     }
 
@@ -2536,7 +2549,7 @@ private:
     std::unordered_map<qint64, std::map<std::pair<int, int>, std::vector<qint64>>> m_indexes;
     std::unordered_map<qint64, qint64> m_closures;
     std::map<std::pair<qint64, int>, FormCost> m_forms;
-    std::set<std::pair<qint64, int>> m_drawing;
+    std::set<qint64> m_drawing; // the forms being worked out, each within the one before
 };
 
 ObjectGraph::Result ObjectGraph::evaluate() const
