@@ -136,7 +136,9 @@ class PdfViewTest : public QObject
         PPdfView::RenderHook previous;
         explicit RenderGate(bool blocks)
         {
-            previous = PPdfView::setRenderHook([this, blocks](int) {
+            previous = PPdfView::setRenderHook([this, blocks](int page) {
+                if (page == kOpeningPage)
+                    return; // the opening of a document goes through
                 thread.storeRelease(QThread::currentThread());
                 entered.fetchAndAddOrdered(1);
                 if (blocks)
