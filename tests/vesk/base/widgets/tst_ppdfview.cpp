@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -389,6 +390,63 @@ private slots:
             const QColor top = shown.pixelColor(shown.width() / 2, 40);
             QVERIFY2(top.lightness() < 60, qPrintable(top.name()));
         }
+    }
+
+    // Opening a document (the check of its bytes, the reader's opening, its pages' sizes) runs
+    // on the render thread: while it takes its time the window's events go on behind a progress
+    // window, whose "Abbrechen" leaves the view without a document. The opening is held at the
+    // render thread's gate so it lasts as long as the test needs; once free, the data opens.
+    void openingWaitsInAProgressWindow()
+    {
+        QSemaphore gate;
+        QAtomicInt openings = 0;
+        QAtomicPointer<QThread> thread = nullptr;
+        const PPdfView::RenderHook previous = PPdfView::setRenderHook([&](int page) {
+            if (page != kOpeningPage)
+                return;
+            thread.storeRelease(QThread::currentThread());
+            openings.fetchAndAddOrdered(1);
+            gate.acquire();
+        });
+        auto restore = qScopeGuard([&] {
+            gate.release(100000);
+            PPdfView::setRenderHook(previous);
+        });
+        QString label;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&label] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(w);
+                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
+                    label = dialog->labelText();
+                    dialog->cancel();
+                }
+            }
+        });
+        watch.start();
+        PPdfView view;
+        view.resize(500, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy loaded(&view, &PPdfView::documentLoaded);
+        view.setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+        view.loadData();
+        QCOMPARE(label, QStringLiteral("Das Dokument wird geöffnet …"));
+        QCOMPARE(openings.loadAcquire(), 1);
+        QVERIFY(thread.loadAcquire() != QThread::currentThread());
+        QVERIFY(!view.hasDocument());
+        QCOMPARE(view.pageCount(), 0);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.last().at(0).toBool(), false);
+
+        watch.stop();
+        gate.release(100000);
+        view.loadData();
+        QVERIFY(view.hasDocument());
+        QCOMPARE(view.pageCount(), 3);
+        QCOMPARE(loaded.last().at(0).toBool(), true);
+        QVERIFY(view.text(2).contains(QStringLiteral("Beta"), Qt::CaseInsensitive));
     }
 
     // The window's thread never draws a page: while the render thread is held, the window goes
