@@ -49,7 +49,7 @@ class PdfPageTask : public Platform::RenderTask
 {
 public:
     void run() override;
-    void stopNow()
+    void stopNow() override
     {
         cancel.store(true);
         stop.stop();
