@@ -1129,8 +1129,6 @@ public:
         }
         zs.avail_in = 0;
         for (Layer &layer : m_layers) {
-            if (&layer != &m_layers[0] && !layer.active)
-                break;
             layer.exact.finish(m_tally);
             layer.plain.finish(m_tally);
         }
@@ -2358,12 +2356,16 @@ private:
     }
 
     // What an object reaches and its streams unpack to, other pages and the page tree left out
-    // (and the parents of fields, whose other fields are drawn by their own pages).
+    // (and the parents of fields, whose other fields are drawn by their own pages). A stream
+    // among them that draws (an annotation's appearance, a pattern, a glyph of a Type 3 font)
+    // adds what it draws with its own resources, an image each time it is drawn.
     qint64 closure(qint64 root)
     {
         const auto memo = m_closures.find(root);
         if (memo != m_closures.end())
             return memo->second;
+        if (!m_closing.insert(root).second)
+            return 0; // counted by the closure that reached it first
         qint64 cost = 0;
         std::unordered_set<qint64> seen{root};
         std::vector<qint64> pending{root};
@@ -2374,6 +2376,13 @@ private:
             if (!object || object->page)
                 continue;
             cost = add(cost, object->stream);
+            if (object->isStream && !object->uses.empty()) {
+                const FormCost &drawn = formCost(number, 0);
+                cost = add(cost, drawn.perUse);
+                for (qint64 target : drawn.once)
+                    if (seen.insert(target).second)
+                        pending.push_back(target);
+            }
             spend(qint64(object->links.size()));
             for (const Link &link : object->links) {
                 if (link.keys[1] < 0
@@ -2384,6 +2393,7 @@ private:
                     pending.push_back(link.target);
             }
         }
+        m_closing.erase(root);
         m_closures[root] = cost;
         return cost;
     }
@@ -2548,6 +2558,7 @@ private:
     std::map<std::pair<int, std::vector<qint64>>, int> m_chainIds;
     std::unordered_map<qint64, std::map<std::pair<int, int>, std::vector<qint64>>> m_indexes;
     std::unordered_map<qint64, qint64> m_closures;
+    std::unordered_set<qint64> m_closing; // the closures being worked out
     std::map<std::pair<qint64, int>, FormCost> m_forms;
     std::set<qint64> m_drawing; // the forms being worked out, each within the one before
 };

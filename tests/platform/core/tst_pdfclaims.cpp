@@ -854,10 +854,11 @@ private slots:
 
         // One page drawing an image of a megabyte: `content` the page's content streams, `form`
         // the content of a form the page may draw as /Fm0 (with /Im0 in resources of its own
-        // when `formResources`), `pageEntries` more of the page's dictionary.
+        // when `formResources`), `pageEntries` more of the page's dictionary ("FORM" standing
+        // for a reference to the form).
         const qint64 image = 1 << 20;
         const auto drawing = [&](const QList<QByteArray> &content, const QByteArray &form = QByteArray(),
-                                 bool formResources = true, const QByteArray &pageEntries = QByteArray(),
+                                 bool formResources = true, QByteArray pageEntries = QByteArray(),
                                  bool packedContent = false) {
             ObjectWriter w;
             const int tree = w.reserve();
@@ -871,6 +872,7 @@ private slots:
                                                : QByteArray()),
                       form);
                 xobjects += " /Fm0 " + ref(fm);
+                pageEntries.replace("FORM", ref(fm));
             }
             QByteArray contents;
             for (const QByteArray &stream : content)
@@ -913,6 +915,14 @@ private slots:
             << drawing({times("/Fm0 Do\n", 20)}, times("/Im0 Do\n", 20), false)
             << R::UnpacksTooMuch;
         QTest::newRow("a form drawing itself") << drawing({"/Fm0 Do"}, "/Fm0 Do") << R::UnpacksTooMuch;
+        QTest::newRow("an annotation's appearance drawing the image three hundred times")
+            << drawing({"0 g"}, times("/Im0 Do\n", 300), true,
+                       "/Annots [<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /AP << /N FORM >> >>]")
+            << R::UnpacksTooMuch;
+        QTest::newRow("an annotation's appearance drawing it once")
+            << drawing({"0 g"}, "/Im0 Do", true,
+                       "/Annots [<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /AP << /N FORM >> >>]")
+            << R::None;
     }
     void pagesCostWhatTheyDraw()
     {
