@@ -565,7 +565,6 @@ struct Tally
     qint64 streamBase = 0;   // the total when the stream being decoded began
     qint64 largestStream = 0;
     qint64 largestImage = 0;
-    qint64 declared = 0;     // what the JPEG data of the stream decodes to, by its frame header
     bool beyond = false;     // a stream passed its cap or was packed too many times over
     // The resources the stream being decoded names, by each of the two readings of its content.
     UseCounts uses[2];
@@ -578,7 +577,6 @@ struct Tally
     void beginStream()
     {
         streamBase = total;
-        declared = 0;
         uses[0].clear();
         uses[1].clear();
     }
@@ -864,7 +862,6 @@ public:
 
     bool done() const { return m_state == Done; }
     qint64 pixels() const { return m_pixels; }
-    qint64 bytes() const { return m_bytes; }
 
     std::size_t feed(const unsigned char *bytes, std::size_t size)
     {
@@ -933,9 +930,7 @@ private:
             if (frame() && m_at == int(sizeof(m_header))) {
                 const qint64 height = (qint64(m_header[1]) << 8) | m_header[2];
                 const qint64 width = (qint64(m_header[3]) << 8) | m_header[4];
-                const qint64 components = qMax<qint64>(1, m_header[5]);
                 m_pixels = qMax(m_pixels, width * height);
-                m_bytes = qMax(m_bytes, width * height * components);
             }
             if (m_at >= m_length)
                 m_state = Seek;
@@ -960,7 +955,6 @@ private:
     qint64 m_read = 0;
     unsigned char m_header[6] = {};
     qint64 m_pixels = 0;
-    qint64 m_bytes = 0;
 };
 
 // The sizes of inline images in decoded content ("BI /W 2480 /H 3508 /BPC 8 ... ID"), and of
@@ -1527,11 +1521,7 @@ class DctStage : public Stage
 {
 public:
     DctStage(Tally &tally, bool lenient) : Stage(tally, nullptr), m_scan(lenient) {}
-    ~DctStage() override
-    {
-        m_tally.image(m_scan.pixels());
-        m_tally.declared = qMax(m_tally.declared, m_scan.bytes());
-    }
+    ~DctStage() override { m_tally.image(m_scan.pixels()); }
 
 private:
     std::size_t decode(const unsigned char *bytes, std::size_t size) override
@@ -2784,10 +2774,8 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                 }
             }
             const bool read = !bounded && !(encryption.decrypting() && headers.size() > kMostHeaders);
-            const qint64 declared = tally.declared;
             const qint64 unpacked = tally.endStream();
-            graph.stream(unpacked > kHuge - declared ? kHuge : unpacked + declared, tally.takeUses(),
-                         read);
+            graph.stream(unpacked, tally.takeUses(), read);
         }
     };
 

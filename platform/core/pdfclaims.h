@@ -59,7 +59,8 @@ struct Findings
     // The largest width times height of an image: /Width and /Height of an object (also when
     // they name another object holding the number; a size the file does not hold as a number
     // counts as beyond any cap), /W and /H of an image within a content stream, packed or not,
-    // and the sizes a JBIG2 or JPEG 2000 stream declares in its own headers.
+    // and the sizes a JBIG2, JPEG 2000 or JPEG stream declares in its own headers (for JPEG
+    // the frame header, behind any filters before it).
     qint64 largestImage = 0;
     // What the largest single stream unpacks to, all its layers together, or a bound of it: more
     // than the stream cap it was read with exactly when it unpacks to more.
@@ -74,8 +75,7 @@ struct Findings
     // given) opens and counted as well as it stands, the most of these counting; without such
     // a key each stream counts by the most its filters give per byte.
     qint64 unpacked = 0;
-    // What one page draws, its streams unpacked and its JPEG images by their frame headers: its
-    // content streams, the resources they name (from the page or its page tree) with an image
+    // What one page draws, its streams unpacked: its content streams, the resources they name (from the page or its page tree) with an image
     // or form once for every time it is drawn and the rest once, and all its annotations and
     // other entries reach; together with every stream no page reaches. Resources no content
     // names cost nothing. More than the stream cap when the check stopped early.
