@@ -102,10 +102,9 @@ void PdfOpenTask::run()
     finished.release();
 }
 
-bool PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task, bool *cancelled)
+PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task)
 {
     constexpr int kMomentMs = 200;
-    *cancelled = false;
     if (m_opening)
         m_opening->cancel.store(true);
     m_opening = task;
@@ -142,17 +141,15 @@ bool PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task, bool 
             task->cancel.store(true);
     }
     if (m_opening != task)
-        return false; // another document took its place
+        return Opening::Replaced; // another document was asked for meanwhile
     m_opening.reset();
-    if (!finished || task->cancel.load()) {
-        *cancelled = true;
-        return false;
-    }
-    if (task->opened) {
-        m_doc = std::move(task->doc);
-        m_source = std::make_shared<const PdfPageSource>(PdfPageSource{task->bytes, task->password});
-    }
-    return task->opened;
+    if (!finished || task->cancel.load())
+        return Opening::Cancelled;
+    if (!task->opened)
+        return Opening::Failed;
+    m_doc = std::move(task->doc);
+    m_source = std::make_shared<const PdfPageSource>(PdfPageSource{task->bytes, task->password});
+    return Opening::Opened;
 }
 
 void PdfView::setDropEnabled(bool enabled)
@@ -292,17 +289,16 @@ bool PdfView::load(const QString &file, const QString &password)
     auto task = std::make_shared<PdfOpenTask>();
     task->path = file;
     task->password = password;
-    bool cancelled = false;
-    const bool opened = openOnRenderThread(task, &cancelled);
-    if (!opened && !cancelled && m_opening)
-        return false; // another document is being opened
-    if (cancelled) {
+    const Opening opening = openOnRenderThread(task);
+    if (opening == Opening::Replaced)
+        return false;
+    if (opening == Opening::Cancelled) {
         fail(QStringLiteral("Das Öffnen des Dokuments %1wurde abgebrochen.").arg(name));
         return false;
     }
-    if (opened)
+    if (opening == Opening::Opened)
         takeFileStamp();
-    return finishLoad(opened, task->error, name);
+    return finishLoad(opening == Opening::Opened, task->error, name);
 }
 
 bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
@@ -318,15 +314,14 @@ bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
     auto task = std::make_shared<PdfOpenTask>();
     task->data = *bytes;
     task->password = password;
-    bool cancelled = false;
-    const bool opened = openOnRenderThread(task, &cancelled);
-    if (!opened && !cancelled && m_opening)
-        return false; // another document is being opened
-    if (cancelled) {
+    const Opening opening = openOnRenderThread(task);
+    if (opening == Opening::Replaced)
+        return false;
+    if (opening == Opening::Cancelled) {
         fail(QStringLiteral("Das Öffnen des Dokuments wurde abgebrochen."));
         return false;
     }
-    return finishLoad(opened, task->error, QString());
+    return finishLoad(opening == Opening::Opened, task->error, QString());
 }
 
 bool PdfView::init(const QString &)

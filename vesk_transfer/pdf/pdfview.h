@@ -214,9 +214,9 @@ protected:
 
 private:
     void resetState();
-    // Opens the document of the task on the render thread and takes it over: false when it
-    // cannot be opened, the opening was cancelled (`cancelled` set) or another took its place.
-    bool openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task, bool *cancelled);
+    // Opens the document of the task on the render thread and takes it over when it opened.
+    enum class Opening { Opened, Failed, Cancelled, Replaced };
+    Opening openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task);
     Platform::RenderThread *renderThread();
     bool finishLoad(bool opened, const QString &error, const QString &name);
     void fail(const QString &text);

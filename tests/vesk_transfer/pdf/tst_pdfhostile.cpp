@@ -545,6 +545,19 @@ private slots:
             QVERIFY(view.failureText().isEmpty());
             QVERIFY(drawn(view));
         }
+
+        // Another document asked for while one opens: the later one is shown, the earlier
+        // opening gives way without touching it.
+        gate.acquire(gate.available());
+        const QByteArray other = PdfFixtures::kitPdf(1);
+        QTimer::singleShot(300, &view, [&] {
+            gate.release(100000);
+            QVERIFY(view.loadFromBytes(&other));
+        });
+        QVERIFY(!view.load(path));
+        QCOMPARE(view.pageCount(), 1);
+        QVERIFY(view.failureText().isEmpty());
+        QVERIFY(drawn(view));
     }
 
     // A page that takes minutes to draw: the render thread draws it, so the window answers its
