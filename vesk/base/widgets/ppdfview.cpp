@@ -322,10 +322,18 @@ void PPdfView::loadData()
                 work.done.store(i + 1);
             }
         };
+        // An opening still waited for gives way to this one.
+        if (m_opening)
+            m_opening->cancel.store(true);
+        m_opening = task;
         m_work = task;
         const std::unique_ptr<QProgressDialog> dialog
             = progressWindow(this, QStringLiteral("Das Dokument wird geöffnet …"), 0);
-        if (awaitWork(*thread, task, dialog.get(), nullptr, 0) && !read->isEmpty()) {
+        const bool opened = awaitWork(*thread, task, dialog.get(), nullptr, 0);
+        if (m_opening != task)
+            return; // other data was loaded meanwhile
+        m_opening.reset();
+        if (opened && !read->isEmpty()) {
             m_source = source;
             sizes = *read;
         }

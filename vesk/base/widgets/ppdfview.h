@@ -214,6 +214,8 @@ private:
     bool m_open = false;
     // The work last handed to the render thread, cancelled when the view goes.
     mutable std::weak_ptr<PdfWorkTask> m_work;
+    // The opening loadData() waits for; another loadData() meanwhile cancels it.
+    std::shared_ptr<PdfWorkTask> m_opening;
     QList<QSizeF> m_pageSizes; // in points
     QList<QRect> m_pageRects;  // in contents coordinates
     QSize m_contentsSize;

@@ -447,6 +447,21 @@ private slots:
         QCOMPARE(view.pageCount(), 3);
         QCOMPARE(loaded.last().at(0).toBool(), true);
         QVERIFY(view.text(2).contains(QStringLiteral("Beta"), Qt::CaseInsensitive));
+
+        // Other data loaded while one opens: the later data is shown, the earlier opening gives
+        // way without touching it.
+        gate.acquire(gate.available());
+        const QByteArray other = TestPdf::make({QStringLiteral("Delta vier")});
+        QTimer::singleShot(300, &view, [&] {
+            gate.release(100000);
+            view.setPdfData(other.constData(), uint(other.size()), PPdfView::FitWidth);
+            view.loadData();
+        });
+        view.setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+        view.loadData();
+        QVERIFY(view.hasDocument());
+        QCOMPARE(view.pageCount(), 1);
+        QCOMPARE(view.pdfData(), other);
     }
 
     // The window's thread never draws a page: while the render thread is held, the window goes
