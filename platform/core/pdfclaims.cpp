@@ -9,6 +9,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace PdfClaims {
@@ -150,7 +153,7 @@ private:
     bool m_comments;
 };
 
-enum class Filter { Unnamed, Flate, Lzw, RunLength, AsciiHex, Ascii85, Crypt, Jbig2, Jpx };
+enum class Filter { Unnamed, Flate, Lzw, RunLength, AsciiHex, Ascii85, Crypt, Jbig2, Jpx, Dct };
 
 // The packing filters of a stream, the first applied to the file's bytes first.
 struct Chain
@@ -184,6 +187,11 @@ struct Chain
             if (filters[i] == Filter::Jbig2 || filters[i] == Filter::Jpx)
                 return filters[i];
         return Filter::Unnamed;
+    }
+    // Whether the chain ends in JPEG data, whose frame header declares the image's size.
+    bool jpeg() const
+    {
+        return std::any_of(filters, filters + size, [](Filter f) { return f == Filter::Dct; });
     }
     bool operator==(const Chain &o) const
     {
@@ -433,6 +441,8 @@ private:
             m_chain.add(Filter::Jbig2);
         } else if (t.isName("JPXDecode")) {
             m_chain.add(Filter::Jpx);
+        } else if (t.isName("DCTDecode") || t.isName("DCT")) {
+            m_chain.add(Filter::Dct);
         } else if (m_earlyStep && t.kind == Token::Number) {
             m_chain.lateChange = t.value == 0;
         }
@@ -518,28 +528,58 @@ protected:
     qint64 m_to;
 };
 
-// Inflates parts of the file as zlib streams, counting what comes out and what is read; stops
-// soon after either passes the cap. What a stream inflates to is inflated again, and counted
-// too, when it starts as a zlib stream itself: a stream packed twice (/Filter [/FlateDecode
-// /FlateDecode]) unpacks to a thousand times more in the readers than its first layer.
+// The resources a content stream names, by the operator naming them: "/Im1 Do" an external
+// object, "/F1 12 Tf" a font, "/Sh1 sh" a shading, "/GS1 gs" a graphics state, "/P1 scn" a
+// pattern, "/CS1 cs" a colour space, "/MC1 BDC" properties. A name left without its operator at
+// the end of a stream may be named by the operator at the start of the page's next one: any.
+enum Use : int {
+    kUseXObject,
+    kUseFont,
+    kUseShading,
+    kUseExtGState,
+    kUsePattern,
+    kUseColorSpace,
+    kUseProperties,
+    kUseAny,
+    kUseKinds
+};
+// The resource dictionary's entry of each use.
+const char *const kUseCategories[kUseAny] = {"XObject", "Font", "Shading", "ExtGState",
+                                             "Pattern", "ColorSpace", "Properties"};
+
+// How often each resource is named: (use, name) -> count.
+using UseCounts = std::map<std::pair<int, std::string>, qint64>;
+
 // What the decoding of a file's streams has given out and read, against the caps of one stream
 // and of all of them.
 struct Tally
 {
+    Tally(qint64 streamCap, qint64 cap) : streamCap(streamCap), cap(cap) {}
+
     qint64 streamCap;
     qint64 cap;
+    const std::atomic<bool> *cancel = nullptr;
     qint64 total = 0;
     qint64 read = 0;
+    qint64 work = 0;         // everything decoded, each try of an encrypted stream's keys too
     qint64 streamBase = 0;   // the total when the stream being decoded began
     qint64 largestStream = 0;
     qint64 largestImage = 0;
     bool beyond = false;     // a stream passed its cap or was packed too many times over
+    // The resources the stream being decoded names, by each of the two readings of its content.
+    UseCounts uses[2];
 
     bool over() const
     {
-        return beyond || total > cap || read > cap || total - streamBase > streamCap;
+        return beyond || total > cap || read > cap || work > cap || total - streamBase > streamCap
+               || (cancel && cancel->load(std::memory_order_relaxed));
     }
-    void beginStream() { streamBase = total; }
+    void beginStream()
+    {
+        streamBase = total;
+        uses[0].clear();
+        uses[1].clear();
+    }
     // What the stream unpacked to.
     qint64 endStream()
     {
@@ -550,6 +590,23 @@ struct Tally
         streamBase = total;
         return unpacked;
     }
+    // The resources both readings found, each as often as the reading naming it most.
+    UseCounts takeUses()
+    {
+        UseCounts merged = std::move(uses[0]);
+        for (const auto &use : uses[1]) {
+            qint64 &count = merged[use.first];
+            count = qMax(count, use.second);
+        }
+        uses[0].clear();
+        uses[1].clear();
+        return merged;
+    }
+    void gave(qint64 bytes)
+    {
+        total += bytes;
+        work += bytes;
+    }
     void refuse() { beyond = true; }
     void image(qint64 pixels) { largestImage = qMax(largestImage, pixels); }
     // Bytes counted that were not decoded here: a bound of what a stream unpacks to.
@@ -557,6 +614,347 @@ struct Tally
     {
         total = bytes > kHuge - total ? kHuge : total + bytes;
     }
+};
+
+// Reads decoded content for the resources its operators name. The exact reading reads it as the
+// readers' content parser does: comments, strings, hexadecimal strings, arrays and dictionaries
+// as operands, the data of an inline image skipped. The plain reading takes any name followed by
+// a naming operator, whatever stands between, so that content the exact reading misjudges (a
+// string it takes for open, inline data it ends too early) is still counted; the larger count of
+// the two counts.
+class UsageScan
+{
+public:
+    explicit UsageScan(bool exact) : m_exact(exact) {}
+
+    void reset() { *this = UsageScan(m_exact); }
+
+    void feed(Tally &tally, const unsigned char *bytes, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size;) {
+            // White space between tokens and the bytes of comments, the bulk of most data.
+            if (m_state == Between) {
+                while (i < size && isPdfSpace(char(bytes[i])))
+                    ++i;
+                if (i == size)
+                    return;
+            } else if (m_state == Comment) {
+                while (i < size && bytes[i] != '\n' && bytes[i] != '\r')
+                    ++i;
+                if (i == size)
+                    return;
+            }
+            step(tally, char(bytes[i++]));
+        }
+    }
+
+    // The end of the stream: a name still waiting for its operator.
+    void finish(Tally &tally)
+    {
+        step(tally, ' ');
+        if (!m_operand.empty())
+            note(tally, kUseAny, m_operand);
+        reset();
+    }
+
+private:
+    enum State { Between, Comment, String, Hex, AngleOpen, AngleClose, Name, Word, InlineData };
+
+    void note(Tally &tally, int use, const std::string &name)
+    {
+        ++tally.uses[m_exact ? 0 : 1][{use, name}];
+    }
+
+    void step(Tally &tally, char c)
+    {
+        switch (m_state) {
+        case Comment:
+            if (c == '\n' || c == '\r')
+                m_state = Between;
+            return;
+        case String:
+            if (m_escape)
+                m_escape = false;
+            else if (c == '\\')
+                m_escape = true;
+            else if (c == '(')
+                ++m_stringDepth;
+            else if (c == ')' && --m_stringDepth == 0)
+                m_state = Between;
+            return;
+        case Hex:
+            if (c == '>')
+                m_state = Between;
+            return;
+        case AngleOpen:
+            if (c == '<') {
+                ++m_depth;
+                m_state = Between;
+                return;
+            }
+            m_state = Hex;
+            step(tally, c);
+            return;
+        case AngleClose:
+            m_state = Between;
+            if (c == '>') {
+                m_depth = qMax(0, m_depth - 1);
+                return;
+            }
+            break;
+        case InlineData:
+            // Up to "EI" between white space (or a delimiter after it).
+            if (m_inline[0] == 'I' && m_inline[1] == 'E' && isPdfSpace(m_inline[2])
+                && isPdfDelimiter(c)) {
+                m_state = Between;
+                m_inline[0] = m_inline[1] = m_inline[2] = ' ';
+                break;
+            }
+            m_inline[2] = m_inline[1];
+            m_inline[1] = m_inline[0];
+            m_inline[0] = c;
+            return;
+        case Name:
+        case Word:
+            if (!isPdfDelimiter(c)) {
+                if (m_token.size() < 64)
+                    m_token += c;
+                return;
+            }
+            if (m_state == Name)
+                name(decodedName());
+            else
+                word(tally);
+            m_state = Between;
+            break;
+        case Between:
+            break;
+        }
+        // Between tokens.
+        if (isPdfSpace(c))
+            return;
+        m_token.clear();
+        if (c == '/') {
+            m_state = Name;
+            return;
+        }
+        if (!isPdfDelimiter(c)) {
+            m_token += c;
+            m_state = Word;
+            return;
+        }
+        if (!m_exact)
+            return; // the plain reading knows only names and words
+        switch (c) {
+        case '%':
+            m_state = Comment;
+            break;
+        case '(':
+            m_state = String;
+            m_stringDepth = 1;
+            m_escape = false;
+            m_lastIsName = false;
+            break;
+        case '<':
+            m_state = AngleOpen;
+            m_lastIsName = false;
+            break;
+        case '>':
+            m_state = AngleClose;
+            m_lastIsName = false;
+            break;
+        case '[':
+            ++m_depth;
+            m_lastIsName = false;
+            break;
+        case ']':
+            m_depth = qMax(0, m_depth - 1);
+            m_lastIsName = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A name as the readers read it: "#xx" for a byte, at most as long as the names of the
+    // file's dictionaries are compared here.
+    std::string decodedName() const
+    {
+        std::string name;
+        for (std::size_t i = 0; i < m_token.size() && name.size() < 16; ++i) {
+            char byte = m_token[i];
+            if (byte == '#' && i + 2 < m_token.size() + 0 && hexValue(m_token[i + 1]) >= 0
+                && hexValue(m_token[i + 2]) >= 0) {
+                byte = char(hexValue(m_token[i + 1]) * 16 + hexValue(m_token[i + 2]));
+                i += 2;
+            }
+            name += byte;
+        }
+        return name;
+    }
+
+    void name(const std::string &name)
+    {
+        if (m_inlineDictionary || m_depth > 0)
+            return;
+        m_operand = name;
+        m_lastIsName = true;
+    }
+
+    void word(Tally &tally)
+    {
+        static const std::pair<const char *, int> naming[] = {
+            {"Do", kUseXObject},      {"Tf", kUseFont},        {"sh", kUseShading},
+            {"gs", kUseExtGState},    {"scn", kUsePattern},    {"SCN", kUsePattern},
+            {"cs", kUseColorSpace},   {"CS", kUseColorSpace},  {"BDC", kUseProperties},
+            {"DP", kUseProperties}};
+        if (m_exact && m_token == "BI") {
+            m_inlineDictionary = true;
+            m_operand.clear();
+            return;
+        }
+        if (m_exact && m_token == "ID" && m_inlineDictionary) {
+            m_inlineDictionary = false;
+            m_state = InlineData;
+            m_inline[0] = m_inline[1] = m_inline[2] = ' ';
+            return;
+        }
+        for (const auto &n : naming) {
+            if (m_token == n.first) {
+                if (!m_operand.empty())
+                    note(tally, n.second, m_operand);
+                m_operand.clear();
+                m_lastIsName = false;
+                return;
+            }
+        }
+        if (!m_exact || m_inlineDictionary)
+            return;
+        const char first = m_token.empty() ? ' ' : m_token[0];
+        const bool operand = (first >= '0' && first <= '9') || first == '+' || first == '-'
+                             || first == '.' || m_token == "true" || m_token == "false"
+                             || m_token == "null";
+        if (!operand && m_depth == 0)
+            m_operand.clear(); // another operator takes the operands
+        m_lastIsName = false;
+    }
+
+    bool m_exact;
+    State m_state = Between;
+    std::string m_token;
+    std::string m_operand;   // the last name among the operands since the last operator
+    bool m_lastIsName = false;
+    int m_depth = 0;         // arrays and dictionaries open
+    int m_stringDepth = 0;
+    bool m_escape = false;
+    bool m_inlineDictionary = false;
+    char m_inline[3] = {' ', ' ', ' '};
+};
+
+// The size of a JPEG image by its frame header (SOF), read as the decoders read the markers:
+// after the start of image (found behind leading bytes when `lenient`), each marker after any
+// bytes that are none, each segment by its length, up to the start of the scan. The decoders
+// allocate by it, whatever the dictionary says.
+class JpegScan
+{
+public:
+    explicit JpegScan(bool lenient) : m_lenient(lenient) {}
+
+    bool done() const { return m_state == Done; }
+    qint64 pixels() const { return m_pixels; }
+
+    std::size_t feed(const unsigned char *bytes, std::size_t size)
+    {
+        std::size_t i = 0;
+        for (; i < size && m_state != Done; ++i)
+            step(bytes[i]);
+        m_read += qint64(i);
+        if (m_read > kMostHeader && m_state != Done) {
+            // No decoder reads so far for a frame header: none that draws would be this.
+            m_state = Done;
+        }
+        return i;
+    }
+
+private:
+    static constexpr qint64 kMostHeader = 16 * 1024 * 1024;
+    enum State { Start, StartMarker, Seek, Marker, Length1, Length2, Segment, Done };
+
+    void step(unsigned char c)
+    {
+        switch (m_state) {
+        case Start:
+            if (c == 0xff)
+                m_state = StartMarker;
+            else if (!m_lenient)
+                m_state = Done;
+            break;
+        case StartMarker:
+            if (c == 0xd8)
+                m_state = Seek;
+            else if (!m_lenient)
+                m_state = Done;
+            else if (c != 0xff)
+                m_state = Start;
+            break;
+        case Seek:
+            if (c == 0xff)
+                m_state = Marker;
+            break;
+        case Marker:
+            if (c == 0xff)
+                break; // fill bytes
+            if (c == 0x00 || c == 0x01 || (c >= 0xd0 && c <= 0xd8)) {
+                m_state = Seek; // no segment of its own
+            } else if (c == 0xda || c == 0xd9) {
+                m_state = Done; // the scan starts, or the image ends
+            } else {
+                m_marker = c;
+                m_state = Length1;
+            }
+            break;
+        case Length1:
+            m_length = qint64(c) << 8;
+            m_state = Length2;
+            break;
+        case Length2:
+            m_length |= c;
+            m_length -= 2;
+            m_at = 0;
+            m_state = m_length > 0 ? Segment : Seek;
+            break;
+        case Segment:
+            if (frame() && m_at < int(sizeof(m_header)))
+                m_header[m_at] = c;
+            ++m_at;
+            if (frame() && m_at == int(sizeof(m_header))) {
+                const qint64 height = (qint64(m_header[1]) << 8) | m_header[2];
+                const qint64 width = (qint64(m_header[3]) << 8) | m_header[4];
+                m_pixels = qMax(m_pixels, width * height);
+            }
+            if (m_at >= m_length)
+                m_state = Seek;
+            break;
+        case Done:
+            break;
+        }
+    }
+
+    // The start of a frame: SOF0 to SOF15 but for the tables (C4, CC) and JPG (C8).
+    bool frame() const
+    {
+        return m_marker >= 0xc0 && m_marker <= 0xcf && m_marker != 0xc4 && m_marker != 0xc8
+               && m_marker != 0xcc;
+    }
+
+    bool m_lenient;
+    State m_state = Start;
+    unsigned char m_marker = 0;
+    qint64 m_length = 0;
+    qint64 m_at = 0;
+    qint64 m_read = 0;
+    unsigned char m_header[6] = {};
+    qint64 m_pixels = 0;
 };
 
 // The sizes of inline images in decoded content ("BI /W 2480 /H 3508 /BPC 8 ... ID"), and of
@@ -656,6 +1054,10 @@ private:
     bool m_afterDelimiter = true;
 };
 
+// Inflates parts of the file as zlib streams, counting what comes out and what is read; stops
+// soon after either passes the cap. What a stream inflates to is inflated again, and counted
+// too, when it starts as a zlib stream itself: a stream packed twice (/Filter [/FlateDecode
+// /FlateDecode]) unpacks to a thousand times more in the readers than its first layer.
 class Inflater
 {
 public:
@@ -699,6 +1101,8 @@ public:
         m_tally.read += 2;
         begin(0);
         m_layers[0].images.reset();
+        m_layers[0].exact.reset();
+        m_layers[0].plain.reset();
         z_stream &zs = m_layers[0].zs;
         zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece + 2));
         zs.avail_in = uInt(first - 2);
@@ -718,6 +1122,10 @@ public:
                 result = Z_OK; // more input to come
         }
         zs.avail_in = 0;
+        for (Layer &layer : m_layers) {
+            layer.exact.finish(m_tally);
+            layer.plain.finish(m_tally);
+        }
     }
 
 private:
@@ -732,6 +1140,8 @@ private:
         bool active = false;  // fed by the layer before
         bool started = false; // has given out bytes
         ImageScan images;
+        UsageScan exact{true};
+        UsageScan plain{false};
     };
 
     // A zlib header without a preset dictionary (which no reader has).
@@ -759,8 +1169,10 @@ private:
         l.zs.avail_out = uInt(kSink);
         const int result = inflate(&l.zs, Z_NO_FLUSH);
         const uInt given = uInt(kSink - l.zs.avail_out);
-        m_tally.total += given;
+        m_tally.gave(given);
         l.images.feed(m_tally, sink, given);
+        l.exact.feed(m_tally, sink, given);
+        l.plain.feed(m_tally, sink, given);
         if (given > 0) {
             uInt header = 0;
             if (!l.started) {
@@ -773,6 +1185,8 @@ private:
                     begin(layer + 1);
                     m_layers[layer + 1].active = true;
                     m_layers[layer + 1].images.reset();
+                    m_layers[layer + 1].exact.reset();
+                    m_layers[layer + 1].plain.reset();
                     header = 2;
                 }
             }
@@ -808,7 +1222,11 @@ class Stage
 {
 public:
     Stage(Tally &tally, Stage *next) : m_tally(tally), m_next(next) {}
-    virtual ~Stage() = default;
+    virtual ~Stage()
+    {
+        m_exact.finish(m_tally);
+        m_plain.finish(m_tally);
+    }
     Stage(const Stage &) = delete;
     Stage &operator=(const Stage &) = delete;
 
@@ -857,8 +1275,10 @@ protected:
     {
         if (m_used == 0)
             return;
-        m_tally.total += qint64(m_used);
+        m_tally.gave(qint64(m_used));
         m_images.feed(m_tally, m_out, m_used);
+        m_exact.feed(m_tally, m_out, m_used);
+        m_plain.feed(m_tally, m_out, m_used);
         if (m_next)
             m_next->push(m_out, m_used);
         m_used = 0;
@@ -870,6 +1290,8 @@ protected:
 private:
     Stage *m_next;
     ImageScan m_images;
+    UsageScan m_exact{true};
+    UsageScan m_plain{false};
     unsigned char m_out[64 * 1024];
     std::size_t m_used = 0;
 };
@@ -1094,9 +1516,27 @@ private:
     int m_count = 0;
 };
 
+// JPEG data: nothing is decoded, the frame header is read for the image's size.
+class DctStage : public Stage
+{
+public:
+    DctStage(Tally &tally, bool lenient) : Stage(tally, nullptr), m_scan(lenient) {}
+    ~DctStage() override { m_tally.image(m_scan.pixels()); }
+
+private:
+    std::size_t decode(const unsigned char *bytes, std::size_t size) override
+    {
+        const std::size_t taken = m_scan.feed(bytes, size);
+        m_done = m_scan.done();
+        return taken;
+    }
+
+    JpegScan m_scan;
+};
+
 // Decodes the bytes from `from` up to `to` through the filters of `chain` in their order,
 // counting what each gives out (and the file's bytes read) into the tally.
-void decodeChain(Tally &tally, const Chain &chain, Source &source)
+void decodeChain(Tally &tally, const Chain &chain, Source &source, bool lenientJpeg)
 {
     if (tally.over())
         return;
@@ -1123,6 +1563,10 @@ void decodeChain(Tally &tally, const Chain &chain, Source &source)
             break;
         case Filter::Ascii85:
             stages[std::size_t(i)] = std::make_unique<Ascii85Stage>(tally, next);
+            break;
+        case Filter::Dct:
+            // It gives the image: what a filter behind it would decode is not read.
+            stages[std::size_t(i)] = std::make_unique<DctStage>(tally, lenientJpeg);
             break;
         case Filter::Crypt:
         case Filter::Jbig2:
@@ -1297,6 +1741,7 @@ qint64 encryptedBound(const Chain &chain, qint64 bytes)
             break;
         case Filter::Jbig2:
         case Filter::Jpx:
+        case Filter::Dct:
             return bound; // an image, bounded by its size in pixels
         case Filter::AsciiHex:
         case Filter::Crypt:
@@ -1470,157 +1915,674 @@ qint64 indirectImages(const Parser &parser)
     return largest;
 }
 
-// Which streams a page draws from: the objects the file holds, each with what its stream
-// unpacks to and the objects it names ("N G R"). A page costs the streams of all it reaches, its
-// page tree's inherited resources included; the /Kids of a page tree node and other pages (a
-// link's destination) are not followed, each page counting its own. Streams no page reaches (or that stand in no object) count for
-// every page: a reader may reach them in ways this reading does not see.
+// What a page draws: the objects the file holds, each with what its stream unpacks to, the
+// resources its content names and the objects it names ("N G R") under the keys that lead to
+// them. A page costs its content streams, what they draw by name from its resources (or those
+// its page tree passes down), an external object once for every time it is drawn and a form's
+// own drawing within it, a font, pattern or shading once, and everything its annotations and
+// other entries reach. Resources the content does not name cost nothing. Streams no page
+// reaches (or that stand in no object) count for every page: a reader may reach them in ways
+// this reading does not see.
 class ObjectGraph
 {
 public:
-    void begin(qint64 number)
+    struct Result
     {
-        m_current = number;
-        m_objects[number];
-        m_before1 = m_before2 = Token();
-        m_skip = 0;
-        m_typeStep = false;
-        m_angles = 0;
-    }
-    void end() { m_current = -1; }
+        qint64 largestPage = 0;
+        bool tangled = false; // more work than the budget, or more references than are kept
+        qint64 work = 0;
+    };
 
+    ObjectGraph()
+    {
+        m_resources = key("Resources");
+        m_contents = key("Contents");
+        m_parent = key("Parent");
+        m_p = key("P");
+        m_kidsKey = key("Kids");
+        for (int use = 0; use < kUseAny; ++use)
+            m_categories[use] = key(kUseCategories[use]);
+    }
+
+    // The object whose tokens follow, read from `data` (the file, or an object stream's bytes).
+    void begin(qint64 number, const char *data, qint64 size)
+    {
+        m_current = &m_objects[number];
+        m_data = data;
+        m_size = size;
+        m_levels.clear();
+        m_before1 = m_before2 = Token();
+        m_skipUntil = 0;
+        m_inStream = false;
+    }
+    void end() { m_current = nullptr; }
+
+    // The tokens of the file's lexer that takes "%" for a comment, comments included.
     void feed(const Token &t)
     {
-        if (m_current < 0)
+        if (!m_current)
             return;
-        Object &object = m_objects[m_current];
-        if (t.isKeyword("R") && m_before1.isCount() && m_before1.integer && m_before2.isCount()
-            && m_before2.integer && m_edges < kMaxEdges) {
-            if (m_skip == 0) {
-                object.names.push_back(m_before2.value);
-                ++m_edges;
-            } else {
-                object.kids.push_back(m_before2.value);
+        if (t.kind == Token::Comment) {
+            // A "%" within a string is none: the tokens after the string on its line count.
+            if (t.begin < m_skipUntil && m_skipUntil < t.end) {
+                Lexer rest(m_data, m_skipUntil, t.end, true);
+                for (Token inner = rest.next(); inner.kind != Token::End; inner = rest.next())
+                    feed(inner);
             }
+            return;
         }
-        // The object's own dictionary: "<<" opened once ("<" and "<" as tokens).
-        const bool top = m_angles == 2;
-        if (t.isOther('<'))
-            ++m_angles;
-        else if (t.isOther('>'))
-            --m_angles;
-        if (m_typeStep && t.isName("Pages"))
-            object.node = true;
-        if (m_typeStep && t.isName("Page"))
-            object.page = true;
-        m_typeStep = top && t.isName("Type");
-        // The references of the dictionary's own /Kids array, up to its end.
-        if (top && t.isName("Kids"))
-            m_skip = 1;
-        else if (m_skip > 0 && (t.isOther(']') || t.kind == Token::Name))
-            m_skip = 0;
+        if (t.isKeyword("R") && m_before1.isCount() && m_before1.integer && m_before2.isCount()
+            && m_before2.integer)
+            link(m_before2.value);
+        structure(t);
         m_before2 = m_before1;
         m_before1 = t;
     }
 
-    void stream(qint64 bytes)
+    void stream(qint64 bytes, const UseCounts &uses, bool scanned)
     {
-        if (m_current >= 0)
-            m_objects[m_current].stream += bytes;
-        else
-            m_loose += bytes;
+        if (!m_current) {
+            m_loose = m_loose > kHuge - bytes ? kHuge : m_loose + bytes;
+            return;
+        }
+        Object &object = *m_current;
+        object.stream = object.stream > kHuge - bytes ? kHuge : object.stream + bytes;
+        object.isStream = true;
+        object.scanned = object.scanned && scanned;
+        for (const auto &use : uses)
+            object.uses.push_back({use.first.first, key(use.first.second), use.second});
     }
 
-    // The most the streams of one page unpack to, with the streams no page reaches.
-    qint64 largestPage() const
-    {
-        std::map<qint64, qint64> reachedBy; // object -> the last page that reached it
-        qint64 largest = 0;
-        qint64 visits = 0;
-        qint64 pages = 0;
-        qint64 reachedTotal = 0;
-        for (const auto &entry : m_objects) {
-            if (!entry.second.page)
-                continue;
-            ++pages;
-            qint64 cost = 0;
-            std::vector<qint64> pending{entry.first};
-            std::map<qint64, bool> seen{{entry.first, true}};
-            while (!pending.empty()) {
-                if (++visits > kMaxVisits)
-                    return kHuge; // too tangled to follow: no page is shown
-                const qint64 number = pending.back();
-                pending.pop_back();
-                const auto found = m_objects.find(number);
-                if (found == m_objects.end())
-                    continue;
-                const Object &object = found->second;
-                cost = cost > kHuge - object.stream ? kHuge : cost + object.stream;
-                if (reachedBy.emplace(number, entry.first).second)
-                    reachedTotal += object.stream;
-                // Another page (a link's destination, an annotation's page) is drawn on its own
-                // and counted as its own.
-                auto follow = [&](qint64 next) {
-                    const auto target = m_objects.find(next);
-                    if (target != m_objects.end() && target->second.page)
-                        return;
-                    if (seen.emplace(next, true).second)
-                        pending.push_back(next);
-                };
-                for (qint64 next : object.names)
-                    follow(next);
-                if (!object.node && !object.page)
-                    for (qint64 next : object.kids)
-                        follow(next); // /Kids of anything but the page tree
-            }
-            largest = qMax(largest, cost);
-        }
-        qint64 all = m_loose;
-        for (const auto &entry : m_objects)
-            all = all > kHuge - entry.second.stream ? kHuge : all + entry.second.stream;
-        const qint64 unreached = all - reachedTotal;
-        return pages == 0 ? all : qMin(kHuge, largest + unreached);
-    }
+    Result evaluate() const;
 
 private:
-    static constexpr qint64 kMaxVisits = 20 * 1000 * 1000;
-    static constexpr qint64 kMaxEdges = 20 * 1000 * 1000;
+    static constexpr qint64 kMaxEdges = 4 * 1000 * 1000;
+    static constexpr int kMostLevels = 256;
+
+    struct Link
+    {
+        qint64 target;
+        int keys[3]; // the dictionary keys leading to it, the innermost first; -1 for none
+    };
+    struct UseOf
+    {
+        int use;
+        int name;
+        qint64 count;
+    };
     struct Object
     {
         qint64 stream = 0;
+        bool isStream = false;
+        bool scanned = true; // its content was read for the resources it names
         bool page = false;
         bool node = false;
-        std::vector<qint64> names;
-        std::vector<qint64> kids;
+        bool form = false;
+        bool hasResources = false; // a /Resources entry of its own dictionary
+        std::vector<Link> links;
+        std::vector<UseOf> uses;
     };
-    std::map<qint64, Object> m_objects;
-    qint64 m_current = -1;
+    struct Level
+    {
+        bool dictionary;
+        bool expectKey;
+        int keyLength;
+        char key[16];
+    };
+    friend class PageCosts;
+
+    int key(const char *text, std::size_t length) const
+    {
+        const auto found = m_keys.emplace(std::string(text, length), int(m_keys.size()));
+        return found.first->second;
+    }
+    int key(const std::string &text) const { return key(text.data(), text.size()); }
+    int key(const char *text) const { return key(text, std::strlen(text)); }
+
+    void link(qint64 target)
+    {
+        if (m_edges >= kMaxEdges) {
+            m_overflow = true;
+            return;
+        }
+        ++m_edges;
+        Link link{target, {-1, -1, -1}};
+        int found = 0;
+        if (!m_inStream && m_before2.begin >= m_skipUntil) {
+            for (auto level = m_levels.rbegin(); level != m_levels.rend() && found < 3; ++level)
+                if (level->dictionary && level->keyLength > 0)
+                    link.keys[found++] = key(level->key, std::size_t(level->keyLength));
+        }
+        m_current->links.push_back(link);
+    }
+
+    void valueDone()
+    {
+        if (!m_levels.empty() && m_levels.back().dictionary)
+            m_levels.back().expectKey = true;
+    }
+
+    // Where a string whose "(" stands at `at` ends, as the readers read it: nested brackets,
+    // a backslash escaping the byte after it, "%" no comment.
+    qint64 stringEnd(qint64 at) const
+    {
+        int depth = 0;
+        for (; at < m_size; ++at) {
+            const char c = m_data[at];
+            if (c == '\\')
+                ++at;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth == 0)
+                return at + 1;
+        }
+        return m_size;
+    }
+
+    // Dictionaries, arrays and their keys, as the readers' parser reads them: the tokens within
+    // a string or a hexadecimal string are skipped (their ends found in the bytes themselves:
+    // the lexer does not know strings), and a comment that starts within one is no comment.
+    void structure(const Token &t)
+    {
+        if (m_inStream || t.begin < m_skipUntil)
+            return;
+        if (t.kind == Token::Comment)
+            return;
+        if (t.isOther('<')) {
+            if (t.begin + 1 < m_size && m_data[t.begin + 1] == '<') {
+                if (m_levels.size() < kMostLevels)
+                    m_levels.push_back({true, true, 0, {}});
+                m_skipUntil = t.begin + 2;
+            } else {
+                const void *end = std::memchr(m_data + t.begin, '>', std::size_t(m_size - t.begin));
+                m_skipUntil = end ? static_cast<const char *>(end) - m_data + 1 : m_size;
+                valueDone();
+            }
+        } else if (t.isOther('>')) {
+            if (t.begin + 1 < m_size && m_data[t.begin + 1] == '>') {
+                if (!m_levels.empty() && m_levels.back().dictionary) {
+                    m_levels.pop_back();
+                    valueDone();
+                }
+                m_skipUntil = t.begin + 2;
+            }
+        } else if (t.isOther('(')) {
+            m_skipUntil = stringEnd(t.begin);
+            valueDone();
+        } else if (t.isOther('[')) {
+            if (m_levels.size() < kMostLevels)
+                m_levels.push_back({false, false, 0, {}});
+        } else if (t.isOther(']')) {
+            if (!m_levels.empty() && !m_levels.back().dictionary)
+                m_levels.pop_back();
+            valueDone();
+        } else if (t.kind == Token::Name && !m_levels.empty() && m_levels.back().dictionary
+                   && m_levels.back().expectKey) {
+            Level &level = m_levels.back();
+            level.expectKey = false;
+            level.keyLength = t.length;
+            std::memcpy(level.key, t.text, std::size_t(t.length));
+            if (m_levels.size() == 1 && t.isName("Resources"))
+                m_current->hasResources = true;
+        } else if (t.isKeyword("stream")) {
+            m_inStream = true;
+        } else {
+            if (t.kind == Token::Name && m_levels.size() == 1) {
+                const Level &level = m_levels.back();
+                const auto keyIs = [&level](const char *name) {
+                    return level.keyLength == int(std::strlen(name))
+                           && std::memcmp(level.key, name, std::size_t(level.keyLength)) == 0;
+                };
+                if (keyIs("Type") && t.isName("Page"))
+                    m_current->page = true;
+                else if (keyIs("Type") && t.isName("Pages"))
+                    m_current->node = true;
+                else if (keyIs("Subtype") && t.isName("Form"))
+                    m_current->form = true;
+            }
+            valueDone();
+        }
+    }
+
+    std::unordered_map<qint64, Object> m_objects;
+    mutable std::unordered_map<std::string, int> m_keys;
+    Object *m_current = nullptr;
+    const char *m_data = nullptr;
     qint64 m_loose = 0;
     qint64 m_edges = 0;
+    bool m_overflow = false;
+    std::vector<Level> m_levels;
     Token m_before1;
     Token m_before2;
-    int m_skip = 0;
-    bool m_typeStep = false;
-    int m_angles = 0;
+    qint64 m_size = 0;
+    qint64 m_skipUntil = 0; // the end of the string the tokens stand in
+    bool m_inStream = false;
+    int m_resources;
+    int m_contents;
+    int m_parent;
+    int m_p;
+    int m_kidsKey;
+    int m_categories[kUseAny];
 };
+
+// The costs of a graph's pages, each part that pages share worked out once: the resources a
+// dictionary holds by name, what an object reaches, what a form draws. Every object visited and
+// every reference followed counts against a budget: a file tangled beyond it is refused rather
+// than followed for minutes.
+class PageCosts
+{
+public:
+    explicit PageCosts(const ObjectGraph &graph) : m_graph(graph) { m_chains.push_back({-1, {}}); }
+
+    ObjectGraph::Result run()
+    {
+        ObjectGraph::Result result;
+        if (m_graph.m_overflow) {
+            result.tangled = true;
+            return result;
+        }
+        qint64 largest = 0;
+        qint64 pages = 0;
+        for (const auto &entry : m_graph.m_objects) {
+            if (!entry.second.page)
+                continue;
+            ++pages;
+            largest = qMax(largest, pageCost(entry.first, entry.second));
+            if (m_tangled)
+                break;
+        }
+        const qint64 reached = reachedStreams();
+        qint64 all = m_graph.m_loose;
+        for (const auto &entry : m_graph.m_objects)
+            all = add(all, entry.second.stream);
+        result.largestPage = pages == 0 ? all : add(largest, all - reached);
+        result.tangled = m_tangled;
+        result.work = m_work;
+        return result;
+    }
+
+private:
+    using Object = ObjectGraph::Object;
+    using Link = ObjectGraph::Link;
+    static constexpr qint64 kMaxWork = kMaxPageWork;
+    // Forms within forms: no document nests them deeper.
+    static constexpr std::size_t kMostNesting = 200;
+
+    // The resources of a chain of dictionaries: a form's, then those of what draws it.
+    struct Chain
+    {
+        int outer;
+        std::vector<qint64> holders;
+    };
+    struct FormCost
+    {
+        qint64 perUse = 0;
+        std::vector<qint64> once;
+    };
+
+    static qint64 add(qint64 a, qint64 b) { return a > kHuge - b ? kHuge : a + b; }
+    static qint64 times(qint64 count, qint64 cost)
+    {
+        return count > 0 && cost > kHuge / count ? kHuge : count * cost;
+    }
+
+    bool spend(qint64 units)
+    {
+        m_work += units;
+        if (m_work > kMaxWork)
+            m_tangled = true;
+        return !m_tangled;
+    }
+
+    const Object *find(qint64 number) const
+    {
+        const auto found = m_graph.m_objects.find(number);
+        return found == m_graph.m_objects.end() ? nullptr : &found->second;
+    }
+
+    // A holder of resources: an object whose own dictionary has them under /Resources (odd), or
+    // an object that is a resource dictionary (even).
+    std::vector<qint64> holdersOf(qint64 number, const Object &object) const
+    {
+        std::vector<qint64> holders;
+        if (object.hasResources)
+            holders.push_back(number * 2 + 1);
+        for (const Link &link : object.links)
+            if (link.keys[0] == m_graph.m_resources && link.keys[1] < 0)
+                holders.push_back(link.target * 2);
+        return holders;
+    }
+
+    // The resources a page draws from: its own, or the nearest its page tree passes down.
+    int pageChain(qint64 number, const Object &page)
+    {
+        qint64 at = number;
+        const Object *object = &page;
+        for (int depth = 0; depth < 64 && object && spend(1); ++depth) {
+            std::vector<qint64> holders = holdersOf(at, *object);
+            if (!holders.empty())
+                return chainOf(0, std::move(holders));
+            qint64 parent = -1;
+            for (const Link &link : object->links)
+                if (link.keys[0] == m_graph.m_parent && link.keys[1] < 0) {
+                    parent = link.target;
+                    break;
+                }
+            if (parent < 0)
+                break;
+            at = parent;
+            object = find(parent);
+        }
+        return 0;
+    }
+
+    int chainOf(int outer, std::vector<qint64> holders)
+    {
+        const auto found = m_chainIds.find({outer, holders});
+        if (found != m_chainIds.end())
+            return found->second;
+        const int id = int(m_chains.size());
+        m_chains.push_back({outer, holders});
+        m_chainIds.emplace(std::make_pair(outer, std::move(holders)), id);
+        return id;
+    }
+
+    // The objects a holder names under `category` and `name`, built once per holder.
+    const std::map<std::pair<int, int>, std::vector<qint64>> &index(qint64 holder)
+    {
+        const auto found = m_indexes.find(holder);
+        if (found != m_indexes.end())
+            return found->second;
+        std::map<std::pair<int, int>, std::vector<qint64>> &index = m_indexes[holder];
+        const Object *object = find(holder / 2);
+        if (!object)
+            return index;
+        const bool inOwnDictionary = holder % 2 == 1;
+        spend(qint64(object->links.size()) + 1);
+        auto isCategory = [this](int key) {
+            for (int use = 0; use < kUseAny; ++use)
+                if (m_graph.m_categories[use] == key)
+                    return true;
+            return false;
+        };
+        for (const Link &link : object->links) {
+            // /Resources << /XObject << /Im1 7 0 R >> >> in a page or form, << /XObject << /Im1
+            // 7 0 R >> >> as a resource dictionary of its own; a category may name an object.
+            if (isCategory(link.keys[1]) && link.keys[0] >= 0
+                && (inOwnDictionary ? link.keys[2] == m_graph.m_resources : link.keys[2] < 0)) {
+                index[{link.keys[1], link.keys[0]}].push_back(link.target);
+            } else if (isCategory(link.keys[0])
+                       && (inOwnDictionary ? link.keys[1] == m_graph.m_resources
+                                           : link.keys[1] < 0)) {
+                const Object *category = find(link.target);
+                if (!category)
+                    continue;
+                spend(qint64(category->links.size()) + 1);
+                for (const Link &entry : category->links)
+                    if (entry.keys[0] >= 0 && entry.keys[1] < 0)
+                        index[{link.keys[0], entry.keys[0]}].push_back(entry.target);
+            }
+        }
+        return index;
+    }
+
+    // The objects a chain's resources name for a use, in any of its dictionaries.
+    std::vector<qint64> resolve(int chain, int use, int name)
+    {
+        std::vector<qint64> targets;
+        for (int at = chain; at > 0 && spend(1); at = m_chains[std::size_t(at)].outer) {
+            for (qint64 holder : m_chains[std::size_t(at)].holders) {
+                const auto &names = index(holder);
+                for (int kind = 0; kind < kUseAny; ++kind) {
+                    if (use != kUseAny && kind != use)
+                        continue;
+                    const auto found = names.find({m_graph.m_categories[kind], name});
+                    if (found != names.end())
+                        targets.insert(targets.end(), found->second.begin(), found->second.end());
+                }
+            }
+        }
+        return targets;
+    }
+
+    // What an object reaches and its streams unpack to, other pages and the page tree left out
+    // (and the parents of fields, whose other fields are drawn by their own pages). A stream
+    // among them that draws (an annotation's appearance, a pattern, a glyph of a Type 3 font)
+    // adds what it draws with its own resources, an image each time it is drawn.
+    qint64 closure(qint64 root)
+    {
+        const auto memo = m_closures.find(root);
+        if (memo != m_closures.end())
+            return memo->second;
+        if (!m_closing.insert(root).second)
+            return 0; // counted by the closure that reached it first
+        qint64 cost = 0;
+        std::unordered_set<qint64> seen{root};
+        std::vector<qint64> pending{root};
+        while (!pending.empty() && spend(1)) {
+            const qint64 number = pending.back();
+            pending.pop_back();
+            const Object *object = find(number);
+            if (!object || object->page)
+                continue;
+            cost = add(cost, object->stream);
+            if (object->isStream && !object->uses.empty()) {
+                const FormCost &drawn = formCost(number, 0);
+                cost = add(cost, drawn.perUse);
+                for (qint64 target : drawn.once)
+                    if (seen.insert(target).second)
+                        pending.push_back(target);
+            }
+            spend(qint64(object->links.size()));
+            for (const Link &link : object->links) {
+                if (link.keys[1] < 0
+                    && (link.keys[0] == m_graph.m_parent || link.keys[0] == m_graph.m_p
+                        || (object->node && link.keys[0] == m_graph.m_kidsKey)))
+                    continue;
+                if (seen.insert(link.target).second)
+                    pending.push_back(link.target);
+            }
+        }
+        m_closing.erase(root);
+        m_closures[root] = cost;
+        return cost;
+    }
+
+    // What the uses of a content stream cost with the resources of `chain`: drawn objects each
+    // time they are drawn (into perUse), the others once for the page (into once).
+    void usesCost(const std::vector<ObjectGraph::UseOf> &uses, int chain, qint64 *perUse,
+                  std::vector<qint64> *once)
+    {
+        for (const ObjectGraph::UseOf &use : uses) {
+            if (m_tangled)
+                return;
+            const std::vector<qint64> targets = resolve(chain, use.use, use.name);
+            if (use.use == kUseXObject || use.use == kUseAny) {
+                qint64 most = 0;
+                for (qint64 target : targets) {
+                    const Object *object = find(target);
+                    if (object && object->form) {
+                        const FormCost &form = formCost(target, chain);
+                        most = qMax(most, form.perUse);
+                        once->insert(once->end(), form.once.begin(), form.once.end());
+                    } else {
+                        most = qMax(most, closure(target));
+                    }
+                }
+                *perUse = add(*perUse, times(use.count, most));
+            }
+            if (use.use != kUseXObject)
+                once->insert(once->end(), targets.begin(), targets.end());
+        }
+    }
+
+    // A form drawn with the resources of `chain`: its own stream and what it draws, with its
+    // own resources before those it is drawn with. A form drawing itself is beyond any cap.
+    const FormCost &formCost(qint64 number, int chain)
+    {
+        const std::pair<qint64, int> key(number, chain);
+        const auto memo = m_forms.find(key);
+        if (memo != m_forms.end())
+            return memo->second;
+        static const FormCost endless{kHuge, {}};
+        if (m_drawing.size() > kMostNesting) {
+            m_tangled = true;
+            return endless;
+        }
+        if (!m_drawing.insert(number).second)
+            return endless;
+        FormCost cost;
+        const Object *object = find(number);
+        if (object && spend(1)) {
+            cost.perUse = object->stream;
+            std::vector<qint64> holders = holdersOf(number, *object);
+            const int own = holders.empty() ? chain : chainOf(chain, std::move(holders));
+            if (!object->scanned)
+                cost.perUse = add(cost.perUse, closure(number));
+            usesCost(object->uses, own, &cost.perUse, &cost.once);
+        }
+        m_drawing.erase(number);
+        return m_forms[key] = std::move(cost);
+    }
+
+    qint64 pageCost(qint64 number, const Object &page)
+    {
+        const int chain = pageChain(number, page);
+        qint64 cost = 0;
+        std::vector<qint64> once;
+        bool unread = false;
+        std::vector<qint64> contents;
+        for (const Link &link : page.links) {
+            if (link.keys[0] != m_graph.m_contents || link.keys[1] >= 0)
+                continue;
+            const Object *object = find(link.target);
+            if (!object)
+                continue;
+            if (object->isStream) {
+                contents.push_back(link.target);
+            } else {
+                // An array of streams as an object of its own.
+                spend(qint64(object->links.size()));
+                for (const Link &inner : object->links)
+                    contents.push_back(inner.target);
+            }
+        }
+        spend(qint64(contents.size()) + qint64(page.links.size()));
+        for (qint64 content : contents) {
+            const Object *object = find(content);
+            if (!object || object->page)
+                continue;
+            cost = add(cost, object->stream);
+            unread = unread || !object->scanned;
+            usesCost(object->uses, chain, &cost, &once);
+        }
+        if (unread) {
+            // Content not read here: everything its resources hold counts.
+            for (int at = chain; at > 0; at = m_chains[std::size_t(at)].outer)
+                for (qint64 holder : m_chains[std::size_t(at)].holders) {
+                    const Object *object = find(holder / 2);
+                    if (!object)
+                        continue;
+                    for (const Link &link : object->links)
+                        if (holder % 2 == 0 || link.keys[1] == m_graph.m_resources
+                            || link.keys[2] == m_graph.m_resources)
+                            once.push_back(link.target);
+                }
+        }
+        // Annotations and every other entry but the resources, the content and the page tree.
+        for (const Link &link : page.links) {
+            const bool resource = link.keys[0] == m_graph.m_resources
+                                  || link.keys[1] == m_graph.m_resources
+                                  || link.keys[2] == m_graph.m_resources;
+            const bool own = link.keys[1] < 0 && (link.keys[0] == m_graph.m_contents
+                                                  || link.keys[0] == m_graph.m_parent);
+            if (!resource && !own)
+                once.push_back(link.target);
+        }
+        std::sort(once.begin(), once.end());
+        once.erase(std::unique(once.begin(), once.end()), once.end());
+        for (qint64 target : once) {
+            if (m_tangled)
+                break;
+            cost = add(cost, closure(target));
+        }
+        return cost;
+    }
+
+    // What the streams every page may reach unpack to: all they name, other pages and the
+    // page tree's /Kids left out, followed once for all pages.
+    qint64 reachedStreams()
+    {
+        qint64 reached = 0;
+        std::unordered_set<qint64> seen;
+        std::vector<qint64> pending;
+        for (const auto &entry : m_graph.m_objects)
+            if (entry.second.page && seen.insert(entry.first).second)
+                pending.push_back(entry.first);
+        while (!pending.empty() && spend(1)) {
+            const qint64 number = pending.back();
+            pending.pop_back();
+            const Object *object = find(number);
+            if (!object)
+                continue;
+            reached = add(reached, object->stream);
+            spend(qint64(object->links.size()));
+            for (const Link &link : object->links) {
+                if ((object->node || object->page) && link.keys[0] == m_graph.m_kidsKey
+                    && link.keys[1] < 0)
+                    continue;
+                const Object *target = find(link.target);
+                if (target && target->page)
+                    continue;
+                if (seen.insert(link.target).second)
+                    pending.push_back(link.target);
+            }
+        }
+        return reached;
+    }
+
+    const ObjectGraph &m_graph;
+    qint64 m_work = 0;
+    bool m_tangled = false;
+    std::vector<Chain> m_chains;
+    std::map<std::pair<int, std::vector<qint64>>, int> m_chainIds;
+    std::unordered_map<qint64, std::map<std::pair<int, int>, std::vector<qint64>>> m_indexes;
+    std::unordered_map<qint64, qint64> m_closures;
+    std::unordered_set<qint64> m_closing; // the closures being worked out
+    std::map<std::pair<qint64, int>, FormCost> m_forms;
+    std::set<qint64> m_drawing; // the forms being worked out, each within the one before
+};
+
+ObjectGraph::Result ObjectGraph::evaluate() const
+{
+    return PageCosts(*this).run();
+}
 
 // The objects of an object stream (/Type /ObjStm, packed once with Flate or not at all), read
 // into the graph: the pairs "number offset" at its start, each object from /First plus its
-// offset up to the next one. At most kMaxObjectStream bytes of it are unpacked for this.
-void readObjectStream(ObjectGraph &graph, const char *data, qint64 from, qint64 to, bool flate,
+// offset up to the next one. An object stream of more than kMaxObjectStream bytes, packed or
+// unpacked, is no document's: false, unread.
+constexpr qint64 kMaxObjectStream = 32 * 1024 * 1024;
+
+bool readObjectStream(ObjectGraph &graph, const char *data, qint64 from, qint64 to, bool flate,
                       qint64 first)
 {
-    constexpr std::size_t kMaxObjectStream = 32 * 1024 * 1024;
+    if (to - from > kMaxObjectStream)
+        return false;
     std::vector<char> bytes;
     if (flate) {
         z_stream zs;
         std::memset(&zs, 0, sizeof(zs));
         if (inflateInit(&zs) != Z_OK)
-            return;
+            return true;
         zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + from));
-        zs.avail_in = uInt(qMin<qint64>(to - from, 1 << 30));
+        zs.avail_in = uInt(to - from);
         int result = Z_OK;
-        while (result == Z_OK && bytes.size() < kMaxObjectStream) {
+        while (result == Z_OK) {
+            if (qint64(bytes.size()) >= kMaxObjectStream) {
+                inflateEnd(&zs);
+                return false;
+            }
             const std::size_t at = bytes.size();
             bytes.resize(at + 65536);
             zs.next_out = reinterpret_cast<Bytef *>(bytes.data() + at);
@@ -1630,11 +2592,11 @@ void readObjectStream(ObjectGraph &graph, const char *data, qint64 from, qint64 
         }
         inflateEnd(&zs);
     } else {
-        bytes.assign(data + from, data + qMin<qint64>(to, from + qint64(kMaxObjectStream)));
+        bytes.assign(data + from, data + to);
     }
     const qint64 size = qint64(bytes.size());
     if (first < 0 || first > size)
-        return;
+        return true;
     std::vector<std::pair<qint64, qint64>> objects; // number, offset
     Lexer header(bytes.data(), 0, first, false);
     for (Token number = header.next(); number.isCount();) {
@@ -1649,25 +2611,27 @@ void readObjectStream(ObjectGraph &graph, const char *data, qint64 from, qint64 
         const qint64 end = i + 1 < objects.size() ? qMin(size, first + objects[i + 1].second) : size;
         if (end <= begin)
             continue;
-        graph.begin(objects[i].first);
-        Lexer lexer(bytes.data(), begin, end, false);
+        graph.begin(objects[i].first, bytes.data(), size);
+        Lexer lexer(bytes.data(), begin, end, true);
         for (Token t = lexer.next(); t.kind != Token::End; t = lexer.next())
             graph.feed(t);
         graph.end();
     }
+    return true;
 }
 
 } // namespace
 
 Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 documentCap,
-                      const std::vector<std::string> &passwords)
+                      const std::vector<std::string> &passwords, const std::atomic<bool> *cancel)
 {
     Findings findings;
     if (!data || size <= 0)
         return findings;
     Parser commented;
     Parser plain;
-    Tally tally{streamCap, documentCap};
+    Tally tally(streamCap, documentCap);
+    tally.cancel = cancel;
     Inflater inflater(tally);
     const Encryption encryption = readEncryption(data, size, passwords);
     findings.needsPassword = encryption.locked();
@@ -1688,8 +2652,9 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
     // unpacks to is added to the tally.
     auto decode = [&](Source &source, bool confirmed, const Chain &chain) {
         const Filter filter = chain.size == 1 ? chain.filters[0] : Filter::Unnamed;
-        if (confirmed ? filter != Filter::Flate && filter != Filter::Unnamed : chain.named())
-            decodeChain(tally, chain, source);
+        if (chain.jpeg() || (confirmed ? filter != Filter::Flate && filter != Filter::Unnamed
+                                       : chain.named()))
+            decodeChain(tally, chain, source, !encryption.named);
         else
             inflater.run(source);
     };
@@ -1728,6 +2693,20 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
             }
             tally.beginStream();
             const qint64 to = confirmed ? start + length : size;
+            // Content without filters is read as it stands for the resources it names.
+            const bool unfiltered = std::all_of(chain.filters, chain.filters + chain.size,
+                                                [](Filter f) { return f == Filter::Crypt; })
+                                    && !chain.overlong;
+            if (unfiltered && !bounded) {
+                UsageScan exact(true);
+                UsageScan plainUses(false);
+                const auto *bytes = reinterpret_cast<const unsigned char *>(data + start);
+                const qint64 end = streamEnd(data, size, start, confirmed ? length : -1);
+                exact.feed(tally, bytes, std::size_t(end - start));
+                plainUses.feed(tally, bytes, std::size_t(end - start));
+                exact.finish(tally);
+                plainUses.finish(tally);
+            }
             if (bounded) {
                 tally.bound(encryptedBound(chain, streamEnd(data, size, start, confirmed ? length : -1)
                                                       - start));
@@ -1766,11 +2745,15 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                                                     streamEnd(data, size, start, confirmed ? length : -1),
                                                     key, header.first, header.second);
                             ImageScan images;
+                            UsageScan exact(true);
+                            UsageScan plainUses(false);
                             const char *piece = nullptr;
                             for (qint64 n = content.next(&piece, 1 << 20); n > 0 && !tally.over();
                                  n = content.next(&piece, 1 << 20)) {
-                                images.feed(tally, reinterpret_cast<const unsigned char *>(piece),
-                                            std::size_t(n));
+                                const auto *bytes = reinterpret_cast<const unsigned char *>(piece);
+                                images.feed(tally, bytes, std::size_t(n));
+                                exact.feed(tally, bytes, std::size_t(n));
+                                plainUses.feed(tally, bytes, std::size_t(n));
                                 // Each stream's data is read once in a document; streams
                                 // without an end of their own, read over and over, are none.
                                 if (v == 1)
@@ -1778,6 +2761,8 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                                 if (scanned > 2 * size + (1 << 20))
                                     tally.refuse();
                             }
+                            exact.finish(tally);
+                            plainUses.finish(tally);
                         }
                     }
                     most = qMax(most, tally.total - base);
@@ -1788,13 +2773,16 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                     tally.read = readBefore + mostRead;
                 }
             }
-            graph.stream(tally.endStream());
+            const bool read = !bounded && !(encryption.decrypting() && headers.size() > kMostHeaders);
+            const qint64 unpacked = tally.endStream();
+            graph.stream(unpacked, tally.takeUses(), read);
         }
     };
 
     Lexer lexer(data, 0, size, true);
     for (Token token = lexer.next(); token.kind != Token::End; token = lexer.next()) {
         if (token.kind == Token::Comment) {
+            graph.feed(token);
             // No comment to the reading that takes "%" as a delimiter.
             Lexer line(data, token.begin, token.end, false);
             for (Token inLine = line.next(); inLine.kind != Token::End; inLine = line.next()) {
@@ -1824,8 +2812,10 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                 const qint64 start = streamStart(data, size, after);
                 const bool confirmed = length >= 0 && lengthConfirmed(data, size, after, length);
                 const qint64 end = streamEnd(data, size, start, confirmed ? length : -1);
-                readObjectStream(graph, data, start, end, first.size == 1, commented.firstOffset());
-                if (encryption.decrypting()) {
+                if (!readObjectStream(graph, data, start, end, first.size == 1,
+                                      commented.firstOffset()))
+                    tally.refuse();
+                if (encryption.decrypting() && end - start <= kMaxObjectStream) {
                     std::vector<std::pair<qint64, qint64>> objects(
                         headers.begin(), headers.begin() + qMin(headers.size(), kMostHeaders));
                     if (objects.empty())
@@ -1838,15 +2828,16 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                         const char *piece = nullptr;
                         for (qint64 n = source.next(&piece, 1 << 20); n > 0; n = source.next(&piece, 1 << 20))
                             decrypted.insert(decrypted.end(), piece, piece + n);
-                        readObjectStream(graph, decrypted.data(), 0, qint64(decrypted.size()),
-                                         first.size == 1, commented.firstOffset());
+                        if (!readObjectStream(graph, decrypted.data(), 0, qint64(decrypted.size()),
+                                              first.size == 1, commented.firstOffset()))
+                            tally.refuse();
                     }
                 }
             }
         }
         if (token.isKeyword("obj") && before1.isCount() && before1.integer && before2.isCount()
             && before2.integer) {
-            graph.begin(before2.value);
+            graph.begin(before2.value, data, size);
             object = before2.value;
             generation = before1.value;
             const std::pair<qint64, qint64> header(object, generation);
@@ -1874,8 +2865,15 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
     findings.largestStream = tally.beyond ? qMax(tally.largestStream, streamCap + 1)
                                           : tally.largestStream;
     findings.unpacked = tally.over() ? qMax(tally.total, documentCap + 1) : tally.total;
-    findings.largestPage = tally.over() ? qMax(findings.unpacked, streamCap + 1)
-                                        : qMax(findings.largestStream, graph.largestPage());
+    findings.cancelled = cancel && cancel->load();
+    if (tally.over()) {
+        findings.largestPage = qMax(findings.unpacked, streamCap + 1);
+    } else {
+        const ObjectGraph::Result pages = graph.evaluate();
+        findings.largestPage = qMax(findings.largestStream, pages.largestPage);
+        findings.tooTangled = pages.tangled;
+        findings.work = pages.work;
+    }
     return findings;
 }
 
@@ -1892,16 +2890,22 @@ Refusal refusal(const Findings &findings, qint64 size)
         return Refusal::TooManyObjects;
     if (findings.needsPassword)
         return Refusal::NeedsPassword;
+    if (findings.tooTangled)
+        return Refusal::TooTangled;
     if (findings.largestImage > kMaxImagePixels || findings.largestStream > kMaxInflatedBytes
         || findings.largestPage > kMaxInflatedBytes || findings.unpacked > kMaxDocumentInflatedBytes)
         return Refusal::UnpacksTooMuch;
     return Refusal::None;
 }
 
-Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &passwords)
+Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &passwords,
+                const std::atomic<bool> *cancel)
 {
-    return refusal(readFindings(data, size, kMaxInflatedBytes, kMaxDocumentInflatedBytes, passwords),
-                   size);
+    const Findings findings
+        = readFindings(data, size, kMaxInflatedBytes, kMaxDocumentInflatedBytes, passwords, cancel);
+    if (findings.cancelled)
+        return Refusal::Cancelled;
+    return refusal(findings, size);
 }
 
 } // namespace PdfClaims

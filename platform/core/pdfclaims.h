@@ -10,6 +10,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ constexpr qint64 kMaxDocumentInflatedBytes = qint64(4) * 1024 * 1024 * 1024;
 // every layer multiplies what the one before unpacks to by up to a thousand.
 constexpr int kMaxPackingLayers = 16;
 
+// The most work the check does to find what each page draws: objects visited and references
+// followed, the parts pages share followed once. A document of 20,000 pages takes a few
+// hundred thousand.
+constexpr qint64 kMaxPageWork = 8 * 1000 * 1000;
+
 // The most pixels (width times height) one image of a file may have: the readers decode an
 // image whole, whatever its packing. A page scanned at 1200 dpi has some 140 million.
 constexpr qint64 kMaxImagePixels = 256 * 1024 * 1024;
@@ -53,7 +59,8 @@ struct Findings
     // The largest width times height of an image: /Width and /Height of an object (also when
     // they name another object holding the number; a size the file does not hold as a number
     // counts as beyond any cap), /W and /H of an image within a content stream, packed or not,
-    // and the sizes a JBIG2 or JPEG 2000 stream declares in its own headers.
+    // and the sizes a JBIG2, JPEG 2000 or JPEG stream declares in its own headers (for JPEG
+    // the frame header, behind any filters before it).
     qint64 largestImage = 0;
     // What the largest single stream unpacks to, all its layers together, or a bound of it: more
     // than the stream cap it was read with exactly when it unpacks to more.
@@ -68,20 +75,31 @@ struct Findings
     // given) opens and counted as well as it stands, the most of these counting; without such
     // a key each stream counts by the most its filters give per byte.
     qint64 unpacked = 0;
-    // What the streams one page reaches unpack to (its contents, resources, annotations, and
-    // those inherited from its page tree), together with every stream no page reaches: more than
-    // the stream cap when the check stopped early.
+    // What one page draws, its streams unpacked: its content streams, the resources they name (from the page or its page tree) with an image
+    // or form once for every time it is drawn and the rest once, and all its annotations and
+    // other entries reach; together with every stream no page reaches. Resources no content
+    // names cost nothing. More than the stream cap when the check stopped early.
     qint64 largestPage = 0;
+    // The objects visited and references followed to find the pages' costs, parts that pages
+    // share followed once.
+    qint64 work = 0;
+    // More of that work than kMaxPageWork, or more references than are followed: the pages'
+    // costs are not known.
+    bool tooTangled = false;
+    // The check was cancelled before it ended; nothing else it found holds.
+    bool cancelled = false;
     // The document is encrypted with the standard security handler and neither the empty
     // password nor one given opens it.
     bool needsPassword = false;
 };
 
 // Linear in the file's size; decoding stops soon after one stream passes `streamCap` or all
-// of them `documentCap`.
+// of them `documentCap` (every key an encrypted stream is tried with counting), and when
+// `cancel` turns true.
 Findings readFindings(const char *data, qint64 size, qint64 streamCap = kMaxInflatedBytes,
                       qint64 documentCap = kMaxDocumentInflatedBytes,
-                      const std::vector<std::string> &passwords = {});
+                      const std::vector<std::string> &passwords = {},
+                      const std::atomic<bool> *cancel = nullptr);
 
 // The most objects a file of so many bytes may claim.
 qint64 objectLimit(qint64 bytes);
@@ -91,12 +109,16 @@ enum class Refusal {
     ObjectsBeyondFile,  // more objects than objectLimit(size)
     TooManyObjects,     // more than kMaxObjects
     NeedsPassword,      // encrypted, and no password given opens it (the empty one neither)
+    TooTangled,         // its pages' objects too tangled to follow within kMaxPageWork
     UnpacksTooMuch,     // a stream or a page of more than kMaxInflatedBytes, all of more than
-                        // kMaxDocumentInflatedBytes, or an image of more than kMaxImagePixels
+                        // kMaxDocumentInflatedBytes, an object stream of more than 32 MB, or
+                        // an image of more than kMaxImagePixels
+    Cancelled,          // the check was cancelled
 };
 
 // Why the readers must not see the file, in this order of precedence; Refusal::None when they may.
 Refusal refusal(const Findings &findings, qint64 size);
-Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &passwords = {});
+Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &passwords = {},
+                const std::atomic<bool> *cancel = nullptr);
 
 } // namespace PdfClaims

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace Platform {
 
@@ -30,6 +32,19 @@ QList<QPointer<QThread>> &retiredRenderThreadList()
 {
     static QList<QPointer<QThread>> threads;
     return threads;
+}
+
+// The tasks handed to render threads and not yet ended, to stop them when the program ends.
+std::mutex &postedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::weak_ptr<RenderTask>> &postedTasks()
+{
+    static std::vector<std::weak_ptr<RenderTask>> tasks;
+    return tasks;
 }
 
 void waitForRetiredRenderThreads()
@@ -71,6 +86,13 @@ RenderThread::RenderThread(const QString &name, QObject *parent)
     m_worker->moveToThread(m_thread);
     connect(m_worker, &RenderWorker::ran, this, &RenderThread::done, Qt::QueuedConnection);
     m_thread->start();
+    // Once per program: its end stops the drawing in hand instead of waiting for it.
+    static const bool stopsAtQuit = [] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, &RenderThread::stopAll);
+        return true;
+    }();
+    Q_UNUSED(stopsAtQuit)
 }
 
 RenderThread::~RenderThread()
@@ -88,8 +110,30 @@ RenderThread::~RenderThread()
 
 void RenderThread::post(const RenderTaskPtr &task)
 {
+    {
+        std::lock_guard<std::mutex> lock(postedMutex());
+        std::vector<std::weak_ptr<RenderTask>> &tasks = postedTasks();
+        tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                                   [](const std::weak_ptr<RenderTask> &t) { return t.expired(); }),
+                    tasks.end());
+        tasks.push_back(task);
+    }
     RenderWorker *worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, task] { worker->run(task); }, Qt::QueuedConnection);
+}
+
+void RenderThread::stopAll()
+{
+    std::vector<RenderTaskPtr> alive;
+    {
+        std::lock_guard<std::mutex> lock(postedMutex());
+        for (const std::weak_ptr<RenderTask> &task : postedTasks())
+            if (RenderTaskPtr held = task.lock())
+                alive.push_back(std::move(held));
+        postedTasks().clear();
+    }
+    for (const RenderTaskPtr &task : alive)
+        task->stopNow();
 }
 
 int RenderThread::retiredThreads()

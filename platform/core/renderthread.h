@@ -19,9 +19,11 @@ class RenderTask
 public:
     virtual ~RenderTask() = default;
     virtual void run() = 0;
+    // Sets cancel, and stops a drawing under way that does not look at it by itself.
+    virtual void stopNow() { cancel.store(true); }
 
     std::atomic<bool> cancel{false};
-    int page = 0; // 1-based, for the hook
+    int page = 0; // 1-based, for the hook; -1 for the opening of a document
 };
 using RenderTaskPtr = std::shared_ptr<RenderTask>;
 
@@ -41,7 +43,9 @@ signals:
 // window's thread. Destroying the object cancels nothing by itself (the owner cancels what it
 // handed over): the thread finishes the task in hand, which stops within a few drawing
 // operations when cancelled, and ends on its own; the threads still running are waited for when
-// the program ends, before the libraries they use go.
+// the program ends, before the libraries they use go. When the program is about to end, every
+// task handed to any render thread and not yet done is stopped (stopAll), so that the end waits
+// for no drawing.
 class RenderThread : public QObject
 {
     Q_OBJECT
@@ -53,6 +57,9 @@ public:
 
     // Render threads of windows that are gone and still finishing a task.
     static int retiredThreads();
+    // Stops every task handed to a render thread that has not ended yet; called when the
+    // application is about to quit.
+    static void stopAll();
     // Called in a render thread before each task with its page; for tests that need a page to
     // take its time. Returns the previous hook.
     using Hook = std::function<void(int page)>;

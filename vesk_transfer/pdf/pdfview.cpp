@@ -1,6 +1,8 @@
 #include "pdfview.h"
 
 #include <QDebug>
+#include <QEventLoop>
+#include <QProgressDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -64,8 +66,90 @@ PdfView::PdfView(QWidget *parent, Qt::WindowFlags flags)
 
 PdfView::~PdfView()
 {
+    if (m_opening)
+        m_opening->cancel.store(true);
     closeDocument();
     delete m_renderThread;
+}
+
+Platform::RenderThread *PdfView::renderThread()
+{
+    if (!m_renderThread) {
+        m_renderThread = new Platform::RenderThread(QStringLiteral("PDF-Seiten"), this);
+        connect(m_renderThread, &Platform::RenderThread::done, this, &PdfView::pageRendered);
+    }
+    return m_renderThread;
+}
+
+void PdfOpenTask::run()
+{
+    if (!path.isEmpty()) {
+        opened = doc->openFile(path, password, &error, &cancel);
+        // The pages are drawn from the bytes as they were opened: a file mapped or read there
+        // while it is written over would bring the thread down or draw another document.
+        QFile file(path);
+        if (opened && file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    } else {
+        opened = doc->openData(data, password, &error, &cancel);
+        bytes = data;
+    }
+    // Every page's size, kept by the document for the window's layout.
+    for (int i = 1; opened && i <= doc->pageCount() && !cancel.load(); ++i) {
+        doc->pageSize(i);
+        done.store(i);
+    }
+    finished.release();
+}
+
+PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task)
+{
+    constexpr int kMomentMs = 200;
+    if (m_opening)
+        m_opening->cancel.store(true);
+    m_opening = task;
+    renderThread()->post(task);
+    bool finished = task->finished.tryAcquire(1, kMomentMs);
+    if (!finished) {
+        QProgressDialog dialog(QStringLiteral("Das Dokument wird geöffnet …"),
+                               QStringLiteral("Abbrechen"), 0, 0, this);
+        dialog.setWindowTitle(QStringLiteral("PDF"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        dialog.setMinimumDuration(500);
+        dialog.setValue(0);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (task->finished.tryAcquire()) {
+                finished = true;
+                loop.quit();
+                return;
+            }
+            if (dialog.wasCanceled())
+                task->cancel.store(true);
+            // Cancelled here, by another document asked for or by the view going.
+            if (task->cancel.load())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+        // The program ending quits every loop: an opening nobody waits for stops.
+        if (!finished)
+            task->cancel.store(true);
+    }
+    if (m_opening != task)
+        return Opening::Replaced; // another document was asked for meanwhile
+    m_opening.reset();
+    if (!finished || task->cancel.load())
+        return Opening::Cancelled;
+    if (!task->opened)
+        return Opening::Failed;
+    m_doc = std::move(task->doc);
+    m_source = std::make_shared<const PdfPageSource>(PdfPageSource{task->bytes, task->password});
+    return Opening::Opened;
 }
 
 void PdfView::setDropEnabled(bool enabled)
@@ -202,18 +286,19 @@ bool PdfView::load(const QString &file, const QString &password)
                  .arg(name));
         return false;
     }
-    QString error;
-    const bool opened = m_doc->openFile(file, password, &error);
-    if (opened) {
-        // The render thread draws from the bytes as they were opened: a file mapped or read
-        // there while it is written over would bring the thread down or draw another document.
-        QFile bytes(file);
-        takeFileStamp();
-        if (bytes.open(QIODevice::ReadOnly))
-            m_source = std::make_shared<const PdfPageSource>(
-                PdfPageSource{bytes.readAll(), password});
+    auto task = std::make_shared<PdfOpenTask>();
+    task->path = file;
+    task->password = password;
+    const Opening opening = openOnRenderThread(task);
+    if (opening == Opening::Replaced)
+        return false;
+    if (opening == Opening::Cancelled) {
+        fail(QStringLiteral("Das Öffnen des Dokuments %1wurde abgebrochen.").arg(name));
+        return false;
     }
-    return finishLoad(opened, error, name);
+    if (opening == Opening::Opened)
+        takeFileStamp();
+    return finishLoad(opening == Opening::Opened, task->error, name);
 }
 
 bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
@@ -225,13 +310,18 @@ bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
         fail(QStringLiteral("Das Dokument kann nicht angezeigt werden: Es ist leer."));
         return false;
     }
-    QString error;
     // The document state keeps a copy of its own, so the caller's array may go at once.
-    const bool opened = m_doc->openData(*bytes, password, &error);
-    if (opened)
-        m_source = std::make_shared<const PdfPageSource>(
-            PdfPageSource{*bytes, password});
-    return finishLoad(opened, error, QString());
+    auto task = std::make_shared<PdfOpenTask>();
+    task->data = *bytes;
+    task->password = password;
+    const Opening opening = openOnRenderThread(task);
+    if (opening == Opening::Replaced)
+        return false;
+    if (opening == Opening::Cancelled) {
+        fail(QStringLiteral("Das Öffnen des Dokuments wurde abgebrochen."));
+        return false;
+    }
+    return finishLoad(opening == Opening::Opened, task->error, QString());
 }
 
 bool PdfView::init(const QString &)
@@ -439,10 +529,7 @@ void PdfView::requestPage(int page, const QRect &part)
     }
     if (!m_source)
         return;
-    if (!m_renderThread) {
-        m_renderThread = new Platform::RenderThread(QStringLiteral("PDF-Seiten"), this);
-        connect(m_renderThread, &Platform::RenderThread::done, this, &PdfView::pageRendered);
-    }
+    renderThread();
     if (!m_renderDocument || m_renderDocument->source != m_source) {
         // A new document of the thread's own for new data; the old one goes with its last page.
         m_renderDocument = std::make_shared<PdfPageDocument>();
@@ -460,7 +547,9 @@ void PdfView::requestPage(int page, const QRect &part)
 
 void PdfView::pageRendered(const Platform::RenderTaskPtr &done)
 {
-    const auto task = std::static_pointer_cast<PdfPageTask>(done);
+    const auto task = std::dynamic_pointer_cast<PdfPageTask>(done);
+    if (!task)
+        return; // an opening, which the view waits for itself
     // Only the page the view still waits for: one of another layout or part was cancelled.
     if (m_pending.value(task->page) != task)
         return;

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QRect>
+#include <QSemaphore>
 #include <QSet>
 
 #include <memory>
@@ -48,7 +49,7 @@ class PdfPageTask : public Platform::RenderTask
 {
 public:
     void run() override;
-    void stopNow()
+    void stopNow() override
     {
         cancel.store(true);
         stop.stop();
@@ -62,6 +63,31 @@ public:
     PdfDrawStop stop;
     QImage image;  // set by the render thread
     QString error; // "load" or "draw" when it could not be drawn
+};
+
+// The page an opening hands the render hook.
+constexpr int kOpeningPage = -1;
+
+// The opening of a document handed to the render thread: the check of the file's claims,
+// MuPDF's opening, the bytes the pages are drawn from and every page's size. The window waits a
+// moment for it, longer behind a progress window that can cancel it, and takes the document
+// over once it is done.
+class PdfOpenTask : public Platform::RenderTask
+{
+public:
+    PdfOpenTask() { page = kOpeningPage; }
+    void run() override;
+
+    QString path;   // the file to open, or
+    QByteArray data; // the bytes handed in
+    QString password;
+    std::unique_ptr<PdfDocState> doc = std::make_unique<PdfDocState>();
+    bool opened = false;
+    QString error;
+    QByteArray bytes; // what the pages are drawn from
+    std::atomic<int> done{0};
+    // Released once run() has ended.
+    QSemaphore finished;
 };
 
 // Shows a PDF document as one continuous column of pages, laid out at one resolution, with its
@@ -188,6 +214,10 @@ protected:
 
 private:
     void resetState();
+    // Opens the document of the task on the render thread and takes it over when it opened.
+    enum class Opening { Opened, Failed, Cancelled, Replaced };
+    Opening openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task);
+    Platform::RenderThread *renderThread();
     bool finishLoad(bool opened, const QString &error, const QString &name);
     void fail(const QString &text);
     // Size and time of the file shown, taken when it was opened; the file counts as changed
@@ -234,6 +264,8 @@ private:
     std::shared_ptr<const PdfPageSource> m_source;
     std::shared_ptr<PdfPageDocument> m_renderDocument;
     Platform::RenderThread *m_renderThread = nullptr;
+    // The opening under way, cancelled when another document is asked for or the view goes.
+    std::shared_ptr<PdfOpenTask> m_opening;
     QString m_failure;
     QString m_fileName;
     bool m_fromFile = false;

@@ -244,6 +244,77 @@ QPair<QByteArray, QByteArray> packed(const QByteArray &filter, const QByteArray 
 }
 
 
+// A document written object by object: numbers handed out first, dictionaries (and streams)
+// set later, so that pages and their tree can name each other.
+class ObjectWriter
+{
+public:
+    int reserve()
+    {
+        m_objects << QByteArray("null");
+        return m_objects.size();
+    }
+    void set(int number, const QByteArray &dictionary, const QByteArray &stream = QByteArray())
+    {
+        m_objects[number - 1] = stream.isNull()
+                                    ? dictionary
+                                    : "<< " + dictionary + " /Length " + QByteArray::number(stream.size())
+                                          + " >>\nstream\n" + stream + "\nendstream";
+    }
+    int add(const QByteArray &dictionary, const QByteArray &stream = QByteArray())
+    {
+        const int number = reserve();
+        set(number, dictionary, stream);
+        return number;
+    }
+    // A grey image of `bytes` bytes, its data packed.
+    int image(qint64 bytes)
+    {
+        return add("/Type /XObject /Subtype /Image /Width 1024 /Height "
+                       + QByteArray::number(bytes / 1024)
+                       + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                   PackedPdf::packedSpaces(bytes));
+    }
+    // A page tree of the given pages under the catalog, resources passed down from its root.
+    QByteArray pdf(const QList<int> &pages, int tree, const QByteArray &treeEntries = QByteArray())
+    {
+        QByteArray kids;
+        for (int page : pages)
+            kids += QByteArray::number(page) + " 0 R ";
+        set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size())
+                      + " " + treeEntries + " >>");
+        const int catalog = add("<< /Type /Catalog /Pages " + QByteArray::number(tree) + " 0 R >>");
+        QByteArray out("%PDF-1.5\n");
+        for (int i = 0; i < m_objects.size(); ++i)
+            out += QByteArray::number(i + 1) + " 0 obj\n" + m_objects.at(i) + "\nendobj\n";
+        return out + "trailer << /Root " + QByteArray::number(catalog) + " 0 R /Size "
+               + QByteArray::number(m_objects.size() + 1) + " >>\n%%EOF\n";
+    }
+
+private:
+    QList<QByteArray> m_objects;
+};
+
+QByteArray ref(int number)
+{
+    return QByteArray::number(number) + " 0 R";
+}
+
+// The start of a JPEG image up to its scan: a JFIF segment, then the frame header declaring
+// width x height in three components.
+QByteArray jpegHeader(quint16 width, quint16 height)
+{
+    QByteArray out("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+    out += QByteArray("\xff\xc0\x00\x11\x08", 5);
+    for (quint16 value : {height, width}) {
+        out += char(value >> 8);
+        out += char(value & 0xff);
+    }
+    out += QByteArray("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return out + QByteArray("\xff\xda\x00\x0c\x03\x01\x00\x02\x11\x03\x11\x00\x3f\x00", 14)
+           + QByteArray(64, '\x55') + QByteArray("\xff\xd9", 2);
+}
+
 // The calls that hand a PDF library a file's bytes or name (a library stream made so is then
 // opened as a document without a further look at the bytes).
 bool opensPdf(const QList<CppSource::Token> &tokens, int at)
@@ -737,6 +808,174 @@ private slots:
                  PdfClaims::Refusal::UnpacksTooMuch);
     }
 
+    // A page costs what its content draws: the resources it names, an image or form once each
+    // time it is drawn, whatever the page tree's resources hold besides. A scan of twelve pages
+    // whose images share one resource dictionary opens; an image of a megabyte drawn three
+    // hundred times is refused however the drawing is written.
+    void pagesCostWhatTheyDraw_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<PdfClaims::Refusal>("refusal");
+        using R = PdfClaims::Refusal;
+        const qint64 scan = qint64(2480) * 3508 * 3;
+        const QByteArray scanImage = "/Type /XObject /Subtype /Image /Width 2480 /Height 3508 "
+                                     "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
+        // Twelve pages, each drawing its own image of the tree's resources (or, with `all`, the
+        // first page drawing every one), the dictionary in place or as objects of their own.
+        const auto scanned = [&](bool indirect, bool all, bool drawn) {
+            ObjectWriter w;
+            const int tree = w.reserve();
+            QByteArray names;
+            QList<int> pages;
+            for (int k = 0; k < 12; ++k)
+                names += "/Im" + QByteArray::number(k) + " "
+                         + ref(w.add(scanImage, packedSpaces(scan))) + " ";
+            for (int k = 0; k < 12; ++k) {
+                QByteArray draw;
+                for (int i = (all ? 0 : k); i <= (all && k == 0 ? 11 : k); ++i)
+                    draw += "q 595 0 0 842 0 0 cm /Im" + QByteArray::number(i) + " Do Q\n";
+                const int content = w.add("", drawn ? draw : QByteArray("0 g 0 0 10 10 re f"));
+                pages << w.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] "
+                               "/Contents " + ref(content) + " >>");
+            }
+            const QByteArray xobjects = "<< " + names + ">>";
+            const QByteArray resources
+                = indirect ? ref(w.add("<< /XObject " + ref(w.add(xobjects)) + " >>"))
+                           : "<< /ProcSet [/PDF /ImageC] /XObject " + xobjects + " >>";
+            return w.pdf(pages, tree, "/Resources " + resources);
+        };
+        QTest::newRow("twelve scanned pages sharing one resource dictionary")
+            << scanned(false, false, true) << R::None;
+        QTest::newRow("twelve scanned pages, resources and images as objects of their own")
+            << scanned(true, false, true) << R::None;
+        QTest::newRow("twelve images the content draws none of")
+            << scanned(false, false, false) << R::None;
+        QTest::newRow("one page drawing all twelve") << scanned(true, true, true) << R::UnpacksTooMuch;
+
+        // One page drawing an image of a megabyte: `content` the page's content streams, `form`
+        // the content of a form the page may draw as /Fm0 (with /Im0 in resources of its own
+        // when `formResources`), `pageEntries` more of the page's dictionary ("FORM" standing
+        // for a reference to the form).
+        const qint64 image = 1 << 20;
+        const auto drawing = [&](const QList<QByteArray> &content, const QByteArray &form = QByteArray(),
+                                 bool formResources = true, QByteArray pageEntries = QByteArray(),
+                                 bool packedContent = false) {
+            ObjectWriter w;
+            const int tree = w.reserve();
+            const int picture = w.image(image);
+            QByteArray xobjects = "/Im0 " + ref(picture);
+            if (!form.isNull()) {
+                const int fm = w.reserve();
+                w.set(fm, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]"
+                              + (formResources ? " /Resources << /XObject << /Im0 " + ref(picture)
+                                                     + " /Fm0 " + ref(fm) + " >> >>"
+                                               : QByteArray()),
+                      form);
+                xobjects += " /Fm0 " + ref(fm);
+                pageEntries.replace("FORM", ref(fm));
+            }
+            QByteArray contents;
+            for (const QByteArray &stream : content)
+                contents += ref(packedContent ? w.add("/Filter /FlateDecode", zlib(stream))
+                                              : w.add("", stream))
+                            + " ";
+            const int page = w.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] "
+                                   + pageEntries + " /Resources << /XObject << " + xobjects
+                                   + " >> >> /Contents [" + contents + "] >>");
+            return w.pdf({page}, tree);
+        };
+        const auto times = [](const QByteArray &what, int n) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i)
+                out += what;
+            return out;
+        };
+        QTest::newRow("an image drawn a hundred times")
+            << drawing({times("/Im0 Do\n", 100)}) << R::None;
+        QTest::newRow("an image drawn three hundred times")
+            << drawing({times("/Im0 Do\n", 300)}) << R::UnpacksTooMuch;
+        QTest::newRow("drawn three hundred times, content packed")
+            << drawing({times("/Im0 Do\n", 300)}, QByteArray(), true, QByteArray(), true)
+            << R::UnpacksTooMuch;
+        QTest::newRow("drawn three hundred times, a comment between name and operator")
+            << drawing({times("/Im0 %bild\nDo\n", 300)}) << R::UnpacksTooMuch;
+        QTest::newRow("drawn three hundred times, a percent in a string of the page")
+            << drawing({times("/Im0 Do\n", 300)}, QByteArray(), true, "/T (%)\n")
+            << R::UnpacksTooMuch;
+        QList<QByteArray> split{"/Im0"};
+        for (int i = 0; i < 300; ++i)
+            split << "Do /Im0";
+        QTest::newRow("name and operator in two content streams, three hundred times")
+            << drawing(split) << R::UnpacksTooMuch;
+        QTest::newRow("a form drawing the image ten times, drawn ten times")
+            << drawing({times("/Fm0 Do\n", 10)}, times("/Im0 Do\n", 10)) << R::None;
+        QTest::newRow("a form drawing the image twenty times, drawn twenty times")
+            << drawing({times("/Fm0 Do\n", 20)}, times("/Im0 Do\n", 20)) << R::UnpacksTooMuch;
+        QTest::newRow("the same, the form drawing from the page's resources")
+            << drawing({times("/Fm0 Do\n", 20)}, times("/Im0 Do\n", 20), false)
+            << R::UnpacksTooMuch;
+        QTest::newRow("a form drawing itself") << drawing({"/Fm0 Do"}, "/Fm0 Do") << R::UnpacksTooMuch;
+        QTest::newRow("an annotation's appearance drawing the image three hundred times")
+            << drawing({"0 g"}, times("/Im0 Do\n", 300), true,
+                       "/Annots [<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /AP << /N FORM >> >>]")
+            << R::UnpacksTooMuch;
+        QTest::newRow("an annotation's appearance drawing it once")
+            << drawing({"0 g"}, "/Im0 Do", true,
+                       "/Annots [<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /AP << /N FORM >> >>]")
+            << R::None;
+    }
+    void pagesCostWhatTheyDraw()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(PdfClaims::Refusal, refusal);
+        QCOMPARE(PdfClaims::refusal(pdf.constData(), pdf.size()), refusal);
+    }
+
+    // The parts pages share are followed once: four thousand pages drawing from one tangled
+    // resource dictionary take work in proportion to the file, not pages times references.
+    // Annotations that each reach one tangle are followed each on its own: beyond the budget
+    // the file is refused by name.
+    void tangledPagesAreFollowedWithinABudget()
+    {
+        const auto tangled = [](int pages, bool annotations) {
+            ObjectWriter w;
+            const int tree = w.reserve();
+            const int fonts = annotations ? 5000 : 3000;
+            QList<int> font;
+            for (int i = 0; i < fonts; ++i)
+                font << w.reserve();
+            QByteArray names;
+            for (int i = 0; i < fonts; ++i) {
+                QByteArray others;
+                for (int k = 1; k <= 10; ++k)
+                    others += ref(font.at((i * 7 + k * 131) % fonts)) + " ";
+                w.set(font.at(i), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Others ["
+                                      + others + "] >>");
+                names += "/F" + QByteArray::number(i) + " " + ref(font.at(i)) + " ";
+            }
+            const int content = w.add("", "BT /F0 12 Tf 72 700 Td (Seite) Tj ET");
+            QList<int> list;
+            for (int p = 0; p < pages; ++p) {
+                const QByteArray annots
+                    = annotations ? " /Annots [" + ref(w.add("<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] "
+                                                             "/Tangle " + ref(font.at(p % fonts)) + " >>"))
+                                        + "]"
+                                  : QByteArray();
+                list << w.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] "
+                              "/Contents " + ref(content) + annots + " >>");
+            }
+            return w.pdf(list, tree, "/Resources << /Font << " + names + ">> >>");
+        };
+        const QByteArray shared = tangled(4000, false);
+        const PdfClaims::Findings findings = PdfClaims::readFindings(shared.constData(), shared.size());
+        QVERIFY2(findings.work < 300 * 1000, qPrintable(QString::number(findings.work)));
+        QCOMPARE(PdfClaims::refusal(findings, shared.size()), PdfClaims::Refusal::None);
+
+        const QByteArray annotated = tangled(2000, true);
+        QCOMPARE(PdfClaims::refusal(annotated.constData(), annotated.size()),
+                 PdfClaims::Refusal::TooTangled);
+    }
+
     // The claims of objects and images come from the same pass, in both readings of "%".
     void claimsOfTheSamePass_data()
     {
@@ -830,6 +1069,28 @@ private slots:
                                 + packed("/JBIG2Decode", jbig2Page(2480, 3508)).first,
                             jbig2Page(2480, 3508)}})
             << qint64(5) << qint64(2480) * 3508 << R::None;
+        // A JPEG image's frame header sizes what the decoders allocate, packed or not.
+        QTest::newRow("JPEG frame header larger than its dictionary")
+            << streamsPdf({{small + packed("/DCTDecode", jpegHeader(45000, 45000)).first,
+                            jpegHeader(45000, 45000)}})
+            << qint64(5) << qint64(45000) * 45000 << R::UnpacksTooMuch;
+        QTest::newRow("JPEG frame header behind Flate larger than its dictionary")
+            << streamsPdf({{small + packed("[/FlateDecode /DCTDecode]", zlib(jpegHeader(45000, 45000))).first,
+                            zlib(jpegHeader(45000, 45000))}})
+            << qint64(5) << qint64(45000) * 45000 << R::UnpacksTooMuch;
+        QTest::newRow("JPEG as its dictionary says")
+            << streamsPdf({{"/Subtype /Image /Width 2480 /Height 3508 /BitsPerComponent 8 "
+                                + packed("/DCTDecode", jpegHeader(2480, 3508)).first,
+                            jpegHeader(2480, 3508)}})
+            << qint64(5) << qint64(2480) * 3508 << R::None;
+        // The check unpacks an object stream whole: one beyond 32 MB is no document's.
+        const QByteArray objects = zlib("8 0 << /Type /Font >>" + QByteArray(33 * 1024 * 1024, ' '));
+        QTest::newRow("object stream beyond 32 MB")
+            << QByteArray(base).replace("trailer", "9 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Length "
+                                                       + QByteArray::number(objects.size())
+                                                       + " /Filter /FlateDecode >>\nstream\n" + objects
+                                                       + "\nendstream\nendobj\ntrailer")
+            << qint64(10) << qint64(0) << R::UnpacksTooMuch;
         QTest::newRow("two inline images, packed")
             << streamsPdf({flate(zlib(twoImages))}) << qint64(5) << qint64(40000) << R::None;
     }

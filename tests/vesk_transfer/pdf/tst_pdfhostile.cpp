@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMutex>
+#include <QProgressDialog>
+#include <QSemaphore>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -477,6 +479,85 @@ private slots:
         // Fitted to the larger window (the middle of the view below the page's end), the page
         // needs no scroll bar of the small one.
         QVERIFY(!view.verticalScrollBar()->isVisibleTo(&view));
+    }
+
+    // Opening a document (the check of its bytes, MuPDF's opening, its pages' sizes) runs on the
+    // render thread, from a file and from bytes: while it takes its time the window's events go
+    // on behind a progress window, whose "Abbrechen" leaves the view saying so. The opening is
+    // held at the render thread's gate; once free, the same document opens.
+    void openingWaitsInAProgressWindow()
+    {
+        QSemaphore gate;
+        QAtomicInt openings = 0;
+        QAtomicPointer<QThread> thread = nullptr;
+        const Platform::RenderThread::Hook previous = PdfView::setRenderHook([&](int page) {
+            if (page != kOpeningPage)
+                return;
+            thread.storeRelease(QThread::currentThread());
+            openings.fetchAndAddOrdered(1);
+            gate.acquire();
+        });
+        auto restore = qScopeGuard([&] {
+            gate.release(100000);
+            PdfView::setRenderHook(previous);
+        });
+        QString label;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&label] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(w);
+                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
+                    label = dialog->labelText();
+                    dialog->cancel();
+                }
+            }
+        });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("brief.pdf"));
+        const QByteArray pdf = PdfFixtures::kitPdf(3);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pdf);
+        }
+        PdfView view;
+        view.resize(500, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (const bool fromFile : {true, false}) {
+            label.clear();
+            gate.acquire(gate.available());
+            watch.start();
+            const int before = openings.loadAcquire();
+            QVERIFY(!(fromFile ? view.load(path) : view.loadFromBytes(&pdf)));
+            QCOMPARE(label, QStringLiteral("Das Dokument wird geöffnet …"));
+            QCOMPARE(openings.loadAcquire(), before + 1);
+            QVERIFY(thread.loadAcquire() != QThread::currentThread());
+            QVERIFY2(view.failureText().contains(QStringLiteral("abgebrochen")),
+                     qPrintable(view.failureText()));
+            QCOMPARE(view.pageCount(), 0);
+
+            watch.stop();
+            gate.release(100000);
+            QVERIFY(fromFile ? view.load(path) : view.loadFromBytes(&pdf));
+            QCOMPARE(view.pageCount(), 3);
+            QVERIFY(view.failureText().isEmpty());
+            QVERIFY(drawn(view));
+        }
+
+        // Another document asked for while one opens: the later one is shown, the earlier
+        // opening gives way without touching it.
+        gate.acquire(gate.available());
+        const QByteArray other = PdfFixtures::kitPdf(1);
+        QTimer::singleShot(300, &view, [&] {
+            gate.release(100000);
+            QVERIFY(view.loadFromBytes(&other));
+        });
+        QVERIFY(!view.load(path));
+        QCOMPARE(view.pageCount(), 1);
+        QVERIFY(view.failureText().isEmpty());
+        QVERIFY(drawn(view));
     }
 
     // A page that takes minutes to draw: the render thread draws it, so the window answers its

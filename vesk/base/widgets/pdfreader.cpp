@@ -21,7 +21,7 @@ PdfReaderOpenFunction loadReader()
 } // namespace
 
 QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword,
-                       const QByteArray &userPassword)
+                       const QByteArray &userPassword, const std::atomic<bool> *cancel)
 {
     if (data.size() > kMaxPdfBytes)
         return QStringLiteral("Die Datei ist größer als %1 MB und wird nicht als PDF geöffnet.")
@@ -33,7 +33,7 @@ QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword,
     for (const QByteArray &password : {ownerPassword, userPassword})
         if (!password.isEmpty())
             passwords.push_back(password.toStdString());
-    switch (PdfClaims::refusal(data.constData(), data.size(), passwords)) {
+    switch (PdfClaims::refusal(data.constData(), data.size(), passwords, cancel)) {
     case PdfClaims::Refusal::ObjectsBeyondFile:
         return QStringLiteral("Die PDF-Datei ist beschädigt: sie nennt weit mehr Objekte, als sie "
                               "enthalten kann.");
@@ -44,6 +44,12 @@ QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword,
     case PdfClaims::Refusal::NeedsPassword:
         return QStringLiteral("Die PDF-Datei ist mit einem Kennwort verschlüsselt und kann hier "
                               "nicht geöffnet werden.");
+    case PdfClaims::Refusal::TooTangled:
+        return QStringLiteral("Die Seiten der PDF-Datei verweisen verschachtelt auf zu viele "
+                              "gemeinsame Objekte, um ihren Aufwand abzuschätzen; sie wird nicht "
+                              "geöffnet.");
+    case PdfClaims::Refusal::Cancelled:
+        return QStringLiteral("Das Öffnen der PDF-Datei wurde abgebrochen.");
     case PdfClaims::Refusal::UnpacksTooMuch:
         // The reader unpacks a page's content and images whole for every tile it draws.
         return QStringLiteral("Die PDF-Datei enthält einen gepackten Inhalt oder eine Seite von "
@@ -60,11 +66,12 @@ QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword,
 }
 
 std::unique_ptr<PdfReaderDocument> openPdfDocument(const QByteArray &data, const QByteArray &ownerPassword,
-                                                   const QByteArray &userPassword)
+                                                   const QByteArray &userPassword,
+                                                   const std::atomic<bool> *cancel)
 {
     // Junk costs the reader seconds (a message per byte), a few hundred bytes with a huge object
     // number most of a gigabyte: neither reaches it.
-    if (data.isEmpty() || !pdfDataRefusal(data, ownerPassword, userPassword).isEmpty())
+    if (data.isEmpty() || !pdfDataRefusal(data, ownerPassword, userPassword, cancel).isEmpty())
         return nullptr;
     // The library stays loaded for the rest of the run.
     static const PdfReaderOpenFunction open = loadReader();

@@ -50,10 +50,15 @@ constexpr qint64 kMaxPdfBytes = 64 * 1024 * 1024;
 // header in its first 1024 bytes, object numbers (or a /Size) far beyond what its bytes can
 // hold, encrypted with a password other than the empty one or those given; "" when it goes to the
 // reader.
+// When `cancel` is given and turns true the check stops at once and says so.
 QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword = QByteArray(),
-                       const QByteArray &userPassword = QByteArray());
+                       const QByteArray &userPassword = QByteArray(),
+                       const std::atomic<bool> *cancel = nullptr);
 
 // Opens data through the library; null as above, for data pdfDataRefusal() refuses, and when the
 // library cannot be loaded (a debug line says why). Passwords of PDF 1.x are byte strings.
+// Both take their time with a large or crafted file: they run on a render thread, never on the
+// window's; `cancel` stops the check.
 std::unique_ptr<PdfReaderDocument> openPdfDocument(const QByteArray &data, const QByteArray &ownerPassword,
-                                                   const QByteArray &userPassword);
+                                                   const QByteArray &userPassword,
+                                                   const std::atomic<bool> *cancel = nullptr);

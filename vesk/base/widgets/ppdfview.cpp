@@ -44,27 +44,26 @@ PPdfView::PrintDialogHook &printDialogHook()
     return hook;
 }
 
-std::unique_ptr<PdfReaderDocument> openDocument(const QByteArray &data, const QString &owner,
-                                                const QString &user)
-{
-    // Passwords of PDF 1.x are byte strings; Latin-1 keeps every typed character one byte.
-    return openPdfDocument(data, owner.toLatin1(), user.toLatin1());
-}
-
 QImage toGrey(const QImage &image)
 {
     return image.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
 }
 
-// The render thread's document of the source, opened there at its first task.
+// The render thread's document of the source, opened there at its first task: the check of the
+// file's claims and the reader's opening take their time with a large or crafted file. An
+// opening cancelled is tried again by the next task.
 PdfReaderDocument *renderDocument(PdfTileDocument &document,
-                                  const std::shared_ptr<const PdfTileSource> &source)
+                                  const std::shared_ptr<const PdfTileSource> &source,
+                                  const std::atomic<bool> &cancel)
 {
     if (document.source != source) {
         document.doc.reset();
         document.source = source;
         if (source)
-            document.doc = openPdfDocument(source->data, source->ownerPassword, source->userPassword);
+            document.doc = openPdfDocument(source->data, source->ownerPassword,
+                                           source->userPassword, &cancel);
+        if (cancel.load())
+            document.source.reset();
     }
     return document.doc.get();
 }
@@ -100,6 +99,8 @@ bool awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask
     thread.post(task);
     if (task->finished.tryAcquire(1, kMomentMs))
         return !task->cancel.load();
+    if (dialog)
+        dialog->setValue(qBound(0, base, qMax(0, dialog->maximum())));
     QEventLoop loop;
     bool finished = false;
     QTimer poll;
@@ -112,13 +113,17 @@ bool awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask
         }
         if (dialog)
             dialog->setValue(qBound(0, base + task->done.load(), qMax(0, dialog->maximum())));
-        if (cancelled()) {
+        if (cancelled())
             task->cancel.store(true);
+        // Cancelled here or by the window going.
+        if (task->cancel.load())
             loop.quit();
-        }
     });
     poll.start();
     loop.exec();
+    // The program ending quits every loop: work nobody waits for any more stops.
+    if (!finished)
+        task->cancel.store(true);
     return finished && !task->cancel.load();
 }
 
@@ -147,7 +152,7 @@ PPdfView::~PPdfView()
 
 void PdfTileTask::run()
 {
-    PdfReaderDocument *doc = renderDocument(*document, source);
+    PdfReaderDocument *doc = renderDocument(*document, source, cancel);
     if (doc && !cancel.load()) {
         QImage drawn = doc->renderPart(page - 1, dpi, part, &cancel);
         image = (colour || drawn.isNull()) ? drawn : toGrey(drawn);
@@ -156,7 +161,7 @@ void PdfTileTask::run()
 
 void PdfWorkTask::run()
 {
-    PdfReaderDocument *doc = renderDocument(*document, source);
+    PdfReaderDocument *doc = renderDocument(*document, source, cancel);
     if (doc && work && !cancel.load())
         work(*doc, *this);
     finished.release();
@@ -165,6 +170,8 @@ void PdfWorkTask::run()
 void PPdfView::stopRenderer()
 {
     cancelPending();
+    if (const std::shared_ptr<PdfWorkTask> work = m_work.lock())
+        work->cancel.store(true);
     delete m_renderThread;
     m_renderThread = nullptr;
     m_tileDocument.reset();
@@ -209,7 +216,7 @@ Platform::RenderThread *PPdfView::renderThread()
 bool PPdfView::runOnRenderThread(const QString &label, int steps,
                                  std::function<void(PdfReaderDocument &, PdfWorkTask &)> work) const
 {
-    if (!m_doc || !m_source)
+    if (!m_open || !m_source)
         return false;
     // The render thread is the view's, made at the first piece of work or tile.
     Platform::RenderThread *thread = const_cast<PPdfView *>(this)->renderThread();
@@ -217,6 +224,7 @@ bool PPdfView::runOnRenderThread(const QString &label, int steps,
     task->source = m_source;
     task->document = m_tileDocument;
     task->work = std::move(work);
+    m_work = task;
     const std::unique_ptr<QProgressDialog> dialog
         = progressWindow(const_cast<PPdfView *>(this), label, steps);
     return awaitWork(*thread, task, dialog.get(), nullptr, 0);
@@ -252,7 +260,7 @@ void PPdfView::clearCache()
 void PPdfView::clearDocument()
 {
     m_source.reset();
-    m_doc.reset();
+    m_open = false;
     m_pageSizes.clear();
     m_pageRects.clear();
     clearCache();
@@ -293,15 +301,47 @@ void PPdfView::loadData()
 {
     const int keepPage = m_dataChanged ? 1 : qMax(1, m_current);
     clearDocument();
-    m_doc = openDocument(m_data, m_ownerPassword, m_userPassword);
     m_dataChanged = false;
-    if (m_doc) {
-        m_source = std::make_shared<const PdfTileSource>(
+    // The check of the file, the reader's opening and the pages' sizes run on the render thread,
+    // which keeps the document for the tiles; a moment is waited for, longer behind a progress
+    // window that can cancel the opening.
+    QList<QSizeF> sizes;
+    if (!m_data.isEmpty()) {
+        // Passwords of PDF 1.x are byte strings; Latin-1 keeps every typed character one byte.
+        const auto source = std::make_shared<const PdfTileSource>(
             PdfTileSource{m_data, m_ownerPassword.toLatin1(), m_userPassword.toLatin1()});
-        for (int i = 0; i < m_doc->pageCount(); ++i) {
-            const QSizeF size = m_doc->pageSize(i);
-            m_pageSizes.append(size.isValid() ? size : QSizeF(595, 842));
+        Platform::RenderThread *thread = renderThread();
+        auto task = std::make_shared<PdfWorkTask>();
+        task->page = kOpeningPage;
+        task->source = source;
+        task->document = m_tileDocument;
+        const auto read = std::make_shared<QList<QSizeF>>();
+        task->work = [read](PdfReaderDocument &doc, PdfWorkTask &work) {
+            for (int i = 0; i < doc.pageCount() && !work.cancel.load(); ++i) {
+                read->append(doc.pageSize(i));
+                work.done.store(i + 1);
+            }
+        };
+        // An opening still waited for gives way to this one.
+        if (m_opening)
+            m_opening->cancel.store(true);
+        m_opening = task;
+        m_work = task;
+        const std::unique_ptr<QProgressDialog> dialog
+            = progressWindow(this, QStringLiteral("Das Dokument wird geöffnet …"), 0);
+        const bool opened = awaitWork(*thread, task, dialog.get(), nullptr, 0);
+        if (m_opening != task)
+            return; // other data was loaded meanwhile
+        m_opening.reset();
+        if (opened && !read->isEmpty()) {
+            m_source = source;
+            sizes = *read;
         }
+    }
+    m_open = !sizes.isEmpty();
+    if (m_open) {
+        for (const QSizeF &size : qAsConst(sizes))
+            m_pageSizes.append(size.isValid() ? size : QSizeF(595, 842));
         applyFit();
         layoutPages();
         if (keepPage > 1)
@@ -522,7 +562,7 @@ void PPdfView::prevPage()
 
 QString PPdfView::text(int page) const
 {
-    if (!m_doc || page < 1 || page > pageCount())
+    if (!m_open || page < 1 || page > pageCount())
         return QString();
     const auto text = std::make_shared<QString>();
     const bool read = runOnRenderThread(QStringLiteral("Der Text der Seite %1 wird gelesen …").arg(page), 1,
@@ -535,7 +575,7 @@ QString PPdfView::text(int page) const
 
 int PPdfView::findText(const QString &text, int fromPage)
 {
-    if (!m_doc || text.isEmpty())
+    if (!m_open || text.isEmpty())
         return 0;
     const int first = qMax(1, fromPage);
     const int last = pageCount();
@@ -571,7 +611,7 @@ int PPdfView::findText(const QString &text, int fromPage)
 
 bool PPdfView::extractText(const QString &path) const
 {
-    if (!m_doc)
+    if (!m_open)
         return false;
     const int pages = pageCount();
     const auto all = std::make_shared<QString>();
@@ -601,7 +641,7 @@ double cappedDpi(const QSizeF &size, double dpi)
 
 QImage PPdfView::renderPage(int page) const
 {
-    if (!m_doc || page < 1 || page > pageCount())
+    if (!m_open || page < 1 || page > pageCount())
         return QImage();
     const double dpi = cappedDpi(m_pageSizes.at(page - 1), 72.0 * pixelsPerPoint());
     const bool colour = m_colour;
@@ -803,32 +843,42 @@ QString PPdfView::printData(const char *data, uint len, QPrinter *printer, int p
     if (progress && progress->isCancelled())
         return printCancelledText();
     const QByteArray bytes(data, int(len));
-    std::unique_ptr<PdfReaderDocument> doc = openDocument(bytes, ownerPassword, userPassword);
-    if (!doc)
+    // A thread of this print: it finishes a cancelled page on its own after the print is gone.
+    // It opens the document (the check of the file and the pages' sizes) as its first work.
+    Platform::RenderThread thread(QStringLiteral("PDF-Druck"));
+    const auto source = std::make_shared<const PdfTileSource>(
+        PdfTileSource{bytes, ownerPassword.toLatin1(), userPassword.toLatin1()});
+    const auto document = std::make_shared<PdfTileDocument>();
+    auto opening = std::make_shared<PdfWorkTask>();
+    opening->page = kOpeningPage;
+    opening->source = source;
+    opening->document = document;
+    const auto sizes = std::make_shared<QList<QSizeF>>();
+    opening->work = [sizes](PdfReaderDocument &doc, PdfWorkTask &work) {
+        for (int i = 0; i < doc.pageCount() && !work.cancel.load(); ++i)
+            sizes->append(doc.pageSize(i));
+    };
+    if (!awaitWork(thread, opening, nullptr, progress, 0))
+        return progress && progress->isCancelled() ? printCancelledText()
+                                                   : QStringLiteral("Daten zum Druck konnten nicht gelesen werden.");
+    if (sizes->isEmpty())
         return QStringLiteral("Daten zum Druck konnten nicht gelesen werden.");
     if (!printer)
         return QStringLiteral("Start zum Drucken verfehlte.");
-    const int count = doc->pageCount();
+    const int count = sizes->size();
     if (page != -1 && (page < 1 || page > count))
         return QStringLiteral("Das Dokument hat die Seite ") + QString::number(page)
                + QStringLiteral(" nicht.");
     const int from = page == -1 ? 1 : page;
     const int to = page == -1 ? count : page;
-    QList<QSizeF> sizes;
-    for (int i = 0; i < count; ++i)
-        sizes << doc->pageSize(i);
-    doc.reset();
-    // A thread of this print: it finishes a cancelled page on its own after the print is gone.
-    Platform::RenderThread thread(QStringLiteral("PDF-Druck"));
-    const auto source = std::make_shared<const PdfTileSource>(
-        PdfTileSource{bytes, ownerPassword.toLatin1(), userPassword.toLatin1()});
-    return printPages(thread, source, std::make_shared<PdfTileDocument>(), sizes, printer, from, to,
-                      progress, colour, progress);
+    return printPages(thread, source, document, *sizes, printer, from, to, progress, colour,
+                      progress);
 }
 
 QString PPdfView::documentText(const QByteArray &data, QWidget *parent)
 {
-    if (data.isEmpty() || !pdfDataRefusal(data).isEmpty())
+    // The check of the data runs with the opening, on the thread.
+    if (data.isEmpty())
         return QString();
     Platform::RenderThread thread(QStringLiteral("PDF-Text"));
     auto task = std::make_shared<PdfWorkTask>();
@@ -857,7 +907,7 @@ QString PPdfView::documentText(const QByteArray &data, QWidget *parent)
 
 void PPdfView::printWithDialog()
 {
-    if (!m_doc)
+    if (!m_open)
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);

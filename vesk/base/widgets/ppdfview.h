@@ -52,12 +52,16 @@ public:
     QImage image; // set by the render thread
 };
 
-// Work on a whole document handed to the render thread: a page's text, a search, the text of
-// every page, the picture of a page, the pages of a print. It runs there on the render thread's
-// own document, in turn with the tiles; `work` looks at `cancel` between pages, hands it to the
-// drawing and counts the pages done in `done`. The window waits a moment for it; work that takes
-// longer goes on behind a progress window whose "Abbrechen" sets `cancel`, the window's events
-// running meanwhile.
+// The page a work task opening a document hands the render hook.
+constexpr int kOpeningPage = -1;
+
+// Work on a whole document handed to the render thread: the opening (the check of the file, the
+// pages' sizes), a page's text, a search, the text of every page, the picture of a page, the
+// pages of a print. It runs there on the render thread's own document, in turn with the tiles;
+// `work` looks at `cancel` between pages, hands it to the drawing and counts the pages done in
+// `done`. The window waits a moment for it; work that takes longer goes on behind a progress
+// window whose "Abbrechen" sets `cancel`, the window's events running meanwhile.
+
 class PdfWorkTask : public Platform::RenderTask
 {
 public:
@@ -94,7 +98,7 @@ public:
                     const QString &userPassword = QString());
     const QByteArray &pdfData() const { return m_data; }
 
-    bool hasDocument() const { return m_doc != nullptr; }
+    bool hasDocument() const { return m_open; }
     int pageCount() const;
     int currentPage() const { return m_current; } // 1-based, 0 without document
     QString pageText() const;                     // " Seite: " + current page
@@ -206,7 +210,12 @@ private:
     QByteArray m_data;
     QString m_ownerPassword;
     QString m_userPassword;
-    std::unique_ptr<PdfReaderDocument> m_doc;
+    // A document is open: the render thread opened it and read its pages' sizes.
+    bool m_open = false;
+    // The work last handed to the render thread, cancelled when the view goes.
+    mutable std::weak_ptr<PdfWorkTask> m_work;
+    // The opening loadData() waits for; another loadData() meanwhile cancels it.
+    std::shared_ptr<PdfWorkTask> m_opening;
     QList<QSizeF> m_pageSizes; // in points
     QList<QRect> m_pageRects;  // in contents coordinates
     QSize m_contentsSize;

@@ -375,7 +375,8 @@ static bool openStream(fz_context *ctx, fz_stream *stream, pdf_document **doc)
     return opened != nullptr;
 }
 
-bool PdfDocState::openFile(const QString &path, const QString &password, QString *error)
+bool PdfDocState::openFile(const QString &path, const QString &password, QString *error,
+                           const std::atomic<bool> *cancel)
 {
     close();
     if (!d->ctx)
@@ -387,7 +388,7 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
             const bool tooMany
                 = bytes
                   && PdfClaims::refusal(reinterpret_cast<const char *>(bytes), file.size(),
-                                        {password.toLatin1().toStdString()})
+                                        {password.toLatin1().toStdString()}, cancel)
                          != PdfClaims::Refusal::None;
             if (bytes)
                 file.unmap(const_cast<uchar *>(bytes));
@@ -413,12 +414,13 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
     return finishOpen(password, error);
 }
 
-bool PdfDocState::openData(const QByteArray &data, const QString &password, QString *error)
+bool PdfDocState::openData(const QByteArray &data, const QString &password, QString *error,
+                           const std::atomic<bool> *cancel)
 {
     close();
     if (!d->ctx)
         return false;
-    if (PdfClaims::refusal(data.constData(), data.size(), {password.toLatin1().toStdString()})
+    if (PdfClaims::refusal(data.constData(), data.size(), {password.toLatin1().toStdString()}, cancel)
         != PdfClaims::Refusal::None) {
         if (error)
             *error = QStringLiteral("Cannot open data for document.");

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <atomic>
 #include <memory>
 
 namespace P5 {
@@ -69,9 +70,13 @@ public:
     PdfDocState &operator=(const PdfDocState &) = delete;
 
     // The debug text of a failure is put into *error: "Cannot open document: " + name,
-    // "Cannot open data for document.", "Invalid password." or "Cannot load page tree.".
-    bool openFile(const QString &path, const QString &password, QString *error = nullptr);
-    bool openData(const QByteArray &data, const QString &password, QString *error = nullptr);
+    // "Cannot open data for document.", "Invalid password." or "Cannot load page tree.". Both
+    // check the file's claims first, which takes its time with a large or crafted file: they
+    // run on a render thread, and `cancel` (when given) stops the check.
+    bool openFile(const QString &path, const QString &password, QString *error = nullptr,
+                  const std::atomic<bool> *cancel = nullptr);
+    bool openData(const QByteArray &data, const QString &password, QString *error = nullptr,
+                  const std::atomic<bool> *cancel = nullptr);
     void close();
 
     bool isOpen() const;

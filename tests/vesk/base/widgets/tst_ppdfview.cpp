@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,13 +25,18 @@
 
 namespace {
 
-// The calls of a reader document's text, search and drawing (".text(", "->render(", ...) in the
-// tokens that stand outside the work of the render thread: a tile's task (PdfTileTask::run) or a
-// function taking the PdfWorkTask it runs for. "file:line call" each.
+// The calls of a reader document's text, search, drawing and pages (".text(", "->render(",
+// ".pageCount(", ...), and the openings of a document with the check of its bytes
+// ("openPdfDocument(", "pdfDataRefusal("), in the tokens that stand outside the work of the
+// render thread: a tile's task (PdfTileTask::run), a function taking the PdfWorkTask it runs for,
+// or the render thread's opening of its document (renderDocument). "file:line call" each.
 QStringList readerCallsOffTheRenderThread(const QString &file, const QList<CppSource::Token> &tokens)
 {
     static const QStringList heavy = {QStringLiteral("text"), QStringLiteral("search"),
-                                      QStringLiteral("render"), QStringLiteral("renderPart")};
+                                      QStringLiteral("render"), QStringLiteral("renderPart"),
+                                      QStringLiteral("pageCount"), QStringLiteral("pageSize")};
+    static const QStringList opening = {QStringLiteral("openPdfDocument"),
+                                        QStringLiteral("pdfDataRefusal")};
     QStringList found;
     QList<bool> blocks; // for each open brace: whether its block is work of the render thread
     for (int i = 0; i < tokens.size(); ++i) {
@@ -54,7 +60,8 @@ QStringList readerCallsOffTheRenderThread(const QString &file, const QList<CppSo
                 work = work
                        || (open >= 3 && tokens.at(open - 1).text == QLatin1String("run")
                            && tokens.at(open - 2).text == QLatin1String("::")
-                           && tokens.at(open - 3).text == QLatin1String("PdfTileTask"));
+                           && tokens.at(open - 3).text == QLatin1String("PdfTileTask"))
+                       || (open >= 1 && tokens.at(open - 1).text == QLatin1String("renderDocument"));
             }
             blocks << work;
         } else if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("}")) {
@@ -64,6 +71,10 @@ QStringList readerCallsOffTheRenderThread(const QString &file, const QList<CppSo
                    && i + 1 < tokens.size() && tokens.at(i + 1).text == QLatin1String("(")
                    && (tokens.at(i - 1).text == QLatin1String(".") || tokens.at(i - 1).text == QLatin1String("->"))
                    && !blocks.contains(true)) {
+            found << QStringLiteral("%1:%2 %3").arg(file).arg(t.line).arg(t.text);
+        } else if (t.kind == CppSource::Token::Word && opening.contains(t.text) && i + 1 < tokens.size()
+                   && tokens.at(i + 1).text == QLatin1String("(") && !blocks.contains(true)
+                   && !blocks.isEmpty()) {
             found << QStringLiteral("%1:%2 %3").arg(file).arg(t.line).arg(t.text);
         }
     }
@@ -136,7 +147,9 @@ class PdfViewTest : public QObject
         PPdfView::RenderHook previous;
         explicit RenderGate(bool blocks)
         {
-            previous = PPdfView::setRenderHook([this, blocks](int) {
+            previous = PPdfView::setRenderHook([this, blocks](int page) {
+                if (page == kOpeningPage)
+                    return; // the opening of a document goes through
                 thread.storeRelease(QThread::currentThread());
                 entered.fetchAndAddOrdered(1);
                 if (blocks)
@@ -379,6 +392,78 @@ private slots:
         }
     }
 
+    // Opening a document (the check of its bytes, the reader's opening, its pages' sizes) runs
+    // on the render thread: while it takes its time the window's events go on behind a progress
+    // window, whose "Abbrechen" leaves the view without a document. The opening is held at the
+    // render thread's gate so it lasts as long as the test needs; once free, the data opens.
+    void openingWaitsInAProgressWindow()
+    {
+        QSemaphore gate;
+        QAtomicInt openings = 0;
+        QAtomicPointer<QThread> thread = nullptr;
+        const PPdfView::RenderHook previous = PPdfView::setRenderHook([&](int page) {
+            if (page != kOpeningPage)
+                return;
+            thread.storeRelease(QThread::currentThread());
+            openings.fetchAndAddOrdered(1);
+            gate.acquire();
+        });
+        auto restore = qScopeGuard([&] {
+            gate.release(100000);
+            PPdfView::setRenderHook(previous);
+        });
+        QString label;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&label] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(w);
+                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
+                    label = dialog->labelText();
+                    dialog->cancel();
+                }
+            }
+        });
+        watch.start();
+        PPdfView view;
+        view.resize(500, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy loaded(&view, &PPdfView::documentLoaded);
+        view.setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+        view.loadData();
+        QCOMPARE(label, QStringLiteral("Das Dokument wird geöffnet …"));
+        QCOMPARE(openings.loadAcquire(), 1);
+        QVERIFY(thread.loadAcquire() != QThread::currentThread());
+        QVERIFY(!view.hasDocument());
+        QCOMPARE(view.pageCount(), 0);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.last().at(0).toBool(), false);
+
+        watch.stop();
+        gate.release(100000);
+        view.loadData();
+        QVERIFY(view.hasDocument());
+        QCOMPARE(view.pageCount(), 3);
+        QCOMPARE(loaded.last().at(0).toBool(), true);
+        QVERIFY(view.text(2).contains(QStringLiteral("Beta"), Qt::CaseInsensitive));
+
+        // Other data loaded while one opens: the later data is shown, the earlier opening gives
+        // way without touching it.
+        gate.acquire(gate.available());
+        const QByteArray other = TestPdf::make({QStringLiteral("Delta vier")});
+        QTimer::singleShot(300, &view, [&] {
+            gate.release(100000);
+            view.setPdfData(other.constData(), uint(other.size()), PPdfView::FitWidth);
+            view.loadData();
+        });
+        view.setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+        view.loadData();
+        QVERIFY(view.hasDocument());
+        QCOMPARE(view.pageCount(), 1);
+        QCOMPARE(view.pdfData(), other);
+    }
+
     // The window's thread never draws a page: while the render thread is held, the window goes
     // on handling events, a newer zoom replaces the tiles asked for, and the page appears once
     // drawn.
@@ -469,7 +554,9 @@ private slots:
     // (Platform::RenderThread): in the practice program PdfTileTask::run, the one caller of the
     // reader's renderPart; in the transfer program PdfPageTask::run, the one caller of
     // renderPagePart outside the document class. What the window's events run (painting,
-    // scrolling, resizing, zooming, a page arriving) never touches a document's drawing or text.
+    // scrolling, resizing, zooming, a page arriving, a document asked for) never touches a
+    // document's drawing or text. A document is opened (the check of its bytes, the library's
+    // opening) only by the tasks of the render thread, in any file that knows the document.
     void onlyTheRenderThreadDrawsTiles_data()
     {
         QTest::addColumn<QString>("viewFile");
@@ -478,6 +565,9 @@ private slots:
         QTest::addColumn<QStringList>("allowedFiles");
         QTest::addColumn<QStringList>("eventPaths");
         QTest::addColumn<QStringList>("drawing");
+        QTest::addColumn<QString>("documentHeader");
+        QTest::addColumn<QStringList>("openCalls");
+        QTest::addColumn<QStringList>("openTasks");
         QTest::newRow("practice program")
             << QStringLiteral("vesk/base/widgets/ppdfview.cpp") << QStringLiteral("renderPart")
             << QStringLiteral("PdfTileTask::run") << QStringList()
@@ -485,9 +575,14 @@ private slots:
                            QStringLiteral("PPdfView::viewportEvent"), QStringLiteral("PPdfView::refit"),
                            QStringLiteral("PPdfView::updateView"), QStringLiteral("PPdfView::layoutPages"),
                            QStringLiteral("PPdfView::requestTile"), QStringLiteral("PPdfView::tileRendered"),
-                           QStringLiteral("PPdfView::setZoom"), QStringLiteral("PPdfView::gotoPage")}
+                           QStringLiteral("PPdfView::setZoom"), QStringLiteral("PPdfView::gotoPage"),
+                           QStringLiteral("PPdfView::loadData"), QStringLiteral("PPdfView::load")}
             << QStringList{QStringLiteral("m_doc"), QStringLiteral("renderPart"), QStringLiteral("renderTile"),
-                           QStringLiteral("renderPage"), QStringLiteral("pageImage"), QStringLiteral("printPages")};
+                           QStringLiteral("renderPage"), QStringLiteral("pageImage"), QStringLiteral("printPages"),
+                           QStringLiteral("openPdfDocument"), QStringLiteral("pdfDataRefusal")}
+            << QStringLiteral("pdfreader.h")
+            << QStringList{QStringLiteral("openPdfDocument"), QStringLiteral("pdfDataRefusal")}
+            << QStringList{QStringLiteral("renderDocument")};
         // The document class's own whole-page drawing calls its part drawing.
         QTest::newRow("transfer program")
             << QStringLiteral("vesk_transfer/pdf/pdfview.cpp") << QStringLiteral("renderPagePart")
@@ -499,10 +594,15 @@ private slots:
                            QStringLiteral("PdfView::setSizeFitH"), QStringLiteral("PdfView::setSizeFitHV"),
                            QStringLiteral("PdfView::gotoPage"), QStringLiteral("PdfView::adjustScrollBars"),
                            QStringLiteral("PdfView::shownImage"), QStringLiteral("PdfView::requestPage"),
-                           QStringLiteral("PdfView::pageRendered")}
+                           QStringLiteral("PdfView::pageRendered"), QStringLiteral("PdfView::load"),
+                           QStringLiteral("PdfView::loadFromBytes")}
             << QStringList{QStringLiteral("renderPagePart"), QStringLiteral("renderPage"),
                            QStringLiteral("printImage"), QStringLiteral("pageText"),
-                           QStringLiteral("buildTextIndex"), QStringLiteral("trace")};
+                           QStringLiteral("buildTextIndex"), QStringLiteral("trace"),
+                           QStringLiteral("openFile"), QStringLiteral("openData"), QStringLiteral("refusal")}
+            << QStringLiteral("pdfdocstate.h")
+            << QStringList{QStringLiteral("openFile"), QStringLiteral("openData")}
+            << QStringList{QStringLiteral("PdfOpenTask::run"), QStringLiteral("PdfPageTask::run")};
     }
     void onlyTheRenderThreadDrawsTiles()
     {
@@ -512,6 +612,10 @@ private slots:
         QFETCH(QStringList, allowedFiles);
         QFETCH(QStringList, eventPaths);
         QFETCH(QStringList, drawing);
+        QFETCH(QString, documentHeader);
+        QFETCH(QStringList, openCalls);
+        QFETCH(QStringList, openTasks);
+        QStringList openings;
         int calls = 0;
         QStringList outside;
         QString viewSource;
@@ -519,9 +623,29 @@ private slots:
             const QString text = CppSource::read(file);
             if (file.name == viewFile)
                 viewSource = text;
+            const QList<CppSource::Token> all = CppSource::tokens(text);
+            // The openings of a document in a file that knows it, outside the render thread's
+            // tasks; the document class and the reader's loader define them.
+            const QString viewHeader = QFileInfo(viewFile).completeBaseName() + QLatin1String(".h");
+            const bool knows = std::any_of(all.begin(), all.end(), [&](const CppSource::Token &t) {
+                return t.kind == CppSource::Token::String
+                       && (t.text.endsWith(documentHeader) || t.text.endsWith(viewHeader));
+            });
+            if (knows && !file.name.endsWith(documentHeader)
+                && !file.name.endsWith(QString(documentHeader).replace(QLatin1String(".h"), QLatin1String(".cpp")))) {
+                QSet<int> allowed; // the lines of the tasks
+                for (const QString &name : openTasks)
+                    for (const CppSource::Token &t : CppSource::functionBody(all, name))
+                        allowed << t.line;
+                for (int i = 0; i + 1 < all.size(); ++i)
+                    if (all.at(i).kind == CppSource::Token::Word && openCalls.contains(all.at(i).text)
+                        && all.at(i + 1).text == QLatin1String("(")
+                        && (i == 0 || !QStringList{"::", "bool", "QString"}.contains(all.at(i - 1).text))
+                        && !allowed.contains(all.at(i).line))
+                        openings << file.name + QLatin1Char(':') + QString::number(all.at(i).line);
+            }
             if (allowedFiles.contains(file.name))
                 continue;
-            const QList<CppSource::Token> all = CppSource::tokens(text);
             for (int i = 1; i + 1 < all.size(); ++i) {
                 if (all.at(i).kind == CppSource::Token::Word && all.at(i).text == drawCall
                     && (all.at(i - 1).text == QLatin1String("->") || all.at(i - 1).text == QLatin1String("."))
@@ -539,6 +663,7 @@ private slots:
             inRender += t.text == drawCall ? 1 : 0;
         QVERIFY2(inRender >= 1, qPrintable(task));
         QVERIFY2(calls == inRender, qPrintable(outside.join(QLatin1Char(' '))));
+        QVERIFY2(openings.isEmpty(), qPrintable(openings.join(QLatin1Char(' '))));
 
         for (const QString &name : eventPaths) {
             const QList<CppSource::Token> body = CppSource::functionBody(tokens, name);
@@ -568,7 +693,9 @@ private slots:
             if (!reader)
                 continue;
             ++files;
-            outside << readerCallsOffTheRenderThread(file.name, tokens);
+            // The loader defines the openings that the render thread calls.
+            if (file.name != QLatin1String("vesk/base/widgets/pdfreader.cpp"))
+                outside << readerCallsOffTheRenderThread(file.name, tokens);
             // The work is called by the render task alone.
             const QList<CppSource::Token> run = CppSource::functionBody(tokens, QStringLiteral("PdfWorkTask::run"));
             for (int i = 0; i + 1 < tokens.size(); ++i)
@@ -590,6 +717,18 @@ private slots:
         QCOMPARE(scanned("void f() { run([](PdfReaderDocument &d, PdfWorkTask &t) { d.render(0, 72, &t.cancel); }); }"),
                  QStringList());
         QCOMPARE(scanned("void PdfTileTask::run() { image = doc->renderPart(0, 72, part, &cancel); }"),
+                 QStringList());
+        // The opening of a document and its page sizes: in the window's code found, on the
+        // render thread passed.
+        QCOMPARE(scanned("void V::loadData() { m_doc = openPdfDocument(m_data, a, b);\n"
+                         "for (int i = 0; i < m_doc->pageCount(); ++i) m_sizes << m_doc->pageSize(i); }"),
+                 (QStringList{QStringLiteral("x.cpp:1 openPdfDocument"), QStringLiteral("x.cpp:2 pageCount"),
+                              QStringLiteral("x.cpp:2 pageSize")}));
+        QCOMPARE(scanned("QString f(const QByteArray &d) { if (!pdfDataRefusal(d).isEmpty()) return {}; }"),
+                 QStringList{QStringLiteral("x.cpp:1 pdfDataRefusal")});
+        QCOMPARE(scanned("Doc *renderDocument(Doc &d, const Src &s, const std::atomic<bool> &c) {\n"
+                         "d.doc = openPdfDocument(s.data, s.o, s.u, &c); }\n"
+                         "void g() { run([](PdfReaderDocument &doc, PdfWorkTask &t) { doc.pageSize(doc.pageCount() - 1); }); }"),
                  QStringList());
     }
 
