@@ -263,8 +263,9 @@ public:
     // One paint always computes at least one formula, so every paint gets on.
     static constexpr int kFormulaPaintBudgetMs = 200;
     int formulaPaintBudgetMs = kFormulaPaintBudgetMs;
-    // Whether the last paint (or page measure) left formula cells for a later one: the widget
-    // then paints again once the events waiting meanwhile are handled.
+    // Whether the last paint (or page measure) left formula cells for a later one because its
+    // time was spent: the widget then paints again once the events waiting meanwhile are
+    // handled.
     bool formulasLeftOver() const { return m_formulasLeftOver; }
 
     // --- Painting, paging, fitting, copying -----------------------------------------------

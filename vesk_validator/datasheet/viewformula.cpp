@@ -684,8 +684,6 @@ View::FormulaValue View::dataCellValue(int row, int column, bool compute)
     const FormulaValue value
         = calc ? calculationValue(row, column, text) : ordinaryValue(row, column, text, stored);
     m_cellsUnderEvaluation.remove(key);
-    if (value.state == FormulaNotComputed)
-        m_formulasLeftOver = true;
     m_formulaValues.insert(key, value);
     return value;
 }
@@ -707,8 +705,10 @@ View::FormulaValue View::evaluate(const QString &expression, int decimals)
         = QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256);
     auto known = m_scriptResults.constFind(digest);
     if (known == m_scriptResults.constEnd()) {
-        if (formulaBudgetSpent())
+        if (formulaBudgetSpent()) {
+            m_formulasLeftOver = true;
             return FormulaValue{FormulaEngine::notComputedText(), FormulaNotComputed};
+        }
         ++m_formulasStarted;
         const FormulaEngine::Result computed = scriptEngine->evaluate(script);
         // Not run at all (a given-up worker still busy): asked again later.
