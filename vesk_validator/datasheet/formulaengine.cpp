@@ -438,7 +438,7 @@ int FormulaEngine::memoryLimitMb()
 
 QString FormulaEngine::memoryText()
 {
-    return QStringLiteral("Formel abgebrochen: zu viel Speicher gebraucht");
+    return QStringLiteral("#Formel abgebrochen: zu viel Speicher gebraucht");
 }
 
 void FormulaEngine::endHelper()
@@ -562,7 +562,7 @@ int FormulaEngine::abandonedWorkers()
 
 QString FormulaEngine::stoppedText()
 {
-    return QStringLiteral("Formel abgebrochen: Rechenzeit überschritten");
+    return QStringLiteral("#Formel abgebrochen: Rechenzeit überschritten");
 }
 
 QString FormulaEngine::busyText()
@@ -572,7 +572,7 @@ QString FormulaEngine::busyText()
 
 QString FormulaEngine::tooDeepText()
 {
-    return QStringLiteral("Formel zu tief verschachtelt");
+    return QStringLiteral("#Formel zu tief verschachtelt");
 }
 
 QString FormulaEngine::notComputedText()
@@ -582,12 +582,12 @@ QString FormulaEngine::notComputedText()
 
 QString FormulaEngine::rangeTooLargeText()
 {
-    return QStringLiteral("Formel: Bereich zu gross");
+    return QStringLiteral("#Formel: Bereich zu gross");
 }
 
 QString FormulaEngine::tooLongText()
 {
-    return QStringLiteral("Formel zu lang");
+    return QStringLiteral("#Formel zu lang");
 }
 
 FormulaWorker *FormulaEngine::worker()

@@ -65,6 +65,8 @@ public:
     // Workers given up while hanging in a native function that have not ended yet.
     static int abandonedWorkers();
 
+    // The texts of failures start with "#", as every failure a formula shows: a formula that
+    // uses the cell fails with it.
     // Shown for an expression that was stopped.
     static QString stoppedText();
     static QString busyText();

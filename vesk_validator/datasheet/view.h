@@ -260,7 +260,13 @@ public:
     // One paint (and one page measure) starts no formula after this many milliseconds: the
     // formula cells left over show FormulaEngine::notComputedText until the next paint, which
     // goes on where this one stopped (a formula stopped by its time limit is not run again).
-    static constexpr int kFormulaPaintBudgetMs = 500;
+    // One paint always computes at least one formula, so every paint gets on.
+    static constexpr int kFormulaPaintBudgetMs = 200;
+    int formulaPaintBudgetMs = kFormulaPaintBudgetMs;
+    // Whether the last paint (or page measure) left formula cells for a later one because its
+    // time was spent: the widget then paints again once the events waiting meanwhile are
+    // handled.
+    bool formulasLeftOver() const { return m_formulasLeftOver; }
 
     // --- Painting, paging, fitting, copying -----------------------------------------------
     // A full paint lays out every row of the pane but draws only the rows that reach into
@@ -367,7 +373,9 @@ private:
     FormulaValue dataCellValue(int row, int column, bool compute);
     FormulaValue ordinaryValue(int row, int column, const QString &text, const QString &stored);
     FormulaValue calculationValue(int row, int column, const QString &text);
-    FormulaValue evaluate(const QString &expression, bool *failed = nullptr);
+    // The one way an expression reaches the script engine: refused unless it holds only what
+    // the formulas calculate with (formulaRefusal); with decimals 0 or more rounded to them.
+    FormulaValue evaluate(const QString &expression, int decimals = -1);
     FormulaValue evaluateRounded(int column, QString expression);
     // An evaluation round (one paint, one page measure, one call from outside): every cell is
     // computed at most once in it. With a budget, formulas that would start after the budget is
@@ -417,6 +425,18 @@ private:
     int m_formulaBudgetMs = -1;
     QElapsedTimer m_formulaClock;
     QHash<qint64, FormulaValue> m_formulaValues;    // computed in this round
+    bool m_formulasLeftOver = false; // the last round left formulas for a later one
+    // What the engine gave for an expression, by a digest of it. An expression reaches the
+    // engine only as numbers, signs and quoted texts (no name, so nothing of the engine's state),
+    // so its result never changes: a later paint takes it from here and goes on with the cells
+    // the paint before left over, instead of computing the same first cells again.
+    struct ScriptResult
+    {
+        QString text;
+        bool failed = false;
+    };
+    QHash<QByteArray, ScriptResult> m_scriptResults;
+    int m_formulasStarted = 0;       // expressions evaluated in this round
 };
 
 } // namespace DATA

@@ -14,7 +14,7 @@ int View::pageTopRow(int row, const SplitView *pane, int maximumLines, int divis
         return row;
     if (row < 0)
         return 0;
-    const FormulaRound round(this, kFormulaPaintBudgetMs);
+    const FormulaRound round(this, formulaPaintBudgetMs);
     const QRect &r = pane->rect;
     const int height = r.bottom() - r.top() + 1 - (pane->showTitles ? titleHeight : 0);
     const int limit = height / qMax(1, divisor);

@@ -3,6 +3,7 @@
 
 #include "formulaengine.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -20,6 +21,9 @@ const int kFormulaMaxDepth = 200;
 
 // A range sum expands at most this many cells in one formula.
 const qint64 kFormulaMaxRangeCells = 250000;
+
+// The results of this many expressions are kept for later paints.
+const int kFormulaMaxKeptResults = 100000;
 
 // An =XCALC( text may grow to this many characters when the columns are put in.
 const int kFormulaMaxCalcLength = 1000000;
@@ -100,33 +104,127 @@ bool formulaIsError(const QString &value)
            || value.startsWith(kFormulaNoDate) || value.startsWith(kFormulaBadOperator);
 }
 
-// "%" and "^" would reach the script as its remainder and its bitwise exclusive or: "=10%3"
-// would be 1 and "=2^3" 1 as well, where a practice reads a percentage or a power. A formula
-// that uses one of them outside a quoted text is refused with what to write instead; empty when
-// the expression has none.
-QString formulaBadOperator(const QString &expression)
+// What the formulas calculate with: numbers, "+", "-", "*", "/", parentheses, comparisons and
+// quoted texts. Everything else would reach the script as something else: a name ("Math.max",
+// "summe", "foo") runs the script's own objects or a function nobody meant, and a typing slip
+// such as "=summe(...)" must not become a script error that a total reads past; "%" and "^"
+// would be the script's remainder and bitwise exclusive or ("=10%3" is 1, "=2^3" is 1 as well)
+// where a practice reads a percentage or a power; a "," or ";" left outside a SUMME( would be
+// the script's comma operator or a second statement, each of which drops a summand. The
+// refusal names what to write instead; empty when the expression holds only what the formulas
+// calculate with. Quoted texts are texts, whatever they hold.
+QString formulaRefusal(const QString &expression)
 {
-    QChar quote;
-    for (int i = 0; i < expression.size(); ++i) {
+    const int n = expression.size();
+    for (int i = 0; i < n; ++i) {
         const QChar c = expression.at(i);
-        if (!quote.isNull()) {
-            if (c == QLatin1Char('\\'))
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A quoted text runs to its closing quote; a backslash takes the next character.
+            for (++i; i < n && expression.at(i) != c; ++i) {
+                if (expression.at(i) == QLatin1Char('\\'))
+                    ++i;
+            }
+            continue;
+        }
+        if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && expression.at(i + 1).isDigit())) {
+            // A number with its exponent; letters glued to it are read as a name below.
+            while (i + 1 < n && (expression.at(i + 1).isDigit() || expression.at(i + 1) == QLatin1Char('.')))
                 ++i;
+            if (i + 1 < n && (expression.at(i + 1) == QLatin1Char('e') || expression.at(i + 1) == QLatin1Char('E'))) {
+                int j = i + 2;
+                if (j < n && (expression.at(j) == QLatin1Char('+') || expression.at(j) == QLatin1Char('-')))
+                    ++j;
+                if (j < n && expression.at(j).isDigit()) {
+                    i = j;
+                    while (i + 1 < n && expression.at(i + 1).isDigit())
+                        ++i;
+                }
+            }
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$')) {
+            int end = i;
+            while (end < n
+                   && (expression.at(end).isLetterOrNumber() || expression.at(end) == QLatin1Char('_')
+                       || expression.at(end) == QLatin1Char('$')))
+                ++end;
+            return kFormulaBadOperator + QStringLiteral("unbekannter Name %1 (die Formeln rechnen "
+                                                        "mit Zahlen, Bezügen und SUMME)")
+                                             .arg(expression.mid(i, end - i));
+        }
+        if (c.isSpace())
+            continue;
+        switch (c.unicode()) {
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '=':
+        case '!':
+        case '&':
+        case '|':
+        case '?':
+        case ':':
+            continue;
+        case '%':
+            return kFormulaBadOperator
+                   + QStringLiteral("% ist kein Rechenzeichen der Formeln (Prozent: *7.7/100)");
+        case '^':
+            return kFormulaBadOperator
+                   + QStringLiteral("^ ist kein Rechenzeichen der Formeln (Potenz: 2*2*2)");
+        case ',':
+        case ';':
+            return kFormulaBadOperator
+                   + QStringLiteral("%1 gehört nur zwischen die Summanden von SUMME( )").arg(c);
+        default:
+            return kFormulaBadOperator
+                   + QStringLiteral("Zeichen %1 gehört nicht in eine Formel").arg(c);
+        }
+    }
+    return QString();
+}
+
+// Opens every "SUMME(" into a plain parenthesis and makes each ";" inside it a "+": the
+// summands of a sum. A ";" elsewhere stays, for the refusal above.
+QString formulaOpenSums(const QString &text)
+{
+    static const QString sum = QStringLiteral("SUMME(");
+    QString out;
+    out.reserve(text.size());
+    int depth = 0; // open parentheses of the sums the scan is in
+    QChar quote;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == QLatin1Char('\\') && i + 1 < text.size())
+                out += text.at(++i);
             else if (c == quote)
                 quote = QChar();
             continue;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
-        else if (c == QLatin1Char('%'))
-            return kFormulaBadOperator
-                   + QStringLiteral("% ist kein Rechenzeichen der Formeln (Prozent: *7.7/100)");
-        else if (c == QLatin1Char('^'))
-            return kFormulaBadOperator
-                   + QStringLiteral(
-                       "^ ist kein Rechenzeichen der Formeln (Potenz: Math.pow(2, 3))");
+        } else if (text.midRef(i, sum.size()) == sum) {
+            out += QLatin1Char('(');
+            ++depth;
+            i += sum.size() - 1;
+            continue;
+        } else if (depth > 0 && c == QLatin1Char('(')) {
+            ++depth;
+        } else if (depth > 0 && c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth > 0 && c == QLatin1Char(';')) {
+            out += QLatin1Char('+');
+            continue;
+        }
+        out += c;
     }
-    return QString();
+    return out;
 }
 
 // The row number of a reference as written ("0", " +0 "), -1 when it is no number.
@@ -170,8 +268,9 @@ FormulaNumberKind formulaReadNumber(const QString &value, QString *canonical)
         body.remove(0, 1);
     }
     QString number;
+    // What the script writes for a value that is no number is none here either.
     if (body == QLatin1String("Infinity") || body == QLatin1String("NaN")) {
-        number = body;
+        return FormulaNotNumber;
     } else {
         static const QRegularExpression wholeFrancs(
             QStringLiteral("^([0-9]+|[0-9]{1,3}(?:['’][0-9]{3})+)\\.[-–—]{1,2}$"));
@@ -530,7 +629,12 @@ QString View::cellValue(int viewRow, int column, bool compute)
     if (d < 0 || d >= n)
         return QString();
     const FormulaRound round(this, -1);
-    return dataCellValue(d, column, compute).text;
+    const FormulaValue value = dataCellValue(d, column, compute);
+    // Hidden only where it is shown: a formula that uses the cell still fails with it.
+    if (hideSyntaxErrors && value.error
+        && value.text.toLower().contains(QLatin1String("syntaxerror")))
+        return QString();
+    return value.text;
 }
 
 void View::beginFormulaRound(int budgetMs)
@@ -539,6 +643,8 @@ void View::beginFormulaRound(int budgetMs)
         return;
     m_formulaBudgetMs = budgetMs;
     m_formulaClock.start();
+    m_formulasLeftOver = false;
+    m_formulasStarted = 0;
 }
 
 void View::endFormulaRound()
@@ -550,7 +656,8 @@ void View::endFormulaRound()
 
 bool View::formulaBudgetSpent() const
 {
-    return m_formulaBudgetMs >= 0 && m_formulaClock.elapsed() >= m_formulaBudgetMs;
+    return m_formulaBudgetMs >= 0 && m_formulasStarted > 0
+           && m_formulaClock.elapsed() >= m_formulaBudgetMs;
 }
 
 View::FormulaValue View::dataCellValue(int row, int column, bool compute)
@@ -572,7 +679,7 @@ View::FormulaValue View::dataCellValue(int row, int column, bool compute)
     if (m_cellsUnderEvaluation.contains(key))
         return FormulaValue{kFormulaLoop, FormulaDone, true};
     if (m_cellsUnderEvaluation.size() >= kFormulaMaxDepth)
-        return FormulaValue{FormulaEngine::tooDeepText(), FormulaTooDeep};
+        return FormulaValue{FormulaEngine::tooDeepText(), FormulaTooDeep, true};
     m_cellsUnderEvaluation.insert(key);
     const FormulaValue value
         = calc ? calculationValue(row, column, text) : ordinaryValue(row, column, text, stored);
@@ -581,27 +688,45 @@ View::FormulaValue View::dataCellValue(int row, int column, bool compute)
     return value;
 }
 
-View::FormulaValue View::evaluate(const QString &expression, bool *failed)
+View::FormulaValue View::evaluate(const QString &expression, int decimals)
 {
-    const QString refused = formulaBadOperator(expression);
-    if (!refused.isEmpty()) {
-        if (failed)
-            *failed = true;
+    const QString refused = formulaRefusal(expression);
+    if (!refused.isEmpty())
         return FormulaValue{refused, FormulaDone, true};
+    // The rounding of a calculation column is the view's own script around the checked
+    // expression. An expression that ends with its operator ("[1]*") lacks a number: the script
+    // refuses it, never completed into a product with 0.
+    QString script = expression;
+    if (decimals >= 0) {
+        const QString power = QStringLiteral("Math.pow(10, %1)").arg(decimals);
+        script = QStringLiteral("Math.round((%1) * %2)/%2").arg(expression, power);
     }
-    if (formulaBudgetSpent()) {
-        if (failed)
-            *failed = true;
-        return FormulaValue{FormulaEngine::notComputedText(), FormulaNotComputed};
+    const QByteArray digest
+        = QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256);
+    auto known = m_scriptResults.constFind(digest);
+    if (known == m_scriptResults.constEnd()) {
+        if (formulaBudgetSpent()) {
+            m_formulasLeftOver = true;
+            return FormulaValue{FormulaEngine::notComputedText(), FormulaNotComputed};
+        }
+        ++m_formulasStarted;
+        const FormulaEngine::Result computed = scriptEngine->evaluate(script);
+        // Not run at all (a given-up worker still busy): asked again later.
+        if (computed.notRun)
+            return FormulaValue{computed.text, FormulaNotComputed};
+        if (m_scriptResults.size() >= kFormulaMaxKeptResults)
+            m_scriptResults.clear();
+        known = m_scriptResults.insert(digest, ScriptResult{computed.text, computed.failed});
     }
-    const FormulaEngine::Result result = scriptEngine->evaluate(expression);
-    if (failed)
-        *failed = result.failed;
-    if (hideSyntaxErrors && result.text.toLower().contains(QLatin1String("syntaxerror")))
-        return FormulaValue{QString(), FormulaDone, true};
-    if (result.notRun)
-        return FormulaValue{result.text, FormulaNotComputed};
-    return FormulaValue{result.text, FormulaDone, result.failed};
+    const ScriptResult &result = known.value();
+    if (result.failed) {
+        // Every failure reads as one ("#..."), so a formula that uses the cell fails with it.
+        const QString text = result.text.startsWith(QLatin1Char('#'))
+                                 ? result.text
+                                 : kFormulaBadOperator + result.text;
+        return FormulaValue{text, FormulaDone, true};
+    }
+    return FormulaValue{result.text};
 }
 
 View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
@@ -615,55 +740,70 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         return FormulaValue{text};
     const QString plain = formula;
     auto wrap = [&](const FormulaValue &result) {
-        if (!rich || plain.isEmpty() || result.state != FormulaDone)
+        if (!rich || plain.isEmpty() || result.state != FormulaDone || result.error)
             return result;
         QString html = stored;
         return FormulaValue{html.replace(plain, result.text), result.state, result.error};
+    };
+    const auto failure = [](const QString &message) {
+        return FormulaValue{message, FormulaDone, true};
+    };
+    // The value of an ordinary formula is a number: a result that is none ("", a text, true)
+    // shows as no number, and every formula that uses it fails with it instead of counting it
+    // as 0.
+    const auto numberResult = [&failure](const FormulaValue &value) {
+        if (value.state != FormulaDone || value.error
+            || formulaReadNumber(value.text, nullptr) == FormulaNumber)
+            return value;
+        return failure(kFormulaNoNumber
+                       + (value.text.trimmed().isEmpty() ? QStringLiteral("leeres Ergebnis")
+                                                         : value.text.trimmed()));
     };
 
     QString rest = formula.mid(1);
     if (!rest.contains(QLatin1String("#("))) {
         // A sum of typed numbers reads as one over references does: "SUMME(1,5;2)" is 3.5.
-        const bool sum = rest.contains(QLatin1String("SUMME("));
-        if (sum)
-            rest.replace(QLatin1String("SUMME("), QLatin1String("("));
+        rest = formulaOpenSums(rest);
         QString bad;
         if (!formulaReadLiterals(rest, &bad))
-            return FormulaValue{kFormulaNoNumber + bad};
-        if (sum)
-            rest.replace(QLatin1Char(';'), QLatin1Char('+'));
-        return wrap(evaluate(rest));
+            return failure(kFormulaNoNumber + bad);
+        return wrap(numberResult(evaluate(rest)));
     }
 
     if (rest.startsWith(QLatin1Char('='))) {
-        const int open = rest.indexOf(QLatin1Char('('));
-        const int comma = rest.indexOf(QLatin1Char(','));
-        const int close = rest.indexOf(QLatin1Char(')'));
-        if (open < 0 || comma < 0)
-            return FormulaValue{QLatin1Char('=') + rest, FormulaDone, true};
-        const int r = rest.mid(open + 1, comma - open - 1).toInt();
-        const int c = rest.mid(comma + 1, close < 0 ? -1 : close - comma - 1).toInt();
-        if (formulaReferenceRow(rest.mid(open + 1, comma - open - 1)) == 0)
-            return FormulaValue{kFormulaRemovedRow};
+        // A copy of one cell's value: the rest is one whole reference and nothing else.
+        static const QRegularExpression copy(QStringLiteral(
+            "^=\\s*#\\(\\s*([+-]?\\s*\\d+)\\s*,\\s*([+-]?\\s*\\d+)\\s*\\)\\s*$"));
+        const QRegularExpressionMatch m = copy.match(rest);
+        if (!m.hasMatch())
+            return failure(kFormulaBrokenReference + rest);
+        QString rowText = m.captured(1);
+        QString columnText = m.captured(2);
+        rowText.remove(QLatin1Char(' '));
+        columnText.remove(QLatin1Char(' '));
+        const qint64 r = formulaReferenceNumber(rowText);
+        const qint64 c = formulaReferenceNumber(columnText);
+        if (r == 0)
+            return failure(kFormulaRemovedRow);
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
-            return FormulaValue{QLatin1Char('=') + rest, FormulaDone, true};
+            return failure(QLatin1Char('=') + rest);
         if (r > rowCount())
-            return FormulaValue{formulaNoRow(r), FormulaDone, true};
+            return failure(formulaNoRow(r));
         if (c > columnCount())
-            return FormulaValue{formulaNoColumn(QString::number(c)), FormulaDone, true};
-        return wrap(dataCellValue(r - 1, c - 1, true));
+            return failure(formulaNoColumn(QString::number(c)));
+        return wrap(dataCellValue(int(r - 1), int(c - 1), true));
     }
 
     QString broken;
     if (formulaHasBrokenReference(rest, &broken))
-        return FormulaValue{kFormulaBrokenReference + broken};
+        return failure(kFormulaBrokenReference + broken);
 
     if (rest.contains(QLatin1String("SUMME("))) {
-        rest.replace(QLatin1String("SUMME("), QLatin1String("("));
+        rest = formulaOpenSums(rest);
         QString error;
         if (rest.contains(QLatin1Char(':'))
             && !formulaExpandRanges(rest, rowCount(), columnCount(), &error))
-            return FormulaValue{error, FormulaDone, true};
+            return failure(error);
     }
 
     // Every reference is resolved here, each cell once per round; the expression that comes
@@ -680,60 +820,53 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         if (i == 0 && !startsWithReference) {
             QString text = piece;
             if (!formulaReadLiterals(text, &bad))
-                return FormulaValue{kFormulaNoNumber + bad};
+                return failure(kFormulaNoNumber + bad);
             expression += text;
             continue;
         }
         // Every other piece follows a "#(": a reference without its "," or its ")" names no
         // cell, and its numbers are no amount.
         if (comma < 0 || close < 0 || close < comma)
-            return FormulaValue{kFormulaBrokenReference + QStringLiteral("#(") + piece};
+            return failure(kFormulaBrokenReference + QStringLiteral("#(") + piece);
         const int r = piece.left(comma).toInt();
         const int c = piece.mid(comma + 1, close - comma - 1).toInt();
         if (formulaReferenceRow(piece.left(comma)) == 0)
-            return FormulaValue{kFormulaRemovedRow};
+            return failure(kFormulaRemovedRow);
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
-            return FormulaValue{rest, FormulaDone, true};
+            return failure(rest);
         if (r > rowCount())
-            return FormulaValue{formulaNoRow(r), FormulaDone, true};
+            return failure(formulaNoRow(r));
         if (c > columnCount())
-            return FormulaValue{formulaNoColumn(QString::number(c)), FormulaDone, true};
+            return failure(formulaNoColumn(QString::number(c)));
         const FormulaValue referenced = dataCellValue(r - 1, c - 1, true);
         // A value that is not known yet is never counted as 0.
         if (referenced.state != FormulaDone)
             return referenced;
         if (referenced.error || formulaIsError(referenced.text))
-            return referenced;
+            return FormulaValue{referenced.text, FormulaDone, true};
         // Only a number read here goes into the expression, a label counts as 0.
         QString value = QStringLiteral("0");
         if (!formulaReadSummand(referenced.text, &value))
-            return FormulaValue{kFormulaNoNumber + referenced.text.trimmed()};
+            return failure(kFormulaNoNumber + referenced.text.trimmed());
         QString after = piece.mid(close + 1);
         const QString before = expression.trimmed();
         const QString next = after.trimmed();
         if ((!before.isEmpty() && formulaGluesTo(before.back()))
             || (!next.isEmpty() && formulaGluesTo(next.front())))
-            return FormulaValue{kFormulaMissingOperator + QStringLiteral("#(")
-                                + piece.left(close + 1)};
+            return failure(kFormulaMissingOperator + QStringLiteral("#(")
+                           + piece.left(close + 1));
         if (!formulaReadLiterals(after, &bad))
-            return FormulaValue{kFormulaNoNumber + bad};
+            return failure(kFormulaNoNumber + bad);
         expression += value + after;
     }
-    expression.replace(QLatin1Char(';'), QLatin1Char('+'));
-    return wrap(evaluate(expression));
+    return wrap(numberResult(evaluate(expression)));
 }
 
 View::FormulaValue View::evaluateRounded(int column, QString expression)
 {
     const int index = calcColumns.indexOf(column);
     const int decimals = (index >= 0 && index < calcDecimals.size()) ? calcDecimals.at(index) : -1;
-    // A formula that ends with its operator ("[1]*") lacks a number: the script refuses it,
-    // never completed into a product with 0.
-    if (decimals >= 0) {
-        const QString power = QStringLiteral("Math.pow(10, %1)").arg(decimals);
-        expression = QStringLiteral("Math.round((%1) * %2)/%2").arg(expression, power);
-    }
-    return evaluate(expression);
+    return evaluate(expression, decimals);
 }
 
 View::FormulaValue View::calculationValue(int row, int column, const QString &cellText)
@@ -781,7 +914,7 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         if (!missing.isEmpty())
             return FormulaValue{missing, FormulaDone, true};
         if (!broken.isEmpty())
-            return FormulaValue{kFormulaNoNumber + broken};
+            return FormulaValue{kFormulaNoNumber + broken, FormulaDone, true};
         return evaluateRounded(column, text);
     }
 
@@ -836,10 +969,10 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         if (child.state != FormulaDone)
             return child;
         if (child.error || formulaIsError(child.text))
-            return child;
+            return FormulaValue{child.text, FormulaDone, true};
         QString value = QStringLiteral("0");
         if (!formulaReadSummand(child.text, &value))
-            return FormulaValue{kFormulaNoNumber + child.text.trimmed()};
+            return FormulaValue{kFormulaNoNumber + child.text.trimmed(), FormulaDone, true};
         sum += QStringLiteral(" + ") + value;
     }
     if (sum == QLatin1String("0"))

@@ -244,7 +244,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
     const int n = rowCount();
     if (!m_sheet || n == 0)
         return;
-    const FormulaRound round(this, kFormulaPaintBudgetMs);
+    const FormulaRound round(this, formulaPaintBudgetMs);
 
     const QFontMetrics metrics(m_font);
     int boxSize = metrics.lineSpacing() / 2;

@@ -615,6 +615,8 @@ private:
     int textSearchColumn = -1;
     QString typeAheadText;
     QTimer *typeAheadTimer = nullptr;
+    // A paint that left formulas for later has asked for the next one.
+    bool m_formulaPaintPending = false;
     QElapsedTimer typeAheadClock;
     int typeAheadInterval = 800;
     bool returnSearchForward = true;

@@ -7,6 +7,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace DATA {
 
@@ -78,6 +79,7 @@ void Widget::paintEvent(QPaintEvent *event)
         QPoint(int(exposed.left() / zoomFactor) - slack, int(exposed.top() / zoomFactor) - slack),
         QPoint(int(exposed.right() / zoomFactor) + slack,
                int(exposed.bottom() / zoomFactor) + slack));
+    bool formulasLeftOver = false;
     auto paintPane = [&](SplitView *pane) {
         // A record of a former larger grid (kept for its scroll position) is never painted: its
         // old rectangle lies over the panes now shown.
@@ -90,6 +92,7 @@ void Widget::paintEvent(QPaintEvent *event)
             pane->firstRow = 0;
         m_view->paint(&painter, pane, m_rowNumberStripWidth, maximumLinesPerRow, r, c,
                       zoomFactor == 1.0 ? event->region() : QRegion());
+        formulasLeftOver = formulasLeftOver || m_view->formulasLeftOver();
     };
     if (!panesToPaint.isEmpty()) {
         for (SplitView *pane : qAsConst(panesToPaint))
@@ -130,6 +133,16 @@ void Widget::paintEvent(QPaintEvent *event)
     for (const QRect &rect : qAsConst(columnDividers))
         painter.drawRect(rect.left() + 1, rect.top() + 1, paneGap - 2, rect.height() - 2);
     painter.end();
+    // A paint stops starting formulas once its time is spent, so that a sheet of slow formulas
+    // never holds the window: the cells left over show as not yet computed, and the next paint,
+    // after the events that came in meanwhile, goes on with them.
+    if (formulasLeftOver && !m_formulaPaintPending) {
+        m_formulaPaintPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_formulaPaintPending = false;
+            update();
+        });
+    }
 }
 
 void Widget::repaintRows(const QList<SplitView *> &paneList)

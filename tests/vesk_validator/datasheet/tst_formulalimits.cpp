@@ -5,6 +5,7 @@
 #include "formulaengine.h"
 #include "testregistry.h"
 #include "view.h"
+#include "widgetfixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 using namespace DATA;
@@ -51,6 +53,22 @@ struct LimitFixture
 
     Sheet sheet;
     View view;
+};
+
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int *paints) : m_paints(paints) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
 };
 
 // CPU time this process used so far, in clock ticks (100 a second).
@@ -116,16 +134,16 @@ private slots:
     // thread goes on spinning afterwards.
     void resultTextIsMadeWithinTheTimeLimit()
     {
-        LimitFixture f(
-            Rows{{"=({toString:function(){while(1){}}})",
-                  "=TypeError.prototype.toString=function(){for(;;){}},null.x", "=1+1"}});
-        for (int c = 0; c < 2; ++c) {
+        FormulaEngine engine;
+        for (const char *expression : {"({toString:function(){while(1){}}})",
+                                       "TypeError.prototype.toString=function(){for(;;){}},null.x"}) {
             QElapsedTimer timer;
             timer.start();
-            QCOMPARE(f.view.cellValue(0, c, true), FormulaEngine::stoppedText());
+            QCOMPARE(engine.evaluate(QString::fromUtf8(expression)).text,
+                     FormulaEngine::stoppedText());
             QVERIFY2(timer.elapsed() < kHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         }
-        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("2"));
+        QCOMPARE(engine.evaluate(QStringLiteral("1+1")).text, QStringLiteral("2"));
         const qint64 before = processCpuTicks();
         QThread::msleep(1000);
         const qint64 spent = processCpuTicks() - before;
@@ -200,33 +218,37 @@ private slots:
         FormulaEngine::setMemoryLimitMb(FormulaEngine::kDefaultMemoryLimitMb);
     }
 
-    // One paint starts no formula once its time is spent; the cells left over are computed by
-    // the following paints, which go on where the last one stopped.
+    // A paint starts no formula once its time is spent (here at once: one formula a paint):
+    // the cells left over show as not yet computed, and the widget paints again by itself, with
+    // the events that came in meanwhile handled between its paints, until every cell is filled.
     void paintHasATimeBudget()
     {
-        Rows rows;
-        for (int r = 0; r < 40; ++r)
-            rows.append({QStringLiteral("=for(var i%1=0;;i%1++){}").arg(r)});
-        rows.append({QStringLiteral("=6*7")});
-        LimitFixture f(rows);
-        f.view.columnWidths = {200};
-        SplitView pane;
-        pane.rect = QRect(0, 0, 300, 2000);
-        QImage image(300, 2000, QImage::Format_RGB32);
-        QPainter painter(&image);
+        WidgetFixture f(12);
+        for (int r = 0; r < 12; ++r)
+            f.sheet.sheetData()->setCell(r, 1, QStringLiteral("=%1*2").arg(r));
+        f.view.calculating = true;
+        f.view.formulaPaintBudgetMs = 0;
+        f.widget->resize(400, 600);
         int paints = 0;
-        for (;;) {
-            QElapsedTimer timer;
-            timer.start();
-            f.view.paint(&painter, &pane, 16, 1, -1, -1);
-            ++paints;
-            const qint64 spent = timer.elapsed();
-            QVERIFY2(spent < kHangLimitMs / 4, qPrintable(QString::number(spent)));
-            if (spent < 100 || paints > 40)
-                break;
-        }
-        QVERIFY2(paints > 2 && paints < 40, qPrintable(QString::number(paints)));
-        QCOMPARE(f.view.cellValue(40, 0, true), QStringLiteral("42"));
+        PaintCounter counter(&paints);
+        f.widget->installEventFilter(&counter);
+        // Events handled while cells were still left over.
+        int handledMeanwhile = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (f.view.formulasLeftOver())
+                ++handledMeanwhile;
+        });
+        ticker.start();
+        QVERIFY(f.showActive());
+        QTRY_VERIFY2_WITH_TIMEOUT(paints > 0 && !f.view.formulasLeftOver(),
+                                  qPrintable(QStringLiteral("%1 paints, %2 shown")
+                                                 .arg(paints)
+                                                 .arg(f.view.cellValue(11, 1, true))),
+                                  kHangLimitMs);
+        QVERIFY2(paints >= 12, qPrintable(QString::number(paints)));
+        QVERIFY(handledMeanwhile > 0);
     }
 
     // Every standard object and every constructor's prototype is put back after each formula.
@@ -264,9 +286,9 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, check);
         QFETCH(QString, expected);
-        LimitFixture f(Rows{{change, check}});
-        f.view.cellValue(0, 0, true);
-        QCOMPARE(f.view.cellValue(0, 1, true), expected);
+        FormulaEngine engine;
+        engine.evaluate(change.mid(1));
+        QCOMPARE(engine.evaluate(check.mid(1)).text, expected);
     }
 
     // A chain deeper than followed shows an error, never a wrong number, also in the cells that

@@ -76,9 +76,8 @@ private slots:
             << Rows{{"=SUMME(1,5;2)"}} << 0 << 0 << "3.5";
         QTest::newRow("self reference shows the formula")
             << Rows{{"=#(1,1)+1"}} << 0 << 0 << "#(1,1)+1";
-        QTest::newRow("semicolon adds") << Rows{{"4", "=#(1,1);2"}} << 0 << 1 << "6";
-        QTest::newRow("commas before the first reference")
-            << Rows{{"4"}, {"=Math.max(1, 2)+#(1,1)"}} << 1 << 0 << "6";
+        QTest::newRow("semicolon adds inside a sum")
+            << Rows{{"4", "=SUMME(#(1,1);2)"}} << 0 << 1 << "6";
         // Numbers typed into the formula are read as cell values are: a decimal comma is no
         // operator of the script.
         QTest::newRow("typed decimal comma") << Rows{{"=12,50*3"}} << 0 << 0 << "37.5";
@@ -223,9 +222,47 @@ private slots:
             << item("=#(2,2)*7.7%") << -1 << 3 << 1 << "#Formelfehler: % ist kein Rechenzeichen";
         QTest::newRow("caret") << item("=2^3") << -1 << 3 << 1
                                << "#Formelfehler: ^ ist kein Rechenzeichen";
-        QTest::newRow("percent sign and caret in a text are text")
-            << item("='10%^'.length") << -1 << 3 << 1 << "4";
-        QTest::newRow("power written out") << item("=Math.pow(2, 3)") << -1 << 3 << 1 << "8";
+        QTest::newRow("power written out") << item("=2*2*2") << -1 << 3 << 1 << "8";
+        // Only numbers, references, SUMME and the signs above reach the script: a name (a
+        // slip such as "summe", or the script's own objects), a "," or ";" outside a SUMME and
+        // any other sign would be read as something else and drop or change a summand.
+        const QList<QPair<QString, QString>> refused{
+            {"=Math.max(1,5)", "#Formelfehler: unbekannter Name Math"},
+            {"=foo", "#Formelfehler: unbekannter Name foo"},
+            {"=summe(#(1,2):#(2,2))", "#Formelfehler: unbekannter Name summe"},
+            {"=#(2,2)*Infinity", "#Formelfehler: unbekannter Name Infinity"},
+            {"=0x10", "#Formelfehler: unbekannter Name x10"},
+            {"=#(1,2),#(2,2)", "#Formelfehler: , gehört nur zwischen die Summanden"},
+            {"=(1, 2)", "#Formelfehler: , gehört nur zwischen die Summanden"},
+            {"=#(1,2);#(2,2)", "#Formelfehler: ; gehört nur zwischen die Summanden"},
+            {"=1;2", "#Formelfehler: ; gehört nur zwischen die Summanden"},
+            {"=SUMME(#(1,2));#(2,2)", "#Formelfehler: ; gehört nur zwischen die Summanden"},
+            {"=[80][0]", "#Formelfehler: Zeichen [ gehört nicht in eine Formel"},
+            {"=''['length']", "#Formelfehler: Zeichen [ gehört nicht in eine Formel"},
+            {"={}", "#Formelfehler: Zeichen { gehört nicht in eine Formel"},
+        };
+        for (const auto &formula : refused)
+            QTest::newRow(qPrintable("refused " + formula.first))
+                << item(formula.first) << -1 << 3 << 1 << formula.second;
+        QTest::newRow("exponent is a number") << item("=8e1") << -1 << 3 << 1 << "80";
+        QTest::newRow("semicolon in parentheses inside a sum")
+            << item("=SUMME((#(2,2));#(3,2))*2") << -1 << 3 << 1 << "200";
+        // A result that is no number is none: the total over it fails, never counts it as 0.
+        QTest::newRow("empty result") << item("=''") << -1 << 3 << 1
+                                      << "#Keine Zahl: leeres Ergebnis";
+        QTest::newRow("text result") << item("='Strom'") << -1 << 3 << 1 << "#Keine Zahl: Strom";
+        QTest::newRow("truth value") << item("=1<2") << -1 << 3 << 1 << "#Keine Zahl: true";
+        QTest::newRow("stored NaN in a total")
+            << item("NaN") << -1 << 4 << 1 << "#Keine Zahl: NaN";
+        QTest::newRow("script error in a total")
+            << item("=80+") << -1 << 4 << 1 << "#Formelfehler: SyntaxError";
+        // A copy of a value is one whole reference and nothing else.
+        QTest::newRow("value copy") << item("==#(2,2)") << -1 << 3 << 1 << "80";
+        QTest::newRow("value copy with blanks") << item("== #( 2 , 2 ) ") << -1 << 3 << 1 << "80";
+        QTest::newRow("value copy without its bracket")
+            << item("==#(1,2") << -1 << 3 << 1 << "#Formelfehler: unvollständiger Bezug";
+        QTest::newRow("value copy with more behind it")
+            << item("==#(1,2)+5") << -1 << 3 << 1 << "#Formelfehler: unvollständiger Bezug";
         // A reference missing its "#" or its ")" and two references without a sign between
         // them are slips: the total shows an error, never 1602.2 or 160080.
         const QList<QPair<QString, QString>> slips{
@@ -303,8 +340,8 @@ private slots:
         }
     }
 
-    // Every formula reaches the script engine through View::evaluate, which refuses the signs
-    // the formulas do not calculate with before the engine sees them: no other code of the
+    // Every formula reaches the script engine through View::evaluate, which refuses names and
+    // the signs the formulas do not calculate with before the engine sees them: no other code of the
     // validator runs an expression of its own.
     void everyFormulaPassesTheOperatorCheck()
     {
@@ -319,7 +356,7 @@ private slots:
                 const QList<CppSource::Token> body = CppSource::functionBody(all, "View::evaluate");
                 int check = -1;
                 for (int i = 0; i < body.size(); ++i) {
-                    if (body.at(i).text == QLatin1String("formulaBadOperator") && check < 0)
+                    if (body.at(i).text == QLatin1String("formulaRefusal") && check < 0)
                         check = body.at(i).line;
                     if (body.at(i).text == QLatin1String("evaluate") && check >= 0
                         && body.at(i).line > check)
@@ -405,12 +442,16 @@ private slots:
         QCOMPARE(f.view.cellValue(0, 2, true), QString());
     }
 
+    // Hidden where it is shown, a syntax error still fails the formulas that use the cell: they
+    // never show a sum without it.
     void syntaxErrorsCanBeHidden()
     {
-        FormulaFixture f(Rows{{"=1+*"}});
+        FormulaFixture f(Rows{{"=1+*", "=#(1,1)+1"}});
         QVERIFY(f.view.cellValue(0, 0, true).contains(QLatin1String("SyntaxError")));
+        QVERIFY(f.view.cellValue(0, 1, true).contains(QLatin1String("SyntaxError")));
         f.view.hideSyntaxErrors = true;
         QCOMPARE(f.view.cellValue(0, 0, true), QString());
+        QCOMPARE(f.view.cellValue(0, 1, true), QString());
     }
 
     void calculationColumns_data()
@@ -449,6 +490,12 @@ private slots:
         QTest::newRow("leading zeros")
             << QStringList{"0100", "100", "", "=XCALC([0]+[1])"} << -1 << "200";
         QTest::newRow("plain number") << QStringList{"", "", "", "1 2"} << -1 << "12";
+        QTest::newRow("quoted text holds any sign")
+            << QStringList{"", "", "", "=XCALC('10%^,;')"} << -1 << "10%^,;";
+        QTest::newRow("name in a calculation")
+            << QStringList{"", "5", "3", "=XCALC(Math.max([1],[2]))"} << 2
+            << "#Formelfehler: unbekannter Name Math (die Formeln rechnen mit Zahlen, Bezügen und "
+               "SUMME)";
     }
 
     void calculationColumns()
@@ -499,26 +546,28 @@ private slots:
         QCOMPARE(f.view.cellValue(0, 0, true), QStringLiteral("<b>2</b>"));
     }
 
-    // A formula from a loaded file that never ends is stopped; the program answers in time and
-    // the next cells are computed as usual.
+    // A formula that would loop never reaches the engine from a sheet; the engine stops one
+    // that does, answers in time and computes the next expressions as usual.
     void loopingFormulaIsStopped()
     {
-        Sheet sheet;
-        QString text = QStringLiteral("A\tB\n=while(true){}\t=1+1\n=for(;;){}\t=2+2\n");
-        sheet.setText(text, false, QFont(), 0);
-        View view;
-        view.setSheet(&sheet);
-        view.calculating = true;
+        FormulaFixture f(Rows{{"=while(true){}", "=for(;;){}", "=1+1"}});
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(view.cellValue(0, 0, true), FormulaEngine::stoppedText());
-        QCOMPARE(view.cellValue(1, 0, true), FormulaEngine::stoppedText());
+        QVERIFY(f.view.cellValue(0, 0, true).startsWith(QLatin1String("#Formelfehler: ")));
+        QVERIFY(f.view.cellValue(0, 1, true).startsWith(QLatin1String("#Formelfehler: ")));
+        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("2"));
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(view.cellValue(0, 1, true), QStringLiteral("2"));
-        // Painting asks again and again: a stopped formula is not run a second time.
+
+        FormulaEngine engine(250);
+        timer.restart();
+        QCOMPARE(engine.evaluate(QStringLiteral("while(true){}")).text,
+                 FormulaEngine::stoppedText());
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(engine.evaluate(QStringLiteral("1+1")).text, QStringLiteral("2"));
+        // Asked again and again: a stopped expression is not run a second time.
         timer.restart();
         for (int i = 0; i < 20; ++i)
-            view.cellValue(0, 0, true);
+            QVERIFY(engine.evaluate(QStringLiteral("while(true){}")).stopped);
         QVERIFY(timer.elapsed() < 1000);
     }
 
@@ -543,20 +592,22 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
     }
 
-    void namesDoNotLeakBetweenCells()
+    // What one expression defines is gone for the next one in the engine.
+    void namesDoNotLeakBetweenExpressions()
     {
-        FormulaFixture f(Rows{{"=x=5", "=typeof x"},
-                              {"=var y=3; y", "=typeof y"},
-                              {"=Math.round=function(){return 7}; 1", "=Math.round(2.4)"},
-                              {"=Array.prototype.z=1; 1", "=typeof [].z"}});
-        QCOMPARE(f.view.cellValue(0, 0, true), QStringLiteral("5"));
-        QCOMPARE(f.view.cellValue(0, 1, true), QStringLiteral("undefined"));
-        QCOMPARE(f.view.cellValue(1, 0, true), QStringLiteral("3"));
-        QCOMPARE(f.view.cellValue(1, 1, true), QStringLiteral("undefined"));
-        QCOMPARE(f.view.cellValue(2, 0, true), QStringLiteral("1"));
-        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("2"));
-        QCOMPARE(f.view.cellValue(3, 0, true), QStringLiteral("1"));
-        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("undefined"));
+        FormulaEngine engine;
+        const QList<QPair<QString, QString>> steps{
+            {"x=5", "5"},
+            {"typeof x", "undefined"},
+            {"var y=3; y", "3"},
+            {"typeof y", "undefined"},
+            {"Math.round=function(){return 7}; 1", "1"},
+            {"Math.round(2.4)", "2"},
+            {"Array.prototype.z=1; 1", "1"},
+            {"typeof [].z", "undefined"},
+        };
+        for (const auto &step : steps)
+            QCOMPARE(engine.evaluate(step.first).text, step.second);
     }
 
     // A row inserted or removed moves the references of every formula with the rows they

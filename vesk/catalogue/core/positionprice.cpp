@@ -3,13 +3,13 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "cataloguereading.h"
 #include "medicamentmonths.h"
 #include "numbers.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
-#include "tariffdatabase.h"
 #include "tarmedlookup.h"
 #include "taxpoints.h"
 
@@ -69,14 +69,15 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
                                  const QString &quantity, const QString &number, QString *message)
 {
     const QString serviceDate = dateToStored(date);
-    PSQLiteDatabase db;
-    if (!TariffDatabase::open(db))
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return PositionRow();
+    PSQLiteDatabase &db = *catalogue;
     const QString queryDate = clampedQueryDate(
         db, QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'), serviceDate);
     const QStringList found = catalogueRow(db, QStringLiteral("SELECT NAME,TP FROM ") + table,
                                            number, language, queryDate);
-    db.close();
 
     QString points = found.value(1);
     if (isEmptyOrZero(points))
@@ -147,9 +148,11 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
         code = code.mid(4, 8);
 
     const QString serviceDate = dateToStored(date);
-    PSQLiteDatabase db;
-    if (!TariffDatabase::open(db))
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return PositionRow();
+    PSQLiteDatabase &db = *catalogue;
     // The official lists after their newest month with that month's prices: the practice's own
     // medicaments (often valid for ever) say nothing of the lists' newest month.
     QString queryDate = clampedQueryDate(
@@ -185,7 +188,6 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
         if (!found.isEmpty())
             break;
     }
-    db.close();
     // A medicament the catalogue does not (or no longer) know is not priced: the row keeps
     // what it holds, as an unknown TARMED number does.
     if (found.isEmpty()) {
@@ -222,14 +224,15 @@ PositionRow lookupMigelPosition(const QString &language, QString *message, const
                                 const QString &quantity, const QString &number)
 {
     const QString serviceDate = dateToStored(date);
-    PSQLiteDatabase db;
-    if (!TariffDatabase::open(db))
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return PositionRow();
+    PSQLiteDatabase &db = *catalogue;
     const QString queryDate
         = clampedQueryDate(db, QStringLiteral("SELECT MAX(VALID_TO) FROM MIGEL;"), serviceDate);
     const QStringList found = catalogueRow(
         db, QStringLiteral("SELECT NAME,TP,QUANTITY,UNIT FROM MIGEL"), number, language, queryDate);
-    db.close();
 
     const QString name = found.value(0);
     const QString amount = found.value(2);

@@ -3,13 +3,12 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "cataloguereading.h"
 #include "numbers.h"
 #include "positionprice.h"
-#include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "taxpoints.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -96,12 +95,11 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     if (!serviceDate.isEmpty() && !isStoredDate(serviceDate))
         return PositionRow();
 
-    const QString path = programFolder() + tarmedCatalogueFile(law);
-    if (!QFileInfo(path).isFile())
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database(tarmedCatalogueFile(law));
+    if (!catalogue)
         return PositionRow();
-    PSQLiteDatabase db(path);
-    if (!db.open())
-        return PositionRow();
+    PSQLiteDatabase &db = *catalogue;
 
     if (serviceDate.isEmpty()) {
         if (reference.trimmed().isEmpty()) {
@@ -117,10 +115,8 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
                       + QStringLiteral(" und die Bezugsziffer ") + reference
                       + QStringLiteral(" konnten nicht zu einem selben Zeitraum gefunden werden.");
         }
-        if (serviceDate.isEmpty()) {
-            db.close();
+        if (serviceDate.isEmpty())
             return PositionRow();
-        }
     }
 
     const QStringList position = db.firstRow(
@@ -130,10 +126,8 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
             "WHERE LNR = ? AND LEISTUNG_TYP != 'M' AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
         {number, serviceDate, serviceDate});
     const QString type = position.value(0).trimmed();
-    if (position.isEmpty() || type.isEmpty() || type == QLatin1String("M")) {
-        db.close();
+    if (position.isEmpty() || type.isEmpty() || type == QLatin1String("M"))
         return PositionRow();
-    }
     QString pointsAl = position.value(3);
     QString pointsTl = position.value(4);
     QString factorAl = position.value(5);
@@ -168,7 +162,6 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
         if (value.isNull()) {
             if (message)
                 *message = error;
-            db.close();
             return PositionRow();
         }
     } else {
@@ -200,7 +193,6 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
         // A supplement priced by its reference's factors is not priced without it: never at
         // nothing.
         if (reference.trimmed().isEmpty()) {
-            db.close();
             if (message)
                 *message = QStringLiteral("Die Zuschlagsposition ") + number
                            + QStringLiteral(" braucht eine Bezugsziffer; sie wurde nicht berechnet.");
@@ -219,7 +211,6 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
                     referenceAl = r;
             }
         } else {
-            db.close();
             if (message)
                 *message = QStringLiteral("Die Bezugsziffer ") + reference
                            + QStringLiteral(" konnte nicht zum Datum vom ")
@@ -229,7 +220,6 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
             return PositionRow();
         }
     }
-    db.close();
 
     pointsAl = zeroAsText(pointsAl);
     pointsTl = zeroAsText(pointsTl);

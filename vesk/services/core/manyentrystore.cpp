@@ -4,6 +4,7 @@
 #include "basetext.h"
 #include "billingsettings.h"
 #include "casestore.h"
+#include "cataloguereading.h"
 #include "invoicecount.h"
 #include "pinifile.h"
 #include "positionprice.h"
@@ -24,8 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
 
 namespace ManyEntry {
 
@@ -285,40 +284,6 @@ QString singleValue(PSQLiteDatabase &db, const QString &sql, const QVariantList 
     return db.rows().value(0).value(0);
 }
 
-// The catalogues of one run, opened when first needed; a missing file stays null.
-class Catalogues
-{
-public:
-    explicit Catalogues(const QString &programFolder) : m_folder(programFolder) {}
-    ~Catalogues()
-    {
-        for (auto &entry : m_open) {
-            if (entry.second)
-                entry.second->close();
-        }
-    }
-    PSQLiteDatabase *forLaw(const QString &law)
-    {
-        const QString file = catalogueFileOfLaw(law);
-        auto it = m_open.find(file);
-        if (it != m_open.end())
-            return it->second.get();
-        std::unique_ptr<PSQLiteDatabase> db;
-        const QString path = m_folder + file;
-        if (QFile::exists(path)) {
-            db = std::make_unique<PSQLiteDatabase>(path);
-            if (!db->open())
-                db.reset();
-        }
-        PSQLiteDatabase *result = db.get();
-        m_open.emplace(file, std::move(db));
-        return result;
-    }
-
-private:
-    QString m_folder;
-    std::map<QString, std::unique_ptr<PSQLiteDatabase>> m_open;
-};
 
 } // namespace
 
@@ -448,7 +413,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         r.tableMissing = true;
         return r;
     }
-    Catalogues catalogues(programFolder);
+    // The catalogues of the whole save, each opened once when first needed.
+    CatalogueReading catalogues;
     QString savedTable = QStringLiteral(
         "<table><tr bgcolor='#ddff99'><b><td align=center>Erfolgreich gespeichert</td><td align=center>Datum</td>"
         "<td align=center>Nr</td><td align=center>Fall</td><td align=center>Name</td>"
@@ -630,7 +596,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             errors << n + QStringLiteral(". Zeile: Die Leistungen konnten nicht gelöscht werden.");
         }
 
-        PSQLiteDatabase *catalogue = catalogues.forLaw(law);
+        PSQLiteDatabase *catalogue = catalogues.databaseIn(programFolder, catalogueFileOfLaw(law));
         if (catalogue && !row.position.isEmpty() && !row.date.isEmpty() && !positionExists(*catalogue, row.position, row.date))
             errors << n + QStringLiteral(". Zeile: die Tarmedposition '") + row.position
                           + QStringLiteral(" mit Datum '") + dateToDisplay(row.date)

@@ -1,13 +1,12 @@
 // Medicament codes of the scanner field.
 #include "medicamentscan.h"
 
+#include "cataloguereading.h"
 #include "medicamentean.h"
 #include "medicamentmonths.h"
-#include "programfolder.h"
 #include "psqlitedatabase.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QStringList>
 
 QString completeScannedCode(const QString &text)
@@ -38,12 +37,13 @@ QString scannedCodeError(const QString &code)
 
 QString scannedSwissmedicNumber(const QString &code, const QString &wantedDate)
 {
-    const QString path = programFolder() + QStringLiteral("tariffs/tariffs.db");
-    if (code.isEmpty() || !QFileInfo(path).isFile())
+    if (code.isEmpty())
         return QString();
-    PSQLiteDatabase db(path);
-    if (!db.open())
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return QString();
+    PSQLiteDatabase &db = *catalogue;
     QString date = wantedDate;
     if (date.isEmpty()) {
         date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
@@ -67,6 +67,5 @@ QString scannedSwissmedicNumber(const QString &code, const QString &wantedDate)
                 {number, date, date})
         > 0)
         found = db.rows().value(0).value(0);
-    db.close();
     return found;
 }

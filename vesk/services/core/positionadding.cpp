@@ -4,13 +4,13 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "cataloguereading.h"
 #include "messagesink.h"
 #include "numbers.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
-#include "tariffdatabase.h"
 #include "taxpoints.h"
 
 #include <QDate>
@@ -55,9 +55,11 @@ QList<QStringList> rowsInServiceLanguage(PSQLiteDatabase &db, const QString &sql
 QStringList pointsCatalogueRow(const QString &table, const QString &code, const QString &language,
                                const QString &date)
 {
-    PSQLiteDatabase db;
-    if (!TariffDatabase::open(db))
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return {};
+    PSQLiteDatabase &db = *catalogue;
     const QStringList row
         = rowsInServiceLanguage(db,
                                 QStringLiteral("SELECT CODE,NAME,TP FROM ") + table
@@ -65,7 +67,6 @@ QStringList pointsCatalogueRow(const QString &table, const QString &code, const 
                                                      "AND VALID_TO >= ?;"),
                                 {code, language, date, date}, language)
               .value(0);
-    db.close();
     return row;
 }
 
@@ -126,16 +127,17 @@ MigelItem migelItemForDialog(const QStringList &line, const QString &language)
     item.quantity = line.value(2);
     item.unit = line.value(3);
     item.price = line.value(4);
-    PSQLiteDatabase db;
-    if (!TariffDatabase::open(db))
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return item;
+    PSQLiteDatabase &db = *catalogue;
     // An item has a row per period: the newest describes it.
     const QList<QStringList> rows
         = rowsInServiceLanguage(db,
                                 QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT,VALID_FROM,VALID_TO FROM MIGEL "
                                                "WHERE CODE = ? AND LANGUAGE = ? ORDER BY VALID_FROM DESC;"),
                                 {item.code, language}, language);
-    db.close();
     if (rows.isEmpty())
         return item;
     const QStringList &r = rows.first();
@@ -151,12 +153,13 @@ MigelItem migelItemForDialog(const QStringList &line, const QString &language)
 
 QString catalogueReadDate(const QString &table, const QString &date)
 {
-    PSQLiteDatabase db;
-    if (!TariffDatabase::open(db))
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return date;
+    PSQLiteDatabase &db = *catalogue;
     db.exec(QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'));
     const QString newest = db.rows().value(0).value(0).trimmed();
-    db.close();
     if (!newest.isEmpty() && newest.toLongLong() < date.toLongLong())
         return newest;
     return date;
@@ -316,16 +319,15 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
     }
     case CatalogueKind::Migel: {
         MigelItem item = migelItemForDialog(line, language);
-        PSQLiteDatabase db;
-        if (TariffDatabase::open(db)) {
+        CatalogueReading reading;
+        if (PSQLiteDatabase *catalogue = reading.database()) {
             const QString at = catalogueReadDate(QStringLiteral("MIGEL"), date);
             const QStringList found
-                = rowsInServiceLanguage(db,
+                = rowsInServiceLanguage(*catalogue,
                                         QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT FROM MIGEL WHERE CODE = ? "
                                                        "AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;"),
                                         {item.code, language, at, at}, language)
                       .value(0);
-            db.close();
             if (!found.isEmpty()) {
                 item.code = found.value(0);
                 item.text = found.value(1);

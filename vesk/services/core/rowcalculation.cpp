@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "cataloguereading.h"
 #include "medicamentmonths.h"
 #include "messagesink.h"
 #include "numbers.h"
@@ -13,7 +14,6 @@
 #include "scalefactor.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
-#include "tariffdatabase.h"
 #include "taxpoints.h"
 
 #include <QDate>
@@ -39,44 +39,39 @@ bool isPercentRow(const QStringList &r)
 
 // The catalogue's German text of a TARMED position at a date ("" when it holds none): what the
 // position is (a flat rate, a percentage supplement) does not depend on the case's language.
-QString germanCatalogueText(PSQLiteDatabase *catalogue, const QString &number, const QString &date)
+QString germanCatalogueText(const QString &number, const QString &date)
 {
-    PSQLiteDatabase own;
-    if (!catalogue) {
-        if (!TariffDatabase::open(own, QStringLiteral("tariffs/tarmed_KVG.db")))
-            return QString();
-        catalogue = &own;
-    }
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database(QStringLiteral("tariffs/tarmed_KVG.db"));
+    if (!catalogue)
+        return QString();
     const QString stored = dateToStored(date.trimmed());
     const QString text = catalogue->firstRow(
         QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = 'D' "
                        "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
         {number.trimmed(), stored, stored}).value(0);
-    if (catalogue == &own)
-        own.close();
     return text;
 }
 
 // A TARMED position the catalogue gives as a percentage supplement: its own text or TP AL holds
-// "%", or, in another language than German, the catalogue's German text does. catalogue, when
-// given, is the TARMED catalogue already open (one pricing opens it once).
-bool isPercentPosition(const QStringList &row, PSQLiteDatabase *catalogue = nullptr)
+// "%", or, in another language than German, the catalogue's German text does.
+bool isPercentPosition(const QStringList &row)
 {
     if (isPercentRow(row))
         return true;
     return row.value(List) == QLatin1String("TarM") && !row.value(Number).trimmed().isEmpty()
-           && germanCatalogueText(catalogue, row.value(Number), row.value(Date)).contains(QLatin1Char('%'));
+           && germanCatalogueText(row.value(Number), row.value(Date)).contains(QLatin1Char('%'));
 }
 
 // Whether a TARMED row is a flat rate, which a percentage supplement passes over: the
 // catalogue's German text of the position at the row's date names it "Pauschale", whatever the
 // language of the case's texts; a position the catalogue does not hold is judged by its own text
 // in any of the three languages.
-bool isFlatRate(PSQLiteDatabase *catalogue, const QStringList &row)
+bool isFlatRate(const QStringList &row)
 {
     const QString number = row.value(Number).trimmed();
-    if (catalogue && !number.isEmpty()) {
-        const QString german = germanCatalogueText(catalogue, number, row.value(Date));
+    if (!number.isEmpty()) {
+        const QString german = germanCatalogueText(number, row.value(Date));
         if (!german.isEmpty())
             return german.contains(QLatin1String("Pauschale"), Qt::CaseInsensitive);
     }
@@ -93,8 +88,7 @@ QPair<double, double> pointsOfDate(const QList<QStringList> &rows, int row)
 {
     double al = 0;
     double tl = 0;
-    PSQLiteDatabase catalogue;
-    const bool open = TariffDatabase::open(catalogue, QStringLiteral("tariffs/tarmed_KVG.db"));
+    CatalogueReading reading;
     // Dates compared as stored: rows priced by the lookup show theirs as "dd.MM.yyyy".
     const QString date = dateToStored(rows.at(row).value(Date).trimmed());
     for (int r = 0; r < rows.size(); ++r) {
@@ -102,13 +96,11 @@ QPair<double, double> pointsOfDate(const QList<QStringList> &rows, int row)
         if (r == row || other.value(List) != QLatin1String("TarM")
             || dateToStored(other.value(Date).trimmed()) != date)
             continue;
-        if (isPercentPosition(other, open ? &catalogue : nullptr) || isFlatRate(open ? &catalogue : nullptr, other))
+        if (isPercentPosition(other) || isFlatRate(other))
             continue;
         al += amountOf(other.value(TpAl)) * amountOf(other.value(Quantity));
         tl += amountOf(other.value(TpTl)) * amountOf(other.value(Quantity));
     }
-    if (open)
-        catalogue.close();
     return {al, tl};
 }
 
@@ -198,21 +190,24 @@ bool isIncompletePositionCode(const QString &code)
 bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, const QString &language,
                    const QString &patientNr, const QString &caseNr, const QString &law)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     if (row < 0 || row >= rows.size() || isIncompletePositionCode(typed))
         return false;
     QString code = typed;
     QString kind;
     {
-        PSQLiteDatabase tariffs;
-        if (!TariffDatabase::open(tariffs))
+        CatalogueReading reading;
+        PSQLiteDatabase *catalogue = reading.database();
+        if (!catalogue)
             return false;
+        PSQLiteDatabase &tariffs = *catalogue;
         const QString sql = QStringLiteral("SELECT LIST_TYP FROM CODE_LISTS WHERE CODE = ?;");
         kind = tariffs.firstRow(sql, {code}).value(0).trimmed();
         if (kind.isEmpty() && code.startsWith(QLatin1String("7680")) && code.size() > 11) {
             code = code.mid(4, 8);
             kind = tariffs.firstRow(sql, {code}).value(0).trimmed();
         }
-        tariffs.close();
     }
     if (kind.isEmpty())
         return false;
@@ -254,9 +249,11 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         const QString file = !patientNr.isEmpty() && !caseNr.isEmpty()
                                  ? tarmedCatalogueFile(law)
                                  : QStringLiteral("tariffs/tarmed_KVG.db");
-        PSQLiteDatabase db;
-        if (!TariffDatabase::open(db, file))
+        CatalogueReading reading;
+        PSQLiteDatabase *catalogue = reading.database(file);
+        if (!catalogue)
             return true;
+        PSQLiteDatabase &db = *catalogue;
         // The case's language, else German: a catalogue without texts in it still names the row.
         for (const QString &l : serviceTextLanguages(letter)) {
             const QStringList found = db.firstRow(QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? "
@@ -277,12 +274,13 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
             tpAl = tp.value(0);
             tpTl = tp.value(1);
         }
-        db.close();
     } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")
                || kind == QLatin1String("migel")) {
-        PSQLiteDatabase db;
-        if (!TariffDatabase::open(db))
+        CatalogueReading reading;
+        PSQLiteDatabase *catalogue = reading.database();
+        if (!catalogue)
             return true;
+        PSQLiteDatabase &db = *catalogue;
         const QString table = kind == QLatin1String("migel")    ? QStringLiteral("MIGEL")
                               : kind == QLatin1String("physio") ? QStringLiteral("PHYSIO")
                                                                 : QStringLiteral("LABOR");
@@ -315,7 +313,6 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
                 price = m.value(1).replace(QLatin1Char(','), QLatin1Char('.'));
             }
         }
-        db.close();
         r[Text] = text;
         r[Price] = price;
     } else if (kind == QLatin1String("medi")) {
@@ -330,9 +327,11 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
             number = code.mid(4, 8);
         }
         if (!column.isEmpty()) {
-            PSQLiteDatabase db;
-            if (!TariffDatabase::open(db))
+            CatalogueReading reading;
+            PSQLiteDatabase *catalogue = reading.database();
+            if (!catalogue)
                 return true;
+            PSQLiteDatabase &db = *catalogue;
             // The practice's own medicaments (often valid for ever) say nothing of the lists.
             const QString queryDate = newestCatalogueDate(
                 db, newestOfficialMedicamentMonthSql(),
@@ -342,7 +341,6 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
                     + QStringLiteral(
                         " = ? AND GRUPPE != 'Eigene' AND DAT_VON <= ? AND DAT_BIS >= ?;"),
                 {number, queryDate, queryDate});
-            db.close();
             if (!m.isEmpty()) {
                 text = m.value(0);
                 price = m.value(1).replace(QLatin1Char(','), QLatin1Char('.'));
@@ -437,6 +435,8 @@ void applyPositionRow(QStringList &row, const QStringList &position)
 QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     if (row < 0 || row >= rows.size())
         return {f2(0), f2(0)};
     const QPair<double, double> sums = pointsOfDate(rows, row);
@@ -600,6 +600,8 @@ QString percentWithoutMainText(const QString &number, const QString &date)
 bool priceGridRow(QStringList &row, const QList<QStringList> &above, const PricingContext &context,
                   QString *message, int at)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     while (row.size() < Count)
         row.append(QString());
     // A row without a date that exists is not priced: the catalogues would take their newest
@@ -673,6 +675,8 @@ QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &ab
 QList<QStringList> billedRows(const QList<QStringList> &storedRows, const PricingContext &context,
                               QList<bool> *priced, QStringList *messages)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     QList<QStringList> billed;
     QList<bool> pricedNow;
     QStringList notices;
@@ -774,15 +778,16 @@ bool sameCell(const QStringList &a, const QStringList &b, int column)
 // one of the practice's own, which keep no dated history.
 bool isOfficialMedicament(const QString &number)
 {
-    PSQLiteDatabase db;
-    if (!TariffDatabase::open(db))
+    CatalogueReading reading;
+    PSQLiteDatabase *catalogue = reading.database();
+    if (!catalogue)
         return false;
+    PSQLiteDatabase &db = *catalogue;
     const QString code = number.trimmed();
     const bool official = !db.firstRow(QStringLiteral("SELECT 1 FROM MEDIKAMENTE WHERE (SM_NR = ? OR PHARMACODE = ?) "
                                                       "AND GRUPPE != 'Eigene' LIMIT 1;"),
                                        {code, code})
                                .isEmpty();
-    db.close();
     return official;
 }
 
@@ -815,6 +820,8 @@ int rowReductionOf(const QStringList &row, const PricingContext &context)
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
                            const PricingContext &context, const QStringList &previous)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     RowPricing result;
     if (row < 0 || row >= rows.size())
         return result;
@@ -963,12 +970,16 @@ QStringList recountedRow(const QStringList &row, const QString &count)
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
                                         const PricingContext &context)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     return priceSupplementsOfDates(rows, removed, context);
 }
 
 RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
                                    const PricingContext &context)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     RowPricing result;
     QStringList dates;
     // A supplement taken out leaves the equal supplements of its date their whole share.
@@ -1019,6 +1030,8 @@ QString rowInMessage(const QStringList &row)
 
 QList<QStringList> supplementsWithoutMain(const QList<QStringList> &rows)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     QSet<QString> mainDates;
     for (const QStringList &row : rows) {
         if (row.value(List) == QLatin1String("TarM") && !isPercentRow(row))
@@ -1035,6 +1048,8 @@ QList<QStringList> supplementsWithoutMain(const QList<QStringList> &rows)
 
 QString unbilledRowsText(const QList<QStringList> &rows)
 {
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
     QStringList named;
     QStringList withoutMain;
     const QList<QStringList> alone = supplementsWithoutMain(rows);

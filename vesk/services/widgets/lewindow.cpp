@@ -5,6 +5,7 @@
 #include "casedeletions.h"
 #include "casestate.h"
 #include "casestore.h"
+#include "cataloguereading.h"
 #include "cataloguewindows.h"
 #include "codelists.h"
 #include "invoicesettings.h"
@@ -495,6 +496,7 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
 {
     // The catalogue files are opened once for all rows a lookup prices.
     PSQLiteDatabase::KeptHandles keep;
+    CatalogueReading run;
     grid->setUpdatesEnabled(false);
     clearTotal();
     // Every stored row is shown, also one without a position number (an older flat rate): a
@@ -786,6 +788,8 @@ void LEwindow::saveAllRows()
     m_reloadedSinceSave = false;
     m_keysAfterReload.clear();
     PSQLiteDatabase::KeptHandles keep;
+    // The save prices through one reading of the catalogues.
+    CatalogueReading run;
     PSQLiteDatabase probe;
     if (!connectDatabase(&probe))
         return;

@@ -2,6 +2,7 @@
 #include "lewindow.h"
 
 #include "casestate.h"
+#include "cataloguereading.h"
 #include "invoicerun.h"
 #include "messagesink.h"
 #include "pbutton.h"
@@ -140,6 +141,8 @@ void LEwindow::billMake(bool preview, bool, bool, bool, bool)
 {
     if (caseDeleted())
         return;
+    // The run reads the catalogues through one reading: each opened once for the run.
+    CatalogueReading run;
     LEwindowInvoiceHost host(this);
     InvoiceRun::make(&host, preview);
 }
@@ -148,6 +151,8 @@ void LEwindow::billPreview()
 {
     if (caseDeleted())
         return;
+    // The run reads the catalogues through one reading: each opened once for the run.
+    CatalogueReading run;
     LEwindowInvoiceHost host(this);
     InvoiceRun::preview(&host);
 }
@@ -156,6 +161,8 @@ void LEwindow::billPreviewOK()
 {
     if (caseDeleted())
         return;
+    // The run reads the catalogues through one reading: each opened once for the run.
+    CatalogueReading run;
     LEwindowInvoiceHost host(this);
     InvoiceRun::previewOK(&host);
 }
