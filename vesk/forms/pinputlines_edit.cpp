@@ -742,16 +742,21 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
     if (replace)
         edit->selectAll();
     const int kept = edit->text().size() - edit->selectedText().size();
-    int typed = 0;
-    // Letters are kept composed ("ü" one character), as typed: a name pasted decomposed would be
-    // stored so, and a search typed composed would not find it.
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    for (const QChar c : composed) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
-            continue;
-        ++typed;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &press);
+    // As the field takes typed text: Unicode spaces plain, letters composed ("ü" one character);
+    // a name pasted decomposed or with a no-break space would be stored so, and the search typed
+    // would not find it.
+    QString entered = PLineIn::enteredText(text);
+    entered.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
+    const int typed = entered.size();
+    if (edit->metaObject() == &PLineIn::staticMetaObject) {
+        // A plain text field filters no key: the text goes in at once (typed key by key, a long
+        // paste took time growing with the square of its length).
+        edit->insert(entered);
+    } else {
+        for (const QChar c : qAsConst(entered)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
     }
     if (replace && typed == 0)
         edit->clear();
@@ -787,9 +792,17 @@ void PInputLines::pasteIntoDateLine(int index, QLineEdit *edit, const QString &t
     }
     const bool birth = m_data.kind(index) == LineBirthDate;
     const QDate today = PDateIn::today();
-    const QString date = normaliseFormDate(composed, birth, today);
     static const QRegularExpression shown(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
-    if (shown.match(date).hasMatch() && isStorableFormDate(date, birth, today)) {
+    const auto wholeDate = [&](const QString &text) {
+        const QString date = normaliseFormDate(text, birth, today);
+        return shown.match(date).hasMatch() && isStorableFormDate(date, birth, today) ? date : QString();
+    };
+    // The paste with what the line holds; a whole date (day, month and year) pasted onto a filled
+    // line takes its place.
+    QString date = wholeDate(composed);
+    if (date.isEmpty() && composed != pasted && pasted.size() >= 6)
+        date = wholeDate(pasted);
+    if (!date.isEmpty()) {
         edit->setText(date);
         return;
     }
@@ -873,8 +886,10 @@ void PInputLines::pasteAtCurrent()
     const PInputLinesBlock block = clipboardBlock();
     if (block.isValid() && block.kind == formKind()) {
         if (block.start == block.end) {
-            if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
-                pasteIntoEditable(c);
+            // One line's text goes into the current line, from this form or another one of its
+            // kind (whose selection this form never saw); a choice's item is no text for a line.
+            if (!m_data.isChoice(block.start) && !isLineReadOnly(c))
+                typeIntoLine(c, block.texts.value(0), false);
         } else {
             placeBlock(c, block.texts);
         }

@@ -99,6 +99,11 @@ QString caseFreeGlob(const QString &text)
             pattern += QLatin1Char('*');
         } else if (one == QLatin1String("_")) {
             pattern += QLatin1Char('?');
+        } else if (PLineIn::isSpace(point)) {
+            // A blank finds the stored no-break or narrow space as the plain one: names pasted
+            // into a field before it made them plain are found as typed.
+            pattern += QStringLiteral("[ \u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007"
+                                      "\u2008\u2009\u200A\u202F\u205F\u3000]");
         } else if (isApostrophe(point)) {
             // "D'Amico" finds "D’Amico": an apostrophe is any of the marks written for it.
             pattern += QStringLiteral("['\u2019\u02BC`\u00B4]");
@@ -290,7 +295,7 @@ void PInputLines::search()
         } else if (auto *file = qobject_cast<PLineButtonIn *>(w)) {
             value = file->text().trimmed();
         } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
-            value = line->text().trimmed();
+            value = PLineIn::enteredText(line->text()).trimmed();
         }
         takesPart = takesPart || !value.isEmpty();
         allNames << w->objectName() + QLatin1String(" ASC");

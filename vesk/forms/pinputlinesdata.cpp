@@ -155,7 +155,11 @@ QString normaliseFormDate(const QString &input, bool birthDate, const QDate &tod
             return input;
         break;
     }
-    default: digits = t.left(8); break;
+    case 8: digits = t; break;
+    default:
+        // More digits than a date has are no date: cut to eight, a date pasted behind the date a
+        // line held gave back the old one and the paste was gone without a word.
+        return input;
     }
     // A text that is no date stays as it is, for the save to refuse it by the field's name.
     if (!isDigits(digits))

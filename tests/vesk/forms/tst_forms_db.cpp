@@ -535,6 +535,9 @@ void TestFormsDb::searchByShownDateAndAnyCase_data()
         << "name" << QString::fromUtf8("Özdemir").normalized(QString::NormalizationForm_D) << 1 << "1";
     QTest::newRow("typewriter apostrophe") << "name" << "D'Amico" << 1 << "5";
     QTest::newRow("blanks before the stored name") << "vorname" << "Keller" << 1 << "4";
+    QTest::newRow("no-break space stored, blank typed") << "vorname" << "Anna Maria" << 1 << "2";
+    QTest::newRow("no-break space stored and typed") << "vorname" << "Anna\u00A0Maria" << 1 << "2";
+    QTest::newRow("a blank finds no letter") << "vorname" << "AnnaXMaria" << 0 << "";
 }
 
 void TestFormsDb::searchByShownDateAndAnyCase()
@@ -554,7 +557,7 @@ void TestFormsDb::searchByShownDateAndAnyCase()
                               "(?,?,?,?,?,?),(?,?,?,?,?,?);"),
          {QStringLiteral("1"), QString::fromUtf8("Özdemir"), QString::fromUtf8("Ayşe"), QStringLiteral("1"),
           QStringLiteral("Bern"), QStringLiteral("19700101"), QStringLiteral("2"), QStringLiteral("Meyer"),
-          QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("20200501"),
+          QStringLiteral("Anna\u00A0Maria"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("20200501"),
           QStringLiteral("3"), QString::fromUtf8("Müller"), QStringLiteral("Beat"), QStringLiteral("0"),
           QStringLiteral("Bern"), QStringLiteral("19701231"),
           QStringLiteral("4"), QString::fromUtf8("Küng").normalized(QString::NormalizationForm_D),
