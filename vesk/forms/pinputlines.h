@@ -537,6 +537,10 @@ private:
     void dragSelection(const QPoint &posInWidget, QWidget *source);
     void unselectAll();
     void eraseLines(const QList<int> &lines);
+    // True, with a notice, while a record is being loaded: the lines hold neither record, and an
+    // action of the user (a new record, a search, erasing, pasting, undo) that arrives meanwhile
+    // would mix its lines into the record being loaded. Each such action asks it first.
+    bool refusedWhileLoading() const;
     void afterPaste();
     void pasteIntoEditable(int index);
     // Pasted text enters line `index` as if typed (empties it first with `replace`).

@@ -659,7 +659,7 @@ void PInputLines::afterPaste()
 
 void PInputLines::pasteAuto()
 {
-    if (m_forbidCopyPaste)
+    if (m_forbidCopyPaste || refusedWhileLoading())
         return;
     const PInputLinesBlock block = clipboardBlock();
     if (!block.isValid() || block.kind != formKind())
@@ -699,6 +699,8 @@ void PInputLines::placeBlock(int first, const QStringList &texts)
 
 void PInputLines::pasteIntoEditable(int index)
 {
+    if (refusedWhileLoading())
+        return;
     typeIntoLine(index, clipboardText(), false);
 }
 
@@ -880,7 +882,7 @@ QString PInputLines::lineName(int index) const
 
 void PInputLines::pasteAtCurrent()
 {
-    if (m_forbidCopyPaste || !m_currentWidget)
+    if (m_forbidCopyPaste || !m_currentWidget || refusedWhileLoading())
         return;
     const int c = currentLine();
     const PInputLinesBlock block = clipboardBlock();
@@ -951,8 +953,19 @@ void PInputLines::pasteParts(int current, const QStringList &parts, bool typed)
 
 // Every erasing comes here, and it empties only lines the user sees: a hidden line (an AHV number
 // put out of sight) keeps its value, as a read-only line does.
+bool PInputLines::refusedWhileLoading() const
+{
+    if (!m_loadingRecord)
+        return false;
+    MessageWindow::notice(QStringLiteral(" Der Datensatz wird eben geladen. Bitte warten Sie, bis er angezeigt wird. "),
+                          3000);
+    return true;
+}
+
 void PInputLines::eraseLines(const QList<int> &lines)
 {
+    if (refusedWhileLoading())
+        return;
     for (int i : lines) {
         if (i >= 0 && i < m_data.lineCount() && m_data.isShown(i) && !isLineReadOnly(i))
             setText(i, QString(), true);
@@ -1092,7 +1105,7 @@ void PInputLines::restoreHistoryEntry(const QString &entry)
 
 void PInputLines::undoLines()
 {
-    if (!m_historyOn || m_history.isEmpty())
+    if (!m_historyOn || m_history.isEmpty() || refusedWhileLoading())
         return;
     recordHistory();
     m_historyPos = qMax(0, m_historyPos - 1);
@@ -1102,7 +1115,7 @@ void PInputLines::undoLines()
 
 void PInputLines::redoLines()
 {
-    if (!m_historyOn || m_history.isEmpty())
+    if (!m_historyOn || m_history.isEmpty() || refusedWhileLoading())
         return;
     recordHistory();
     m_historyPos = qMin(m_history.size() - 1, m_historyPos + 1);

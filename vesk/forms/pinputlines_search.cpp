@@ -281,7 +281,7 @@ void PInputLines::makeSearchFields(QWidget *box)
 void PInputLines::search()
 {
     const QString head = searchHead();
-    if (head.isEmpty())
+    if (head.isEmpty() || refusedWhileLoading())
         return;
     QStringList conditions;
     QVariantList params;
