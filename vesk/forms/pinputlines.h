@@ -250,6 +250,9 @@ public:
     void recordHistory();
     void updateHistoryActions();
     void restoreHistoryEntry(const QString &entry);
+    // The texts of all lines as one history state: each whole, blanks kept, its tabs, line breaks
+    // and backslashes escaped, so that a value holding them cannot shift the others on undo.
+    QString historyState() const;
     void restartHistory();
     // The undo and redo buttons of the button bar, enabled with the history.
     void setHistoryButtons(QAbstractButton *undo, QAbstractButton *redo);

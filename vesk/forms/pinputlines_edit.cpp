@@ -1026,17 +1026,64 @@ void PInputLines::enableHistory(bool on)
     m_historyOn = on;
 }
 
+// A history entry: the state, a line feed, the current line's number.
 static QString stateOf(const QString &entry)
 {
-    const int lf = entry.indexOf(QLatin1Char('\n'));
+    const int lf = entry.lastIndexOf(QLatin1Char('\n'));
     return lf < 0 ? entry : entry.left(lf);
+}
+
+static QString escapedHistoryText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+static QString unescapedHistoryText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        out += next == QLatin1Char('t')   ? QChar(QLatin1Char('\t'))
+               : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+               : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                          : next;
+    }
+    return out;
+}
+
+QString PInputLines::historyState() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_data.lineCount(); ++i)
+        texts << escapedHistoryText(m_data.text(i));
+    return texts.join(QLatin1Char('\t'));
 }
 
 void PInputLines::recordHistory()
 {
     if (!m_historyOn || m_recordingPaused)
         return;
-    const QString state = textsOfAllLines();
+    const QString state = historyState();
     const QString at = (m_historyPos >= 0 && m_historyPos < m_history.size())
         ? stateOf(m_history.at(m_historyPos))
         : QString();
@@ -1089,13 +1136,13 @@ void PInputLines::setHistoryButtons(QAbstractButton *undo, QAbstractButton *redo
 
 void PInputLines::restoreHistoryEntry(const QString &entry)
 {
-    if (entry.isEmpty())
+    const int lf = entry.lastIndexOf(QLatin1Char('\n'));
+    if (lf < 0)
         return;
-    const QStringList parts = entry.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return;
-    setTextsFromTabs(parts.at(0));
-    const int line = parts.value(1).toInt();
+    const QStringList texts = entry.left(lf).split(QLatin1Char('\t'));
+    for (int i = 0; i < texts.size() && i < m_data.lineCount(); ++i)
+        m_data.setText(i, unescapedHistoryText(texts.at(i)));
+    const int line = entry.mid(lf + 1).toInt();
     m_recordingPaused = true;
     setFocusLine(line);
     m_recordingPaused = false;
@@ -1130,7 +1177,7 @@ void PInputLines::restartHistory()
     m_history.clear();
     m_historyPos = -1;
     if (m_historyOn) {
-        m_history.append(m_snapshot + QLatin1Char('\n') + QString::number(currentLine()));
+        m_history.append(historyState() + QLatin1Char('\n') + QString::number(currentLine()));
         m_historyPos = 0;
         updateHistoryActions();
     }
