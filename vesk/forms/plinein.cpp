@@ -6,17 +6,25 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 
+#include <limits>
+
+// A line edit cuts its text at 32,767 characters unless told otherwise: a stored value longer
+// than that would be shown cut and saved so. Fields take any length; the number and amount
+// fields set their own limit for typing.
 PLineIn::PLineIn(QWidget *parent, const QString &name)
     : QLineEdit(parent)
 {
     setObjectName(name);
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textEdited, this, &PLineIn::normaliseEdit);
 }
 
 PLineIn::PLineIn(const QString &text, QWidget *parent, const QString &name)
-    : QLineEdit(text, parent)
+    : QLineEdit(parent)
 {
     setObjectName(name);
+    setMaxLength(std::numeric_limits<int>::max());
+    setText(text);
     connect(this, &QLineEdit::textEdited, this, &PLineIn::normaliseEdit);
 }
 

@@ -156,6 +156,25 @@ private slots:
         QCOMPARE(form.text(1), given.split(QLatin1Char('\n')).first());
     }
 
+    // Beyond the 32,767 characters a line edit keeps by default: a stored value that long is shown
+    // and saved whole, and a paste of it goes in whole.
+    void textBeyondTheLineEditsOwnLimit()
+    {
+        const QString stored = QString(40000, QLatin1Char('x')) + QStringLiteral("Ende");
+        PInputLines form;
+        form.addLine(QStringLiteral("Notiz"), 250, QString());
+        form.addLine(QStringLiteral("Kopie"), 250, QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        form.setText(0, stored);
+        QCOMPARE(form.text(0), stored);
+        QApplication::clipboard()->setText(stored);
+        QTest::keyClick(form.setFocusLine(1), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.text(1), stored);
+    }
+
     // The column's size limits only typing into numbers and amounts: no line edit of the forms
     // is given a maximum length that would cut a text it is given.
     void noTextLineGetsAMaximumLength()
@@ -177,7 +196,9 @@ private slots:
                         found << QFileInfo(path).fileName() + QStringLiteral(": ") + line.trimmed();
                 }
             }
-            // Nor a line edit of their own made with a limit (QLineEdit::setMaxLength called bare).
+            // Nor a line edit of their own made with a limit (QLineEdit::setMaxLength called bare);
+            // lifting the line edit's own limit of 32,767 characters is no limit.
+            text.remove(QStringLiteral("setMaxLength(std::numeric_limits<int>::max())"));
             if (QRegularExpression(QStringLiteral("(^|[;{}]\\s*)setMaxLength\\s*\\(")).match(text).hasMatch())
                 found << QFileInfo(path).fileName() + QStringLiteral(": setMaxLength()");
         }
