@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPainter>
+#include <QRegularExpression>
 
 using namespace PInputLinesParts;
 
@@ -123,6 +124,22 @@ QString caseFreeGlob(const QString &text)
         }
     }
     return pattern + QLatin1Char('*');
+}
+
+// The text as typed, with every "ß" written "ss", and with every "ss" (any case) written "ß".
+QStringList sharpSSpellings(const QString &text)
+{
+    QStringList spellings{text};
+    QString wide = text;
+    wide.replace(QChar(0x00DF), QLatin1String("ss")).replace(QChar(0x1E9E), QLatin1String("SS"));
+    QString sharp = text;
+    sharp.replace(QRegularExpression(QStringLiteral("ss"), QRegularExpression::CaseInsensitiveOption),
+                  QString(QChar(0x00DF)));
+    for (const QString &other : {wide, sharp}) {
+        if (!spellings.contains(other))
+            spellings << other;
+    }
+    return spellings;
 }
 
 void showNothingFound()
@@ -335,10 +352,18 @@ void PInputLines::search()
             // Letters match in either case, beyond ASCII too ("özdemir" finds "Özdemir"), composed
             // or decomposed as stored ("Müller" pasted from a Mac), and blanks a paste left before
             // the stored name do not count.
+            // "ß" and "ss" stand for each other ("STRAUSS" finds "Strauß", "Strauß" finds
+            // "Strauss"): Swiss writing has no "ß", and a name is stored either way.
             const QString column = QLatin1String("ltrim(") + w->objectName() + QLatin1Char(')');
-            conditions << QLatin1Char('(') + column + QLatin1String(" GLOB ? OR ") + column + QLatin1String(" GLOB ?)");
-            params << caseFreeGlob(value.normalized(QString::NormalizationForm_C))
-                   << caseFreeGlob(value.normalized(QString::NormalizationForm_D));
+            QStringList globs;
+            for (const QString &spelling : sharpSSpellings(value)) {
+                for (const QString &form : {spelling.normalized(QString::NormalizationForm_C),
+                                            spelling.normalized(QString::NormalizationForm_D)}) {
+                    globs << column + QLatin1String(" GLOB ?");
+                    params << caseFreeGlob(form);
+                }
+            }
+            conditions << QLatin1Char('(') + globs.join(QLatin1String(" OR ")) + QLatin1Char(')');
         } else {
             conditions << w->objectName() + QLatin1String(" LIKE ?");
             params << QString(value + QLatin1Char('%'));

@@ -541,6 +541,9 @@ void TestFormsDb::searchByShownDateAndAnyCase_data()
     QTest::newRow("no-break space stored, blank typed") << "vorname" << "Anna Maria" << 1 << "2";
     QTest::newRow("no-break space stored and typed") << "vorname" << "Anna\u00A0Maria" << 1 << "2";
     QTest::newRow("a blank finds no letter") << "vorname" << "AnnaXMaria" << 0 << "";
+    QTest::newRow("ss typed for a stored sharp s") << "name" << "STRAUSS" << 1 << "6";
+    QTest::newRow("sharp s typed for a stored ss") << "name" << "Großm" << 1 << "7";
+    QTest::newRow("sharp s typed as stored") << "name" << "strauß" << 1 << "6";
 }
 
 void TestFormsDb::searchByShownDateAndAnyCase()
@@ -567,6 +570,10 @@ void TestFormsDb::searchByShownDateAndAnyCase()
           QStringLiteral("  Keller"), QStringLiteral("0"), QStringLiteral("Bern"), QStringLiteral("19800101"),
           QStringLiteral("5"), QString::fromUtf8("D\u2019Amico"), QStringLiteral("Lia"), QStringLiteral("1"),
           QStringLiteral("Bern"), QStringLiteral("19900101")});
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?),(?,?,?,?,?,?);"),
+         {QStringLiteral("6"), QString::fromUtf8("Strauß"), QStringLiteral("Eva"), QStringLiteral("1"),
+          QStringLiteral("Bern"), QStringLiteral("19910101"), QStringLiteral("7"), QStringLiteral("Grossmann"),
+          QStringLiteral("Ida"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("19920101")});
     PInputLines form;
     bind(form);
     QWidget bar;
