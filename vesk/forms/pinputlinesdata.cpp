@@ -244,6 +244,10 @@ PastedValue readPastedAmount(const QString &pasted, int decimals, int maxInteger
                                              QRegularExpression::CaseInsensitiveOption);
     t.remove(currency);
     t = t.trimmed();
+    // Whole francs as written in Switzerland: "120.-", "Fr. 120.–" (the dash stands for no
+    // cents, it is no minus).
+    static const QRegularExpression wholeFrancs(QStringLiteral("(?<=\\d)[.,] ?[-\\x{2013}\\x{2014}]$"));
+    t.remove(wholeFrancs);
     if (t.isEmpty())
         return refusedValue(QStringLiteral("ist kein Betrag"));
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QChar(0x2212)) || t.endsWith(QLatin1Char('-')))

@@ -372,6 +372,10 @@ private slots:
         QTest::newRow("amount, no integer part") << 0 << ",5" << "0.50" << false;
         QTest::newRow("amount, thousands only") << 0 << "1.234.567" << "1234567" << false;
         QTest::newRow("amount, zeros beyond the decimals") << 0 << "12.3400" << "12.34" << false;
+        QTest::newRow("amount, whole francs") << 0 << "120.-" << "120" << false;
+        QTest::newRow("amount, whole francs with a dash") << 0 << "Fr. 1'250.\u2013" << "1250" << false;
+        QTest::newRow("amount, whole francs, comma") << 0 << "120,-" << "120" << false;
+        QTest::newRow("amount, minus behind") << 0 << "120-" << "0.00" << true;
         QTest::newRow("amount, negative") << 0 << "-45.00" << "0.00" << true;
         QTest::newRow("amount, three decimals") << 0 << "12.345" << "0.00" << true;
         QTest::newRow("amount, more decimals") << 0 << "1.23456" << "0.00" << true;
