@@ -951,8 +951,6 @@ void PInputLines::pasteParts(int current, const QStringList &parts, bool typed)
 
 // ---- erasing ---------------------------------------------------------------------------------------
 
-// Every erasing comes here, and it empties only lines the user sees: a hidden line (an AHV number
-// put out of sight) keeps its value, as a read-only line does.
 bool PInputLines::refusedWhileLoading() const
 {
     if (!m_loadingRecord)
@@ -962,6 +960,8 @@ bool PInputLines::refusedWhileLoading() const
     return true;
 }
 
+// Every erasing comes here, and it empties only lines the user sees: a hidden line (an AHV number
+// put out of sight) keeps its value, as a read-only line does.
 void PInputLines::eraseLines(const QList<int> &lines)
 {
     if (refusedWhileLoading())
