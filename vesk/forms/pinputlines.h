@@ -250,6 +250,9 @@ public:
     void recordHistory();
     void updateHistoryActions();
     void restoreHistoryEntry(const QString &entry);
+    // The texts of all lines as one history state: each whole, blanks kept, its tabs, line breaks
+    // and backslashes escaped, so that a value holding them cannot shift the others on undo.
+    QString historyState() const;
     void restartHistory();
     // The undo and redo buttons of the button bar, enabled with the history.
     void setHistoryButtons(QAbstractButton *undo, QAbstractButton *redo);
@@ -537,6 +540,10 @@ private:
     void dragSelection(const QPoint &posInWidget, QWidget *source);
     void unselectAll();
     void eraseLines(const QList<int> &lines);
+    // True, with a notice, while a record is being loaded: the lines hold neither record, and an
+    // action of the user (a new record, a search, erasing, pasting, undo) that arrives meanwhile
+    // would mix its lines into the record being loaded. Each such action asks it first.
+    bool refusedWhileLoading() const;
     void afterPaste();
     void pasteIntoEditable(int index);
     // Pasted text enters line `index` as if typed (empties it first with `replace`).

@@ -954,7 +954,7 @@ void PInputLines::setNewOnSecondKey(const QString &proposed)
 
 void PInputLines::setNew()
 {
-    if (!isBoundToDatabase())
+    if (!isBoundToDatabase() || refusedWhileLoading())
         return;
     if (!confirmUnsavedChanges())
         return;

@@ -659,7 +659,7 @@ void PInputLines::afterPaste()
 
 void PInputLines::pasteAuto()
 {
-    if (m_forbidCopyPaste)
+    if (m_forbidCopyPaste || refusedWhileLoading())
         return;
     const PInputLinesBlock block = clipboardBlock();
     if (!block.isValid() || block.kind != formKind())
@@ -699,6 +699,8 @@ void PInputLines::placeBlock(int first, const QStringList &texts)
 
 void PInputLines::pasteIntoEditable(int index)
 {
+    if (refusedWhileLoading())
+        return;
     typeIntoLine(index, clipboardText(), false);
 }
 
@@ -742,16 +744,21 @@ void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
     if (replace)
         edit->selectAll();
     const int kept = edit->text().size() - edit->selectedText().size();
-    int typed = 0;
-    // Letters are kept composed ("ü" one character), as typed: a name pasted decomposed would be
-    // stored so, and a search typed composed would not find it.
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    for (const QChar c : composed) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
-            continue;
-        ++typed;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &press);
+    // As the field takes typed text: Unicode spaces plain, letters composed ("ü" one character);
+    // a name pasted decomposed or with a no-break space would be stored so, and the search typed
+    // would not find it.
+    QString entered = PLineIn::enteredText(text);
+    entered.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
+    const int typed = entered.size();
+    if (edit->metaObject() == &PLineIn::staticMetaObject) {
+        // A plain text field filters no key: the text goes in at once (typed key by key, a long
+        // paste took time growing with the square of its length).
+        edit->insert(entered);
+    } else {
+        for (const QChar c : qAsConst(entered)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
     }
     if (replace && typed == 0)
         edit->clear();
@@ -787,9 +794,17 @@ void PInputLines::pasteIntoDateLine(int index, QLineEdit *edit, const QString &t
     }
     const bool birth = m_data.kind(index) == LineBirthDate;
     const QDate today = PDateIn::today();
-    const QString date = normaliseFormDate(composed, birth, today);
     static const QRegularExpression shown(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
-    if (shown.match(date).hasMatch() && isStorableFormDate(date, birth, today)) {
+    const auto wholeDate = [&](const QString &text) {
+        const QString date = normaliseFormDate(text, birth, today);
+        return shown.match(date).hasMatch() && isStorableFormDate(date, birth, today) ? date : QString();
+    };
+    // The paste with what the line holds; a whole date (day, month and year) pasted onto a filled
+    // line takes its place.
+    QString date = wholeDate(composed);
+    if (date.isEmpty() && composed != pasted && pasted.size() >= 6)
+        date = wholeDate(pasted);
+    if (!date.isEmpty()) {
         edit->setText(date);
         return;
     }
@@ -867,14 +882,16 @@ QString PInputLines::lineName(int index) const
 
 void PInputLines::pasteAtCurrent()
 {
-    if (m_forbidCopyPaste || !m_currentWidget)
+    if (m_forbidCopyPaste || !m_currentWidget || refusedWhileLoading())
         return;
     const int c = currentLine();
     const PInputLinesBlock block = clipboardBlock();
     if (block.isValid() && block.kind == formKind()) {
         if (block.start == block.end) {
-            if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
-                pasteIntoEditable(c);
+            // One line's text goes into the current line, from this form or another one of its
+            // kind (whose selection this form never saw); a choice's item is no text for a line.
+            if (!m_data.isChoice(block.start) && !isLineReadOnly(c))
+                typeIntoLine(c, block.texts.value(0), false);
         } else {
             placeBlock(c, block.texts);
         }
@@ -934,10 +951,21 @@ void PInputLines::pasteParts(int current, const QStringList &parts, bool typed)
 
 // ---- erasing ---------------------------------------------------------------------------------------
 
+bool PInputLines::refusedWhileLoading() const
+{
+    if (!m_loadingRecord)
+        return false;
+    MessageWindow::notice(QStringLiteral(" Der Datensatz wird eben geladen. Bitte warten Sie, bis er angezeigt wird. "),
+                          3000);
+    return true;
+}
+
 // Every erasing comes here, and it empties only lines the user sees: a hidden line (an AHV number
 // put out of sight) keeps its value, as a read-only line does.
 void PInputLines::eraseLines(const QList<int> &lines)
 {
+    if (refusedWhileLoading())
+        return;
     for (int i : lines) {
         if (i >= 0 && i < m_data.lineCount() && m_data.isShown(i) && !isLineReadOnly(i))
             setText(i, QString(), true);
@@ -998,17 +1026,64 @@ void PInputLines::enableHistory(bool on)
     m_historyOn = on;
 }
 
+// A history entry: the state, a line feed, the current line's number.
 static QString stateOf(const QString &entry)
 {
-    const int lf = entry.indexOf(QLatin1Char('\n'));
+    const int lf = entry.lastIndexOf(QLatin1Char('\n'));
     return lf < 0 ? entry : entry.left(lf);
+}
+
+static QString escapedHistoryText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+static QString unescapedHistoryText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        out += next == QLatin1Char('t')   ? QChar(QLatin1Char('\t'))
+               : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+               : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                          : next;
+    }
+    return out;
+}
+
+QString PInputLines::historyState() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_data.lineCount(); ++i)
+        texts << escapedHistoryText(m_data.text(i));
+    return texts.join(QLatin1Char('\t'));
 }
 
 void PInputLines::recordHistory()
 {
     if (!m_historyOn || m_recordingPaused)
         return;
-    const QString state = textsOfAllLines();
+    const QString state = historyState();
     const QString at = (m_historyPos >= 0 && m_historyPos < m_history.size())
         ? stateOf(m_history.at(m_historyPos))
         : QString();
@@ -1061,13 +1136,13 @@ void PInputLines::setHistoryButtons(QAbstractButton *undo, QAbstractButton *redo
 
 void PInputLines::restoreHistoryEntry(const QString &entry)
 {
-    if (entry.isEmpty())
+    const int lf = entry.lastIndexOf(QLatin1Char('\n'));
+    if (lf < 0)
         return;
-    const QStringList parts = entry.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return;
-    setTextsFromTabs(parts.at(0));
-    const int line = parts.value(1).toInt();
+    const QStringList texts = entry.left(lf).split(QLatin1Char('\t'));
+    for (int i = 0; i < texts.size() && i < m_data.lineCount(); ++i)
+        m_data.setText(i, unescapedHistoryText(texts.at(i)));
+    const int line = entry.mid(lf + 1).toInt();
     m_recordingPaused = true;
     setFocusLine(line);
     m_recordingPaused = false;
@@ -1077,7 +1152,7 @@ void PInputLines::restoreHistoryEntry(const QString &entry)
 
 void PInputLines::undoLines()
 {
-    if (!m_historyOn || m_history.isEmpty())
+    if (!m_historyOn || m_history.isEmpty() || refusedWhileLoading())
         return;
     recordHistory();
     m_historyPos = qMax(0, m_historyPos - 1);
@@ -1087,7 +1162,7 @@ void PInputLines::undoLines()
 
 void PInputLines::redoLines()
 {
-    if (!m_historyOn || m_history.isEmpty())
+    if (!m_historyOn || m_history.isEmpty() || refusedWhileLoading())
         return;
     recordHistory();
     m_historyPos = qMin(m_history.size() - 1, m_historyPos + 1);
@@ -1102,7 +1177,7 @@ void PInputLines::restartHistory()
     m_history.clear();
     m_historyPos = -1;
     if (m_historyOn) {
-        m_history.append(m_snapshot + QLatin1Char('\n') + QString::number(currentLine()));
+        m_history.append(historyState() + QLatin1Char('\n') + QString::number(currentLine()));
         m_historyPos = 0;
         updateHistoryActions();
     }

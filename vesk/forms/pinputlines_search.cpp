@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPainter>
+#include <QRegularExpression>
 
 using namespace PInputLinesParts;
 
@@ -99,6 +100,11 @@ QString caseFreeGlob(const QString &text)
             pattern += QLatin1Char('*');
         } else if (one == QLatin1String("_")) {
             pattern += QLatin1Char('?');
+        } else if (PLineIn::isSpace(point)) {
+            // A blank finds the stored no-break or narrow space as the plain one: names pasted
+            // into a field before it made them plain are found as typed.
+            pattern += QStringLiteral("[ \u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007"
+                                      "\u2008\u2009\u200A\u202F\u205F\u3000]");
         } else if (isApostrophe(point)) {
             // "D'Amico" finds "D’Amico": an apostrophe is any of the marks written for it.
             pattern += QStringLiteral("['\u2019\u02BC`\u00B4]");
@@ -118,6 +124,22 @@ QString caseFreeGlob(const QString &text)
         }
     }
     return pattern + QLatin1Char('*');
+}
+
+// The text as typed, with every "ß" written "ss", and with every "ss" (any case) written "ß".
+QStringList sharpSSpellings(const QString &text)
+{
+    QStringList spellings{text};
+    QString wide = text;
+    wide.replace(QChar(0x00DF), QLatin1String("ss")).replace(QChar(0x1E9E), QLatin1String("SS"));
+    QString sharp = text;
+    sharp.replace(QRegularExpression(QStringLiteral("ss"), QRegularExpression::CaseInsensitiveOption),
+                  QString(QChar(0x00DF)));
+    for (const QString &other : {wide, sharp}) {
+        if (!spellings.contains(other))
+            spellings << other;
+    }
+    return spellings;
 }
 
 void showNothingFound()
@@ -276,7 +298,7 @@ void PInputLines::makeSearchFields(QWidget *box)
 void PInputLines::search()
 {
     const QString head = searchHead();
-    if (head.isEmpty())
+    if (head.isEmpty() || refusedWhileLoading())
         return;
     QStringList conditions;
     QVariantList params;
@@ -290,7 +312,7 @@ void PInputLines::search()
         } else if (auto *file = qobject_cast<PLineButtonIn *>(w)) {
             value = file->text().trimmed();
         } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
-            value = line->text().trimmed();
+            value = PLineIn::enteredText(line->text()).trimmed();
         }
         takesPart = takesPart || !value.isEmpty();
         allNames << w->objectName() + QLatin1String(" ASC");
@@ -330,10 +352,18 @@ void PInputLines::search()
             // Letters match in either case, beyond ASCII too ("özdemir" finds "Özdemir"), composed
             // or decomposed as stored ("Müller" pasted from a Mac), and blanks a paste left before
             // the stored name do not count.
+            // "ß" and "ss" stand for each other ("STRAUSS" finds "Strauß", "Strauß" finds
+            // "Strauss"): Swiss writing has no "ß", and a name is stored either way.
             const QString column = QLatin1String("ltrim(") + w->objectName() + QLatin1Char(')');
-            conditions << QLatin1Char('(') + column + QLatin1String(" GLOB ? OR ") + column + QLatin1String(" GLOB ?)");
-            params << caseFreeGlob(value.normalized(QString::NormalizationForm_C))
-                   << caseFreeGlob(value.normalized(QString::NormalizationForm_D));
+            QStringList globs;
+            for (const QString &spelling : sharpSSpellings(value)) {
+                for (const QString &form : {spelling.normalized(QString::NormalizationForm_C),
+                                            spelling.normalized(QString::NormalizationForm_D)}) {
+                    globs << column + QLatin1String(" GLOB ?");
+                    params << caseFreeGlob(form);
+                }
+            }
+            conditions << QLatin1Char('(') + globs.join(QLatin1String(" OR ")) + QLatin1Char(')');
         } else {
             conditions << w->objectName() + QLatin1String(" LIKE ?");
             params << QString(value + QLatin1Char('%'));

@@ -155,7 +155,11 @@ QString normaliseFormDate(const QString &input, bool birthDate, const QDate &tod
             return input;
         break;
     }
-    default: digits = t.left(8); break;
+    case 8: digits = t; break;
+    default:
+        // More digits than a date has are no date: cut to eight, a date pasted behind the date a
+        // line held gave back the old one and the paste was gone without a word.
+        return input;
     }
     // A text that is no date stays as it is, for the save to refuse it by the field's name.
     if (!isDigits(digits))
@@ -240,6 +244,10 @@ PastedValue readPastedAmount(const QString &pasted, int decimals, int maxInteger
                                              QRegularExpression::CaseInsensitiveOption);
     t.remove(currency);
     t = t.trimmed();
+    // Whole francs as written in Switzerland: "120.-", "Fr. 120.–" (the dash stands for no
+    // cents, it is no minus).
+    static const QRegularExpression wholeFrancs(QStringLiteral("(?<=\\d)[.,] ?[-\\x{2013}\\x{2014}]$"));
+    t.remove(wholeFrancs);
     if (t.isEmpty())
         return refusedValue(QStringLiteral("ist kein Betrag"));
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QChar(0x2212)) || t.endsWith(QLatin1Char('-')))

@@ -6,16 +6,68 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 
+#include <limits>
+
+// A line edit cuts its text at 32,767 characters unless told otherwise: a stored value longer
+// than that would be shown cut and saved so. Fields take any length; the number and amount
+// fields set their own limit for typing.
 PLineIn::PLineIn(QWidget *parent, const QString &name)
     : QLineEdit(parent)
 {
     setObjectName(name);
+    setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textEdited, this, &PLineIn::normaliseEdit);
 }
 
 PLineIn::PLineIn(const QString &text, QWidget *parent, const QString &name)
-    : QLineEdit(text, parent)
+    : QLineEdit(parent)
 {
     setObjectName(name);
+    setMaxLength(std::numeric_limits<int>::max());
+    setText(text);
+    connect(this, &QLineEdit::textEdited, this, &PLineIn::normaliseEdit);
+}
+
+bool PLineIn::isSpace(uint codePoint)
+{
+    return QChar::category(codePoint) == QChar::Separator_Space;
+}
+
+QString PLineIn::enteredText(const QString &text)
+{
+    bool plain = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const QVector<uint> points = text.toUcs4();
+    for (const uint point : points) {
+        if (point == 0x200B || point == 0xFEFF)
+            continue;
+        if (isSpace(point))
+            out += QLatin1Char(' ');
+        else
+            out += QString::fromUcs4(&point, 1);
+    }
+    return out.normalized(QString::NormalizationForm_C);
+}
+
+// Typing, a paste into the field and a drop all end here (textEdited is not sent for setText()).
+void PLineIn::normaliseEdit()
+{
+    const QString current = text();
+    const QString normal = enteredText(current);
+    if (normal == current)
+        return;
+    const int cursor = qMin(enteredText(current.left(cursorPosition())).size(), normal.size());
+    setText(normal);
+    setCursorPosition(cursor);
 }
 
 void PLineIn::setSelected(bool selected)

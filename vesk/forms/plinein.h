@@ -24,6 +24,14 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
+    // Text as a field takes it from the user, typed, pasted or dropped: every Unicode space (the
+    // no-break space of an e-mail, a narrow or ideographic space) becomes a plain space, the
+    // invisible zero-width space and byte-order mark are left out, and letters are composed (NFC),
+    // so that "Anna Maria" pasted from an e-mail is stored as the search types it.
+    static QString enteredText(const QString &text);
+    // A Unicode space of any width (category Zs), the plain space included.
+    static bool isSpace(uint codePoint);
+
 signals:
     void pressedReturnKey();
     // Instead of the line edit's own menu; the form shows its line menu.
@@ -51,6 +59,9 @@ protected:
     void insertAtCursor(const QString &character);
 
 private:
+    // After every edit by the user: the text as enteredText() makes it, the cursor kept.
+    void normaliseEdit();
+
     QString m_defaultText;
     bool m_selected = false;
 };

@@ -154,10 +154,11 @@ QString read()
                                    QStringLiteral("EIN"));
 }
 
-bool write(bool on)
+bool write(bool on, bool shownOn)
 {
-    return SettingsFiles::writeIniEntries(QStringLiteral("Validatoren"), {QStringLiteral("VESK")},
-                                          {on ? QStringLiteral("EIN") : QStringLiteral("AUS")});
+    const auto word = [](bool state) { return state ? QStringLiteral("EIN") : QStringLiteral("AUS"); };
+    return SettingsFiles::writeChangedIniEntries(QStringLiteral("Validatoren"), {QStringLiteral("VESK")},
+                                                 {word(shownOn)}, {word(on)});
 }
 
 } // namespace ValidatorSwitch

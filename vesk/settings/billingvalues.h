@@ -60,7 +60,9 @@ namespace ValidatorSwitch {
 bool isOn(const QString &value);
 // The stored value; "EIN" when the key or vesk.ini is missing.
 QString read();
-// Writes "EIN" or "AUS", creating vesk.ini when missing. False when it cannot be written.
-bool write(bool on);
+// Writes "EIN" or "AUS", creating vesk.ini when missing, when the user's choice differs from the
+// state the dialog showed (another workstation's switch made meanwhile is not undone by a choice of
+// the same state). False when it cannot be written.
+bool write(bool on, bool shownOn);
 
 } // namespace ValidatorSwitch

@@ -151,13 +151,33 @@ bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
 bool writeChangedIniEntries(const QString &group, const QStringList &keys, const QStringList &shown,
                             const QStringList &values)
 {
+    return writeChangedIniEntriesInGroups({group}, keys, shown, values);
+}
+
+bool writeChangedIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
+                                    const QStringList &shown, const QStringList &values)
+{
     if (!valuesFitTheFile(values))
         return false;
     // Read again under the save's lock: a key another workstation stored while the dialog was
     // open keeps its value unless the user changed it here.
     const QString absent = QStringLiteral("\x01");
-    return writeKeys({group}, keys, values, [&](PIniFile &ini, int i) {
+    return writeKeys(groups, keys, values, [&](PIniFile &ini, int i) {
         return values.value(i) != shown.value(i) || ini.readEntry(keys.at(i), absent) == absent;
+    });
+}
+
+bool writeChangedIniUnit(const QString &group, const QStringList &keys, const QStringList &shown,
+                         const QStringList &values)
+{
+    if (!valuesFitTheFile(values))
+        return false;
+    bool changed = false;
+    for (int i = 0; i < keys.size(); ++i)
+        changed = changed || values.value(i) != shown.value(i);
+    const QString absent = QStringLiteral("\x01");
+    return writeKeys({group}, keys, values, [&](PIniFile &ini, int i) {
+        return changed || ini.readEntry(keys.at(i), absent) == absent;
     });
 }
 

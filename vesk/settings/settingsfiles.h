@@ -42,5 +42,14 @@ bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
 // is not undone. Saved once, refused and told as writeIniEntries.
 bool writeChangedIniEntries(const QString &group, const QStringList &keys, const QStringList &shown,
                             const QStringList &values);
+// The same in each of the groups, saved once (the groups hold one setting together).
+bool writeChangedIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
+                                    const QStringList &shown, const QStringList &values);
+// For keys that make one setting only together (a diagnosis' catalogue, code and text): when the
+// user changed any of them, all are written as shown in the dialog; when none, only those the file
+// lacks. One key taken from another workstation beside one from this dialog would make a setting
+// nobody chose.
+bool writeChangedIniUnit(const QString &group, const QStringList &keys, const QStringList &shown,
+                         const QStringList &values);
 
 } // namespace SettingsFiles

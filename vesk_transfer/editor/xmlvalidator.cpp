@@ -141,12 +141,13 @@ bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
     m_startFolder = info.absolutePath();
     m_xmlFile = info.absoluteFilePath();
 
-    // Without a schema from the caller, the program's own schema (copied into the folders of the
-    // invoices) for the document's namespace and version, by its bare name: a path the document
-    // names is never followed.
+    // Without a schema from the caller, the program's own schema for the document's namespace and
+    // version, by its bare name: a path the document names is never followed, and a file lying
+    // beside the document is none of the program's.
     const QString schema = schemaFile.trimmed();
+    m_schemaGiven = !schema.isEmpty();
     if (schema.isEmpty())
-        m_schemaFile = SchemaChoice::shippedSchema(ed->text(), m_startFolder);
+        m_schemaFile = SchemaChoice::shippedSchema(ed->text(), schemaFolder());
     else
         m_schemaFile = QFileInfo(schema).absoluteFilePath();
 
@@ -210,7 +211,23 @@ QStringList &recordFolders()
     return folders;
 }
 
+QString &programSchemaFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+void XmlValidator::setSchemaFolder(const QString &folder)
+{
+    programSchemaFolder() = folder.trimmed().isEmpty() ? QString() : QFileInfo(folder.trimmed()).absoluteFilePath();
+}
+
+QString XmlValidator::schemaFolder()
+{
+    return programSchemaFolder();
+}
 
 void XmlValidator::setRecordFolders(const QStringList &folders)
 {
@@ -526,6 +543,10 @@ void XmlValidator::validate()
 {
     m_resultText.clear();
     deleteAllMarks();
+    // The text as it is now names its namespace and version: its schema is chosen for it (an edit
+    // from 4.40 to 4.50 is never checked against 4.40), unless the caller gave one.
+    if (!m_schemaGiven)
+        m_schemaFile = SchemaChoice::shippedSchema(editor()->text(), schemaFolder());
     m_resultText = checkAgainstSchema(editor()->text(), m_schemaFile);
     showResult(m_resultText);
 }

@@ -212,13 +212,14 @@ void InvoiceTransfer_Window::validateRowXml(TableView *list)
         open->bringToFront();
         return;
     }
-    const QString schema = list->cellText(list->currentRow(), TransferRow::Schemadatei);
     auto *validator = new XmlValidator;
     validator->setAttribute(Qt::WA_DeleteOnClose);
     // A sent copy is a record of what went out: shown, validated, copied, never saved over.
     validator->setReadOnly(list == tableTransmitted || XmlValidator::isInRecordFolder(file));
     // A file the editor cannot read has been named in a message: no empty window.
-    if (!validator->loadFile(file, schema)) {
+    // The program's own schema for the document's namespace and version (the validator's one
+    // choice), never one guessed from words in the file's name or text.
+    if (!validator->loadFile(file, QString())) {
         delete validator;
         return;
     }

@@ -10,6 +10,7 @@
 #include "sqliterows.h"
 #include "testregistry.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -148,6 +149,8 @@ private slots:
     void insertNamesItsColumns();
     void refusedSaveEndsItsTransactionBeforeClosing();
     void saveWhileLoadingARecordIsRefused();
+    void actionsWhileLoadingARecordAreRefused_data();
+    void actionsWhileLoadingARecordAreRefused();
     void newPatientIntoADatabaseGoneMissingIsRefused();
 };
 
@@ -535,6 +538,12 @@ void TestFormsDb::searchByShownDateAndAnyCase_data()
         << "name" << QString::fromUtf8("Özdemir").normalized(QString::NormalizationForm_D) << 1 << "1";
     QTest::newRow("typewriter apostrophe") << "name" << "D'Amico" << 1 << "5";
     QTest::newRow("blanks before the stored name") << "vorname" << "Keller" << 1 << "4";
+    QTest::newRow("no-break space stored, blank typed") << "vorname" << "Anna Maria" << 1 << "2";
+    QTest::newRow("no-break space stored and typed") << "vorname" << "Anna\u00A0Maria" << 1 << "2";
+    QTest::newRow("a blank finds no letter") << "vorname" << "AnnaXMaria" << 0 << "";
+    QTest::newRow("ss typed for a stored sharp s") << "name" << "STRAUSS" << 1 << "6";
+    QTest::newRow("sharp s typed for a stored ss") << "name" << "Großm" << 1 << "7";
+    QTest::newRow("sharp s typed as stored") << "name" << "strauß" << 1 << "6";
 }
 
 void TestFormsDb::searchByShownDateAndAnyCase()
@@ -554,13 +563,17 @@ void TestFormsDb::searchByShownDateAndAnyCase()
                               "(?,?,?,?,?,?),(?,?,?,?,?,?);"),
          {QStringLiteral("1"), QString::fromUtf8("Özdemir"), QString::fromUtf8("Ayşe"), QStringLiteral("1"),
           QStringLiteral("Bern"), QStringLiteral("19700101"), QStringLiteral("2"), QStringLiteral("Meyer"),
-          QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("20200501"),
+          QStringLiteral("Anna\u00A0Maria"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("20200501"),
           QStringLiteral("3"), QString::fromUtf8("Müller"), QStringLiteral("Beat"), QStringLiteral("0"),
           QStringLiteral("Bern"), QStringLiteral("19701231"),
           QStringLiteral("4"), QString::fromUtf8("Küng").normalized(QString::NormalizationForm_D),
           QStringLiteral("  Keller"), QStringLiteral("0"), QStringLiteral("Bern"), QStringLiteral("19800101"),
           QStringLiteral("5"), QString::fromUtf8("D\u2019Amico"), QStringLiteral("Lia"), QStringLiteral("1"),
           QStringLiteral("Bern"), QStringLiteral("19900101")});
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?),(?,?,?,?,?,?);"),
+         {QStringLiteral("6"), QString::fromUtf8("Strauß"), QStringLiteral("Eva"), QStringLiteral("1"),
+          QStringLiteral("Bern"), QStringLiteral("19910101"), QStringLiteral("7"), QStringLiteral("Grossmann"),
+          QStringLiteral("Ida"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("19920101")});
     PInputLines form;
     bind(form);
     QWidget bar;
@@ -919,6 +932,73 @@ void TestFormsDb::saveWhileLoadingARecordIsRefused()
     // Loaded, the form saves again.
     form.setText(QStringLiteral("vorname"), QStringLiteral("Urs Peter"));
     QVERIFY(form.save());
+}
+
+// Every other action of the user that arrives while a record is being loaded is refused the
+// same way: the record loads whole, nothing of the action is mixed into it.
+void TestFormsDb::actionsWhileLoadingARecordAreRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("new record") << "new";
+    QTest::newRow("another search") << "search";
+    QTest::newRow("erase all lines") << "erase";
+    QTest::newRow("Ctrl+V") << "paste";
+    QTest::newRow("undo") << "undo";
+}
+
+void TestFormsDb::actionsWhileLoadingARecordAreRefused()
+{
+    QFETCH(QString, action);
+    createTable();
+    insertPatient(QStringLiteral("1"), QStringLiteral("Aebi"), QStringLiteral("Anna"));
+    insertPatient(QStringLiteral("2"), QStringLiteral("Zeller"), QStringLiteral("Urs"));
+    PInputLines form;
+    form.enableHistory(true);
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    form.resize(400, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    auto *name = bar.findChild<PLineIn *>(QStringLiteral("name"));
+    name->setText(QStringLiteral("Zeller"));
+    QApplication::clipboard()->setText(QStringLiteral("Falsch"));
+    MessageWindow::Recorder messages;
+    int tries = 0;
+    QTimer midLoad;
+    connect(&midLoad, &QTimer::timeout, &form, [&]() {
+        // Half-way: the name of the record being loaded is in, its first name not yet.
+        if (tries > 0 || form.text(QStringLiteral("name")) != QLatin1String("Zeller")
+            || !form.text(QStringLiteral("vorname")).isEmpty())
+            return;
+        ++tries;
+        if (action == QLatin1String("new")) {
+            form.setNew();
+        } else if (action == QLatin1String("search")) {
+            name->setText(QStringLiteral("Aebi"));
+            form.search();
+        } else if (action == QLatin1String("erase")) {
+            form.eraseAll();
+        } else if (action == QLatin1String("paste")) {
+            form.setFocusLine(1);
+            form.pasteAtCurrent();
+        } else {
+            form.undoLines();
+        }
+    });
+    midLoad.start(0);
+    form.search();
+    midLoad.stop();
+    QCOMPARE(tries, 1);
+    for (const auto &expected : {std::make_pair("nr", "2"), std::make_pair("name", "Zeller"),
+                                 std::make_pair("vorname", "Urs"), std::make_pair("ort", "Bern")})
+        QCOMPARE(form.text(QLatin1String(expected.first)), QLatin1String(expected.second));
+    QVERIFY2(messages.texts().join(QLatin1Char('|')).contains(QStringLiteral("wird eben geladen")),
+             qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QVERIFY(!form.isModified());
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT nr, name, vorname FROM patienten_1_vesk ORDER BY nr;")),
+             (Rows{{QStringLiteral("1"), QStringLiteral("Aebi"), QStringLiteral("Anna")},
+                   {QStringLiteral("2"), QStringLiteral("Zeller"), QStringLiteral("Urs")}}));
 }
 
 // The choice list and "<<" / ">>" load the record the user picked, found by its key: a record

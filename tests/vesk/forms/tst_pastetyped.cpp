@@ -108,6 +108,73 @@ private slots:
         QCOMPARE(form.text(1), street);
     }
 
+    // Text from an e-mail or a word processor holds no-break and narrow spaces, zero-width spaces
+    // and decomposed letters: on every way into a field they become what the keyboard types, so
+    // the search typed finds the name.
+    void enteredTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("field");
+        const QString nbsp = QStringLiteral("Anna\u00A0Maria");
+        QTest::newRow("Ctrl+V, no-break space") << "line" << nbsp << "Anna Maria";
+        QTest::newRow("Ctrl+V, narrow and zero-width") << "line" << "Anna\u202FMaria\u200B" << "Anna Maria";
+        QTest::newRow("Ctrl+V, decomposed") << "line" << QStringLiteral("Mu\u0308ller") << "M\u00FCller";
+        QTest::newRow("lines of another program") << "lines" << nbsp + QStringLiteral("\nx\n") << "Anna Maria";
+        QTest::newRow("typed no-break space (AltGr+Space)") << "typed" << nbsp << "Anna Maria";
+        QTest::newRow("typed combining mark") << "typed" << QStringLiteral("Mu\u0308ller") << "M\u00FCller";
+        QTest::newRow("dropped into the field") << "insert" << nbsp << "Anna Maria";
+    }
+    void enteredTextAsTyped()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, given);
+        QFETCH(QString, field);
+        PInputLines form;
+        form.addLine(QStringLiteral("Vorname"), 30, QString());
+        form.addLine(QStringLiteral("Name"), 30, QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QWidget *first = form.setFocusLine(0);
+        if (path == QLatin1String("typed")) {
+            for (const QChar c : given) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(first, &press);
+            }
+        } else if (path == QLatin1String("insert")) {
+            // What a drop or the line edit's own paste does: insert() as the user's edit.
+            qobject_cast<QLineEdit *>(first)->insert(given);
+        } else {
+            QApplication::clipboard()->setText(given);
+            QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(form.text(0), field);
+        // A value set by the program (a stored record) is shown as it is.
+        form.setText(1, given.split(QLatin1Char('\n')).first());
+        QCOMPARE(form.text(1), given.split(QLatin1Char('\n')).first());
+    }
+
+    // Beyond the 32,767 characters a line edit keeps by default: a stored value that long is shown
+    // and saved whole, and a paste of it goes in whole.
+    void textBeyondTheLineEditsOwnLimit()
+    {
+        const QString stored = QString(40000, QLatin1Char('x')) + QStringLiteral("Ende");
+        PInputLines form;
+        form.addLine(QStringLiteral("Notiz"), 250, QString());
+        form.addLine(QStringLiteral("Kopie"), 250, QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        form.setText(0, stored);
+        QCOMPARE(form.text(0), stored);
+        QApplication::clipboard()->setText(stored);
+        QTest::keyClick(form.setFocusLine(1), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.text(1), stored);
+    }
+
     // The column's size limits only typing into numbers and amounts: no line edit of the forms
     // is given a maximum length that would cut a text it is given.
     void noTextLineGetsAMaximumLength()
@@ -129,11 +196,44 @@ private slots:
                         found << QFileInfo(path).fileName() + QStringLiteral(": ") + line.trimmed();
                 }
             }
-            // Nor a line edit of their own made with a limit (QLineEdit::setMaxLength called bare).
+            // Nor a line edit of their own made with a limit (QLineEdit::setMaxLength called bare);
+            // lifting the line edit's own limit of 32,767 characters is no limit.
+            text.remove(QStringLiteral("setMaxLength(std::numeric_limits<int>::max())"));
             if (QRegularExpression(QStringLiteral("(^|[;{}]\\s*)setMaxLength\\s*\\(")).match(text).hasMatch())
                 found << QFileInfo(path).fileName() + QStringLiteral(": setMaxLength()");
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A line copied in one window of a form goes into the line chosen in another window of the
+    // same form (two records side by side), which never saw the copy's selection.
+    void oneLineCopiedIntoAnotherWindow()
+    {
+        PInputLines source;
+        PInputLines target;
+        for (PInputLines *form : {&source, &target}) {
+            form->addTitle(QStringLiteral("Person"));
+            form->addLine(QStringLiteral("Name"), QString());
+            form->addTitle(QStringLiteral("Adresse"));
+            form->addLine(QStringLiteral("Ort"), QString());
+            form->resize(400, 200);
+        }
+        source.setText(0, QStringLiteral("Meyer"));
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QApplication::setActiveWindow(&source);
+        QVERIFY(source.setFocusLine(0));
+        source.selectGroup(); // the one line under its title
+        source.copySelectedLines();
+        const PInputLinesBlock block = PInputLines::clipboardBlock();
+        QVERIFY(block.isValid());
+        QCOMPARE(block.start, block.end);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QApplication::setActiveWindow(&target);
+        QTest::keyClick(target.setFocusLine(1), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(target.text(1), QStringLiteral("Meyer"));
+        QCOMPARE(target.text(0), QString());
     }
 
     // The clipboard is anyone's: a block whose count of texts is crafted is refused (its plain
@@ -207,6 +307,10 @@ private slots:
                                                   << "19700101" << "20260501" << "";
         QTest::newRow("block of a form of this kind") << "block" << 0 << "" << "Muster\n1970-01-01\n2026-05-01"
                                                       << "19700101" << "20260501" << "";
+        // Pasted with the cursor behind the date the line holds, nothing selected.
+        QTest::newRow("a date onto a filled line") << "onto" << 2 << "01.03.2020" << "05.05.2021" << "" << "20210505" << "";
+        QTest::newRow("eight digits onto a filled line") << "onto" << 2 << "01.03.2020" << "20210505" << "" << "20210505" << "";
+        QTest::newRow("a year onto a filled line") << "onto" << 2 << "01.03.2020" << "1970" << "" << "20200301" << "Eintritt";
     }
     void pastedDateSetWhole()
     {
@@ -237,7 +341,7 @@ private slots:
                 edit->setText(before);
                 edit->setCursorPosition(before.size());
             }
-            if (line == 2)
+            if (line == 2 && path != QLatin1String("onto"))
                 edit->selectAll();
         }
         MessageWindow::Recorder messages;
@@ -268,6 +372,10 @@ private slots:
         QTest::newRow("amount, no integer part") << 0 << ",5" << "0.50" << false;
         QTest::newRow("amount, thousands only") << 0 << "1.234.567" << "1234567" << false;
         QTest::newRow("amount, zeros beyond the decimals") << 0 << "12.3400" << "12.34" << false;
+        QTest::newRow("amount, whole francs") << 0 << "120.-" << "120" << false;
+        QTest::newRow("amount, whole francs with a dash") << 0 << "Fr. 1'250.\u2013" << "1250" << false;
+        QTest::newRow("amount, whole francs, comma") << 0 << "120,-" << "120" << false;
+        QTest::newRow("amount, minus behind") << 0 << "120-" << "0.00" << true;
         QTest::newRow("amount, negative") << 0 << "-45.00" << "0.00" << true;
         QTest::newRow("amount, three decimals") << 0 << "12.345" << "0.00" << true;
         QTest::newRow("amount, more decimals") << 0 << "1.23456" << "0.00" << true;

@@ -68,6 +68,8 @@ private slots:
     void scrollBarsStopAboveBottomBar();
     void undoBackToUnmodifiedSnapshot();
     void historyDropsOldestBeyondMaximum();
+    void undoRestoresStoredValuesWhole_data();
+    void undoRestoresStoredValuesWhole();
     void copyPasteBetweenForms();
     void pasteTakesWhatTheClipboardHolds_data();
     void pasteTakesWhatTheClipboardHolds();
@@ -392,6 +394,41 @@ void TestPInputLinesView::undoBackToUnmodifiedSnapshot()
     form.recordHistory();
     QCOMPARE(form.historyEntries().size(), 5);
     QCOMPARE(form.historyPosition(), 4);
+}
+
+// A stored value may hold a tab, a line break, a backslash or blanks at its ends (an import, an
+// older version): undo brings every line back as it was, never shifted into the next line.
+void TestPInputLinesView::undoRestoresStoredValuesWhole_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("tab") << QStringLiteral("Anna\tMaria");
+    QTest::newRow("line break") << QStringLiteral("Zeile 1\nZeile 2");
+    QTest::newRow("backslashes") << QStringLiteral("C:\\temp\\new\\tab");
+    QTest::newRow("blanks at the ends") << QStringLiteral("  Meyer ");
+}
+
+void TestPInputLinesView::undoRestoresStoredValuesWhole()
+{
+    QFETCH(QString, stored);
+    PInputLines form;
+    form.addLine(QStringLiteral("Name"), QString());
+    form.addLine(QStringLiteral("Vorname"), QString());
+    form.addLine(QStringLiteral("Ort"), QString());
+    form.enableHistory(true);
+    form.setText(0, stored);
+    form.setText(1, QStringLiteral("Urs"));
+    form.setText(2, QStringLiteral("Bern"));
+    form.restartHistory();
+    form.setText(2, QStringLiteral("Thun"));
+    form.recordHistory();
+    form.undoLines();
+    QCOMPARE(form.text(0), stored);
+    QCOMPARE(form.text(1), QStringLiteral("Urs"));
+    QCOMPARE(form.text(2), QStringLiteral("Bern"));
+    form.redoLines();
+    QCOMPARE(form.text(0), stored);
+    QCOMPARE(form.text(1), QStringLiteral("Urs"));
+    QCOMPARE(form.text(2), QStringLiteral("Thun"));
 }
 
 void TestPInputLinesView::historyDropsOldestBeyondMaximum()

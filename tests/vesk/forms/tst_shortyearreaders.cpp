@@ -39,6 +39,29 @@ private slots:
         QCOMPARE(storedFormDate(typed, false, today), stored);
         QCOMPARE(normaliseFormDate(typed, false, today), date.toString(QStringLiteral("dd.MM.yyyy")));
     }
+
+    // A birth date is never after today: its two-digit year goes to the previous century as soon
+    // as the day would still come, also within this year; a service date keeps this year.
+    void birthDateNeverAhead_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("later this year") << "31.12.26" << "19261231" << "20261231";
+        QTest::newRow("tomorrow") << "16.6.26" << "19260616" << "20260616";
+        QTest::newRow("today") << "15.6.26" << "20260615" << "20260615";
+        QTest::newRow("earlier this year") << "1.1.26" << "20260101" << "20260101";
+        QTest::newRow("packed, later this year") << "311226" << "19261231" << "20261231";
+    }
+    void birthDateNeverAhead()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, birth);
+        QFETCH(QString, service);
+        const QDate today(2026, 6, 15);
+        QCOMPARE(storedFormDate(normaliseFormDate(typed, true, today), true, today), birth);
+        QCOMPARE(storedFormDate(normaliseFormDate(typed, false, today), false, today), service);
+    }
 };
 
 VESK_TEST(TestShortYearReaders)

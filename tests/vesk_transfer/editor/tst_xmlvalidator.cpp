@@ -44,7 +44,11 @@ private slots:
         const QDir xsd(TestSupport::sharedDir() + QStringLiteral("/xsd"));
         for (const QString &s : xsd.entryList({QStringLiteral("*.xsd")}))
             QVERIFY(QFile::copy(xsd.filePath(s), m_dir.filePath(s)));
+        // The program's own schemas.
+        XmlValidator::setSchemaFolder(m_dir.path());
     }
+
+    void cleanupTestCase() { XmlValidator::setSchemaFolder(QString()); }
 
     void validFileShowsTheGreenPage()
     {
@@ -95,9 +99,12 @@ private slots:
         QTemporaryDir other;
         const QString file = other.filePath(QStringLiteral("x.xml"));
         QFile::copy(TestSupport::sharedDir() + QStringLiteral("/samples/xml/existing4_1.xml"), file);
+        // A program without its schemas has none for the file.
+        XmlValidator::setSchemaFolder(other.path());
         XmlValidator w;
         w.loadFile(file, QString());
         w.validate();
+        XmlValidator::setSchemaFolder(m_dir.path());
         QCOMPARE(w.validationResult(), QStringLiteral("Schema Datei konnte nicht gelesen werden"));
         QVERIFY(w.reportView()->toPlainText().contains(QStringLiteral("nicht valide")));
 
@@ -107,17 +114,25 @@ private slots:
         QCOMPARE(w.validationResult(), QString());
     }
 
-    // A schema path the document names is never followed: an invalid invoice naming a lax schema
-    // elsewhere is checked against the program's own schema of its namespace and version.
+    // A schema path the document names is never followed, nor is a schema lying beside it taken
+    // for the program's: an invalid invoice naming a lax schema elsewhere, with a lax schema under
+    // the real one's name in its own folder, is checked against the program's own schema of its
+    // namespace and version.
     void schemaPathOfTheDocumentIsNotFollowed()
     {
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("invoices")));
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("elsewhere")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("program")));
         const QDir xsd(TestSupport::sharedDir() + QStringLiteral("/xsd"));
-        for (const QString &s : xsd.entryList({QStringLiteral("*.xsd")}))
+        for (const QString &s : xsd.entryList({QStringLiteral("*.xsd")})) {
             QVERIFY(QFile::copy(xsd.filePath(s), root.filePath(QStringLiteral("invoices/") + s)));
-        QFile lax(root.filePath(QStringLiteral("elsewhere/lax.xsd")));
+            QVERIFY(QFile::copy(xsd.filePath(s), root.filePath(QStringLiteral("program/") + s)));
+        }
+        XmlValidator::setSchemaFolder(root.filePath(QStringLiteral("program")));
+        for (const char *name : {"elsewhere/lax.xsd", "invoices/generalInvoiceRequest_440.xsd"}) {
+        QFile lax(root.filePath(QLatin1String(name)));
+        QFile::remove(lax.fileName());
         QVERIFY(lax.open(QIODevice::WriteOnly));
         lax.write("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                   "targetNamespace=\"http://www.forum-datenaustausch.ch/invoice\">"
@@ -126,6 +141,7 @@ private slots:
                   "</xs:sequence><xs:anyAttribute processContents=\"skip\"/></xs:complexType>"
                   "</xs:element></xs:schema>");
         lax.close();
+        }
         const QString file = root.filePath(QStringLiteral("invoices/named.xml"));
         QByteArray bytes = readBytes(sample(QStringLiteral("erroneous44_2.xml")));
         QVERIFY(bytes.contains("generalInvoiceRequest_440.xsd"));
@@ -137,7 +153,7 @@ private slots:
 
         XmlValidator w;
         QVERIFY(w.loadFile(file, QString()));
-        QCOMPARE(w.schemaFile(), root.filePath(QStringLiteral("invoices/generalInvoiceRequest_440.xsd")));
+        QCOMPARE(w.schemaFile(), root.filePath(QStringLiteral("program/generalInvoiceRequest_440.xsd")));
         w.validate();
         QVERIFY2(w.validationResult().contains(QStringLiteral("<br>Zeile: 72, Zeichen: ")),
                  qPrintable(w.validationResult()));
@@ -152,6 +168,16 @@ private slots:
         QCOMPARE(w.schemaFile(), QString());
         w.validate();
         QCOMPARE(w.validationResult(), QStringLiteral("Schema Datei konnte nicht gelesen werden"));
+
+        // "Validieren" after an edit takes the schema for the text as edited: back to 4.40 in the
+        // editor, the program's 4.40 schema.
+        w.editor()->setText(w.editor()->text().replace(QStringLiteral("generalInvoiceRequest_450.xsd"),
+                                                       QStringLiteral("generalInvoiceRequest_440.xsd")));
+        w.validate();
+        QCOMPARE(w.schemaFile(), root.filePath(QStringLiteral("program/generalInvoiceRequest_440.xsd")));
+        QVERIFY2(w.validationResult().contains(QStringLiteral("<br>Zeile: 72, Zeichen: ")),
+                 qPrintable(w.validationResult()));
+        XmlValidator::setSchemaFolder(m_dir.path());
     }
 
     // The schema a validator window checks against comes from the one shared choice, or from a

@@ -552,6 +552,60 @@ private slots:
         delete w;
     }
 
+    // "Validieren" on a row checks the file against the program's own schema for the namespace and
+    // version the file names: never one guessed from words in its text (a 4.50 invoice checked
+    // against the 4.0 schema), nor a schema lying beside it in the invoice folder.
+    void validateTakesTheProgramsSchema_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QByteArray>("named"); // the schema name the file gives instead of 4.40's
+        QTest::addColumn<bool>("laxBeside");   // a lax schema under 4.40's name in the invoice folder
+        QTest::addColumn<QString>("result");   // a part of the validator's result
+        QTest::newRow("a version the program lacks") << "existing44_2.xml" << QByteArray("generalInvoiceRequest_450.xsd")
+                                                     << false << "Schema Datei konnte nicht gelesen werden";
+        QTest::newRow("a lax schema beside the invoice") << "erroneous44_2.xml" << QByteArray() << true
+                                                         << "Zeile: 72";
+    }
+    void validateTakesTheProgramsSchema()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QByteArray, named);
+        QFETCH(bool, laxBeside);
+        QFETCH(QString, result);
+        Folder f;
+        const QString own = f.base + QStringLiteral("/medidata440/xsd_files");
+        QVERIFY(QDir().mkpath(own));
+        for (const QString &name : QDir(sharedDir() + QStringLiteral("/xsd")).entryList({QStringLiteral("*.xsd")}))
+            QVERIFY(QFile::copy(sharedDir() + QStringLiteral("/xsd/") + name, own + QLatin1Char('/') + name));
+        P5::XmlValidator::setSchemaFolder(own);
+        const QString file = f.copySample(sample, f.created, QStringLiteral("A_00000042_1.xml"));
+        if (!named.isEmpty())
+            QVERIFY(writeBytes(file, readAll(file).replace("generalInvoiceRequest_440.xsd", named)));
+        if (laxBeside) {
+            const QString beside = f.created + QStringLiteral("/generalInvoiceRequest_440.xsd");
+            QFile::remove(beside);
+            QVERIFY(writeBytes(beside, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                       "targetNamespace=\"http://www.forum-datenaustausch.ch/invoice\">"
+                                       "<xs:element name=\"request\"><xs:complexType><xs:sequence>"
+                                       "<xs:any processContents=\"skip\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>"
+                                       "</xs:sequence><xs:anyAttribute processContents=\"skip\"/></xs:complexType>"
+                                       "</xs:element></xs:schema>"));
+        }
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        QCOMPARE(w->createdList()->rowCount(), 1);
+        w->createdList()->setCurrentRow(0);
+        w->validateCreatedXML();
+        QPointer<P5::XmlValidator> validator = P5::XmlValidator::windowFor(file);
+        QVERIFY(validator);
+        P5::XmlValidator::setSchemaFolder(QString());
+        QVERIFY2(validator->validationResult().contains(result), qPrintable(validator->validationResult()));
+        emit w->appExit();
+        QTRY_VERIFY(validator.isNull());
+        delete w;
+    }
+
     // A sent copy opens read-only: typing changes nothing, "Speichern" is off and writes nothing,
     // closing asks nothing; the window on a created file stays editable.
     void sentCopyOpensReadOnly()

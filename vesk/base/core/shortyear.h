@@ -8,8 +8,8 @@
 namespace ShortYear {
 
 // The full year of a date's two-digit year: this century, unless that puts the date more than
-// a year ahead of today, or a birth date into a year still to come; then the previous century.
-// In 2026 "3.11.99" is 1999, "1.5.27" 2027, and a birth date "1.5.20" 2020, "1.5.30" 1930.
+// a year ahead of today, or a birth date after today; then the previous century. On 15.6.2026
+// "3.11.99" is 1999, "1.5.27" 2027, and a birth date "1.5.20" 2020, "1.5.30" 1930, "1.7.26" 1926.
 int fullYear(int shortYear, int month, int day, bool birthDate, const QDate &today);
 
 } // namespace ShortYear

@@ -168,7 +168,7 @@ bool runValidatorSwitch(QWidget *parent)
     if (!ok)
         return on;
     const bool newOn = chosen.left(3).toUpper() != QLatin1String("AUS");
-    if (!ValidatorSwitch::write(newOn))
+    if (!ValidatorSwitch::write(newOn, on))
         return on;
     return newOn;
 }

@@ -148,8 +148,9 @@ bool editServerMessages(QWidget *parent)
         QStringLiteral("Nachrichten abfragen, Intervall (in Tagen):"), items, index, false, &ok);
     if (!ok)
         return false;
-    return SettingsFiles::writeIniEntries(QStringLiteral("vesk_webserver"),
-                                          {QStringLiteral("Nachrichten")}, {chosen});
+    return SettingsFiles::writeChangedIniEntries(QStringLiteral("vesk_webserver"),
+                                                 {QStringLiteral("Nachrichten")}, {items.at(index)},
+                                                 {chosen});
 }
 
 bool editMenuLanguage(QWidget *parent)
@@ -164,8 +165,8 @@ bool editMenuLanguage(QWidget *parent)
                                                  qMax(0, items.indexOf(current)), false, &ok);
     if (!ok || chosen == current)
         return false;
-    if (!SettingsFiles::writeIniEntries(QStringLiteral("Menus"), {QStringLiteral("Sprache")},
-                                        {chosen}))
+    if (!SettingsFiles::writeChangedIniEntries(QStringLiteral("Menus"), {QStringLiteral("Sprache")},
+                                               {current}, {chosen}))
         return false;
     if (chosen
         != SettingsFiles::iniEntry(QStringLiteral("Menus"), QStringLiteral("Sprache beim Start"),
@@ -183,8 +184,12 @@ bool editPdfViewer(QWidget *parent)
     const QStringList keys
         = {QStringLiteral("Auto"),  QStringLiteral("x-pos"),  QStringLiteral("y-pos"),
            QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("view")};
+    // What OK compares with: the file's values, so that a geometry the dialog corrected (off the
+    // screen, too small) is stored corrected.
+    QStringList stored = v;
     if (QFile::exists(generalIni())) {
         v = SettingsFiles::iniEntries(QStringLiteral("PDF-Viewer"), keys, v);
+        stored = v;
         int x = v.at(1).toInt(), y = v.at(2).toInt(), w = v.at(3).toInt(), h = v.at(4).toInt();
         x = x < 5 ? 5 : x;
         y = y < 30 ? 30 : y;
@@ -223,8 +228,12 @@ bool editPdfViewer(QWidget *parent)
     d.resize(360, 340);
     if (d.exec() != QDialog::Accepted)
         return false;
-    return SettingsFiles::writeIniEntries(
-        QStringLiteral("PDF-Viewer"), keys,
+    const QStringList shown = {pdfAutoWord(stored.at(0)) ? QStringLiteral("ON") : QString(),
+                               stored.at(1), stored.at(2), stored.at(3), stored.at(4),
+                               stored.at(5) == QLatin1String("FitH") ? QStringLiteral("FitH")
+                                                                     : QStringLiteral("FitHV")};
+    return SettingsFiles::writeChangedIniEntries(
+        QStringLiteral("PDF-Viewer"), keys, shown,
         {l->text(QStringLiteral("auto")).toLower().contains(QLatin1String("auto"))
              ? QStringLiteral("ON")
              : QString(),
@@ -454,11 +463,12 @@ bool editPatientColumns(QWidget *parent)
     const QString statement = QString(QStringLiteral("SELECT ") + chosen.join(QLatin1Char(','))
                                       + QStringLiteral(" FROM ") + table + QLatin1Char(';'))
                                   .trimmed();
-    // The three forms show the same columns: all three groups or none.
-    return SettingsFiles::writeIniEntriesInGroups({QStringLiteral("patienten_notw_1_vesk001.ini"),
-                                                   QStringLiteral("patienten_notw_1_vesk002.ini"),
-                                                   QStringLiteral("patienten_notw_1_vesk003.ini")},
-                                                  {QStringLiteral("select_command")}, {statement});
+    // The three forms show the same columns: all three groups or none. The statement the dialog
+    // was opened on, made again unchanged, leaves a statement another workstation stored since.
+    return SettingsFiles::writeChangedIniEntriesInGroups(
+        {QStringLiteral("patienten_notw_1_vesk001.ini"), QStringLiteral("patienten_notw_1_vesk002.ini"),
+         QStringLiteral("patienten_notw_1_vesk003.ini")},
+        {QStringLiteral("select_command")}, {select}, {statement});
 }
 
 bool editBirthdayNotice(QWidget *parent)
@@ -483,10 +493,13 @@ bool editBirthdayNotice(QWidget *parent)
         &ok);
     QString stored = current;
     if (ok
-        && SettingsFiles::writeIniEntries(QStringLiteral("Geburtstagsanzeige"),
-                                          {QStringLiteral("Vorwarnzeit(Tage)")},
-                                          {chosen.mid(1, 1)}))
-        stored = chosen.mid(1, 1);
+        && SettingsFiles::writeChangedIniEntries(QStringLiteral("Geburtstagsanzeige"),
+                                                 {QStringLiteral("Vorwarnzeit(Tage)")},
+                                                 {items.at(index).mid(1, 1)}, {chosen.mid(1, 1)}))
+        stored = chosen.mid(1, 1) == items.at(index).mid(1, 1)
+                     ? SettingsFiles::iniEntry(QStringLiteral("Geburtstagsanzeige"),
+                                               QStringLiteral("Vorwarnzeit(Tage)"), QStringLiteral("0"))
+                     : chosen.mid(1, 1);
     return stored != QLatin1String("-");
 }
 

@@ -212,7 +212,9 @@ void askYesNo(YesNoOption option)
     const bool on = box.clickedButton() == yesButton;
     if (!on && box.clickedButton() != noButton)
         return;
-    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {key}, {on ? yes : no}))
+    // The question shows no stored value: the answer is the user's choice and is written.
+    if (!SettingsFiles::writeChangedIniEntries(QStringLiteral("Rechnung"), {key}, {QString()},
+                                               {on ? yes : no}))
         return;
     MessageWindow::notice(on ? confirmYes : confirmNo, 2500, confirmCaption);
 }
@@ -269,8 +271,9 @@ bool editPostBox(QWidget *parent)
     prepareInvoiceDialog(d, QStringLiteral("Postfach"), 380, 140);
     if (d.exec() != QDialog::Accepted)
         return false;
-    return SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Postfach")},
-                                          {QString::number(d.inputLines->comboIndex(0))});
+    return SettingsFiles::writeChangedIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Postfach")},
+                                                 {QString::number(stored.toInt())},
+                                                 {QString::number(d.inputLines->comboIndex(0))});
 }
 
 bool editTitles(QWidget *parent)
@@ -343,8 +346,9 @@ bool storeLogo(const QString &imageFile)
     if (!image.save(&buffer, "JPEG", 100)
         || !writeWholeFile(SettingsFiles::inFolder(QStringLiteral("logo0000.jpg")), jpeg))
         return false;
-    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
-                                        {QStringLiteral("YES")}))
+    // Loading a logo switches it on, whatever was stored.
+    if (!SettingsFiles::writeChangedIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
+                                               {QString()}, {QStringLiteral("YES")}))
         return false;
     MessageWindow::notice(QStringLiteral(" Logo für Rechnung ist geladen und eingeschaltet. "),
                           3000);
@@ -353,8 +357,8 @@ bool storeLogo(const QString &imageFile)
 
 bool logoOff()
 {
-    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
-                                        {QStringLiteral("NO")}))
+    if (!SettingsFiles::writeChangedIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Logo")},
+                                               {QString()}, {QStringLiteral("NO")}))
         return false;
     MessageWindow::notice(QStringLiteral(" Logo für Rechnung ist ausgeschaltet. "), 3000);
     return true;
@@ -394,10 +398,12 @@ bool editCalendar(QWidget *parent)
                "Datum der Positionen.<p><b>Monatsanfang/ende:</b> Beginn und Ende werden auf die "
                "Monatsgrenzen gesetzt."));
     prepareInvoiceDialog(d, QStringLiteral("Rechnung: Kalendarium einstellen"), 440, 150);
+    const QStringList shown = {v.at(0), calendarValue(l->text(0)), calendarValue(l->text(1))};
     if (d.exec() != QDialog::Accepted || !iniExists)
         return false;
-    return SettingsFiles::writeIniEntries(
-        QStringLiteral("Kalendarium"), keys,
+    // "Monatsweise" is the older form of both choices: it is emptied, the two keys say it.
+    return SettingsFiles::writeChangedIniEntries(
+        QStringLiteral("Kalendarium"), keys, shown,
         {QString(), calendarValue(l->text(0)), calendarValue(l->text(1))});
 }
 
@@ -412,6 +418,7 @@ bool editPaymentPeriod(QWidget *parent)
         if (!stored.trimmed().isEmpty())
             days = stored.trimmed().toInt();
     }
+    const int shownDays = days;
     bool ok = false;
     days = QInputDialog::getInt(parent, QStringLiteral("Zahlungsfrist"),
                                 QStringLiteral("Geben Sie die Tage ein, innert der die Rechnungen "
@@ -419,8 +426,8 @@ bool editPaymentPeriod(QWidget *parent)
                                 days, 0, 90, 1, &ok);
     if (!ok)
         return false;
-    if (!SettingsFiles::writeIniEntries(QStringLiteral("Rechnung"),
-                                        {QStringLiteral("Zahlungsfrist")}, {QString::number(days)}))
+    if (!SettingsFiles::writeChangedIniEntries(QStringLiteral("Rechnung"), {QStringLiteral("Zahlungsfrist")},
+                                               {QString::number(shownDays)}, {QString::number(days)}))
         return false;
     MessageWindow::notice(days == 0
                               ? QStringLiteral(" Zahlungsfrist wird nicht angezeigt (0 Tage). ")
@@ -453,15 +460,19 @@ bool editStandardDiagnosis(QWidget *parent)
     l->addLine(QStringLiteral("Diagnose Code"), 12, v.at(1));
     l->addLine(QStringLiteral("Diagnose Text"), 250, v.at(2));
     prepareInvoiceDialog(d, QStringLiteral("Rechnung: Standard Diagnose"), 420, 180);
+    const auto diagnosis = [l]() {
+        const QString code = l->text(1).trimmed();
+        const QString text = l->text(2).trimmed();
+        if (code.isEmpty() && text.isEmpty())
+            return QStringList{QString(), QString(), QString()};
+        return QStringList{QString::number(l->comboIndex(0)), code, text};
+    };
+    const QStringList shown = diagnosis();
     if (d.exec() != QDialog::Accepted || !iniExists)
         return false;
-    const QString code = l->text(1).trimmed();
-    const QString text = l->text(2).trimmed();
-    if (code.isEmpty() && text.isEmpty())
-        return SettingsFiles::writeIniEntries(QStringLiteral("Standarddiagnose"), keys,
-                                              {QString(), QString(), QString()});
-    return SettingsFiles::writeIniEntries(QStringLiteral("Standarddiagnose"), keys,
-                                          {QString::number(l->comboIndex(0)), code, text});
+    // Catalogue, code and text are one diagnosis: written together or not at all.
+    return SettingsFiles::writeChangedIniUnit(QStringLiteral("Standarddiagnose"), keys, shown,
+                                              diagnosis());
 }
 
 bool editPrintButtons(QWidget *parent)

@@ -278,6 +278,7 @@ bool PXmlValidator::loadFile(const QString &path)
     // The program's own schema for the document's namespace and version, or none (never the
     // previous file's): a schema beside a file from outside is read only when the user chooses it.
     m_xsdFile = SchemaChoice::shippedSchema(read.text, m_schemaFolder);
+    m_schemaGiven = false;
 
     if (!m_textChangedConnected) {
         connect(m_editor, &QsciScintilla::textChanged, this, &PXmlValidator::updataReUndo);
@@ -320,6 +321,7 @@ QString PXmlValidator::schemaNamespace() const
 void PXmlValidator::setSchema(const QString &path)
 {
     m_xsdFile = path;
+    m_schemaGiven = true;
 }
 
 void PXmlValidator::setSchemaFolder(const QString &folder)
@@ -350,6 +352,10 @@ void PXmlValidator::revalidate()
         showRefusal(error);
         return;
     }
+    // The text as edited names its namespace and version anew: its schema is chosen again (an
+    // edit from 4.40 to 4.50 was checked against 4.40), unless the user gave one.
+    if (!m_schemaGiven)
+        m_xsdFile = SchemaChoice::shippedSchema(m_editor->text(), m_schemaFolder);
     if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile)) {
         showValidationResult(kNoSchema);
         return;

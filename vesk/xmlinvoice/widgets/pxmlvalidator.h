@@ -62,6 +62,7 @@ public:
     // The schema file named in xsi:schemaLocation of the editor text, or "".
     QString schemaFromText() const;
     QString schemaNamespace() const;
+    // A schema the user dropped or a caller passed: it stays for this file, edits or not.
     void setSchema(const QString &path);
     // Where the schemas a document names are looked up (by their bare name): the program's own,
     // programFolder() unless set. A schema elsewhere is used only when the user drops or passes
@@ -160,6 +161,8 @@ private:
     // The file on disk as read or last written by this window.
     FileIdentity m_diskStamp;
     QString m_xsdFile;
+    // m_xsdFile was given by setSchema(), not chosen by the program for the text.
+    bool m_schemaGiven = false;
     QString m_schemaFolder;
     QList<int> m_marks;
     TextCoding::Encoding m_encoding = TextCoding::Encoding::utf8(false);

@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("a year ahead to the day") << today << "15.6.27" << false << 2027;
         QTest::newRow("a day more than a year ahead") << today << "16.6.27" << false << 1927;
         QTest::newRow("birth date this year") << today << "1.5.26" << true << 2026;
+        QTest::newRow("birth date later this year") << today << "1.7.26" << true << 1926;
+        QTest::newRow("birth date today") << today << "15.6.26" << true << 2026;
         QTest::newRow("birth date next year") << today << "1.5.27" << true << 1927;
         QTest::newRow("birth date of the last century") << today << "30.4.60" << true << 1960;
     }

@@ -293,6 +293,26 @@ private slots:
         PXmlValidator fresh;
         QVERIFY(fresh.openValidate(v450));
         QCOMPARE(plain(fresh), plain(w));
+
+        // "Validieren" after an edit chooses the schema for the edited text: the version changed
+        // in the editor is checked against its own schema or reported as having none.
+        QVERIFY(w.openValidate(v440));
+        w.editor()->setText(w.editor()->text().replace(QStringLiteral("generalInvoiceRequest_440.xsd"),
+                                                       QStringLiteral("generalInvoiceRequest_450.xsd")));
+        w.validateButton()->click();
+        QVERIFY2(plain(w).contains(QStringLiteral("Schema Datei nicht gefunden")), qPrintable(plain(w)));
+        QCOMPARE(w.xsdFile(), QString());
+        w.editor()->setText(w.editor()->text().replace(QStringLiteral("generalInvoiceRequest_450.xsd"),
+                                                       QStringLiteral("generalInvoiceRequest_440.xsd")));
+        w.validateButton()->click();
+        QVERIFY2(plain(w).startsWith(QStringLiteral("Die Datei ist gemäss Schema valide!")), qPrintable(plain(w)));
+        // A schema the user dropped stays the file's through its edits.
+        const QString given = m_dir.filePath(QStringLiteral("with/generalInvoiceRequest_440.xsd"));
+        QVERIFY(fresh.openValidate(given));
+        fresh.editor()->setText(fresh.editor()->text() + QLatin1Char('\n'));
+        fresh.validateButton()->click();
+        QCOMPARE(fresh.xsdFile(), given);
+        QVERIFY2(!plain(fresh).contains(QStringLiteral("Schema Datei nicht gefunden")), qPrintable(plain(fresh)));
     }
 
     // File names, schema names and the validator's texts (which quote the file's values) are
