@@ -2,6 +2,7 @@
 #include "databaseguard.h"
 
 #include "atomicwriter.h"
+#include "databasefile.h"
 #include "protectedfiles.h"
 
 #include <QDir>
@@ -163,8 +164,7 @@ bool hasForeignWal(const QString &fileName)
     if (::lstat(QFile::encodeName(fileName + QStringLiteral("-wal")).constData(), &st) != 0)
         return false;
     // Bytes 18 and 19 of the header are 2 in a file that keeps a write-ahead log.
-    QFile database(fileName);
-    const QByteArray head = database.open(QIODevice::ReadOnly) ? database.read(100) : QByteArray();
+    const QByteArray head = DatabaseFile::head(fileName, 100);
     return !(head.size() == 100 && head.at(18) == 2 && head.at(19) == 2);
 }
 
@@ -276,11 +276,20 @@ QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false)
 
 bool hasForeignJournal(const QString &fileName)
 {
-    QFile journal(fileName + QStringLiteral("-journal"));
-    if (!journal.exists() || !journal.open(QIODevice::ReadOnly))
+    struct stat st {};
+    if (::lstat(QFile::encodeName(DatabaseFile::nameOf(fileName, DatabaseFile::Kind::Journal)).constData(), &st) != 0
+        || !S_ISREG(st.st_mode) || st.st_size == 0)
         return false;
+    // Read as SQLite decides whether a journal is hot: under a shared lock on the database, and
+    // only when no connection (of any program, this one included) has begun a write. The
+    // journal of a transaction under way is no journal of another state; the file held for
+    // writing is reported as locked where it is opened.
+    DatabaseFile::Reader database(fileName);
+    if (database.lockShared() != SQLITE_OK || database.writeBegunElsewhere())
+        return false;
+    DatabaseFile::Reader journal(fileName, DatabaseFile::Kind::Journal);
     static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
-    const QByteArray header = journal.read(28);
+    const QByteArray header = journal.read(0, 28);
     if (header.size() < 28 || std::memcmp(header.constData(), magic, 8) != 0)
         return false;
     const quint32 records = bigEndian32(header.constData() + 8);
@@ -288,10 +297,7 @@ bool hasForeignJournal(const QString &fileName)
     const quint32 pageSize = bigEndian32(header.constData() + 24);
     if (sector < 512 || sector > 65536 || pageSize < 512 || pageSize > 65536)
         return false;
-    QFile database(fileName);
-    if (!database.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = database.read(28);
+    const QByteArray head = database.read(0, 28);
     if (head.size() < 28)
         return false;
     const quint32 counter = bigEndian32(head.constData() + 24);
@@ -300,17 +306,12 @@ bool hasForeignJournal(const QString &fileName)
     const qint64 count = records == 0 || records == 0xffffffffu ? available
                                                                 : qMin<qint64>(records, available);
     for (qint64 i = 0; i < count; ++i) {
-        if (!journal.seek(sector + i * recordSize))
+        const QByteArray record = journal.read(sector + i * recordSize, 4 + 28);
+        if (record.size() < 4 + 28)
             return false;
-        const QByteArray number = journal.read(4);
-        if (number.size() < 4)
-            return false;
-        if (bigEndian32(number.constData()) != 1)
+        if (bigEndian32(record.constData()) != 1)
             continue;
-        const QByteArray page = journal.read(28);
-        if (page.size() < 28)
-            return false;
-        const quint32 before = bigEndian32(page.constData() + 24);
+        const quint32 before = bigEndian32(record.constData() + 4 + 24);
         return counter != before && counter != before + 1;
     }
     return false;
@@ -379,8 +380,7 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
             .arg(shown(fileName));
     }
     {
-        QFile file(fileName);
-        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(100) : QByteArray();
+        const QByteArray head = DatabaseFile::head(fileName, 100);
         if (head.size() < 100 || std::memcmp(head.constData(), "SQLite format 3", 16) != 0)
             return QStringLiteral("Die Datei %1 ist keine vollständige SQLite-Datenbank. Sie wird "
                                   "nicht verändert; stellen Sie sie aus einer Datensicherung "
@@ -529,36 +529,7 @@ QString readError(const QString &fileName)
 {
     // Read through SQLite's own file layer: the bytes SQLite read, the errors it met, and a
     // close that leaves the locks of the process's other connections to the file alone.
-    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
-    if (!vfs)
-        return QString();
-    const QByteArray path = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-    // SQLite's file layer reads the name's URI parameters behind its end: two more zero bytes.
-    const QByteArray name = path + QByteArray(2, '\0');
-    QByteArray handle(vfs->szOsFile, '\0');
-    auto *file = reinterpret_cast<sqlite3_file *>(handle.data());
-    int outFlags = 0;
-    const int opened = vfs->xOpen(vfs, name.constData(), file,
-                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
-    if (opened != SQLITE_OK) {
-        if (file->pMethods)
-            file->pMethods->xClose(file);
-        return QString::fromUtf8(sqlite3_errstr(opened));
-    }
-    QString error;
-    sqlite3_int64 size = 0;
-    int rc = file->pMethods->xFileSize(file, &size);
-    QByteArray chunk(1 << 16, '\0');
-    for (sqlite3_int64 at = 0; rc == SQLITE_OK && at < size; at += chunk.size()) {
-        const int length = int(qMin<sqlite3_int64>(chunk.size(), size - at));
-        rc = file->pMethods->xRead(file, chunk.data(), length, at);
-        if (rc == SQLITE_IOERR_SHORT_READ)
-            rc = SQLITE_OK; // the file shrank meanwhile: what is there was read
-    }
-    if (rc != SQLITE_OK)
-        error = QString::fromUtf8(sqlite3_errstr(rc));
-    file->pMethods->xClose(file);
-    return error;
+    return DatabaseFile::readError(fileName);
 }
 
 bool reportDamage(const QString &fileName)
