@@ -214,14 +214,19 @@ void rollBackOwnJournal(const QString &fileName, int busyTimeoutMs)
 
 // quick_check (integrity_check with `compareIndexes`: indexes against their tables as well) on a
 // connection of its own; "" when the file is whole.
-QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false)
+QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false, bool *locked = nullptr)
 {
+    if (locked)
+        *locked = false;
     QString error;
     int code = SQLITE_OK;
     sqlite3 *db = openForCheck(fileName, 5000, &error, &code);
     if (!db) {
-        if (isLockCode(code))
+        if (isLockCode(code)) {
+            if (locked)
+                *locked = true;
             return lockedText(fileName);
+        }
         if (code == SQLITE_OK) // refused by the guard, by name
             return error;
         if (!isDamageCode(code) || !reportDamage(fileName))
@@ -246,8 +251,11 @@ QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false)
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     const int failure = sqlite3_errcode(db);
     sqlite3_close(db);
-    if (rc != SQLITE_OK && isLockCode(failure))
+    if (rc != SQLITE_OK && isLockCode(failure)) {
+        if (locked)
+            *locked = true;
         return lockedText(fileName);
+    }
     if (rc != SQLITE_OK && !isDamageCode(failure))
         return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
                               "verändert.")
@@ -347,9 +355,16 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
                               "Ordnung gemeldet. Stellen Sie sie aus einer Datensicherung wieder "
                               "her oder verbinden Sie eine andere Datenbank.")
             .arg(shown(fileName));
-    if (hasRecordedDamage(fileName)) {
+    switch (recordedDamage(fileName)) {
+    case Recorded::None:
+        break;
+    case Recorded::Damage:
         ProtectedFiles::protect(fileName);
         return recordedDamageText(fileName);
+    case Recorded::Locked:
+        // Held by another program while a marked file that changed since is to be checked
+        // again: nothing is known, nothing is kept from writing, the next write tries again.
+        return lockedText(fileName);
     }
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
@@ -556,34 +571,42 @@ bool reportDamage(const QString &fileName)
 
 bool hasRecordedDamage(const QString &fileName)
 {
+    return recordedDamage(fileName) != Recorded::None;
+}
+
+Recorded recordedDamage(const QString &fileName)
+{
     const QString markName = damageMarkOf(fileName);
     QFile mark(markName);
     if (!mark.exists())
-        return false;
+        return Recorded::None;
     QMutexLocker lock(&markLock);
     if (!mark.exists())
-        return false; // lifted meanwhile by the check of another thread
+        return Recorded::None; // lifted meanwhile by the check of another thread
     QByteArray now;
     if (!markTextOf(fileName, &now))
-        return false; // missing: the other checks speak
+        return Recorded::None; // missing: the other checks speak
     if (!mark.open(QIODevice::ReadOnly))
-        return true; // unread, it may be this file's: left to the user, named
+        return Recorded::Damage; // unread, it may be this file's: left to the user, named
     const QByteArray recorded = mark.readLine().trimmed();
     if (mark.error() != QFileDevice::NoError)
-        return true;
+        return Recorded::Damage;
     mark.close();
     if (unchangedSinceMarked(recorded, now))
-        return true;
+        return Recorded::Damage;
     // The file changed since it was marked: a sound copy put over it (cp keeps the inode), a
     // restored file renamed into its place, or another damaged one. The whole check decides, with
     // the indexes compared against their tables (damage the quick check passes was marked too).
     // Damage found marks the file as it is now (reportDamage); a lock or a read that failed says
     // nothing, and the mark stays for the next check.
-    const QString problem = wholeCheckProblem(fileName, true);
+    bool locked = false;
+    const QString problem = wholeCheckProblem(fileName, true, &locked);
+    if (locked)
+        return Recorded::Locked;
     if (!problem.isEmpty())
-        return true;
+        return Recorded::Damage;
     if (!QFile::remove(markName) && mark.exists())
-        return true;
+        return Recorded::Damage;
     ProtectedFiles::protect(fileName, false);
     liftedMarks().insert(keyOf(fileName),
                          QStringLiteral("Die Datenbank %1 war als beschädigt vermerkt (%2). Die "
@@ -591,7 +614,7 @@ bool hasRecordedDamage(const QString &fileName)
                                         "Prüfung bestanden; der Vermerk ist aufgehoben, und sie "
                                         "wird wieder verwendet.")
                              .arg(shown(fileName), shown(markName)));
-    return false;
+    return Recorded::None;
 }
 
 QString takeLiftedMarkNotice(const QString &fileName)

@@ -62,9 +62,12 @@ qint64 lockTestRows(const QString &fileName)
 class LockHolder
 {
 public:
-    explicit LockHolder(const QString &fileName)
+    // sql: run inside the transaction, its changed pages written to the file at once.
+    explicit LockHolder(const QString &fileName, const QString &sql = QString())
     {
-        m_process.start(QStringLiteral(SQLITE_LOCKER), {QStringLiteral("hold"), fileName});
+        m_process.start(QStringLiteral(SQLITE_LOCKER),
+                        sql.isEmpty() ? QStringList{QStringLiteral("hold"), fileName}
+                                      : QStringList{QStringLiteral("hold-writing"), fileName, sql});
         m_held = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000)
                  && m_process.readLine().trimmed() == "held";
     }
@@ -138,6 +141,42 @@ const GuardPath guardPaths[] = {
      }},
 };
 
+// Every way the guard judges a file, with what it says while another program holds the file.
+struct JudgingPath
+{
+    const char *name;
+    bool marked;        // a damage mark of an earlier state of the file lies beside it
+    const char *answer; // a part of the answer, "" for no refusal
+    QString (*run)(const QString &fileName);
+};
+
+const JudgingPath judgingPaths[] = {
+    {"pre-check of the first write", false, "gesperrt", [](const QString &f) { return DatabaseGuard::writeRefusal(f); }},
+    {"header probe after the start's check", false, "",
+     [](const QString &f) {
+         return DatabaseGuard::writeRefusal(f, DatabaseGuard::Missing::Refuse, DatabaseGuard::WholeCheck::AtStart);
+     }},
+    {"connection for writing", false, "gesperrt",
+     [](const QString &f) {
+         QString error;
+         sqlite3 *db = DatabaseGuard::openForWriting(f, DatabaseGuard::Missing::Refuse,
+                                                     DatabaseGuard::WholeCheck::AtFirstWrite, 200, &error);
+         sqlite3_close(db);
+         return db ? QString() : error;
+     }},
+    {"connection of a check", false, "gesperrt",
+     [](const QString &f) {
+         QString error;
+         int code = SQLITE_OK;
+         sqlite3 *db = DatabaseGuard::openForCheck(f, 200, &error, &code);
+         sqlite3_close(db);
+         return db ? QString() : DatabaseGuard::isLockCode(code) ? DatabaseGuard::lockedText(f) : error;
+     }},
+    {"foreign log refusal", false, "", [](const QString &f) { return DatabaseGuard::foreignLogRefusal(f); }},
+    {"pre-check of a file marked in an earlier state", true, "gesperrt",
+     [](const QString &f) { return DatabaseGuard::writeRefusal(f); }},
+};
+
 } // namespace
 
 class TestDatabaseLocks : public QObject
@@ -186,6 +225,55 @@ private slots:
         QCOMPARE(lockTestRows(file), qint64(301));
         QCOMPARE(otherProgramTries(file), 0);
         ProtectedFiles::protect(file, false);
+    }
+
+    void lockIsNoDamage_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<bool>("written");
+        for (int i = 0; i < int(sizeof(judgingPaths) / sizeof(judgingPaths[0])); ++i) {
+            QTest::addRow("%s, nothing written yet", judgingPaths[i].name) << i << false;
+            QTest::addRow("%s, pages written", judgingPaths[i].name) << i << true;
+        }
+    }
+
+    // Another program holding the file (BEGIN EXCLUSIVE, with or without changed pages already
+    // in the file) is a lock: every check that answers says "gesperrt", none calls the file
+    // damaged, marks it or keeps it from writing; once the lock is gone the file is written to.
+    void lockIsNoDamage()
+    {
+        QFETCH(int, path);
+        QFETCH(bool, written);
+        const JudgingPath &p = judgingPaths[path];
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("praxis.db"));
+        const QString mark = file + QStringLiteral(".vesk-beschaedigt");
+        QVERIFY(lockTestDatabase(file));
+        // A mark of the file as it was before a sound copy was put over it.
+        const QByteArray earlier("1 2 3 4 5 6 7 8 9\n");
+        if (p.marked)
+            QVERIFY(TestSupport::writeFile(mark, earlier));
+        {
+            LockHolder holder(file, written ? QStringLiteral("UPDATE t SET text = text || ' neu'") : QString());
+            QVERIFY(holder.held());
+            if (written)
+                QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
+            const QString answer = p.run(file);
+            if (*p.answer)
+                QVERIFY2(answer.contains(QLatin1String(p.answer)), qPrintable(answer));
+            else
+                QCOMPARE(answer, QString());
+            QVERIFY2(!answer.contains(QStringLiteral("beschädigt")) && !answer.contains(QStringLiteral("Datensicherung")),
+                     qPrintable(answer));
+            QCOMPARE(TestSupport::readFile(mark), p.marked ? earlier : QByteArray("<missing>"));
+            QVERIFY(!ProtectedFiles::isProtected(file));
+        }
+        // Rolled back by its program: the file is as it was, sound, and written to again.
+        QCOMPARE(DatabaseGuard::writeRefusal(file), QString());
+        QVERIFY(!QFile::exists(mark));
+        QVERIFY(!ProtectedFiles::isProtected(file));
+        QCOMPARE(otherProgramTries(file), 0);
+        QCOMPARE(lockTestRows(file), qint64(300));
     }
 };
 
