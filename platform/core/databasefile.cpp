@@ -1,6 +1,7 @@
 // Raw reads of database files through SQLite's file layer.
 #include "databasefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -144,6 +145,56 @@ QString readError(const QString &fileName, Kind kind)
             break; // the file shrank meanwhile: what is there was read
     }
     return QString();
+}
+
+bool copy(const QString &fileName, Kind kind, const QString &target,
+          Platform::AtomicWriter::Access access, QString *error)
+{
+    const QString source = nameOf(fileName, kind);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden (%2).")
+                         .arg(QDir::toNativeSeparators(source), why);
+        return false;
+    };
+    Reader reader(fileName, kind);
+    if (!reader.isOpen())
+        return fail(reader.errorText());
+    if (kind == Kind::Database) {
+        const int locked = reader.lockShared();
+        if (locked != SQLITE_OK) {
+            if (error)
+                *error = QStringLiteral("Die Datenbank %1 ist von einem anderen Programm gesperrt: "
+                                        "schliessen Sie es und versuchen Sie es erneut.")
+                             .arg(QDir::toNativeSeparators(source));
+            return false;
+        }
+    }
+    const qint64 total = reader.size();
+    if (total < 0)
+        return fail(reader.errorText());
+    Platform::AtomicWriter writer(target, access);
+    if (!writer.open()) {
+        if (error)
+            *error = writer.errorString();
+        return false;
+    }
+    const int chunk = 1 << 16;
+    for (qint64 at = 0; at < total; at += chunk) {
+        const QByteArray bytes = reader.read(at, chunk);
+        if (reader.result() != SQLITE_OK)
+            return fail(reader.errorText());
+        if (bytes.isEmpty())
+            break;
+        if (!writer.write(bytes))
+            break; // commit names the failed write
+    }
+    if (!writer.commit()) {
+        if (error)
+            *error = writer.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace DatabaseFile

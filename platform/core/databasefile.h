@@ -10,6 +10,8 @@
 // through it never releases a lock.
 #pragma once
 
+#include "atomicwriter.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -62,6 +64,13 @@ QByteArray head(const QString &fileName, int length, Kind kind = Kind::Database)
 
 // The error met when the file is read through whole, "" when every byte reads.
 QString readError(const QString &fileName, Kind kind = Kind::Database);
+
+// Copies the file of that kind beside the database fileName to target, read through the reader
+// (a database under a shared lock, so that no commit changes it midway) and written whole by the
+// atomic writer or not at all. False when it fails: *error (when given) names the file and why;
+// a database held by another program for writing is named locked.
+bool copy(const QString &fileName, Kind kind, const QString &target,
+          Platform::AtomicWriter::Access access, QString *error);
 
 // The name of the file of that kind beside the database fileName.
 QString nameOf(const QString &fileName, Kind kind);

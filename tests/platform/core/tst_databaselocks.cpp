@@ -133,6 +133,14 @@ const GuardPath guardPaths[] = {
     {"read error test", "", [](const QString &f) { (void)DatabaseGuard::readError(f); }},
     {"damage check of a file changed since it was marked", ".vesk-beschaedigt",
      [](const QString &f) { (void)DatabaseGuard::hasRecordedDamage(f); }},
+    {"copies of the database and its journal (the backup's check of a pair, the kept tariff list)", "",
+     [](const QString &f) {
+         QTemporaryDir copies;
+         const QString copy = copies.filePath(QStringLiteral("kopie.db"));
+         (void)DatabaseFile::copy(f, DatabaseFile::Kind::Database, copy, Platform::AtomicWriter::Access::OwnerOnly, nullptr);
+         (void)DatabaseFile::copy(f, DatabaseFile::Kind::Journal, copy + QStringLiteral("-journal"),
+                                  Platform::AtomicWriter::Access::OwnerOnly, nullptr);
+     }},
     {"raw reads of the database and its journal", "",
      [](const QString &f) {
          (void)DatabaseFile::head(f, 100);
