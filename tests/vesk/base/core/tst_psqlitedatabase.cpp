@@ -967,6 +967,31 @@ private slots:
         QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
     }
 
+    // A file marked damaged in an earlier state (a sound copy put over it since) is checked
+    // again at start; another program holding it meanwhile makes that a lock: the start says
+    // "gesperrt", keeps the mark for the next check and keeps nothing from writing. Once the lock
+    // is gone the check lifts the mark.
+    void lockWhileAMarkedFileIsCheckedAgain()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        const QString mark = file + QStringLiteral(".vesk-beschaedigt");
+        QVERIFY(plainExec(file, "CREATE TABLE patienten_1_vesk (nr INT4);"));
+        QVERIFY(folder.write(QStringLiteral("praxis.db.vesk-beschaedigt"), "1 2 3 4 5 6 7 8 9\n"));
+        {
+            ExclusiveHolder holder(file);
+            QVERIFY(holder.isHeld());
+            // The start's own reads pass before the holder takes the file: the re-check meets it.
+            const QString refusal = DatabaseGuard::writeRefusal(file);
+            QVERIFY2(refusal.contains(QStringLiteral("gesperrt")), qPrintable(refusal));
+            QVERIFY(QFile::exists(mark));
+            QVERIFY(!PSQLiteDatabase::isProtected(file));
+        }
+        const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten_1_vesk")});
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Sound);
+        QVERIFY(!QFile::exists(mark));
+    }
+
     // A write-ahead log of another state beside the database is never read into it, on every
     // way the programs open the file: each names the log, the file and the log keep every byte,
     // no shared-memory file is made, and what is read is the file's own state.
