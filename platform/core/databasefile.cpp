@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 namespace DatabaseFile {
 
 QString nameOf(const QString &fileName, Kind kind)
@@ -38,7 +40,8 @@ Reader::Reader(const QString &fileName, Kind kind)
     // per file (by device and inode) for all such handles, and holds back the close of the
     // descriptor while any of them is locked.
     // SQLite's file layer reads the name's URI parameters behind its end: two more zero bytes.
-    const QByteArray path = QFile::encodeName(QFileInfo(name).absoluteFilePath()) + QByteArray(2, '\0');
+    m_path = QFile::encodeName(QFileInfo(name).absoluteFilePath());
+    const QByteArray path = m_path + QByteArray(2, '\0');
     m_handle = QByteArray(vfs->szOsFile, '\0');
     auto *file = reinterpret_cast<sqlite3_file *>(m_handle.data());
     int outFlags = 0;
@@ -75,6 +78,11 @@ qint64 Reader::size()
         m_result = rc;
         return -1;
     }
+    // SQLite's unix layer reports a file of one byte as empty (a byte it may write into a new
+    // database on some file systems): the file itself says.
+    struct stat st {};
+    if (bytes == 0 && ::stat(m_path.constData(), &st) == 0 && st.st_size == 1)
+        return 1;
     return bytes;
 }
 

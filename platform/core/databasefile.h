@@ -53,6 +53,7 @@ public:
     bool writeBegunElsewhere();
 
 private:
+    QByteArray m_path;
     QByteArray m_handle;
     sqlite3_file *m_file = nullptr;
     int m_result = 0;

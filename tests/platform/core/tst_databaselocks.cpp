@@ -4,6 +4,7 @@
 // damaged. Another program is a real second process (tests/bin/sqlite_locker).
 #include "databasefile.h"
 #include "databaseguard.h"
+#include "foldercopy.h"
 #include "protectedfiles.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -140,6 +141,11 @@ const GuardPath guardPaths[] = {
          (void)DatabaseFile::copy(f, DatabaseFile::Kind::Database, copy, Platform::AtomicWriter::Access::OwnerOnly, nullptr);
          (void)DatabaseFile::copy(f, DatabaseFile::Kind::Journal, copy + QStringLiteral("-journal"),
                                   Platform::AtomicWriter::Access::OwnerOnly, nullptr);
+     }},
+    {"plain copy of the folder holding the database", "",
+     [](const QString &f) {
+         QTemporaryDir target;
+         (void)Platform::copyFolderTreeWith(QFileInfo(f).absolutePath(), target.path(), {});
      }},
     {"raw reads of the database and its journal", "",
      [](const QString &f) {
