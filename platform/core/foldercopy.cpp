@@ -62,7 +62,7 @@ bool copyFile(const QString &from, const QString &to)
             break; // shrunk meanwhile: what is there was copied
     }
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && ::fchmod(fd, st.st_mode & 0777) == 0;
     (void)::futimens(fd, times);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
