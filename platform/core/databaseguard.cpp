@@ -2,6 +2,7 @@
 #include "databaseguard.h"
 
 #include "atomicwriter.h"
+#include "databasefile.h"
 #include "protectedfiles.h"
 
 #include <QDir>
@@ -163,8 +164,7 @@ bool hasForeignWal(const QString &fileName)
     if (::lstat(QFile::encodeName(fileName + QStringLiteral("-wal")).constData(), &st) != 0)
         return false;
     // Bytes 18 and 19 of the header are 2 in a file that keeps a write-ahead log.
-    QFile database(fileName);
-    const QByteArray head = database.open(QIODevice::ReadOnly) ? database.read(100) : QByteArray();
+    const QByteArray head = DatabaseFile::head(fileName, 100);
     return !(head.size() == 100 && head.at(18) == 2 && head.at(19) == 2);
 }
 
@@ -214,14 +214,19 @@ void rollBackOwnJournal(const QString &fileName, int busyTimeoutMs)
 
 // quick_check (integrity_check with `compareIndexes`: indexes against their tables as well) on a
 // connection of its own; "" when the file is whole.
-QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false)
+QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false, bool *locked = nullptr)
 {
+    if (locked)
+        *locked = false;
     QString error;
     int code = SQLITE_OK;
     sqlite3 *db = openForCheck(fileName, 5000, &error, &code);
     if (!db) {
-        if (isLockCode(code))
+        if (isLockCode(code)) {
+            if (locked)
+                *locked = true;
             return lockedText(fileName);
+        }
         if (code == SQLITE_OK) // refused by the guard, by name
             return error;
         if (!isDamageCode(code) || !reportDamage(fileName))
@@ -246,8 +251,11 @@ QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false)
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     const int failure = sqlite3_errcode(db);
     sqlite3_close(db);
-    if (rc != SQLITE_OK && isLockCode(failure))
+    if (rc != SQLITE_OK && isLockCode(failure)) {
+        if (locked)
+            *locked = true;
         return lockedText(fileName);
+    }
     if (rc != SQLITE_OK && !isDamageCode(failure))
         return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
                               "verändert.")
@@ -276,11 +284,20 @@ QString wholeCheckProblem(const QString &fileName, bool compareIndexes = false)
 
 bool hasForeignJournal(const QString &fileName)
 {
-    QFile journal(fileName + QStringLiteral("-journal"));
-    if (!journal.exists() || !journal.open(QIODevice::ReadOnly))
+    struct stat st {};
+    if (::lstat(QFile::encodeName(DatabaseFile::nameOf(fileName, DatabaseFile::Kind::Journal)).constData(), &st) != 0
+        || !S_ISREG(st.st_mode) || st.st_size == 0)
         return false;
+    // Read as SQLite decides whether a journal is hot: under a shared lock on the database, and
+    // only when no connection (of any program, this one included) has begun a write. The
+    // journal of a transaction under way is no journal of another state; the file held for
+    // writing is reported as locked where it is opened.
+    DatabaseFile::Reader database(fileName);
+    if (database.lockShared() != SQLITE_OK || database.writeBegunElsewhere())
+        return false;
+    DatabaseFile::Reader journal(fileName, DatabaseFile::Kind::Journal);
     static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
-    const QByteArray header = journal.read(28);
+    const QByteArray header = journal.read(0, 28);
     if (header.size() < 28 || std::memcmp(header.constData(), magic, 8) != 0)
         return false;
     const quint32 records = bigEndian32(header.constData() + 8);
@@ -288,10 +305,7 @@ bool hasForeignJournal(const QString &fileName)
     const quint32 pageSize = bigEndian32(header.constData() + 24);
     if (sector < 512 || sector > 65536 || pageSize < 512 || pageSize > 65536)
         return false;
-    QFile database(fileName);
-    if (!database.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = database.read(28);
+    const QByteArray head = database.read(0, 28);
     if (head.size() < 28)
         return false;
     const quint32 counter = bigEndian32(head.constData() + 24);
@@ -300,17 +314,12 @@ bool hasForeignJournal(const QString &fileName)
     const qint64 count = records == 0 || records == 0xffffffffu ? available
                                                                 : qMin<qint64>(records, available);
     for (qint64 i = 0; i < count; ++i) {
-        if (!journal.seek(sector + i * recordSize))
+        const QByteArray record = journal.read(sector + i * recordSize, 4 + 28);
+        if (record.size() < 4 + 28)
             return false;
-        const QByteArray number = journal.read(4);
-        if (number.size() < 4)
-            return false;
-        if (bigEndian32(number.constData()) != 1)
+        if (bigEndian32(record.constData()) != 1)
             continue;
-        const QByteArray page = journal.read(28);
-        if (page.size() < 28)
-            return false;
-        const quint32 before = bigEndian32(page.constData() + 24);
+        const quint32 before = bigEndian32(record.constData() + 4 + 24);
         return counter != before && counter != before + 1;
     }
     return false;
@@ -346,9 +355,16 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
                               "Ordnung gemeldet. Stellen Sie sie aus einer Datensicherung wieder "
                               "her oder verbinden Sie eine andere Datenbank.")
             .arg(shown(fileName));
-    if (hasRecordedDamage(fileName)) {
+    switch (recordedDamage(fileName)) {
+    case Recorded::None:
+        break;
+    case Recorded::Damage:
         ProtectedFiles::protect(fileName);
         return recordedDamageText(fileName);
+    case Recorded::Locked:
+        // Held by another program while a marked file that changed since is to be checked
+        // again: nothing is known, nothing is kept from writing, the next write tries again.
+        return lockedText(fileName);
     }
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
@@ -379,8 +395,7 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
             .arg(shown(fileName));
     }
     {
-        QFile file(fileName);
-        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(100) : QByteArray();
+        const QByteArray head = DatabaseFile::head(fileName, 100);
         if (head.size() < 100 || std::memcmp(head.constData(), "SQLite format 3", 16) != 0)
             return QStringLiteral("Die Datei %1 ist keine vollständige SQLite-Datenbank. Sie wird "
                                   "nicht verändert; stellen Sie sie aus einer Datensicherung "
@@ -529,36 +544,7 @@ QString readError(const QString &fileName)
 {
     // Read through SQLite's own file layer: the bytes SQLite read, the errors it met, and a
     // close that leaves the locks of the process's other connections to the file alone.
-    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
-    if (!vfs)
-        return QString();
-    const QByteArray path = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-    // SQLite's file layer reads the name's URI parameters behind its end: two more zero bytes.
-    const QByteArray name = path + QByteArray(2, '\0');
-    QByteArray handle(vfs->szOsFile, '\0');
-    auto *file = reinterpret_cast<sqlite3_file *>(handle.data());
-    int outFlags = 0;
-    const int opened = vfs->xOpen(vfs, name.constData(), file,
-                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
-    if (opened != SQLITE_OK) {
-        if (file->pMethods)
-            file->pMethods->xClose(file);
-        return QString::fromUtf8(sqlite3_errstr(opened));
-    }
-    QString error;
-    sqlite3_int64 size = 0;
-    int rc = file->pMethods->xFileSize(file, &size);
-    QByteArray chunk(1 << 16, '\0');
-    for (sqlite3_int64 at = 0; rc == SQLITE_OK && at < size; at += chunk.size()) {
-        const int length = int(qMin<sqlite3_int64>(chunk.size(), size - at));
-        rc = file->pMethods->xRead(file, chunk.data(), length, at);
-        if (rc == SQLITE_IOERR_SHORT_READ)
-            rc = SQLITE_OK; // the file shrank meanwhile: what is there was read
-    }
-    if (rc != SQLITE_OK)
-        error = QString::fromUtf8(sqlite3_errstr(rc));
-    file->pMethods->xClose(file);
-    return error;
+    return DatabaseFile::readError(fileName);
 }
 
 bool reportDamage(const QString &fileName)
@@ -585,34 +571,42 @@ bool reportDamage(const QString &fileName)
 
 bool hasRecordedDamage(const QString &fileName)
 {
+    return recordedDamage(fileName) != Recorded::None;
+}
+
+Recorded recordedDamage(const QString &fileName)
+{
     const QString markName = damageMarkOf(fileName);
     QFile mark(markName);
     if (!mark.exists())
-        return false;
+        return Recorded::None;
     QMutexLocker lock(&markLock);
     if (!mark.exists())
-        return false; // lifted meanwhile by the check of another thread
+        return Recorded::None; // lifted meanwhile by the check of another thread
     QByteArray now;
     if (!markTextOf(fileName, &now))
-        return false; // missing: the other checks speak
+        return Recorded::None; // missing: the other checks speak
     if (!mark.open(QIODevice::ReadOnly))
-        return true; // unread, it may be this file's: left to the user, named
+        return Recorded::Damage; // unread, it may be this file's: left to the user, named
     const QByteArray recorded = mark.readLine().trimmed();
     if (mark.error() != QFileDevice::NoError)
-        return true;
+        return Recorded::Damage;
     mark.close();
     if (unchangedSinceMarked(recorded, now))
-        return true;
+        return Recorded::Damage;
     // The file changed since it was marked: a sound copy put over it (cp keeps the inode), a
     // restored file renamed into its place, or another damaged one. The whole check decides, with
     // the indexes compared against their tables (damage the quick check passes was marked too).
     // Damage found marks the file as it is now (reportDamage); a lock or a read that failed says
     // nothing, and the mark stays for the next check.
-    const QString problem = wholeCheckProblem(fileName, true);
+    bool locked = false;
+    const QString problem = wholeCheckProblem(fileName, true, &locked);
+    if (locked)
+        return Recorded::Locked;
     if (!problem.isEmpty())
-        return true;
+        return Recorded::Damage;
     if (!QFile::remove(markName) && mark.exists())
-        return true;
+        return Recorded::Damage;
     ProtectedFiles::protect(fileName, false);
     liftedMarks().insert(keyOf(fileName),
                          QStringLiteral("Die Datenbank %1 war als beschädigt vermerkt (%2). Die "
@@ -620,7 +614,7 @@ bool hasRecordedDamage(const QString &fileName)
                                         "Prüfung bestanden; der Vermerk ist aufgehoben, und sie "
                                         "wird wieder verwendet.")
                              .arg(shown(fileName), shown(markName)));
-    return false;
+    return Recorded::None;
 }
 
 QString takeLiftedMarkNotice(const QString &fileName)

@@ -106,6 +106,11 @@ bool reportDamage(const QString &fileName);
 // takeLiftedMarkNotice says so; damage marks it as it is now; a lock or a read error leaves the
 // mark for the next check. A file unchanged since keeps its mark without a check.
 bool hasRecordedDamage(const QString &fileName);
+// The same, telling a lock apart: a changed file that another program holds while it is to be
+// checked again is Locked (the mark stays, nothing is decided); hasRecordedDamage counts that
+// as recorded, since it cannot be ruled out.
+enum class Recorded { None, Damage, Locked };
+Recorded recordedDamage(const QString &fileName);
 // The notice (German, naming the file and its mark) that hasRecordedDamage lifted the mark of
 // fileName in this process, once: "" when it did not or the notice was taken before.
 QString takeLiftedMarkNotice(const QString &fileName);

@@ -1,11 +1,16 @@
 // Folder tree copy without following links.
 #include "foldercopy.h"
+#include "databasefile.h"
 #include "ownerfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +26,48 @@ int countTreeFiles(const QString &folder)
     for (const QFileInfo &e : entries)
         n += e.isDir() && !e.isSymLink() ? countTreeFiles(e.filePath()) : 1;
     return n;
+}
+
+// Copies one file with its permissions and modification time; a failed copy leaves nothing.
+// The file is read through SQLite's file layer: any file of the folder may be a database a
+// connection of this process holds, and closing a plain descriptor of it would drop that
+// connection's locks.
+bool copyFile(const QString &from, const QString &to)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0)
+        return false;
+    DatabaseFile::Reader reader(from);
+    const qint64 total = reader.size();
+    if (!reader.isOpen() || total < 0)
+        return false;
+    const QByteArray target = QFile::encodeName(to);
+    // Made the owner's only until the source's permissions are given to it at the end.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    const int chunk = 1 << 16;
+    for (qint64 at = 0; ok && at < total; at += chunk) {
+        const QByteArray bytes = reader.read(at, chunk);
+        ok = reader.result() == SQLITE_OK;
+        for (qint64 written = 0; ok && written < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            written += n;
+        }
+        if (bytes.isEmpty())
+            break; // shrunk meanwhile: what is there was copied
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ok = ok && ::fchmod(fd, st.st_mode & 0777) == 0;
+    (void)::futimens(fd, times);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(target.constData());
+    return ok;
 }
 
 struct TreeCopy
@@ -67,13 +114,8 @@ struct TreeCopy
                 if (!copyFolder(e.filePath(), target))
                     return false;
             } else {
-                if (!QFile::copy(e.filePath(), target)) {
+                if (!copyFile(e.filePath(), target))
                     result = 2;
-                } else {
-                    QFile copy(target);
-                    if (copy.open(QIODevice::ReadWrite))
-                        copy.setFileTime(e.lastModified(), QFileDevice::FileModificationTime);
-                }
                 if (!step())
                     return false;
             }

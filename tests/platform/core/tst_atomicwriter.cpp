@@ -755,8 +755,6 @@ private slots:
                                   QStringLiteral("platform/core/ownerfiles.cpp")};
         // file -> the kinds found there and how many of each may be.
         const QHash<QString, QHash<QString, int>> allowed{
-            // A plain copy of the program folder keeps each file's permissions, as documented.
-            {QStringLiteral("platform/core/foldercopy.cpp"), {{"copy", 1}, {"open for writing", 1}}},
             // The backups: files made owner-only by the system call, the database's own copies
             // (owner-only as the database) and the restore's renames of them.
             {QStringLiteral("vesk/backup/core/databasesnapshot.cpp"), {{"copy", 2}}},

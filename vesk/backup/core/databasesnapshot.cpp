@@ -1,6 +1,7 @@
 // The consistent copy of an SQLite database for the folder containers.
 #include "databasesnapshot.h"
 
+#include "databasefile.h"
 #include "databaseguard.h"
 
 #include <QDeadlineTimer>
@@ -305,11 +306,17 @@ QString DatabaseSnapshot::damageOfPair(const QByteArray &path)
     QTemporaryDir check(snapshotFolder() + QLatin1Char('/') + QLatin1String(SnapshotPrefix)
                         + QStringLiteral("check-XXXXXX"));
     const QString copy = check.filePath(QStringLiteral("db"));
-    if (!check.isValid() || !QFile::copy(QFile::decodeName(path), copy))
+    // Read through SQLite's file layer: a copy made with plain file calls would drop the locks
+    // this process's connections hold on the database when it closes the file.
+    const QString database = QFile::decodeName(path);
+    using Kind = DatabaseFile::Kind;
+    if (!check.isValid()
+        || !DatabaseFile::copy(database, Kind::Database, copy, Platform::AtomicWriter::Access::OwnerOnly, nullptr))
         return QString();
-    for (const char *suffix : {"-journal", "-wal"}) {
-        const QString companion = QFile::decodeName(path + suffix);
-        if (QFileInfo::exists(companion) && !QFile::copy(companion, copy + QLatin1String(suffix)))
+    for (const Kind kind : {Kind::Journal, Kind::Wal}) {
+        if (QFileInfo::exists(DatabaseFile::nameOf(database, kind))
+            && !DatabaseFile::copy(database, kind, DatabaseFile::nameOf(copy, kind),
+                                   Platform::AtomicWriter::Access::OwnerOnly, nullptr))
             return QString();
     }
     return damage(QFile::encodeName(copy), true);

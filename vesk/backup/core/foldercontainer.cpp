@@ -4,6 +4,7 @@
 
 #include "aes.h"
 #include "backuprules.h"
+#include "databasefile.h"
 #include "databasesnapshot.h"
 
 #include <QBuffer>
@@ -935,10 +936,7 @@ public:
     // this run; nothing else has it open.
     static bool looksLikeDatabase(const QByteArray &path)
     {
-        QFile f(QFile::decodeName(path));
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray head = f.read(24);
+        const QByteArray head = DatabaseFile::head(QFile::decodeName(path), 24);
         if (head.size() < 24)
             return false;
         if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
@@ -956,10 +954,16 @@ public:
         QTemporaryDir check(DatabaseSnapshot::snapshotFolder()
                             + QStringLiteral("/.vesk-db-snapshot-check-XXXXXX"));
         const QString copy = check.filePath(QStringLiteral("db"));
-        bool copied = check.isValid() && QFile::copy(QFile::decodeName(path), copy);
-        for (const char *suffix : {"-journal", "-wal"})
-            if (copied && written.contains(path + suffix))
-                copied = QFile::copy(QFile::decodeName(path + suffix), copy + QLatin1String(suffix));
+        // Read through SQLite's file layer, as every read of a database file of the programs.
+        using Kind = DatabaseFile::Kind;
+        const QString database = QFile::decodeName(path);
+        bool copied = check.isValid()
+                      && DatabaseFile::copy(database, Kind::Database, copy,
+                                            Platform::AtomicWriter::Access::OwnerOnly, nullptr);
+        for (const Kind kind : {Kind::Journal, Kind::Wal})
+            if (copied && written.contains(QFile::encodeName(DatabaseFile::nameOf(database, kind))))
+                copied = DatabaseFile::copy(database, kind, DatabaseFile::nameOf(copy, kind),
+                                            Platform::AtomicWriter::Access::OwnerOnly, nullptr);
         if (!copied)
             return QStringLiteral("keine Prüfkopie möglich");
         return DatabaseSnapshot::damage(QFile::encodeName(copy), true);

@@ -518,8 +518,15 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
                          .arg(missing.join(QStringLiteral(", "))));
     // Damage an earlier process found that this check does not see (an index that lost rows,
     // which only the whole check compares).
-    if (DatabaseGuard::hasRecordedDamage(fileName))
+    switch (DatabaseGuard::recordedDamage(fileName)) {
+    case DatabaseGuard::Recorded::None:
+        break;
+    case DatabaseGuard::Recorded::Damage:
         return found(Finding::Damaged, DatabaseGuard::recordedDamageText(fileName));
+    case DatabaseGuard::Recorded::Locked:
+        // The marked file changed since and is to be checked again, but another program holds it.
+        return found(Finding::Locked, DatabaseGuard::lockedText(fileName));
+    }
     Check sound;
     sound.notice = DatabaseGuard::takeLiftedMarkNotice(fileName);
     return sound;

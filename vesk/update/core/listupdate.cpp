@@ -1,6 +1,7 @@
 // The kinds of download from the update server and the swap of a downloaded tariff list.
 #include "listupdate.h"
 
+#include "databasefile.h"
 #include "updatepackage.h"
 
 #include <QDir>
@@ -109,7 +110,11 @@ bool installList(const QString &programFolder, Kind kind, const QString &stagedP
     // list is a copy of it.
     if (QFile::exists(list)) {
         kept = dir.filePath(keptListName(kind, when));
-        if (QFile::exists(kept) || !QFile::copy(list, kept)) {
+        // The list may be the tariff database, open in this process: it is read through
+        // SQLite's file layer, which leaves the locks of its connections in place.
+        if (QFile::exists(kept)
+            || !DatabaseFile::copy(list, DatabaseFile::Kind::Database, kept,
+                                   Platform::AtomicWriter::Access::Shared, nullptr)) {
             if (error)
                 *error = QStringLiteral("Die bisherige Liste %1 konnte nicht umbenannt werden; sie "
                                         "bleibt in Gebrauch.")

@@ -224,6 +224,18 @@ private:
 
 } // namespace
 
+// Whether another program gets the write lock of the file at once (BEGIN IMMEDIATE without
+// waiting): 1 it does, 0 it is busy, -1 something else failed. A program of its own, not a fork:
+// a forked child keeps SQLite's record of this process's locks and never asks the system.
+int otherProcessGetsWriteLock(const QString &file)
+{
+    const TestSupport::RunResult r
+        = TestSupport::runProgram(QStringLiteral(SQLITE_LOCKER), {QStringLiteral("try"), file}, {}, 20000);
+    if (r.crashed || r.timedOut)
+        return -1;
+    return r.exitCode == 0 ? 1 : r.exitCode == 5 ? 0 : -1;
+}
+
 class ExclusiveHolder
 {
 public:
@@ -965,6 +977,69 @@ private slots:
         QCOMPARE(db.firstRow(QStringLiteral("SELECT group_concat(nr) FROM patienten_1_vesk;")),
                  QStringList{QStringLiteral("2")});
         QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
+    }
+
+    // The start's check and a second connection opened beside a write under way leave the
+    // write's lock in place: another workstation stays locked out until the commit.
+    void checksKeepTheLocksOfAWriteUnderWay_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::newRow("start's check") << 0;
+        QTest::newRow("whole check") << 1;
+        QTest::newRow("second connection of the program") << 2;
+    }
+    void checksKeepTheLocksOfAWriteUnderWay()
+    {
+        QFETCH(int, path);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(plainExec(file, "CREATE TABLE patienten_1_vesk (nr INT4); INSERT INTO patienten_1_vesk VALUES (1);"));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        // Unsynced, the journal carries its header at once and the checks read it.
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF;"));
+        db.exec(QStringLiteral("BEGIN IMMEDIATE;"));
+        db.exec(QStringLiteral("UPDATE patienten_1_vesk SET nr = 2;"));
+        QCOMPARE(db.lastError(), QString());
+        QCOMPARE(otherProcessGetsWriteLock(file), 0);
+        if (path == 2) {
+            PSQLiteDatabase second(file);
+            QVERIFY(second.open());
+        } else {
+            QCOMPARE(PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten_1_vesk")},
+                                                path == 1 ? PSQLiteDatabase::Depth::Whole : PSQLiteDatabase::Depth::Quick)
+                         .finding,
+                     PSQLiteDatabase::Finding::Sound);
+        }
+        QCOMPARE(otherProcessGetsWriteLock(file), 0);
+        db.exec(QStringLiteral("COMMIT;"));
+        QCOMPARE(db.lastError(), QString());
+        QCOMPARE(otherProcessGetsWriteLock(file), 1);
+    }
+
+    // A file marked damaged in an earlier state (a sound copy put over it since) is checked
+    // again at start; another program holding it meanwhile makes that a lock: the start says
+    // "gesperrt", keeps the mark for the next check and keeps nothing from writing. Once the lock
+    // is gone the check lifts the mark.
+    void lockWhileAMarkedFileIsCheckedAgain()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        const QString mark = file + QStringLiteral(".vesk-beschaedigt");
+        QVERIFY(plainExec(file, "CREATE TABLE patienten_1_vesk (nr INT4);"));
+        QVERIFY(folder.write(QStringLiteral("praxis.db.vesk-beschaedigt"), "1 2 3 4 5 6 7 8 9\n"));
+        {
+            ExclusiveHolder holder(file);
+            QVERIFY(holder.isHeld());
+            // The start's own reads pass before the holder takes the file: the re-check meets it.
+            const QString refusal = DatabaseGuard::writeRefusal(file);
+            QVERIFY2(refusal.contains(QStringLiteral("gesperrt")), qPrintable(refusal));
+            QVERIFY(QFile::exists(mark));
+            QVERIFY(!PSQLiteDatabase::isProtected(file));
+        }
+        const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten_1_vesk")});
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Sound);
+        QVERIFY(!QFile::exists(mark));
     }
 
     // A write-ahead log of another state beside the database is never read into it, on every
