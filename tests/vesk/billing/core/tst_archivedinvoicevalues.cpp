@@ -235,13 +235,13 @@ QString pdfText(const QList<QByteArray> &pdfs)
 
 // The XML 4.0 request of invoice 1 the batch fills as documentKind ("Original", "Mahnung"), with
 // the context's bank lines; its values as "key=value" lines, or why none was made.
-QString xml40Values(const QString &documentKind, const TermsSetting &today)
+QString xml40Values(const QString &documentKind, const QString &bank, const QString &bankPlace)
 {
     XmlFillContext context;
     context.programVersion = QStringLiteral("1.070.08");
     context.esrParticipant = QStringLiteral("010012341");
-    context.bankLine1 = QLatin1String(today.bank);
-    context.bankLine2 = QLatin1String(today.bankPlace);
+    context.bankLine1 = bank;
+    context.bankLine2 = bankPlace;
     XmlBatchUi ui;
     InvoiceRequestFill filler(context, &ui, nullptr);
     QMap<QString, QStringList> checks;
@@ -489,7 +489,8 @@ private slots:
         const TermsSetting made{"45", "Ja", "Rueckenweh", "Erste Bank", "3000 Bern", "30-1111-1"};
         const TermsSetting today{"60", "Nein", "Kopfweh", "Zweite Bank", "8000 Zuerich", "80-2222-2"};
         QVERIFY(made.write());
-        InvoiceMakeRequest first = f.request(QStringLiteral("1"), f.gridRows());
+        const QList<QStringList> grid = f.gridRows();
+        InvoiceMakeRequest first = f.request(QStringLiteral("1"), grid);
         made.toSlip(first.settings);
         const InvoiceMakeResult printed = makeInvoice(first);
         QVERIFY2(printed.ok, qPrintable(printed.error + printed.detail));
@@ -508,12 +509,13 @@ private slots:
                                   todaysSlip);
                               return w.ok ? pdfText({w.documents.viewer}) : w.error;
                           }});
-        roads.append({QStringLiteral("XML reminder"), [&] { return xml40Values(QStringLiteral("Mahnung"), today); }});
-        roads.append({QStringLiteral("XML 4.0"), [&] { return xml40Values(QStringLiteral("Original"), today); }});
+        const QString bank = QLatin1String(today.bank), bankPlace = QLatin1String(today.bankPlace);
+        roads.append({QStringLiteral("XML reminder"), [&] { return xml40Values(QStringLiteral("Mahnung"), bank, bankPlace); }});
+        roads.append({QStringLiteral("XML 4.0"), [&] { return xml40Values(QStringLiteral("Original"), bank, bankPlace); }});
         roads.append({QStringLiteral("XML 4.40"), [&] { return xml440File(f, QStringLiteral("Original")); }});
         // Last: the remake makes the invoice anew, and the roads after it read what it stored.
         roads.append({QStringLiteral("remake"), [&] {
-                          QList<QStringList> loaded = f.gridRows();
+                          QList<QStringList> loaded = grid;
                           for (QStringList &row : loaded)
                               row[ServiceColumn::Invoice] = QStringLiteral("1");
                           InvoiceMakeRequest change = f.request(QStringLiteral("1"), loaded, true);
@@ -534,7 +536,10 @@ private slots:
             const bool xml = road.first.startsWith(QLatin1String("XML"));
             const QString period = xml ? QStringLiteral("P45D") : QStringLiteral("Zahlung innert 45 Tagen");
             const QString wrongPeriod = xml ? QStringLiteral("P60D") : QStringLiteral("innert 60 Tagen");
-            const QStringList shown{period, QStringLiteral("8,5%"), QStringLiteral("Rueckenweh"), QStringLiteral("Erste Bank")};
+            QStringList shown{period, QStringLiteral("8,5%"), QStringLiteral("Rueckenweh")};
+            // The 4.40 file names no bank.
+            if (!road.first.startsWith(QLatin1String("XML 4.40")))
+                shown << QStringLiteral("Erste Bank");
             const QStringList notShown{wrongPeriod, QStringLiteral("Kopfweh"), QStringLiteral("Zweite Bank")};
             for (const QString &t : shown)
                 QVERIFY2(text.contains(t), qPrintable(road.first + QStringLiteral(": no ") + t + QStringLiteral("\n") + text));
@@ -586,7 +591,7 @@ private slots:
             {QStringLiteral("vesk/mainwindow/mainwindow_payments.cpp"), {"bankAccount"}},
             {QStringLiteral("vesk/billing/payments/core/bankaccountfile.h"), {"pkonto"}},
             {QStringLiteral("vesk/billing/payments/core/bankaccountfile.cpp"), {"pkonto"}},
-            {QStringLiteral("vesk/backup/core/backuprules.cpp"), {"pkonto"}},
+            {QStringLiteral("vesk/backup/core/backuprules.cpp"), {"pkonto", "/pkonto"}},
             {QStringLiteral("vesk/printing/widgets/billopt.cpp"), {"bankAccount"}}, // the test slip
             {QStringLiteral("vesk/validation/core/invoicecheck.cpp"), {"bankAccount"}},
             // A fresh slip with a new reference; the overdue list's limit.
