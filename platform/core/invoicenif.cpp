@@ -76,7 +76,7 @@ QString supplementTLOption()
 namespace {
 
 const char *const kDiagnosisKeys[] = {"standarddiagnose katalog", "standarddiagnose code", "standarddiagnose text"};
-const char *const kBankKeys[] = {"bank zeile 1", "bank zeile 2", "bank zeile 3", "bank konto"};
+const char *const kBankKeys[] = {"bank zeile 1", "bank zeile 2", "bank zeile 3", "bank konto", "bank kunde"};
 
 QString recordSeparator()
 {
@@ -114,7 +114,8 @@ QString withInvoiceTerms(const QString &optionsText, const InvoiceTerms &terms)
         {QLatin1String(kBankKeys[0]), terms.bankLine1},
         {QLatin1String(kBankKeys[1]), terms.bankLine2},
         {QLatin1String(kBankKeys[2]), terms.bankLine3},
-        {QLatin1String(kBankKeys[3]), terms.bankAccount}};
+        {QLatin1String(kBankKeys[3]), terms.bankAccount},
+        {QLatin1String(kBankKeys[4]), terms.bankCustomer}};
     QStringList entries;
     if (!optionsText.isEmpty())
         entries = optionsText.split(recordSeparator());
@@ -161,6 +162,7 @@ InvoiceTerms invoiceTerms(const QMap<QString, QString> &options, const InvoiceTe
         t.bankLine2 = options.value(QLatin1String(kBankKeys[1]));
         t.bankLine3 = options.value(QLatin1String(kBankKeys[2]));
         t.bankAccount = options.value(QLatin1String(kBankKeys[3]));
+        t.bankCustomer = options.value(QLatin1String(kBankKeys[4]));
     }
     return t;
 }

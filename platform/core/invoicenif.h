@@ -59,8 +59,9 @@ struct InvoiceTerms
     // [Standarddiagnose] as the settings held it: the catalogue's number, code and text.
     QString diagnosisCatalogue, diagnosisCode, diagnosisText;
     bool diagnosisArchived = false;
-    // The bank's three address lines and the account number printed on the slip.
-    QString bankLine1, bankLine2, bankLine3, bankAccount;
+    // The bank's three address lines and the account number printed on the slip, and the
+    // bank's customer identification the slip's reference begins with.
+    QString bankLine1, bankLine2, bankLine3, bankAccount, bankCustomer;
     bool bankArchived = false;
 };
 

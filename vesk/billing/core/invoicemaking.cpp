@@ -294,7 +294,8 @@ void drawRemakeFromCopies(const InvoiceMakeRequest &req, InvoiceWriteRequest *wr
     write->storedOptions = InvoiceArchive::storedOptions(db, req.number);
     const Platform::InvoiceTerms terms = Platform::invoiceTerms(
         *write->storedOptions, todaysInvoiceTerms(req.settings.bankLine1, req.settings.bankLine2,
-                                                  req.settings.bankLine3, req.settings.accountNumber));
+                                                  req.settings.bankLine3, req.settings.accountNumber,
+                                                  req.settings.customerIdentification));
     // The slip pays to the participant of the invoice's own coding line, as its bank lines say.
     const QString esr = db->firstRow(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = ?;"), {req.number}).value(0);
     const int plus = esr.indexOf(QLatin1Char('+'));

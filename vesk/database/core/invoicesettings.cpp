@@ -165,12 +165,13 @@ bool invoiceDiagnosis(const Platform::InvoiceTerms &terms, QString &catalogue, Q
 
 bool defaultDiagnosis(QString &catalogue, QString &code, QString &text, bool nameCatalogue)
 {
-    return invoiceDiagnosis(todaysInvoiceTerms(QString(), QString(), QString(), QString()), catalogue, code,
+    return invoiceDiagnosis(todaysInvoiceTerms(QString(), QString(), QString(), QString(), QString()), catalogue, code,
                             text, nameCatalogue);
 }
 
-Platform::InvoiceTerms todaysInvoiceTerms(const QString &bankLine1, const QString &bankLine2,
-                                          const QString &bankLine3, const QString &bankAccount)
+Platform::InvoiceTerms todaysInvoiceTerms(const QString &slipLine1, const QString &slipLine2,
+                                          const QString &slipLine3, const QString &slipAccount,
+                                          const QString &slipCustomer)
 {
     Platform::InvoiceTerms t;
     t.paymentDays = billPaymentPeriod(30);
@@ -182,9 +183,10 @@ Platform::InvoiceTerms todaysInvoiceTerms(const QString &bankLine1, const QStrin
         t.diagnosisCode = ini.readEntry(QStringLiteral("Code"));
         t.diagnosisText = ini.readEntry(QStringLiteral("Text"));
     }
-    t.bankLine1 = bankLine1;
-    t.bankLine2 = bankLine2;
-    t.bankLine3 = bankLine3;
-    t.bankAccount = bankAccount;
+    t.bankLine1 = slipLine1;
+    t.bankLine2 = slipLine2;
+    t.bankLine3 = slipLine3;
+    t.bankAccount = slipAccount;
+    t.bankCustomer = slipCustomer;
     return t;
 }

@@ -51,8 +51,9 @@ bool invoiceDiagnosis(const Platform::InvoiceTerms &terms, QString &catalogue, Q
 QString diagnosisCatalogueName(const QString &catalogue);
 
 // The terms a new invoice is made with today: [Rechnung] Zahlungsfrist (30 when missing),
-// NachforderungTL (off when missing), [Standarddiagnose] Katalog, Code, Text, and the bank lines
-// and account handed in (the slip's settings). Every reader of an existing invoice takes them
+// NachforderungTL (off when missing), [Standarddiagnose] Katalog, Code, Text, and the bank lines,
+// account and customer identification handed in (the slip's settings). Every reader of an existing invoice takes them
 // only through Platform::invoiceTerms, for what the invoice does not keep.
-Platform::InvoiceTerms todaysInvoiceTerms(const QString &bankLine1, const QString &bankLine2,
-                                          const QString &bankLine3, const QString &bankAccount);
+Platform::InvoiceTerms todaysInvoiceTerms(const QString &slipLine1, const QString &slipLine2,
+                                          const QString &slipLine3, const QString &slipAccount,
+                                          const QString &slipCustomer);

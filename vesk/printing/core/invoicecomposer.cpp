@@ -107,7 +107,8 @@ bool InvoiceComposer::prepare(QString *error)
     // The terms the documents print, decided once here: a new invoice's are today's (the archive
     // keeps them with it), an existing invoice's those it was made with.
     const Platform::InvoiceTerms today = todaysInvoiceTerms(m_settings.bankLine1, m_settings.bankLine2,
-                                                            m_settings.bankLine3, m_settings.accountNumber);
+                                                            m_settings.bankLine3, m_settings.accountNumber,
+                                                            m_settings.customerIdentification);
     m_terms = m_request.storedOptions ? Platform::invoiceTerms(*m_request.storedOptions, today) : today;
     m_data.insert(QStringLiteral("zahlungsfrist"), QString::number(m_terms.paymentDays));
     m_data.insert(QStringLiteral("tlVorbehalt"), m_terms.supplementTL ? QStringLiteral("1") : QStringLiteral("0"));
@@ -115,6 +116,7 @@ bool InvoiceComposer::prepare(QString *error)
     m_settings.bankLine2 = m_terms.bankLine2;
     m_settings.bankLine3 = m_terms.bankLine3;
     m_settings.accountNumber = m_terms.bankAccount;
+    m_settings.customerIdentification = m_terms.bankCustomer;
     {
         QString catalogue = m_data.value(QStringLiteral("patDiagKatalog"));
         QString code = m_data.value(QStringLiteral("patDiagCode"));

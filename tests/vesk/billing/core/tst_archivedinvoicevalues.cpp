@@ -497,6 +497,14 @@ private slots:
         QVERIFY(today.write());
         InvoiceWriterSettings todaysSlip = first.settings;
         today.toSlip(todaysSlip);
+        // Today's bank has another participant and customer identification.
+        todaysSlip.esrParticipant = QStringLiteral("010001628");
+        todaysSlip.customerIdentification = QStringLiteral("654321");
+        // The coding line's customer part of the reference and its participant.
+        const auto payee = [](const QString &codingLine) {
+            const QString reference = codingLine.section(QLatin1Char('>'), 1).section(QLatin1Char('+'), 0, 0);
+            return reference.left(8) + QLatin1Char('|') + codingLine.section(QLatin1Char('+'), 1).simplified();
+        };
 
         using Road = std::function<QString()>;
         QList<QPair<QString, Road>> roads;
@@ -521,8 +529,13 @@ private slots:
                           InvoiceMakeRequest change = f.request(QStringLiteral("1"), loaded, true);
                           change.settings = todaysSlip;
                           const InvoiceMakeResult remade = makeInvoice(change);
-                          return remade.ok ? pdfText({remade.documents.original, remade.documents.slip})
-                                           : remade.error + remade.detail;
+                          if (!remade.ok)
+                              return remade.error + remade.detail;
+                          // Its slip pays to the bank the invoice named.
+                          if (payee(remade.documents.esr) != payee(printed.documents.esr))
+                              return QStringLiteral("paid to ") + remade.documents.esr + QStringLiteral(" not as ")
+                                     + printed.documents.esr;
+                          return pdfText({remade.documents.original, remade.documents.slip});
                       }});
         roads.append({QStringLiteral("XML 4.40 after the remake"), [&] { return xml440File(f, QStringLiteral("Original")); }});
         roads.append({QStringLiteral("paper reminder after the remake"), [&] {

@@ -575,7 +575,7 @@ const InvoiceRequestFill::RunSettings &InvoiceRequestFill::runSettings()
         if (r->remarkSet)
             r->remark = remark;
     }
-    r->todaysTerms = todaysInvoiceTerms(m_context.bankLine1, m_context.bankLine2, m_context.bankLine3, QString());
+    r->todaysTerms = todaysInvoiceTerms(m_context.bankLine1, m_context.bankLine2, m_context.bankLine3, QString(), QString());
     m_runSettings = std::move(r);
     return *m_runSettings;
 }
