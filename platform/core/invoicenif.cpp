@@ -114,7 +114,7 @@ QString withInvoiceTerms(const QString &optionsText, const InvoiceTerms &terms)
         {QLatin1String(kBankKeys[0]), terms.bankLine1},
         {QLatin1String(kBankKeys[1]), terms.bankLine2},
         {QLatin1String(kBankKeys[2]), terms.bankLine3},
-        {QLatin1String(kBankKeys[3]), terms.bankAccount},
+        {QLatin1String(kBankKeys[3]), terms.bankAccountNumber},
         {QLatin1String(kBankKeys[4]), terms.bankCustomer}};
     QStringList entries;
     if (!optionsText.isEmpty())
@@ -161,7 +161,7 @@ InvoiceTerms invoiceTerms(const QMap<QString, QString> &options, const InvoiceTe
         t.bankLine1 = options.value(QLatin1String(kBankKeys[0]));
         t.bankLine2 = options.value(QLatin1String(kBankKeys[1]));
         t.bankLine3 = options.value(QLatin1String(kBankKeys[2]));
-        t.bankAccount = options.value(QLatin1String(kBankKeys[3]));
+        t.bankAccountNumber = options.value(QLatin1String(kBankKeys[3]));
         t.bankCustomer = options.value(QLatin1String(kBankKeys[4]));
     }
     return t;

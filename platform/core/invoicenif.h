@@ -61,7 +61,7 @@ struct InvoiceTerms
     bool diagnosisArchived = false;
     // The bank's three address lines and the account number printed on the slip, and the
     // bank's customer identification the slip's reference begins with.
-    QString bankLine1, bankLine2, bankLine3, bankAccount, bankCustomer;
+    QString bankLine1, bankLine2, bankLine3, bankAccountNumber, bankCustomer;
     bool bankArchived = false;
 };
 

@@ -160,7 +160,7 @@ Platform::InvoiceTerms todaysTerms(const CreationContext &context)
     t.bankLine1 = konto.value(0).trimmed();
     t.bankLine2 = konto.value(1).trimmed();
     t.bankLine3 = konto.value(2).trimmed();
-    t.bankAccount = konto.value(3).trimmed();
+    t.bankAccountNumber = konto.value(3).trimmed();
     t.bankCustomer = konto.value(5).trimmed();
     return t;
 }

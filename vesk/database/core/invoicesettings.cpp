@@ -186,7 +186,7 @@ Platform::InvoiceTerms todaysInvoiceTerms(const QString &slipLine1, const QStrin
     t.bankLine1 = slipLine1;
     t.bankLine2 = slipLine2;
     t.bankLine3 = slipLine3;
-    t.bankAccount = slipAccount;
+    t.bankAccountNumber = slipAccount;
     t.bankCustomer = slipCustomer;
     return t;
 }

@@ -115,7 +115,7 @@ bool InvoiceComposer::prepare(QString *error)
     m_settings.bankLine1 = m_terms.bankLine1;
     m_settings.bankLine2 = m_terms.bankLine2;
     m_settings.bankLine3 = m_terms.bankLine3;
-    m_settings.accountNumber = m_terms.bankAccount;
+    m_settings.accountNumber = m_terms.bankAccountNumber;
     m_settings.customerIdentification = m_terms.bankCustomer;
     {
         QString catalogue = m_data.value(QStringLiteral("patDiagKatalog"));

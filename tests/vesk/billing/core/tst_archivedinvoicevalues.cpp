@@ -503,7 +503,7 @@ private slots:
         // The coding line's customer part of the reference and its participant.
         const auto payee = [](const QString &codingLine) {
             const QString reference = codingLine.section(QLatin1Char('>'), 1).section(QLatin1Char('+'), 0, 0);
-            return reference.left(8) + QLatin1Char('|') + codingLine.section(QLatin1Char('+'), 1).simplified();
+            return QString(reference.left(8) + QLatin1Char('|') + codingLine.section(QLatin1Char('+'), 1).simplified());
         };
 
         using Road = std::function<QString()>;
@@ -522,7 +522,7 @@ private slots:
         roads.append({QStringLiteral("XML 4.0"), [&] { return xml40Values(QStringLiteral("Original"), bank, bankPlace); }});
         roads.append({QStringLiteral("XML 4.40"), [&] { return xml440File(f, QStringLiteral("Original")); }});
         // Last: the remake makes the invoice anew, and the roads after it read what it stored.
-        roads.append({QStringLiteral("remake"), [&] {
+        roads.append({QStringLiteral("remake"), [&]() -> QString {
                           QList<QStringList> loaded = grid;
                           for (QStringList &row : loaded)
                               row[ServiceColumn::Invoice] = QStringLiteral("1");
@@ -565,7 +565,7 @@ private slots:
         const Platform::InvoiceTerms kept = Platform::invoiceTerms(options, Platform::InvoiceTerms());
         QVERIFY(kept.archived && kept.diagnosisArchived && kept.bankArchived);
         QCOMPARE((QStringList{QString::number(kept.paymentDays), kept.supplementTL ? "1" : "0", kept.diagnosisText,
-                              kept.bankLine1, kept.bankAccount}),
+                              kept.bankLine1, kept.bankAccountNumber}),
                  (QStringList{"45", "1", "Rueckenweh", "Erste Bank", "30-1111-1"}));
     }
 
@@ -757,7 +757,7 @@ private slots:
         stored.diagnosisCatalogue = QStringLiteral("3");
         stored.diagnosisText = QStringLiteral("Rücken\tweh\nlinks");
         stored.bankLine1 = QStringLiteral("Erste Bank");
-        stored.bankAccount = QStringLiteral("30-1111-1");
+        stored.bankAccountNumber = QStringLiteral("30-1111-1");
         QTest::newRow("all stored") << Platform::withInvoiceTerms(QStringLiteral("bemerkung\tT\tText"), stored)
                                     << "45|1|Rücken weh links|Erste Bank|30-1111-1|111";
         QTest::newRow("period and remark only (older version)")
@@ -776,12 +776,12 @@ private slots:
         today.paymentDays = 60;
         today.diagnosisText = QStringLiteral("Kopfweh");
         today.bankLine1 = QStringLiteral("Zweite Bank");
-        today.bankAccount = QStringLiteral("80-2222-2");
+        today.bankAccountNumber = QStringLiteral("80-2222-2");
         const QMap<QString, QString> entries = Platform::invoiceOptionEntries(options);
         const Platform::InvoiceTerms t = Platform::invoiceTerms(entries, today);
         const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
         QCOMPARE((QStringList{QString::number(t.paymentDays), flag(t.supplementTL), t.diagnosisText, t.bankLine1,
-                              t.bankAccount, flag(t.archived) + flag(t.diagnosisArchived) + flag(t.bankArchived)})
+                              t.bankAccountNumber, flag(t.archived) + flag(t.diagnosisArchived) + flag(t.bankArchived)})
                      .join(QLatin1Char('|')),
                  terms);
         if (options.contains(QStringLiteral("bemerkung")))
