@@ -1,6 +1,7 @@
 // The NIF an invoice was made with.
 #include "invoicenif.h"
 
+#include <QPair>
 #include <QRegularExpression>
 
 namespace Platform {
@@ -72,14 +73,97 @@ QString supplementTLOption()
     return QStringLiteral("tl vorbehalt");
 }
 
-InvoiceTerms invoiceTerms(const QString &storedDays, const QString &storedTL, int todayDays, bool todayTL)
+namespace {
+
+const char *const kDiagnosisKeys[] = {"standarddiagnose katalog", "standarddiagnose code", "standarddiagnose text"};
+const char *const kBankKeys[] = {"bank zeile 1", "bank zeile 2", "bank zeile 3", "bank konto", "bank kunde"};
+
+QString recordSeparator()
 {
-    InvoiceTerms t;
+    return QStringLiteral("\n\u00a3\u00a3\u00a3\n");
+}
+
+} // namespace
+
+QMap<QString, QString> invoiceOptionEntries(const QString &text)
+{
+    QMap<QString, QString> out;
+    for (const QString &record : text.split(recordSeparator())) {
+        const QStringList fields = record.split(QLatin1Char('\t'));
+        const QString key = fields.value(0).trimmed();
+        if (!key.isEmpty())
+            out.insert(key, fields.value(2).trimmed());
+    }
+    return out;
+}
+
+QString withInvoiceTerms(const QString &optionsText, const InvoiceTerms &terms)
+{
+    const auto oneLine = [](QString v) {
+        for (QChar &c : v)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                c = QLatin1Char(' ');
+        return v.trimmed();
+    };
+    const QList<QPair<QString, QString>> values{
+        {paymentPeriodOption(), QString::number(terms.paymentDays)},
+        {supplementTLOption(), terms.supplementTL ? QStringLiteral("1") : QStringLiteral("0")},
+        {QLatin1String(kDiagnosisKeys[0]), terms.diagnosisCatalogue},
+        {QLatin1String(kDiagnosisKeys[1]), terms.diagnosisCode},
+        {QLatin1String(kDiagnosisKeys[2]), terms.diagnosisText},
+        {QLatin1String(kBankKeys[0]), terms.bankLine1},
+        {QLatin1String(kBankKeys[1]), terms.bankLine2},
+        {QLatin1String(kBankKeys[2]), terms.bankLine3},
+        {QLatin1String(kBankKeys[3]), terms.bankAccountNumber},
+        {QLatin1String(kBankKeys[4]), terms.bankCustomer}};
+    QStringList entries;
+    if (!optionsText.isEmpty())
+        entries = optionsText.split(recordSeparator());
+    for (const auto &value : values) {
+        const QString entry = value.first + QStringLiteral("\tT\t") + oneLine(value.second);
+        bool replaced = false;
+        for (QString &e : entries) {
+            if (e.section(QLatin1Char('\t'), 0, 0).trimmed() == value.first) {
+                e = entry;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            entries << entry;
+    }
+    return entries.join(recordSeparator());
+}
+
+InvoiceTerms invoiceTerms(const QMap<QString, QString> &options, const InvoiceTerms &today)
+{
+    InvoiceTerms t = today;
     bool number = false;
-    const int days = storedDays.trimmed().toInt(&number);
-    t.archived = number && (storedTL.trimmed() == QLatin1String("0") || storedTL.trimmed() == QLatin1String("1"));
-    t.paymentDays = t.archived ? days : todayDays;
-    t.supplementTL = t.archived ? storedTL.trimmed() == QLatin1String("1") : todayTL;
+    const QString storedDays = options.value(paymentPeriodOption());
+    const QString storedTL = options.value(supplementTLOption());
+    const int days = storedDays.toInt(&number);
+    t.archived = number && (storedTL == QLatin1String("0") || storedTL == QLatin1String("1"));
+    if (t.archived) {
+        t.paymentDays = days;
+        t.supplementTL = storedTL == QLatin1String("1");
+    }
+    t.diagnosisArchived = options.contains(QLatin1String(kDiagnosisKeys[0]))
+                          && options.contains(QLatin1String(kDiagnosisKeys[1]))
+                          && options.contains(QLatin1String(kDiagnosisKeys[2]));
+    if (t.diagnosisArchived) {
+        t.diagnosisCatalogue = options.value(QLatin1String(kDiagnosisKeys[0]));
+        t.diagnosisCode = options.value(QLatin1String(kDiagnosisKeys[1]));
+        t.diagnosisText = options.value(QLatin1String(kDiagnosisKeys[2]));
+    }
+    t.bankArchived = true;
+    for (const char *key : kBankKeys)
+        t.bankArchived = t.bankArchived && options.contains(QLatin1String(key));
+    if (t.bankArchived) {
+        t.bankLine1 = options.value(QLatin1String(kBankKeys[0]));
+        t.bankLine2 = options.value(QLatin1String(kBankKeys[1]));
+        t.bankLine3 = options.value(QLatin1String(kBankKeys[2]));
+        t.bankAccountNumber = options.value(QLatin1String(kBankKeys[3]));
+        t.bankCustomer = options.value(QLatin1String(kBankKeys[4]));
+    }
     return t;
 }
 
@@ -93,6 +177,17 @@ QString invoiceTermsNotice(const QString &invoiceNumber, const InvoiceTerms &ter
         .arg(terms.paymentDays)
         .arg(terms.supplementTL ? QStringLiteral(", Nachforderung der technischen Leistung vorbehalten")
                                 : QString());
+}
+
+bool fillDefaultDiagnosis(const InvoiceTerms &terms, QString &catalogue, QString &code, QString &text)
+{
+    if (code.trimmed().isEmpty() && text.trimmed().isEmpty()
+        && (!terms.diagnosisCode.trimmed().isEmpty() || !terms.diagnosisText.trimmed().isEmpty())) {
+        catalogue = terms.diagnosisCatalogue;
+        code = terms.diagnosisCode;
+        text = terms.diagnosisText;
+    }
+    return !code.trimmed().isEmpty() || !text.trimmed().isEmpty();
 }
 
 } // namespace Platform

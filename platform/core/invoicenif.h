@@ -3,6 +3,7 @@
 // check) takes them by.
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -45,23 +46,47 @@ InvoicePartyNumbers archivedPartyNumbers(const QString &invoiceNumber, const QSt
                                          const QString &billerZsr, const QString &providerEan,
                                          const QString &providerZsr);
 
-// The payment terms an invoice's document printed: the payment period in days and whether the
-// remark on the reduced technical service ("Nachforderung ... vorbehalten") stands on it.
+// The terms an invoice's document printed, which every later document of it (remake, reminder,
+// XML 4.0 and 4.40) prints again, whatever the settings say since: the payment period in days,
+// whether the remark on the reduced technical service ("Nachforderung ... vorbehalten") stands on
+// it, the default diagnosis a case without a diagnosis of its own was billed with, and the bank
+// the slip names.
 struct InvoiceTerms
 {
     int paymentDays = 30;
     bool supplementTL = false;
     bool archived = false; // false: the invoice keeps none (an older version); today's are taken
+    // [Standarddiagnose] as the settings held it: the catalogue's number, code and text.
+    QString diagnosisCatalogue, diagnosisCode, diagnosisText;
+    bool diagnosisArchived = false;
+    // The bank's three address lines and the account number printed on the slip, and the
+    // bank's customer identification the slip's reference begins with.
+    QString bankLine1, bankLine2, bankLine3, bankAccountNumber, bankCustomer;
+    bool bankArchived = false;
 };
 
 // The keys of the terms among the entries of the invoice's stored options.
 QString paymentPeriodOption();
 QString supplementTLOption();
 
-// The terms from the values stored under those keys ("" when the invoice keeps none): an
-// invoice that keeps them is written with them, whatever the setting says today; one of an
-// older version takes todayDays and todayTL.
-InvoiceTerms invoiceTerms(const QString &storedDays, const QString &storedTL, int todayDays, bool todayTL);
+// The entries of an invoice's stored options: records "key TAB kind TAB value" joined by
+// LF "£££" LF; key and value with blanks at the ends removed. A record with an empty value
+// is there with "".
+QMap<QString, QString> invoiceOptionEntries(const QString &text);
+
+// The options text with the entries of terms set (added, or replacing an entry of the same key);
+// every other entry stays as it is. A tab or line break inside a value becomes a blank.
+QString withInvoiceTerms(const QString &optionsText, const InvoiceTerms &terms);
+
+// The one reader of an existing invoice's terms: the values stored among its option entries
+// (invoiceOptionEntries), each group (period and remark, diagnosis, bank) that the invoice keeps
+// none of (an older version) taken from today (archived false for it).
+InvoiceTerms invoiceTerms(const QMap<QString, QString> &options, const InvoiceTerms &today);
+
+// A diagnosis of an invoice: when code and text are both blank, the terms' default diagnosis
+// (catalogue, code, text) when its code or text is not blank. True when a code or text is
+// present afterwards.
+bool fillDefaultDiagnosis(const InvoiceTerms &terms, QString &catalogue, QString &code, QString &text);
 
 // The notice naming an invoice that keeps no terms (an older version) and whose document is made
 // with today's, as invoiceTerms gave them; empty when the invoice keeps its own. Given once for

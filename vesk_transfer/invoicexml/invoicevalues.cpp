@@ -135,24 +135,41 @@ QString diagnosisType(const QString &catalogue)
     return QString();
 }
 
-// The standard diagnosis of the settings when the invoice has none; its catalogue by name.
-void defaultDiagnosis(QString &catalogue, QString &code, QString &text, const QString &settingsFile)
+// Today's terms as the practice program reads them: [Rechnung] Zahlungsfrist (30 when missing or
+// blank) and NachforderungTL, [Standarddiagnose], and the bank's lines and account of pkonto.
+// Only what an invoice of an older version does not keep is taken from them
+// (Platform::invoiceTerms).
+Platform::InvoiceTerms todaysTerms(const CreationContext &context)
 {
-    if (code.isEmpty() && text.isEmpty() && QFileInfo::exists(settingsFile)) {
-        P5::IniFile ini(settingsFile, false);
+    Platform::InvoiceTerms t;
+    if (QFileInfo::exists(context.settingsFile)) {
+        P5::IniFile ini(context.settingsFile, false);
         if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("Rechnung"));
+            const QString days = ini.readEntry(QStringLiteral("Zahlungsfrist"), QString()).trimmed();
+            t.paymentDays = days.isEmpty() ? 30 : days.toInt();
+            t.supplementTL = ini.readEntry(QStringLiteral("NachforderungTL"), QString()).trimmed().toLower()
+                             == QLatin1String("ja");
             ini.setGroup(QStringLiteral("Standarddiagnose"));
-            const QString k = ini.readEntry(QStringLiteral("Katalog"), QStringLiteral("0"));
-            const QString c = ini.readEntry(QStringLiteral("Code"));
-            const QString t = ini.readEntry(QStringLiteral("Text"));
-            if (!c.trimmed().isEmpty() || !t.trimmed().isEmpty()) {
-                catalogue = k;
-                code = c;
-                text = t;
-            }
+            t.diagnosisCatalogue = ini.readEntry(QStringLiteral("Katalog"), QStringLiteral("0"));
+            t.diagnosisCode = ini.readEntry(QStringLiteral("Code"));
+            t.diagnosisText = ini.readEntry(QStringLiteral("Text"));
         }
     }
-    if (code.trimmed().isEmpty() && text.trimmed().isEmpty()) {
+    const QStringList konto = readTextLines(context.baseFolder + QStringLiteral("/pkonto"));
+    t.bankLine1 = konto.value(0).trimmed();
+    t.bankLine2 = konto.value(1).trimmed();
+    t.bankLine3 = konto.value(2).trimmed();
+    t.bankAccountNumber = konto.value(3).trimmed();
+    t.bankCustomer = konto.value(5).trimmed();
+    return t;
+}
+
+// A diagnosis of the invoice: the case's, else the default the invoice was made with; its
+// catalogue by name.
+void invoiceDiagnosis(const Platform::InvoiceTerms &terms, QString &catalogue, QString &code, QString &text)
+{
+    if (!Platform::fillDefaultDiagnosis(terms, catalogue, code, text)) {
         catalogue.clear();
         return;
     }
@@ -481,13 +498,10 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         if (configured != none)
             remark = configured;
     }
-    // The payment terms the invoice's document printed; today's settings only for an invoice of
-    // an older version, which keeps none.
-    const QString periodSetting = setting("Rechnung", "Zahlungsfrist", QString()).trimmed();
+    // The terms the invoice's document printed (period, remark, default diagnosis, bank); today's
+    // only for what an invoice of an older version does not keep.
     const Platform::InvoiceTerms terms = Platform::invoiceTerms(
-        rows.options.value(Platform::paymentPeriodOption()), rows.options.value(Platform::supplementTLOption()),
-        periodSetting.isEmpty() ? 30 : periodSetting.toInt(),
-        setting("Rechnung", "NachforderungTL", QString()).trimmed().toLower() == QLatin1String("ja"));
+        Platform::invoiceOptionEntries(rows.option.value(QStringLiteral("opt"))), todaysTerms(context));
     if (terms.supplementTL)
         remark += QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt. Falls diese "
                                  "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
@@ -583,13 +597,10 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         }
     }
     {
-        QStringList konto = readTextLines(context.baseFolder + QStringLiteral("/pkonto"));
+        // The bank the invoice was made with.
+        const QStringList konto{terms.bankLine1, terms.bankLine2, terms.bankLine3};
         QString name, zip, city;
-        if (konto.size() > 5) {
-            for (int i = 0; i < 6; ++i)
-                konto[i] = konto.at(i).trimmed();
-        }
-        if (!konto.isEmpty()) {
+        {
             // The bank's address is the first lines of the file: its name, then (street and) zip
             // and city. A line "zugunsten von" (or its French and Italian forms) ends the
             // bank's lines: zip and city are on the line before it. Without such a line the
@@ -743,7 +754,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     QString code = p("diag_code").trimmed();
     QString text = p("diag_text").trimmed();
     if (code.isEmpty())
-        defaultDiagnosis(catalogue, code, text, context.settingsFile);
+        invoiceDiagnosis(terms, catalogue, code, text);
     treatment[QStringLiteral("atType_1")] = diagnosisType(catalogue);
     if (!code.trimmed().isEmpty())
         treatment[QStringLiteral("atCode_1")] = cut(code.trimmed(), 12);

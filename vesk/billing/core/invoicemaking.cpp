@@ -5,6 +5,7 @@
 #include "basetext.h"
 #include "caselaw.h"
 #include "casestore.h"
+#include "esrreference.h"
 #include "invoicesettings.h"
 #include "invoicearchive.h"
 #include "invoicearchiveremoval.h"
@@ -287,10 +288,23 @@ void drawRemakeFromCopies(const InvoiceMakeRequest &req, InvoiceWriteRequest *wr
         write->addresseeLines2 = a.addressLines(req.addressee2);
         write->payerLines = a.payerLines(req.payer);
     }
+    // The terms the invoice was made with (its period, remark, default diagnosis and bank), read
+    // from its options before the remake stores the dialog's: the document prints them again and
+    // the archive keeps them.
+    write->storedOptions = InvoiceArchive::storedOptions(db, req.number);
+    const Platform::InvoiceTerms terms = Platform::invoiceTerms(
+        *write->storedOptions, todaysInvoiceTerms(req.settings.bankLine1, req.settings.bankLine2,
+                                                  req.settings.bankLine3, req.settings.accountNumber,
+                                                  req.settings.customerIdentification));
+    // The slip pays to the participant of the invoice's own coding line, as its bank lines say.
+    const QString esr = db->firstRow(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = ?;"), {req.number}).value(0);
+    const int plus = esr.indexOf(QLatin1Char('+'));
+    if (terms.bankArchived && plus >= 0)
+        write->storedParticipant = Esr::participantDigits(esr.mid(plus + 1).section(QLatin1Char('>'), 0, 0));
     QMap<QString, QString> &d = write->invoiceData;
     const QMap<QString, QString> copy = caseCopyRow(db, req.number);
     if (!copy.isEmpty()) {
-        const QMap<QString, QString> keys = caseRecordKeys(copy, false);
+        const QMap<QString, QString> keys = caseRecordKeys(copy, false, &terms);
         for (auto it = keys.begin(); it != keys.end(); ++it)
             d[it.key()] = it.value();
         // The invoice keeps the law it was made under, whatever the case's law is now.

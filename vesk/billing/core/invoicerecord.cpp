@@ -127,7 +127,8 @@ CaseInsurance CaseInsurance::readCopy(PSQLiteDatabase *db, const QString &number
     return c;
 }
 
-QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ahvNotice)
+QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ahvNotice,
+                                      const Platform::InvoiceTerms *storedTerms)
 {
     const auto v = [&row](const char *column) { return row.value(QLatin1String(column)).simplified(); };
     QMap<QString, QString> m;
@@ -157,7 +158,10 @@ QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ah
     m[QStringLiteral("patAuftragPlz")] = v("aufg_plz");
     m[QStringLiteral("patAuftragOrt")] = v("aufg_ort");
     QString catalogue = v("diag_katalog"), code = v("diag_code"), text = v("diag_text");
-    defaultDiagnosis(catalogue, code, text);
+    if (storedTerms)
+        invoiceDiagnosis(*storedTerms, catalogue, code, text);
+    else
+        defaultDiagnosis(catalogue, code, text);
     m[QStringLiteral("patDiagKatalog")] = catalogue;
     m[QStringLiteral("patDiagCode")] = code;
     m[QStringLiteral("patDiagText")] = text;

@@ -2,6 +2,8 @@
 // the dialog's choices, the invoice date-time and the invoice data record of 94 keys.
 #pragma once
 
+#include "invoicenif.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -43,7 +45,10 @@ QMap<QString, QString> caseCopyRow(PSQLiteDatabase *db, const QString &number);
 // diagnosis. The one place these keys are made, from the case for a new invoice and from the
 // invoice's own copy for a remake; the insurance data (versNr, fallNr, ...) come from the dialog,
 // which CaseInsurance presets from the same row. A wrong AHV number is told when ahvNotice is set.
-QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ahvNotice);
+// A row without a diagnosis takes the default diagnosis of storedTerms (a remake: the terms the
+// invoice was made with), else today's (a new invoice).
+QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ahvNotice,
+                                      const Platform::InvoiceTerms *storedTerms = nullptr);
 
 // What the invoice takes from the options dialog (read by line key), with the case's insurance
 // data replaced by the dialog's lines where the case's law has such lines.

@@ -145,33 +145,48 @@ QString billCalendarMonthEnd(const QString &date, const QString &invoiceKind)
     return periodLimit(date, invoiceKind, true);
 }
 
+QString diagnosisCatalogueName(const QString &catalogue)
+{
+    static const char *const names[] = {"ICD10", "Kt. V.", "Vertrag", "Freitext", "Geb.g.", "ICPC", ""};
+    const QString c = catalogue.trimmed();
+    if (c.size() == 1 && c.at(0) >= QLatin1Char('0') && c.at(0) <= QLatin1Char('6'))
+        return QLatin1String(names[c.at(0).unicode() - '0']);
+    return catalogue;
+}
+
+bool invoiceDiagnosis(const Platform::InvoiceTerms &terms, QString &catalogue, QString &code, QString &text,
+                      bool nameCatalogue)
+{
+    const bool present = Platform::fillDefaultDiagnosis(terms, catalogue, code, text);
+    if (nameCatalogue)
+        catalogue = present ? diagnosisCatalogueName(catalogue) : QString();
+    return present;
+}
+
 bool defaultDiagnosis(QString &catalogue, QString &code, QString &text, bool nameCatalogue)
 {
-    if (code.trimmed().isEmpty() && text.trimmed().isEmpty()) {
-        PIniFile ini(iniPath());
-        if (ini.isLoaded()) {
-            ini.setGroup(QStringLiteral("Standarddiagnose"));
-            const QString iniCatalogue
-                = ini.readEntry(QStringLiteral("Katalog"), QStringLiteral("0"));
-            const QString iniCode = ini.readEntry(QStringLiteral("Code"));
-            const QString iniText = ini.readEntry(QStringLiteral("Text"));
-            if (!iniCode.trimmed().isEmpty() || !iniText.trimmed().isEmpty()) {
-                catalogue = iniCatalogue;
-                code = iniCode;
-                text = iniText;
-            }
-        }
-    }
+    return invoiceDiagnosis(todaysInvoiceTerms(QString(), QString(), QString(), QString(), QString()), catalogue, code,
+                            text, nameCatalogue);
+}
 
-    const bool present = !code.trimmed().isEmpty() || !text.trimmed().isEmpty();
-    if (nameCatalogue) {
-        static const char *const names[]
-            = {"ICD10", "Kt. V.", "Vertrag", "Freitext", "Geb.g.", "ICPC", ""};
-        const QString c = catalogue.trimmed();
-        if (!present)
-            catalogue.clear();
-        else if (c.size() == 1 && c.at(0) >= QLatin1Char('0') && c.at(0) <= QLatin1Char('6'))
-            catalogue = QLatin1String(names[c.at(0).unicode() - '0']);
+Platform::InvoiceTerms todaysInvoiceTerms(const QString &slipLine1, const QString &slipLine2,
+                                          const QString &slipLine3, const QString &slipAccount,
+                                          const QString &slipCustomer)
+{
+    Platform::InvoiceTerms t;
+    t.paymentDays = billPaymentPeriod(30);
+    t.supplementTL = billSupplementTLOn(false);
+    PIniFile ini(iniPath());
+    if (ini.isLoaded()) {
+        ini.setGroup(QStringLiteral("Standarddiagnose"));
+        t.diagnosisCatalogue = ini.readEntry(QStringLiteral("Katalog"), QStringLiteral("0"));
+        t.diagnosisCode = ini.readEntry(QStringLiteral("Code"));
+        t.diagnosisText = ini.readEntry(QStringLiteral("Text"));
     }
-    return present;
+    t.bankLine1 = slipLine1;
+    t.bankLine2 = slipLine2;
+    t.bankLine3 = slipLine3;
+    t.bankAccountNumber = slipAccount;
+    t.bankCustomer = slipCustomer;
+    return t;
 }

@@ -295,37 +295,28 @@ bool InvoiceArchive::archivePayer(const QMap<QString, QString> &data)
 
 bool InvoiceArchive::archiveTerms(const QMap<QString, QString> &data)
 {
-    // The entries of the invoice's options (r_opt_vesk, "key TAB kind TAB value" joined by
-    // LF "£££" LF): the row the invoice dialog or the generator stored for it before the
-    // documents. A writer without options (a test's document alone) keeps no terms; its XML
-    // files then take today's, as for an invoice of an older version.
-    const QString separator = QStringLiteral("\n\u00a3\u00a3\u00a3\n");
+    // The invoice's options (r_opt_vesk): the row the invoice dialog or the generator stored for
+    // it before the documents. A writer without options (a test's document alone) keeps no
+    // terms; its later documents then take today's, as for an invoice of an older version.
     // An invoice number names one invoice (only a preview's row is 0).
     const QString number = data.value(QStringLiteral("ReNr")).trimmed();
     if (!run(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = ?;"), {number}))
         return false;
     if (m_db->rows().isEmpty())
         return true;
-    QStringList entries;
     const QString text = m_db->rows().last().value(0);
-    if (!text.isEmpty())
-        entries = text.split(separator);
-    const QList<QPair<QString, QString>> terms{
-        {Platform::paymentPeriodOption(), data.value(QStringLiteral("zahlungsfrist")).trimmed()},
-        {Platform::supplementTLOption(), data.value(QStringLiteral("tlVorbehalt")).trimmed()}};
-    for (const auto &term : terms) {
-        const QString entry = term.first + QStringLiteral("\tT\t") + term.second;
-        bool replaced = false;
-        for (QString &e : entries) {
-            if (e.section(QLatin1Char('\t'), 0, 0).trimmed() == term.first) {
-                e = entry;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            entries << entry;
-    }
-    return run(QStringLiteral("UPDATE r_opt_vesk SET opt = ? WHERE nr = ?;"), {entries.join(separator), number});
+    return run(QStringLiteral("UPDATE r_opt_vesk SET opt = ? WHERE nr = ?;"),
+               {Platform::withInvoiceTerms(text, m_terms), number});
+}
+
+QMap<QString, QString> InvoiceArchive::storedOptions(PSQLiteDatabase *db, const QString &number, bool *ok)
+{
+    db->exec(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = ?;"), {number.trimmed()});
+    if (ok)
+        *ok = db->lastError().isEmpty();
+    if (db->rows().isEmpty())
+        return {};
+    return Platform::invoiceOptionEntries(db->rows().last().value(0));
 }
 
 Platform::InvoiceNif InvoiceArchive::archivedNif(PSQLiteDatabase *db, const QString &number,

@@ -32,6 +32,9 @@ public:
     // The letter of a stored language text ("D" for an empty or unknown one).
     static QString languageLetter(const QString &text);
 
+    // The terms the documents printed (InvoiceComposer::terms), stored among the invoice's options.
+    void setTerms(const Platform::InvoiceTerms &terms) { m_terms = terms; }
+
     bool store(const QMap<QString, QString> &data, const InvoiceDocuments &documents,
                const InvoiceAmounts &amounts, QString *error, QString *detail);
 
@@ -41,6 +44,11 @@ public:
     // otherNr (the workstation's provider), and says so (archived false).
     static Platform::InvoiceNif archivedNif(PSQLiteDatabase *db, const QString &number,
                                             const QString &otherNr = QString());
+
+    // The entries of the options stored for invoice number (Platform::invoiceOptionEntries):
+    // what every later document of it takes its terms from. Empty when there are none; *ok false
+    // on a database error.
+    static QMap<QString, QString> storedOptions(PSQLiteDatabase *db, const QString &number, bool *ok = nullptr);
 
 private:
     bool run(const QString &sql, const QVariantList &params);
@@ -52,9 +60,8 @@ private:
     bool archiveLanguage(const QString &number);
     bool archiveTherapists(const QMap<QString, QString> &data);
     bool archivePayer(const QMap<QString, QString> &data);
-    // The payment terms the document printed (data "zahlungsfrist", "tlVorbehalt") as entries of
-    // the invoice's options stored before it, where its XML files read them
-    // (Platform::invoiceTerms).
+    // The terms the documents printed (setTerms) as entries of the invoice's options stored
+    // before it, where every later document of it reads them (Platform::invoiceTerms).
     bool archiveTerms(const QMap<QString, QString> &data);
     bool copyRow(const QString &sourceColumns, const QString &sourceTable, const QString &where,
                  const QVariantList &whereParams, const QString &targetTable, const QString &number,
@@ -64,6 +71,7 @@ private:
 
     PSQLiteDatabase *m_db;
     QString m_language;
+    Platform::InvoiceTerms m_terms;
     QString m_failedSql;
     QString m_error;
 };

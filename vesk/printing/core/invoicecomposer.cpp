@@ -119,13 +119,29 @@ bool InvoiceComposer::prepare(QString *error)
     if (canton.trimmed().isEmpty() && postalCode.size() == 4)
         canton = cantonForPostalCode(postalCode);
     m_data.insert(QStringLiteral("arztKanton"), cantonCode(canton));
-    // The payment terms the document prints, decided once here: the archive keeps them with the
-    // invoice, and its XML files read them from there.
-    if (m_data.value(QStringLiteral("zahlungsfrist")).trimmed().isEmpty())
-        m_data.insert(QStringLiteral("zahlungsfrist"), QString::number(billPaymentPeriod(30)));
-    if (m_data.value(QStringLiteral("tlVorbehalt")).trimmed().isEmpty())
-        m_data.insert(QStringLiteral("tlVorbehalt"),
-                      billSupplementTLOn(false) ? QStringLiteral("1") : QStringLiteral("0"));
+    // The terms the documents print, decided once here: a new invoice's are today's (the archive
+    // keeps them with it), an existing invoice's those it was made with.
+    const Platform::InvoiceTerms today = todaysInvoiceTerms(m_settings.bankLine1, m_settings.bankLine2,
+                                                            m_settings.bankLine3, m_settings.accountNumber,
+                                                            m_settings.customerIdentification);
+    m_terms = m_request.storedOptions ? Platform::invoiceTerms(*m_request.storedOptions, today) : today;
+    m_data.insert(QStringLiteral("zahlungsfrist"), QString::number(m_terms.paymentDays));
+    m_data.insert(QStringLiteral("tlVorbehalt"), m_terms.supplementTL ? QStringLiteral("1") : QStringLiteral("0"));
+    m_settings.bankLine1 = m_terms.bankLine1;
+    m_settings.bankLine2 = m_terms.bankLine2;
+    m_settings.bankLine3 = m_terms.bankLine3;
+    m_settings.accountNumber = m_terms.bankAccountNumber;
+    m_settings.customerIdentification = m_terms.bankCustomer;
+    {
+        QString catalogue = m_data.value(QStringLiteral("patDiagKatalog"));
+        QString code = m_data.value(QStringLiteral("patDiagCode"));
+        QString text = m_data.value(QStringLiteral("patDiagText"));
+        if (code.trimmed().isEmpty() && text.trimmed().isEmpty() && invoiceDiagnosis(m_terms, catalogue, code, text)) {
+            m_data.insert(QStringLiteral("patDiagKatalog"), catalogue);
+            m_data.insert(QStringLiteral("patDiagCode"), code);
+            m_data.insert(QStringLiteral("patDiagText"), text);
+        }
+    }
 
     m_L = m_settings.leftOffset;
     m_T = m_settings.topOffset;

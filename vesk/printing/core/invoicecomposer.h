@@ -3,6 +3,7 @@
 #pragma once
 
 #include "invoiceamounts.h"
+#include "invoicenif.h"
 #include "invoicewriter.h"
 #include "paymentsliplayout.h"
 
@@ -39,6 +40,8 @@ public:
 
     const QMap<QString, QString> &data() const { return m_data; }
     const InvoiceAmounts &amounts() const { return m_amounts; }
+    // The terms the documents print (set by prepare): the stored invoice's, else today's.
+    const Platform::InvoiceTerms &terms() const { return m_terms; }
     int pageCount() const { return m_pages; }
     QString typedCodingLine() const { return m_typedLine; }
     QString codingLine01() const { return m_line01; }
@@ -91,6 +94,7 @@ private:
     QVector<QString> m_numbers;  // position number as printed
     QString m_dateText;
     QString m_reference, m_typedLine, m_line01;
+    Platform::InvoiceTerms m_terms;
     QString m_accountText; // the account printed on the slip
     QString m_dayClinicEanList;
     double m_L = 15.0, m_T = 10.0, m_H = 0.0, m_yTitle = 0.0;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <functional>
 
 class PSQLiteDatabase;
@@ -67,6 +69,10 @@ struct InvoiceWriteRequest
     // its own slip asked less the payments since, to 5 Rappen; empty: the positions' total less
     // the prepaid amount.
     QString reminderDue;
+    // An existing invoice (remake, reminder): the entries of the options it was stored with
+    // (Platform::invoiceOptionEntries), from which the document takes the terms the invoice was
+    // made with (Platform::invoiceTerms); unset for a new invoice, which takes today's.
+    std::optional<QMap<QString, QString>> storedOptions;
     bool watermarkOn = false;
     QStringList payerLines;
     bool watermarkOriginal = false;

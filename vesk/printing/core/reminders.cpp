@@ -195,8 +195,10 @@ QString readPatient(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
         set("patBehGrund", treatmentReasonFromCode(p["gesetz_grund"]));
         set("patAuftragEan", p["aufg_ean"]);
         set("patAuftragZsr", p["aufg_zsr"]);
+        // A case without a diagnosis of its own: the document fills in the default diagnosis the
+        // invoice was made with (its stored terms), never today's.
         QString code = p["diag_code"], catalogue = p["diag_katalog"], text = p["diag_text"];
-        defaultDiagnosis(catalogue, code, text);
+        invoiceDiagnosis(Platform::InvoiceTerms(), catalogue, code, text);
         set("patDiagCode", code);
         set("patDiagKatalog", catalogue);
         set("patDiagText", text);
@@ -465,6 +467,8 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
 
     const QMap<QString, QString> options
         = parseOptions(NamedRow(db, "opt", "FROM r_opt_vesk WHERE nr = ?;", nr)["opt"]);
+    // The period, remark, default diagnosis and bank the invoice was made with.
+    r.storedOptions = InvoiceArchive::storedOptions(db, nr);
     set("bemerkZeileZwei", options.value(QStringLiteral("bemerkung")));
     const bool tp = m.value(QStringLiteral("verguetungArt")) == QLatin1String("TP");
     const QStringList titles = invoiceTitles;

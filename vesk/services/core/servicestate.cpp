@@ -1,17 +1,9 @@
-// Program-wide values of the open service case.
+// Display settings and the reporting reminders of the service window.
 #include "servicestate.h"
-
-#include <QHash>
 
 bool rfeCodesShown = false;
 
 namespace {
-
-QHash<QString, QString> &shownReminders()
-{
-    static QHash<QString, QString> shown;
-    return shown;
-}
 
 QString caseKey(const QString &database, const QString &patientNr, const QString &caseNr)
 {
@@ -20,17 +12,17 @@ QString caseKey(const QString &database, const QString &patientNr, const QString
 
 } // namespace
 
-bool reportReminderIsNew(const QString &database, const QString &patientNr, const QString &caseNr,
-                         const QString &text)
+bool ReportReminders::isNew(const QString &database, const QString &patientNr, const QString &caseNr,
+                            const QString &text)
 {
-    QString &shown = shownReminders()[caseKey(database, patientNr, caseNr)];
+    QString &shown = m_shown[caseKey(database, patientNr, caseNr)];
     if (shown == text)
         return false;
     shown = text;
     return true;
 }
 
-void forgetReportReminder(const QString &database, const QString &patientNr, const QString &caseNr)
+void ReportReminders::forget(const QString &database, const QString &patientNr, const QString &caseNr)
 {
-    shownReminders().remove(caseKey(database, patientNr, caseNr));
+    m_shown.remove(caseKey(database, patientNr, caseNr));
 }

@@ -812,8 +812,9 @@ void LEwindow::saveAllRows()
     const QStringList messages = reportingMessages(db, m_patientNr, m_caseNr, reportingList);
     db.close();
     const QString text = messages.join(QStringLiteral("<br>"));
-    // Shown once for each new text of this case: another case's reminder is no reason to keep it.
-    if (!messages.isEmpty() && reportReminderIsNew(file, m_patientNr, m_caseNr, text))
+    // Shown once in this window for each new text of this case: another case's reminder or
+    // another window's is no reason to keep it.
+    if (!messages.isEmpty() && m_reportReminders.isNew(file, m_patientNr, m_caseNr, text))
         Messages::show(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
 }
 

@@ -6,6 +6,7 @@
 #include "pricingcontext.h"
 #include "serviceexchange.h"
 #include "serviceposition.h"
+#include "servicestate.h"
 #include "unsavedwork.h"
 
 #include <QHash>
@@ -358,6 +359,8 @@ private:
     // empty without a reload since the last save.
     QHash<QString, QString> m_keysAfterReload;
     bool m_reloadedSinceSave = false;
+    // The reporting reminders this window has shown.
+    ReportReminders m_reportReminders;
     // The grid of an invoice under change as it was opened.
     QList<QStringList> m_changeOpenedRows;
     // "Nein" to the close question: the closing window stores nothing.

@@ -84,7 +84,7 @@ void LEwindow::reloadCaseRows()
     }
     closeEditor();
     loadGrid({});
-    forgetReportReminder(db.databaseName(), m_patientNr, m_caseNr);
+    m_reportReminders.forget(db.databaseName(), m_patientNr, m_caseNr);
     const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
     const bool lawChanged = header.law != m_law;
     m_law = header.law;

@@ -13,10 +13,12 @@
 #include "invoicemaking.h"
 #include "opencases.h"
 #include "pinifile.h"
+#include "pdfreadback.h"
 #include "pinvoicereq.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "reminders.h"
+#include "servicegrid.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "xmlbatchui.h"
@@ -188,6 +190,112 @@ QList<QPair<QString, Reader>> readers()
     return r;
 }
 
+
+// The terms set in the settings as a new invoice takes them: [Rechnung] Zahlungsfrist and
+// NachforderungTL, [Standarddiagnose] a free text, and the bank of pkonto and of the slip's settings.
+struct TermsSetting
+{
+    const char *days, *reduced, *diagnosis, *bank, *bankPlace, *account;
+
+    bool write() const
+    {
+        PIniFile ini(veskIniPath());
+        ini.setGroup(QStringLiteral("Rechnung"));
+        ini.writeEntry(QStringLiteral("Zahlungsfrist"), QLatin1String(days));
+        ini.writeEntry(QStringLiteral("NachforderungTL"), QLatin1String(reduced));
+        ini.setGroup(QStringLiteral("Standarddiagnose"));
+        ini.writeEntry(QStringLiteral("Katalog"), QStringLiteral("3"));
+        ini.writeEntry(QStringLiteral("Code"), QString());
+        ini.writeEntry(QStringLiteral("Text"), QLatin1String(diagnosis));
+        QFile konto(programFolder() + QStringLiteral("pkonto"));
+        return ini.save() && konto.open(QIODevice::WriteOnly)
+               && konto.write(QStringLiteral("%1\n%2\n\n%3\n\n123456\n").arg(QLatin1String(bank), QLatin1String(bankPlace),
+                                                                           QLatin1String(account)).toUtf8())
+                      > 0;
+    }
+    void toSlip(InvoiceWriterSettings &s) const
+    {
+        s.bankLine1 = QLatin1String(bank);
+        s.bankLine2 = QLatin1String(bankPlace);
+        s.bankLine3.clear();
+        s.accountNumber = QLatin1String(account);
+    }
+};
+
+QString pdfText(const QList<QByteArray> &pdfs)
+{
+    QString text;
+    for (const QByteArray &bytes : pdfs) {
+        const PdfReadBack::Pdf pdf(bytes);
+        for (int page = 0; page < pdf.pages(); ++page)
+            text += pdf.text(page).simplified() + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// The XML 4.0 request of invoice 1 the batch fills as documentKind ("Original", "Mahnung"), with
+// the context's bank lines; its values as "key=value" lines, or why none was made.
+QString xml40Values(const QString &documentKind, const QString &bank, const QString &bankPlace)
+{
+    XmlFillContext context;
+    context.programVersion = QStringLiteral("1.070.08");
+    context.esrParticipant = QStringLiteral("010012341");
+    context.bankLine1 = bank;
+    context.bankLine2 = bankPlace;
+    XmlBatchUi ui;
+    InvoiceRequestFill filler(context, &ui, nullptr);
+    QMap<QString, QStringList> checks;
+    bool cancelled = false;
+    const std::unique_ptr<PInvoiceReq> model(filler.fill(
+        1, documentKind, QString(), false, &checks, &cancelled,
+        {QStringLiteral("BE"), QStringLiteral("Nicht eingestellt"), QString(), QString(), QStringLiteral("production"),
+         QString(), QStringLiteral("7601001304307"), QStringLiteral("false"), QStringLiteral("MediData")}));
+    if (!model)
+        return QStringLiteral("not made: ") + filler.missingDataText();
+    QStringList lines;
+    const QMap<QString, QString> v = model->values();
+    for (auto it = v.begin(); it != v.end(); ++it)
+        lines << it.key() + QLatin1Char('=') + it.value();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The XML 4.40 file of invoice 1 the transfer program creates as type ("Original",
+// "1. Mahnung"), with the settings file and pkonto as they are; or why none was written.
+QString xml440File(BillingFixture &f, const QString &type)
+{
+    const QString folder = programFolder();
+    Z5::CreationContext c;
+    c.baseFolder = folder;
+    c.createdFolder = folder + QStringLiteral("/medidata440/XMLinvoices/created");
+    c.transmittedFolder = folder + QStringLiteral("/medidata440/XMLinvoices/transmitted");
+    c.archiveFolder = folder + QStringLiteral("/medidata440/XMLinvoices/archive");
+    for (const QString &path : {c.createdFolder, c.transmittedFolder, c.archiveFolder}) {
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+    }
+    c.databaseFile = f.file();
+    c.settingsFile = veskIniPath();
+    c.versionText = QStringLiteral("1.70.8");
+    Z5::DialogValues dialog;
+    dialog.numbers = QStringLiteral("1");
+    dialog.role = QStringLiteral("TEST");
+    dialog.eanTransmitter = QStringLiteral("7601000000001");
+    dialog.eanIntermediate = QStringLiteral("7601001304307");
+    dialog.printMedidata = QStringLiteral("Nein");
+    dialog.sentTrustcenter = QStringLiteral("Nein");
+    dialog.type = type;
+    dialog.canton = QStringLiteral("BE");
+    dialog.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
+    QStringList messages;
+    Z5::XmlCreation creation(c);
+    creation.showMessage = [&](const QString &, const QString &text, int) { messages << text; };
+    const Z5::CreationOutcome out = creation.run(dialog);
+    if (out.writtenFiles.size() != 1)
+        return QStringLiteral("not written: ") + messages.join(QLatin1Char('|')) + out.report + out.warningText;
+    QFile file(out.writtenFiles.first());
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
 } // namespace
 
 class TestArchivedInvoiceValues : public QObject
@@ -369,6 +477,170 @@ private slots:
         }
     }
 
+    // The terms an invoice was made with (payment period 45 days, the remark on the reduced
+    // technical service, the default diagnosis of a case without one, the bank), set otherwise
+    // since (60 days, no remark, another diagnosis and bank): every later document of the invoice
+    // shows the invoice's, and the remake keeps them stored with it.
+    void everyRoadShowsTheInvoicesTerms()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET diag_katalog = '', diag_code = '', diag_text = '';")));
+        const TermsSetting made{"45", "Ja", "Rueckenweh", "Erste Bank", "3000 Bern", "30-1111-1"};
+        const TermsSetting today{"60", "Nein", "Kopfweh", "Zweite Bank", "8000 Zuerich", "80-2222-2"};
+        QVERIFY(made.write());
+        const QList<QStringList> grid = f.gridRows();
+        InvoiceMakeRequest first = f.request(QStringLiteral("1"), grid);
+        made.toSlip(first.settings);
+        const InvoiceMakeResult printed = makeInvoice(first);
+        QVERIFY2(printed.ok, qPrintable(printed.error + printed.detail));
+        QVERIFY(today.write());
+        InvoiceWriterSettings todaysSlip = first.settings;
+        today.toSlip(todaysSlip);
+        // Today's bank has another participant and customer identification.
+        todaysSlip.esrParticipant = QStringLiteral("010001628");
+        todaysSlip.customerIdentification = QStringLiteral("654321");
+        // The coding line's customer part of the reference and its participant.
+        const auto payee = [](const QString &codingLine) {
+            const QString reference = codingLine.section(QLatin1Char('>'), 1).section(QLatin1Char('+'), 0, 0);
+            return QString(reference.left(8) + QLatin1Char('|') + codingLine.section(QLatin1Char('+'), 1).simplified());
+        };
+
+        using Road = std::function<QString()>;
+        QList<QPair<QString, Road>> roads;
+        roads.append({QStringLiteral("first print"),
+                      [&] { return pdfText({printed.documents.original, printed.documents.slip}); }});
+        for (int level = 1; level <= 3; ++level)
+            roads.append({QStringLiteral("paper reminder %1").arg(level), [&f, &todaysSlip, level] {
+                              const InvoiceWriteResult w = writeInvoiceDocuments(
+                                  Reminders::buildRequest(f.db(), QStringLiteral("1"), level, QStringLiteral("D")),
+                                  todaysSlip);
+                              return w.ok ? pdfText({w.documents.viewer}) : w.error;
+                          }});
+        const QString bank = QLatin1String(today.bank), bankPlace = QLatin1String(today.bankPlace);
+        roads.append({QStringLiteral("XML reminder"), [&] { return xml40Values(QStringLiteral("Mahnung"), bank, bankPlace); }});
+        roads.append({QStringLiteral("XML 4.0"), [&] { return xml40Values(QStringLiteral("Original"), bank, bankPlace); }});
+        roads.append({QStringLiteral("XML 4.40"), [&] { return xml440File(f, QStringLiteral("Original")); }});
+        // Last: the remake makes the invoice anew, and the roads after it read what it stored.
+        roads.append({QStringLiteral("remake"), [&]() -> QString {
+                          QList<QStringList> loaded = grid;
+                          for (QStringList &row : loaded)
+                              row[ServiceColumn::Invoice] = QStringLiteral("1");
+                          InvoiceMakeRequest change = f.request(QStringLiteral("1"), loaded, true);
+                          change.settings = todaysSlip;
+                          const InvoiceMakeResult remade = makeInvoice(change);
+                          if (!remade.ok)
+                              return remade.error + remade.detail;
+                          // Its slip pays to the bank the invoice named.
+                          if (payee(remade.documents.esr) != payee(printed.documents.esr))
+                              return QStringLiteral("paid to ") + remade.documents.esr + QStringLiteral(" not as ")
+                                     + printed.documents.esr;
+                          return pdfText({remade.documents.original, remade.documents.slip});
+                      }});
+        roads.append({QStringLiteral("XML 4.40 after the remake"), [&] { return xml440File(f, QStringLiteral("Original")); }});
+        roads.append({QStringLiteral("paper reminder after the remake"), [&] {
+                          const InvoiceWriteResult w = writeInvoiceDocuments(
+                              Reminders::buildRequest(f.db(), QStringLiteral("1"), 1, QStringLiteral("D")), todaysSlip);
+                          return w.ok ? pdfText({w.documents.viewer}) : w.error;
+                      }});
+
+        for (const auto &road : roads) {
+            const QString text = road.second();
+            const bool xml = road.first.startsWith(QLatin1String("XML"));
+            const QString period = xml ? QStringLiteral("P45D") : QStringLiteral("Zahlung innert 45 Tagen");
+            const QString wrongPeriod = xml ? QStringLiteral("P60D") : QStringLiteral("innert 60 Tagen");
+            QStringList shown{period, QStringLiteral("8,5%"), QStringLiteral("Rueckenweh")};
+            // The 4.40 file names no bank.
+            if (!road.first.startsWith(QLatin1String("XML 4.40")))
+                shown << QStringLiteral("Erste Bank");
+            const QStringList notShown{wrongPeriod, QStringLiteral("Kopfweh"), QStringLiteral("Zweite Bank")};
+            for (const QString &t : shown)
+                QVERIFY2(text.contains(t), qPrintable(road.first + QStringLiteral(": no ") + t + QStringLiteral("\n") + text));
+            for (const QString &t : notShown)
+                QVERIFY2(!text.contains(t), qPrintable(road.first + QStringLiteral(": ") + t + QStringLiteral("\n") + text));
+        }
+        // The remake kept the invoice's own options with its terms.
+        const QMap<QString, QString> options = InvoiceArchive::storedOptions(f.db(), QStringLiteral("1"));
+        QCOMPARE(options.value(QStringLiteral("bemerkung")), QStringLiteral("O'Neill"));
+        const Platform::InvoiceTerms kept = Platform::invoiceTerms(options, Platform::InvoiceTerms());
+        QVERIFY(kept.archived && kept.diagnosisArchived && kept.bankArchived);
+        QCOMPARE((QStringList{QString::number(kept.paymentDays), kept.supplementTL ? "1" : "0", kept.diagnosisText,
+                              kept.bankLine1, kept.bankAccountNumber}),
+                 (QStringList{"45", "1", "Rueckenweh", "Erste Bank", "30-1111-1"}));
+    }
+
+    // Today's terms (the period, the remark, the default diagnosis, the bank) are read only
+    // where a new invoice is made, where a setting is shown or changed, and by the readers that
+    // hand them to Platform::invoiceTerms for what an invoice of an older version lacks: every
+    // later document of an invoice takes its terms through that one reader. Only the options
+    // store and the archive write an invoice's options.
+    void onlyTheOneReaderTakesTodaysTerms()
+    {
+        // Calls of today's readers, the program-wide bank, and the settings' own names.
+        const QStringList calls{QStringLiteral("billPaymentPeriod"), QStringLiteral("billSupplementTLOn"),
+                                QStringLiteral("defaultDiagnosis"), QStringLiteral("todaysInvoiceTerms")};
+        const QStringList names{QStringLiteral("Zahlungsfrist"), QStringLiteral("NachforderungTL"),
+                                QStringLiteral("Standarddiagnose"), QStringLiteral("pkonto"), QStringLiteral("/pkonto")};
+        const QMap<QString, QStringList> allowed{
+            // The readers of the settings themselves.
+            {QStringLiteral("vesk/database/core/invoicesettings.h"), {"*"}},
+            {QStringLiteral("vesk/database/core/invoicesettings.cpp"), {"*"}},
+            // A new invoice's terms; an existing invoice's through Platform::invoiceTerms.
+            {QStringLiteral("vesk/printing/core/invoicecomposer.cpp"), {"todaysInvoiceTerms"}},
+            {QStringLiteral("vesk/printing/core/invoicewriter.cpp"), {"bankAccount"}}, // the slip's settings
+            {QStringLiteral("vesk/billing/core/invoicemaking.cpp"), {"todaysInvoiceTerms"}},
+            {QStringLiteral("vesk/billing/core/invoicerecord.cpp"), {"defaultDiagnosis"}}, // a new invoice's case
+            {QStringLiteral("vesk/xmlinvoice/batch/core/invoicerequestfill.cpp"), {"todaysInvoiceTerms", "bankAccount"}},
+            {QStringLiteral("vesk_transfer/invoicexml/invoicevalues.cpp"),
+             {"Zahlungsfrist", "NachforderungTL", "Standarddiagnose", "/pkonto"}},
+            // The settings shown, changed, moved, backed up and checked as they are.
+            {QStringLiteral("vesk/settings/mainsettings.h"), {"*"}},
+            {QStringLiteral("vesk/settings/mainsettings.cpp"), {"*"}},
+            {QStringLiteral("vesk/settings/settingsmigration.cpp"), {"*"}},
+            {QStringLiteral("vesk/settings/widgets/invoiceoptions.h"), {"*"}},
+            {QStringLiteral("vesk/settings/widgets/invoiceoptions.cpp"), {"*"}},
+            {QStringLiteral("vesk/mainwindow/mainwindow.h"), {"*"}},
+            {QStringLiteral("vesk/mainwindow/menudata.cpp"), {"*"}},
+            {QStringLiteral("vesk/mainwindow/mainwindow_payments.cpp"), {"bankAccount"}},
+            {QStringLiteral("vesk/billing/payments/core/bankaccountfile.h"), {"pkonto"}},
+            {QStringLiteral("vesk/billing/payments/core/bankaccountfile.cpp"), {"pkonto"}},
+            {QStringLiteral("vesk/backup/core/backuprules.cpp"), {"pkonto", "/pkonto"}},
+            {QStringLiteral("vesk/printing/widgets/billopt.cpp"), {"bankAccount"}}, // the test slip
+            {QStringLiteral("vesk/validation/core/invoicecheck.cpp"), {"bankAccount"}},
+            // A fresh slip with a new reference; the overdue list's limit.
+            {QStringLiteral("vesk/billing/payments/core/individualslip.cpp"), {"bankAccount"}},
+            {QStringLiteral("vesk/billing/payments/widgets/paymentswindow.cpp"), {"billPaymentPeriod"}}};
+        const QRegularExpression writesOptions(QStringLiteral("\\b(UPDATE|INSERT\\s+INTO|REPLACE\\s+INTO)\\s+r_opt_vesk\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QStringList optionWriters{QStringLiteral("vesk/billing/core/invoiceoptionstore.cpp"),
+                                        QStringLiteral("vesk/printing/core/invoicearchive.cpp")};
+        QStringList found;
+        int files = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            ++files;
+            const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            const QStringList mayRead = allowed.value(file.name);
+            for (int i = 0; i < tokens.size(); ++i) {
+                const CppSource::Token &t = tokens.at(i);
+                const QString next = i + 1 < tokens.size() ? tokens.at(i + 1).text : QString();
+                QString what;
+                if (t.kind == CppSource::Token::Word && calls.contains(t.text) && next == QLatin1String("("))
+                    what = t.text;
+                else if (t.kind == CppSource::Token::Word && t.text == QLatin1String("bankAccount") && next == QLatin1String("."))
+                    what = t.text;
+                else if (t.kind == CppSource::Token::String && names.contains(t.text))
+                    what = t.text;
+                else if (t.kind == CppSource::Token::String && writesOptions.match(t.text).hasMatch()
+                         && !optionWriters.contains(file.name))
+                    what = QStringLiteral("r_opt_vesk");
+                if (!what.isEmpty() && !mayRead.contains(what) && !mayRead.contains(QStringLiteral("*")))
+                    found << file.name + QLatin1Char(':') + QString::number(t.line) + QLatin1Char(' ') + what;
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     // The writers of an existing invoice's XML files and its reminders read its therapists only
     // from the invoice's own copies: the roles this workstation works as today (therapistSetting)
     // and today's therapist rows are read only by the dialogs' presets, which fill in what an
@@ -469,6 +741,51 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT nr FROM r_therapeuten_1_vesk WHERE r_nr = 1 AND "
                                         "tel2P = 'Rechnungssteller';")).trimmed(),
                  QStringLiteral("3"));
+    }
+
+    // The one reader of an invoice's terms: what the options keep wins, each group the invoice
+    // keeps none of (an invoice of an older version) is today's; storing keeps every other entry
+    // and puts a value with a tab or line break on one line.
+    void termsRule_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("terms"); // days|remark|diagnosis|bank|account, then which are stored
+        const QString sep = QStringLiteral("\n\u00a3\u00a3\u00a3\n");
+        Platform::InvoiceTerms stored;
+        stored.paymentDays = 45;
+        stored.supplementTL = true;
+        stored.diagnosisCatalogue = QStringLiteral("3");
+        stored.diagnosisText = QStringLiteral("Rücken\tweh\nlinks");
+        stored.bankLine1 = QStringLiteral("Erste Bank");
+        stored.bankAccountNumber = QStringLiteral("30-1111-1");
+        QTest::newRow("all stored") << Platform::withInvoiceTerms(QStringLiteral("bemerkung\tT\tText"), stored)
+                                    << "45|1|Rücken weh links|Erste Bank|30-1111-1|111";
+        QTest::newRow("period and remark only (older version)")
+            << QStringLiteral("zahlungsfrist\tT\t45") + sep + QStringLiteral("tl vorbehalt\tT\t0")
+            << "45|0|Kopfweh|Zweite Bank|80-2222-2|100";
+        QTest::newRow("nothing stored") << QStringLiteral("bemerkung\tT\tText") << "60|0|Kopfweh|Zweite Bank|80-2222-2|000";
+        QTest::newRow("period not a number") << QStringLiteral("zahlungsfrist\tT\tx") + sep + QStringLiteral("tl vorbehalt\tT\t1")
+                                             << "60|0|Kopfweh|Zweite Bank|80-2222-2|000";
+    }
+
+    void termsRule()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, terms);
+        Platform::InvoiceTerms today;
+        today.paymentDays = 60;
+        today.diagnosisText = QStringLiteral("Kopfweh");
+        today.bankLine1 = QStringLiteral("Zweite Bank");
+        today.bankAccountNumber = QStringLiteral("80-2222-2");
+        const QMap<QString, QString> entries = Platform::invoiceOptionEntries(options);
+        const Platform::InvoiceTerms t = Platform::invoiceTerms(entries, today);
+        const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+        QCOMPARE((QStringList{QString::number(t.paymentDays), flag(t.supplementTL), t.diagnosisText, t.bankLine1,
+                              t.bankAccountNumber, flag(t.archived) + flag(t.diagnosisArchived) + flag(t.bankArchived)})
+                     .join(QLatin1Char('|')),
+                 terms);
+        if (options.contains(QStringLiteral("bemerkung")))
+            QCOMPARE(entries.value(QStringLiteral("bemerkung")), QStringLiteral("Text"));
     }
 
     void partyNumbersRule_data()

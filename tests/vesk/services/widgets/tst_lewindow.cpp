@@ -15,6 +15,7 @@
 #include "pdatatree.h"
 #include "pinputlines.h"
 #include "plistedit.h"
+#include "practiceglobals.h"
 #include "psqlitedatabase.h"
 #include "ptabwidget.h"
 #include "samplefolder.h"
@@ -35,6 +36,8 @@
 #include <QMdiSubWindow>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -374,6 +377,54 @@ private slots:
         // Positions of two years are pointed out.
         QVERIFY(report->toPlainText().contains("nicht alle Positionen vom selben Jahr"));
         delete report;
+    }
+
+    // The reporting reminder of a case is kept by each window: a window shows it once, a second
+    // window of the same case (beside it or after it) shows it again, and that window loading the
+    // case anew makes only itself show it again.
+    void reportReminderPerWindow()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste"},
+                                 {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM"},
+                                  {"2", "1", "1", "20261103", "1", "00.0010", "x", "TarM"},
+                                  {"3", "1", "1", "20261104", "1", "00.0010", "x", "TarM"}}));
+        const bool wasOn = reportingOn;
+        const QStringList wasList = reportingList;
+        reportingOn = true;
+        reportingList = QStringList{"3", "00.0010"};
+        const auto shown = [&f] {
+            int n = 0;
+            for (const Messages::Notice &notice : f.notices)
+                n += notice.text.contains("insgesamt 3 Mal verrechnet") ? 1 : 0;
+            return n;
+        };
+        QList<int> counts;
+        {
+            auto first = std::make_unique<LEwindow>(nullptr, "1", "1", "childLEWspace");
+            first->saveAllRows();
+            counts << shown();
+            first->saveAllRows();
+            counts << shown();
+            {
+                LEwindow second(nullptr, "1", "1", "childLEWspace");
+                second.saveAllRows();
+                counts << shown();
+                second.kundeRefresh();
+                second.saveAllRows();
+                counts << shown();
+            }
+            first->saveAllRows();
+            counts << shown();
+        }
+        LEwindow later(nullptr, "1", "1", "childLEWspace");
+        later.saveAllRows();
+        counts << shown();
+        reportingOn = wasOn;
+        reportingList = wasList;
+        QCOMPARE(counts, QList<int>({1, 1, 2, 3, 3, 4}));
     }
 
     // Closing the window closes its workspace frame with it; a minimised frame is restored first,

@@ -778,12 +778,17 @@ void TestXmlInvoiceBatch::todaysTermsForAnOlderInvoiceAreNamed()
                  qPrintable(run.protocol));
     }
     // The supplement of the technical service, when today's terms reserve it, is named with them.
-    Platform::InvoiceTerms today = Platform::invoiceTerms(QString(), QString(), 20, true);
+    Platform::InvoiceTerms today;
+    today.paymentDays = 20;
+    today.supplementTL = true;
+    today = Platform::invoiceTerms({}, today);
     QCOMPARE(Platform::invoiceTermsNotice(QStringLiteral(" 7 "), today),
              QStringLiteral("Die Rechnung 7 wurde ohne Zahlungsbedingungen archiviert; eingesetzt sind die "
                             "Zahlungsbedingungen von heute (Zahlungsfrist 20 Tage, Nachforderung der technischen "
                             "Leistung vorbehalten)."));
-    QVERIFY(Platform::invoiceTermsNotice(QStringLiteral("7"), Platform::invoiceTerms(QStringLiteral("20"), QStringLiteral("1"), 30, false))
+    QVERIFY(Platform::invoiceTermsNotice(QStringLiteral("7"), Platform::invoiceTerms({{Platform::paymentPeriodOption(), QStringLiteral("20")},
+                                                                               {Platform::supplementTLOption(), QStringLiteral("1")}},
+                                                                              Platform::InvoiceTerms()))
                 .isEmpty());
 }
 

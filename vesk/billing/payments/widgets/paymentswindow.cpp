@@ -6,6 +6,7 @@
 #include "dialoginput.h"
 #include "files.h"
 #include "individualslip.h"
+#include "invoicearchive.h"
 #include "invoicearchiveremoval.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
@@ -845,8 +846,17 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
         invoiceParticipant = now.size() > C::Participant ? now.at(C::Participant)
                                                          : m_participants.value(number);
     }
+    // With the invoice's own reference, the bank the invoice named, as its options keep it (today's
+    // for an invoice of an older version, which keeps none); a new reference, today's bank.
+    Platform::InvoiceTerms bank;
+    bank.bankLine1 = account.bankLines.value(0);
+    bank.bankLine2 = account.bankLines.value(1);
+    bank.bankLine3 = account.bankLines.value(2);
+    bank.bankAccountNumber = account.accountNumber;
+    if (newReference.isEmpty())
+        bank = Platform::invoiceTerms(InvoiceArchive::storedOptions(&db, number), bank);
     const IndividualSlip::Payee slipPayee = IndividualSlip::payeeFor(
-        invoiceParticipant, account.participant, account.accountNumber);
+        invoiceParticipant, account.participant, bank.bankAccountNumber);
     const QStringList p = db.firstRow(
         QStringLiteral("SELECT titel,vorname,name,gname,adr_zus,strasse,postf,plz,ort FROM "
                        "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
@@ -877,9 +887,9 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
     form->addTitle(QStringLiteral("Referenz"));
     line(QStringLiteral("Nummer"), QStringLiteral("referenznummer"), reference.left(26));
     form->addTitle(QStringLiteral("Bank"));
-    line(QStringLiteral("1. Zeile"), QStringLiteral("bankZeile1"), account.bankLines.value(0));
-    line(QStringLiteral("2. Zeile"), QStringLiteral("bankZeile2"), account.bankLines.value(1));
-    line(QStringLiteral("3. Zeile"), QStringLiteral("bankZeile3"), account.bankLines.value(2));
+    line(QStringLiteral("1. Zeile"), QStringLiteral("bankZeile1"), bank.bankLine1);
+    line(QStringLiteral("2. Zeile"), QStringLiteral("bankZeile2"), bank.bankLine2);
+    line(QStringLiteral("3. Zeile"), QStringLiteral("bankZeile3"), bank.bankLine3);
     form->addTitle(QStringLiteral("Empfänger"));
     line(QStringLiteral("Name"), QStringLiteral("nameEmpf"),
          IndividualSlip::recipientName(t.value(0), t.value(1), t.value(2)));

@@ -575,8 +575,7 @@ const InvoiceRequestFill::RunSettings &InvoiceRequestFill::runSettings()
         if (r->remarkSet)
             r->remark = remark;
     }
-    r->supplementTL = billSupplementTLOn(false);
-    r->paymentPeriod = billPaymentPeriod(30);
+    r->todaysTerms = todaysInvoiceTerms(m_context.bankLine1, m_context.bankLine2, m_context.bankLine3, QString(), QString());
     m_runSettings = std::move(r);
     return *m_runSettings;
 }
@@ -613,14 +612,8 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         if (!ownProvider)
             d.provider = d.biller;
         d.invoice = std::move(stored.invoice);
-        for (const QString &record : stored.options.value(QStringLiteral("opt")).split(QStringLiteral("\n£££\n"))) {
-            const QStringList parts = record.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-            if (!parts.isEmpty())
-                d.options[parts.at(0)] = parts.value(2);
-        }
-        d.terms = Platform::invoiceTerms(d.options.value(Platform::paymentPeriodOption()),
-                                         d.options.value(Platform::supplementTLOption()),
-                                         runSettings().paymentPeriod, runSettings().supplementTL);
+        d.options = Platform::invoiceOptionEntries(stored.options.value(QStringLiteral("opt")));
+        d.terms = Platform::invoiceTerms(d.options, runSettings().todaysTerms);
         d.positions = std::move(stored.positions);
 
         // A reminder asks what is still due after the payments, and none is made for an invoice
@@ -930,14 +923,15 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     m->setEsr(QStringLiteral("esr9"), esr);
 
     // Bank.
-    const QString name = m_context.bankLine1;
+    // The bank the invoice was made with.
+    const QString name = d.terms.bankLine1.trimmed();
     if (name.isEmpty())
         return;
-    const QString line3 = m_context.bankLine3;
+    const QString line3 = d.terms.bankLine3.trimmed();
     const QString l3 = line3.toLower();
     const bool useLine3 = !line3.isEmpty() && !l3.contains(QLatin1String("zugunsten von"))
                           && !l3.contains(QLatin1String("en faveur de")) && !l3.contains(QLatin1String("a favore di"));
-    const QString from = useLine3 ? line3 : m_context.bankLine2;
+    const QString from = useLine3 ? line3 : d.terms.bankLine2.trimmed();
     const QString zip = trimBlanks(from.left(4));
     const QString city = trimBlanks(from.mid(5));
     const QString bank = trimBlanks(name);
@@ -1229,8 +1223,9 @@ void InvoiceRequestFill::fillDetail(PInvoiceReq *m, Maps &d)
     QString catalogue = col("diag_katalog");
     QString code = col("diag_code").trimmed();
     QString text = cutAtCharacter(col("diag_text").trimmed(), 350);
+    // A case without a diagnosis of its own: the default the invoice was made with.
     if (text.isEmpty() && code.isEmpty())
-        defaultDiagnosis(catalogue, code, text, false);
+        invoiceDiagnosis(d.terms, catalogue, code, text, false);
     const QString type = diagnosisType(catalogue);
     check(QStringLiteral("15510_Diagnose"), QStringLiteral("Katalog 15510"), type);
     QString diagnosisText;

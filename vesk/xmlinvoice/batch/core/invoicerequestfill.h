@@ -3,6 +3,8 @@
 // the check entries of the fields the user may correct and the notes on missing patient data.
 #pragma once
 
+#include "invoicenif.h"
+
 #include <QHash>
 #include <QMap>
 #include <QPair>
@@ -122,8 +124,9 @@ private:
         bool prefixInId = false; // "PrefixXML" = ja
         bool remarkSet = false;  // "Bemerkung" present
         QString remark;
-        bool supplementTL = false;
-        int paymentPeriod = 30;  // billPaymentPeriod(30)
+        // Today's terms (todaysInvoiceTerms, the context's bank lines): what an invoice of an
+        // older version, which keeps none, is written with.
+        Platform::InvoiceTerms todaysTerms;
     };
     const RunSettings &runSettings();
     // The canton table plz_kt.txt of the program folder, read at the first use in a run (instead

@@ -1872,6 +1872,54 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // The slip "mit derselben Ref.nummer" names the bank and account the invoice was made with,
+    // after the practice changed its bank; a new reference names today's.
+    void slipWithItsOwnReferenceShowsTheInvoicesBank()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const BankAccount saved = bankAccount;
+        struct Restore
+        {
+            SlipLayout saved = slipLayout;
+            ~Restore() { slipLayout = saved; }
+        } restore;
+        // The practice's participant, the invoice's too: the account printed is the bank's.
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        InvoiceMakeRequest req = f.request(QStringLiteral("1"), f.openCase());
+        req.settings.bankLine1 = QStringLiteral("Erste Bank");
+        req.settings.bankLine2 = QStringLiteral("3000 Bern");
+        req.settings.accountNumber = QStringLiteral("30-1111-1");
+        QVERIFY(makeInvoice(req).ok);
+        // The practice's bank since.
+        bankAccount.address1 = QStringLiteral("Zweite Bank");
+        bankAccount.address2 = QStringLiteral("8000 Zuerich");
+        bankAccount.address3.clear();
+        bankAccount.accountNumber = QStringLiteral("80-2222-2");
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        const auto slipBank = [&w](const QString &reference) {
+            QStringList shown;
+            QTimer::singleShot(0, [&] {
+                auto *dialog = qobject_cast<dialogInput *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                for (const char *key : {"bankZeile1", "bankZeile2", "kontoNr"})
+                    shown << dialog->inputLines->text(QLatin1String(key));
+                dialog->reject();
+            });
+            w.list()->setCurrentIndex(w.list()->model()->index(0, C::Number + 2));
+            w.paymentSlip(reference);
+            return shown.join(QLatin1Char('|'));
+        };
+        const QString own = slipBank(QString());
+        const QString fresh = slipBank(QStringLiteral("000000000000000000000000001"));
+        bankAccount = saved;
+        QCOMPARE(own, QStringLiteral("Erste Bank|3000 Bern|30-1111-1"));
+        QCOMPARE(fresh, QStringLiteral("Zweite Bank|8000 Zuerich|80-2222-2"));
+        w.setEmitClosed(false);
+    }
+
     // A list filled before the invoice's coding line got another ESR participant (a corrected
     // stored invoice): a payment to the former participant booked in that list is refused by
     // name when saving, as a list filled now does not book it.
