@@ -419,7 +419,11 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
 //       another invoice);
 //   "Z" and an invoice's payment: the invoice as above and the amount paid, in Rappen;
 //   "X" and the number of an invoice undone (its number freed on purpose, as recorded in the
-//       database when it is freed).
+//       database when it is freed);
+//   "D" and a case deleted through the program ("nr/f_nr", as recorded in the database with the
+//       deletion);
+//   "Y", an invoice number and the Rappen the program recorded as taken back from its payments:
+//       amounts lowered by hand in the payments window and reversals booked from a bank's file.
 // A table the database does not have counts as empty; false when it cannot be read.
 bool practiceWork(const QString &databaseFile, QStringList *work)
 {
@@ -512,7 +516,45 @@ bool practiceWork(const QString &databaseFile, QStringList *work)
                          [&](sqlite3_stmt *statement) {
                              *work << QStringLiteral("X\t") + text(statement, 0);
                          });
+        // A row without a table named is a case; a case's key is never of one value only.
+        ok = ok
+             && each(named ? QByteArray("SELECT DISTINCT trim(pat), trim(fall) FROM "
+                                        "faelle_geloescht_vesk WHERE lower(trim(coalesce(tabelle, "
+                                        "''))) IN ('', 'patienten_1_vesk') AND "
+                                        "trim(coalesce(fall, '')) <> '';")
+                           : QByteArray("SELECT DISTINCT trim(pat), trim(fall) FROM "
+                                        "faelle_geloescht_vesk WHERE trim(coalesce(fall, '')) "
+                                        "<> '';"),
+                     [&](sqlite3_stmt *statement) {
+                         *work << QStringLiteral("D\t%1/%2").arg(text(statement, 0),
+                                                                 text(statement, 1));
+                     });
     }
+    // What the payments window and the booking recorded as taken back, by invoice number: a
+    // hand entry below zero, a reversal (its amount, whatever its sign).
+    QHash<QString, qint64> takenBack;
+    const auto takeBack = [&](sqlite3_stmt *statement) {
+        const qint64 rappen
+            = qRound64(text(statement, 1).remove(QLatin1Char('\'')).toDouble() * 100);
+        const QString kind = text(statement, 2);
+        if (kind == QLatin1String("5"))
+            takenBack[text(statement, 0)] += qAbs(rappen);
+        else if (rappen < 0)
+            takenBack[text(statement, 0)] -= rappen;
+    };
+    if (hasTable("esr_vermerke_vesk"))
+        ok = ok
+             && each("SELECT trim(nr), betrag, 'H' FROM esr_vermerke_vesk WHERE trim(art) = 'H' "
+                     "AND trim(coalesce(nr, '')) <> '';",
+                     takeBack);
+    if (hasTable("esr_zahlungen_vesk"))
+        ok = ok
+             && each("SELECT trim(nr), betrag, '5' FROM esr_zahlungen_vesk WHERE trim(art) = '5' "
+                     "AND trim(coalesce(nr, '')) <> '';",
+                     takeBack);
+    for (auto it = takenBack.constBegin(); it != takenBack.constEnd(); ++it)
+        if (it.value() > 0)
+            *work << QStringLiteral("Y\t%1\t%2").arg(it.key()).arg(it.value());
     sqlite3_close_v2(db);
     if (!ok)
         work->clear();
@@ -1389,7 +1431,9 @@ QStringList unlistedEarlier(const QString &targetFolder, const QString &file)
     return found;
 }
 
-// The work of a backup's practice database as the rotation compares it (practiceWork's lines).
+// The work of a backup's practice database as the rotation compares it (practiceWork's lines),
+// and what the rotation learnt of the folders it holds ("V" and "H" lines, paths below the folder
+// backed up).
 struct WorkIndex
 {
     QHash<QString, int> services; // a service's content, how many rows hold it
@@ -1397,7 +1441,14 @@ struct WorkIndex
     QSet<QString> invoices;      // number/patient/case
     QHash<QString, qint64> paid; // invoice, Rappen paid
     QSet<QString> undone;        // numbers of invoices undone on purpose
+    QSet<QString> deletedCases;  // "nr/f_nr" deleted through the program
+    QHash<QString, qint64> takenBack; // invoice number, Rappen taken back through the program
+    QSet<QString> emptyAt;       // "V": paths at which the backup holds no file (links left out)
+    QSet<QString> heldAt;        // "H": paths at which it holds files
 };
+
+const char EmptyAtLine[] = "V\t";
+const char HeldAtLine[] = "H\t";
 
 WorkIndex workIndex(const QStringList &work)
 {
@@ -1414,20 +1465,35 @@ WorkIndex workIndex(const QStringList &work)
             index.paid[value.left(tab)] += value.mid(tab + 1).toLongLong();
         } else if (line.startsWith(QLatin1String("X\t"))) {
             index.undone.insert(value);
+        } else if (line.startsWith(QLatin1String("D\t"))) {
+            index.deletedCases.insert(value);
+        } else if (line.startsWith(QLatin1String("Y\t"))) {
+            const int tab = value.lastIndexOf(QLatin1Char('\t'));
+            index.takenBack[value.left(tab)] += value.mid(tab + 1).toLongLong();
+        } else if (line.startsWith(QLatin1String(EmptyAtLine))) {
+            index.emptyAt.insert(value);
+        } else if (line.startsWith(QLatin1String(HeldAtLine))) {
+            index.heldAt.insert(value);
         }
     }
     return index;
 }
 
-// What a newer backup lacks of the work an older one holds: services (by content, as many as
-// the older one holds more of), invoices (not undone on purpose in the newer one) and payments
-// (an invoice paid less or not at all, or gone).
+// What a newer backup lacks of the work an older one holds and the program did not record as
+// deleted: services (by content, as many as the older one holds more of; the program keeps no
+// record of a service deleted), invoices (not undone on purpose), payments (an invoice paid less
+// or not at all, or gone, beyond what the program recorded as taken back from it since), and
+// the files of a folder that is a link now (left out of the newer backup).
 struct LostWork
 {
     int services = 0;
     QStringList invoices; // their numbers
     int payments = 0;
-    bool any() const { return services > 0 || !invoices.isEmpty() || payments > 0; }
+    QStringList linkedFolders; // below the folder backed up
+    bool any() const
+    {
+        return services > 0 || !invoices.isEmpty() || payments > 0 || !linkedFolders.isEmpty();
+    }
 };
 
 QString invoiceNumberOf(const QString &invoice)
@@ -1435,41 +1501,48 @@ QString invoiceNumberOf(const QString &invoice)
     return invoice.left(invoice.indexOf(QLatin1Char('/')));
 }
 
-LostWork lostWork(const WorkIndex &older, const WorkIndex &newer)
+// `records` is the newest backup's index: the program's records of deletions only grow, so the
+// newest holds those made since any older one (and a newer backup copied back from an earlier
+// day holds fewer, so both are asked).
+LostWork lostWork(const WorkIndex &older, const WorkIndex &newer, const WorkIndex &records)
 {
     LostWork lost;
+    const auto undone = [&](const QString &invoice) {
+        const QString number = invoiceNumberOf(invoice);
+        return newer.undone.contains(number) || records.undone.contains(number);
+    };
     for (auto it = older.services.constBegin(); it != older.services.constEnd(); ++it)
         lost.services += qMax(0, it.value() - newer.services.value(it.key()));
     for (const QString &invoice : older.invoices)
-        if (!newer.invoices.contains(invoice) && !newer.undone.contains(invoiceNumberOf(invoice)))
+        if (!newer.invoices.contains(invoice) && !undone(invoice))
             lost.invoices << invoiceNumberOf(invoice);
-    for (auto it = older.paid.constBegin(); it != older.paid.constEnd(); ++it)
-        if (newer.paid.value(it.key()) < it.value()
-            && !newer.undone.contains(invoiceNumberOf(it.key())))
+    for (auto it = older.paid.constBegin(); it != older.paid.constEnd(); ++it) {
+        const qint64 less = it.value() - newer.paid.value(it.key());
+        if (less <= 0 || undone(it.key()))
+            continue;
+        const QString number = invoiceNumberOf(it.key());
+        const qint64 recorded = qMax(newer.takenBack.value(number),
+                                     records.takenBack.value(number))
+                                - older.takenBack.value(number);
+        if (recorded < less)
             ++lost.payments;
+    }
+    for (const QString &path : older.heldAt)
+        if (newer.emptyAt.contains(path) || records.emptyAt.contains(path))
+            lost.linkedFolders << path;
     std::sort(lost.invoices.begin(), lost.invoices.end(), [](const QString &a, const QString &b) {
         return a.toLongLong() != b.toLongLong() ? a.toLongLong() < b.toLongLong() : a < b;
     });
+    lost.linkedFolders.sort();
     return lost;
 }
 
-// Whether the work a newer backup lacks keeps the older backup. Ordinary use never does: a few
-// mistaken services deleted, billing (the services stay the same), an invoice cancelled (it
-// stays) or undone (its number is recorded as freed), a payment or two corrected. A practice
-// database copied back from an earlier day, or one that lost its work otherwise, does: more than
-// 20 services, or more than a tenth of the older backup's services (at least 5), any invoice,
-// or more than 2 payments.
-constexpr int LostServicesAlways = 20;
-constexpr int LostServicesLeast = 5;
-constexpr int LostServicesShare = 10; // one in so many
-constexpr int LostPaymentsAllowed = 2;
-
-bool lostWorkKeeps(const LostWork &lost, int olderServices)
+// The cases an older backup holds that a newer one lacks and the program did not record as
+// deleted (in either: see lostWork).
+QSet<QString> missingCases(const QSet<QString> &older, const QSet<QString> &newer,
+                           const WorkIndex &newerWork, const WorkIndex &records)
 {
-    return lost.services > LostServicesAlways
-           || (lost.services >= LostServicesLeast
-               && qint64(lost.services) * LostServicesShare > olderServices)
-           || !lost.invoices.isEmpty() || lost.payments > LostPaymentsAllowed;
+    return older - newer - newerWork.deletedCases - records.deletedCases;
 }
 
 // "37 Leistungen, 5 Rechnungen (Nr. 101, 102, 103, 104, 105) und 2 Zahlungen".
@@ -1491,6 +1564,8 @@ QString lostWorkText(const LostWork &lost)
     if (lost.payments > 0)
         parts << (lost.payments == 1 ? QStringLiteral("1 Zahlung")
                                      : QStringLiteral("%1 Zahlungen").arg(lost.payments));
+    if (parts.isEmpty())
+        return QString();
     const QString last = parts.takeLast();
     return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
 }
@@ -1500,8 +1575,9 @@ QString lostWorkText(const LostWork &lost)
 // It looks at the newest earlier own backup of the kind and the same folder in the target folder,
 // at those written to be rotated and at those earlier rotations kept, newest first. One goes when
 // a backup that stays and is newer than it (the new one, or one kept) holds every case it holds
-// (patient and case number) and lacks none of its work that lostWorkKeeps counts: so no patient,
-// no case and no day of work is in no backup. One holding what none of them holds is kept, named
+// (patient and case number) and lacks none of its work (lostWork) but what the program recorded
+// as deleted, nor the files of a folder that is a link now: so no patient, no case, no service,
+// invoice or payment and no file is in no backup. One holding what none of them holds is kept, named
 // with what the new one lacks, and looked at again at every rotation; so are those whose content
 // cannot be learned. Of several holding the same lost work only the newest stays. Nothing is
 // deleted (all are kept) when the new backup holds no patients, when its content could not be
@@ -1566,6 +1642,43 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
             return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
         }
     }
+    const WorkIndex newWork = workIndex(work);
+    // A folder that is a link now (left out of the new backup) or was one in a backup that stays:
+    // whether each older backup holds files there is learnt once, walking its records, and kept
+    // in the list with its work.
+    QSet<QString> linkedAt = newWork.emptyAt;
+    for (const Earlier &e : earlier)
+        if (e.casesKnown && e.workKnown)
+            linkedAt += workIndex(e.work).emptyAt;
+    for (Earlier &e : earlier) {
+        if (!e.casesKnown || !e.workKnown)
+            continue;
+        const WorkIndex known = workIndex(e.work);
+        QSet<QString> ask = linkedAt - known.emptyAt - known.heldAt;
+        if (ask.isEmpty())
+            continue;
+        QByteArrayList paths;
+        for (const QString &path : ask)
+            paths << QFile::encodeName(path);
+        const RestorePlan plan = planRestore(e.path);
+        Container::FolderReadOptions options;
+        options.compressed = plan.compressed;
+        options.sourcePathStored = plan.sourcePathStored;
+        QByteArrayList held;
+        if (!plan.readable
+            || !Container::folderPathsHeld(job, keyText, e.path, paths, options, &held)
+                    .isEmpty()) {
+            if (job.cancelled()) {
+                markKept(earlier);
+                return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
+            }
+            e.casesKnown = e.workKnown = false;
+            continue;
+        }
+        for (const QByteArray &path : paths)
+            e.work << (held.contains(path) ? QLatin1String(HeldAtLine) : QLatin1String(EmptyAtLine))
+                          + QFile::decodeName(path);
+    }
     // Newest first: what stays (the new backup, and each one kept) covers the older ones.
     struct Holding
     {
@@ -1573,11 +1686,12 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         WorkIndex work;
     };
     const QSet<QString> newCases(cases.begin(), cases.end());
-    const WorkIndex newWork = workIndex(work);
     QList<Holding> staying{{newCases, newWork}};
     QVector<bool> keep(earlier.size(), false);
     QVector<QStringList> missing(earlier.size());
     QVector<LostWork> lost(earlier.size());
+    // Of a backup deleted: the cases it held that the program recorded as deleted since.
+    QVector<QStringList> recordedCases(earlier.size());
     for (int i = earlier.size() - 1; i >= 0; --i) {
         const Earlier &e = earlier.at(i);
         if (!e.casesKnown || !e.workKnown) {
@@ -1588,14 +1702,15 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         bool covered = false;
         for (const Holding &s : staying)
             covered = covered
-                      || (s.cases.contains(held.cases)
-                          && !lostWorkKeeps(lostWork(held.work, s.work),
-                                            held.work.serviceCount));
-        if (covered)
+                      || (missingCases(held.cases, s.cases, s.work, newWork).isEmpty()
+                          && !lostWork(held.work, s.work, newWork).any());
+        if (covered) {
+            recordedCases[i] = QStringList(((held.cases - newCases) & newWork.deletedCases).values());
             continue;
+        }
         keep[i] = true;
-        missing[i] = QStringList((held.cases - newCases).values());
-        lost[i] = lostWork(held.work, newWork);
+        missing[i] = QStringList(missingCases(held.cases, newCases, newWork, newWork).values());
+        lost[i] = lostWork(held.work, newWork, newWork);
         staying << held;
     }
     QStringList texts;
@@ -1633,12 +1748,24 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         &listError);
     if (!listError.isEmpty())
         texts << QStringLiteral("Ältere Backups wurden nicht gelöscht: ") + listError;
-    if (!deleted.isEmpty())
+    if (!deleted.isEmpty()) {
         texts << (deleted.size() == 1 ? QStringLiteral("Das ältere Backup\n\n%1\n\nwurde "
                                                        "gelöscht.")
                                       : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden "
                                                        "gelöscht."))
                      .arg(deleted.join(QLatin1Char('\n')));
+        QStringList gone;
+        for (int i = 0; i < earlier.size(); ++i)
+            if (deleted.contains(earlier.at(i).path))
+                for (const QString &c : recordedCases.at(i))
+                    if (!gone.contains(c))
+                        gone << c;
+        if (!gone.isEmpty())
+            texts << QStringLiteral("Diese Fälle, die in den gelöschten Backups noch enthalten "
+                                    "waren, wurden im Programm gelöscht "
+                                    "(Patienten-Nr./Fall-Nr.: %1).")
+                         .arg(casesText(gone));
+    }
     for (int i = 0; i < earlier.size(); ++i) {
         const Earlier &e = earlier.at(i);
         if (!keep.at(i))
@@ -1654,14 +1781,28 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                 held << QStringLiteral("Patienten oder Fälle, die im neuen Backup fehlen "
                                        "(Patienten-Nr./Fall-Nr.: %1)")
                             .arg(casesText(missing.at(i)));
-            if (lost.at(i).any())
-                held << lostWorkText(lost.at(i)) + QStringLiteral(", die im neuen Backup fehlen");
-            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
-                                    "Praxis-Datenbank enthält %2. Es wird gelöscht, sobald ein "
-                                    "neueres Backup sie wieder enthält. Wurden sie mit Absicht "
-                                    "gelöscht, löschen Sie dieses Backup selbst, wenn Sie es "
-                                    "nicht mehr brauchen.")
-                         .arg(e.path, held.join(QStringLiteral(" sowie ")));
+            const QString work = lostWorkText(lost.at(i));
+            if (!work.isEmpty())
+                held << work + QStringLiteral(", die im neuen Backup fehlen");
+            QStringList why;
+            if (!held.isEmpty())
+                why << QStringLiteral("seine Praxis-Datenbank enthält %1")
+                           .arg(held.join(QStringLiteral(" sowie ")));
+            const QStringList &linked = lost.at(i).linkedFolders;
+            if (!linked.isEmpty())
+                why << (linked.size() == 1
+                            ? QStringLiteral("es enthält die Dateien unter %1, das jetzt eine "
+                                             "Verknüpfung ist und im neuen Backup fehlt "
+                                             "(Verknüpfungen werden nicht gesichert)")
+                            : QStringLiteral("es enthält die Dateien unter %1, die jetzt "
+                                             "Verknüpfungen sind und im neuen Backup fehlen "
+                                             "(Verknüpfungen werden nicht gesichert)"))
+                           .arg(linked.join(QStringLiteral(", ")));
+            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: %2. Es "
+                                    "wird gelöscht, sobald ein neueres Backup sie wieder "
+                                    "enthält. Wurden sie mit Absicht gelöscht, löschen Sie "
+                                    "dieses Backup selbst, wenn Sie es nicht mehr brauchen.")
+                         .arg(e.path, why.join(QStringLiteral("; ")));
         }
     }
     if (!notRemoved.isEmpty())
@@ -1872,11 +2013,21 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         return result;
     }
     result.file = file;
+    // The links left out: the backup holds no file there. A rotation keeps an older backup that
+    // held a folder there (replaced by a link since).
+    if (workKnown)
+        for (const QString &link : result.leftOutLinks) {
+            QString below = pathBelow(link, root);
+            if (below.isEmpty())
+                below = pathBelow(link, resolvedFolder(root));
+            if (!below.isEmpty())
+                work << QLatin1String(EmptyAtLine) + below;
+        }
     const QString unlisted = addOwnBackup(file, casesKnown ? patientsOf(cases) : -1, rotate,
                                           casesKnown, cases, workKnown, work);
     // A damaged database left out may be whole in the older backups: they all stay (named by
-    // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
-    // older one held no more of what they point to.
+    // leftOutDatabasesText). Links left out are named; an older backup that held a folder where
+    // one is now stays (rotateEarlier).
     if (rotate && result.leftOutDatabases.isEmpty())
         result.keptEarlier = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry,
                                            casesKnown, cases, workKnown, work, root, program);

@@ -7,6 +7,7 @@
 #include "cryptfile.h"
 #include "databasesnapshot.h"
 #include "foldercontainer.h"
+#include "patientcases.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
@@ -1962,20 +1963,24 @@ private slots:
 
     // Nights of automatic backups of a practice at work, each row a story told from a fresh
     // program folder: a day's doings, then the night's backup with rotation. The rotation keeps an
-    // older backup when the new one lacks more of the services (by content, open and billed
-    // alike), invoices or payments it holds than ordinary use takes away, names it with what is
-    // missing, looks at it again every night and deletes it once a newer backup holds that work
-    // again; of several holding the same lost work only the newest stays. Every night the note
-    // names an earlier backup in the target folder that the list does not know.
+    // older backup when the new one lacks any of the services (by content, open and billed
+    // alike), invoices or payments it holds that the program did not record as deleted, or the
+    // files of a folder that is a link now; it names it with what is missing, looks at it again
+    // every night and deletes it once a newer backup holds that again; of several holding the
+    // same lost work only the newest stays. Every night the note names an earlier backup in the
+    // target folder that the list does not know.
     // A day: actions separated by ";": "L n yyyyMMdd p/c" enters n services (positions 1 to n)
     // for case c of patient p, "weg n" deletes the n open services entered last, "R nr p/c" bills
     // the open services of the case as invoice nr, "storno nr" cancels it, "undo nr" undoes it
     // (its services open again, its number freed), "Z nr amount" books a payment, "Z- nr" takes
-    // it back, "th-" and "tpw-" delete a therapist and a tax-point row, "sichern x" and
-    // "zurück x" copy the database aside and back over it, "ohne" writes the night's backup
-    // without rotation, "alteliste" leaves the work out of the list as the earlier version wrote
-    // it. A night's expectation: the nights whose backups lie there, then for each kept one
-    // "|night:" and what the note says it holds.
+    // it back in the payments window (recorded as a hand entry below zero), "fall+ p/c" opens a
+    // case, "fall- p/c" deletes it through the patient list, "th-" and "tpw-" delete a therapist
+    // and a tax-point row, "sichern x" and "zurück x" copy the database aside and back over it,
+    // "ordner x" makes a folder x with a file, "link x" puts it elsewhere and a link in its
+    // place, "unlink x" puts it back, "ohne" writes the night's backup without rotation,
+    // "alteliste" leaves the work out of the list as the earlier version wrote it. A night's
+    // expectation: the nights whose backups lie there, then for each kept one "|night:" and what
+    // the note says it holds.
     void nightsOfWorkKeepWhatTheNewBackupLacks_data()
     {
         QTest::addColumn<QStringList>("days");
@@ -1983,11 +1988,27 @@ private slots:
         const QString dayTwo = QStringLiteral(
             "L 25 20261202 1/1; R 3 1/1; L 5 20261202 2/1; R 4 2/1; L 2 20261202 2/1; R 5 2/1; "
             "Z 3 100.00; Z 4 50.00; Z 5 20.00");
-        QTest::newRow("ordinary use: services entered and deleted, billing, cancelling, undoing")
+        QTest::newRow("ordinary use: billing, cancelling, undoing, taking back, deleting a case")
             << QStringList{"",
-                           "L 12 20261202 1/1; weg 4; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50",
-                           "undo 3; Z- 2; L 3 20261203 1/1; weg 20"}
+                           "L 12 20261202 1/1; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50; "
+                           "fall+ 1/2; fall+ 2/2",
+                           "undo 3; Z- 2; L 3 20261203 1/1; fall- 1/2; fall- 2/2"}
             << QStringList{"1", "2", "3"};
+        QTest::newRow("one service lost to a copy back, then entered again")
+            << QStringList{"sichern a", "L 1 20261202 1/1", "zurück a; L 3 20261203 2/1",
+                           "L 1 20261202 1/1"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen", "4"};
+        QTest::newRow("one payment lost to a copy back, then booked again")
+            << QStringList{"", "sichern a; Z 2 450.00", "zurück a; L 3 20261203 1/1",
+                           "Z 2 450.00"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Zahlung, die im neuen Backup fehlen", "4"};
+        QTest::newRow("one mistaken service deleted: kept, named")
+            << QStringList{"L 12 20261202 1/1", "weg 1", ""}
+            << QStringList{"1", "1 2|1:enthält 1 Leistung, die im neuen Backup fehlen",
+                           "1 3|1:enthält 1 Leistung, die im neuen Backup fehlen"};
+        QTest::newRow("a case deleted through the program and a service lost")
+            << QStringList{"", "fall+ 1/2", "fall- 1/2; weg 1"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen"};
         QTest::newRow("more than 20 services deleted, then entered again")
             << QStringList{"", "L 30 20261202 1/1", "weg 21", "L 30 20261202 1/1"}
             << QStringList{"1", "2", "2 3|2:21 Leistungen, die im neuen Backup fehlen", "4"};
@@ -2016,6 +2037,13 @@ private slots:
             << QStringList{"sichern basis; L 25 20261202 1/1", "ohne; L 5 20261203 1/1",
                            "zurück basis; L 1 20261204 1/1"}
             << QStringList{"1", "1 2", "2 3|2:30 Leistungen, die im neuen Backup fehlen"};
+        QTest::newRow("a folder replaced by a link: kept until it is a folder again")
+            << QStringList{"ordner briefe", "link briefe", "L 1 20261203 1/1", "unlink briefe"}
+            << QStringList{"1", "1 2|1:es enthält die Dateien unter briefe, das jetzt eine Verknüpfung ist",
+                           "1 3|1:die Dateien unter briefe", "4"};
+        QTest::newRow("a link from the first night on: every night rotates")
+            << QStringList{"ordner briefe; link briefe", "L 1 20261202 1/1", ""}
+            << QStringList{"1", "2", "3"};
     }
     void nightsOfWorkKeepWhatTheNewBackupLacks()
     {
@@ -2115,9 +2143,43 @@ private slots:
                                           "'20261210' WHERE nr = ?;"),
                            {w.value(2), nr});
             if (op == QLatin1String("Z-"))
-                return sql(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum = "
-                                          "'' WHERE nr = ?;"),
-                           {nr});
+                // As the payments window saves it: the amount entered by hand, below zero.
+                return run({{QStringLiteral(
+                                 "CREATE TABLE IF NOT EXISTS esr_vermerke_vesk (lfd INTEGER "
+                                 "PRIMARY KEY, art CHAR(1), datei CHAR(64), format CHAR(4), "
+                                 "teilnehmer CHAR(9), referenz CHAR(27), nr INT4, betrag "
+                                 "CHAR(12), zart CHAR(1), datum CHAR(8), position CHAR(20), "
+                                 "bankref CHAR(40), angaben CHAR(200), r_referenz CHAR(27), "
+                                 "vorkommen INT4, banknr CHAR(40), neben INT4, gebucht "
+                                 "CHAR(14));"),
+                             {}},
+                            {QStringLiteral("INSERT INTO esr_vermerke_vesk (art, nr, betrag, "
+                                            "r_referenz, datum, gebucht) SELECT 'H', nr, '-' || "
+                                            "bezahlt_betrag, esr, '20261211', '20261211120000' "
+                                            "FROM r_vesk WHERE nr = ?;"),
+                             {nr}},
+                            {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
+                                            "= '' WHERE nr = ?;"),
+                             {nr}}});
+            if (op == QLatin1String("fall+"))
+                return sql(QStringLiteral("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES "
+                                          "(?, ?, 'Fall');"),
+                           {patient, fall});
+            if (op == QLatin1String("fall-")) {
+                PSQLiteDatabase db(database);
+                return db.open()
+                       && PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, patient, fall))
+                              == PatientCases::DeleteCheck::Allowed;
+            }
+            if (op == QLatin1String("ordner"))
+                return QDir().mkpath(pf.file(w.value(1)))
+                       && writeFile(pf.file(w.value(1) + QStringLiteral("/brief.odt")), "Brief");
+            if (op == QLatin1String("link"))
+                return QDir().rename(pf.file(w.value(1)), aside.filePath(w.value(1)))
+                       && QFile::link(aside.filePath(w.value(1)), pf.file(w.value(1)));
+            if (op == QLatin1String("unlink"))
+                return QFile::remove(pf.file(w.value(1)))
+                       && QDir().rename(aside.filePath(w.value(1)), pf.file(w.value(1)));
             if (op == QLatin1String("th-"))
                 return sql(QStringLiteral("DELETE FROM therapeuten_1_vesk WHERE nr = 2;"));
             if (op == QLatin1String("tpw-"))
