@@ -1527,8 +1527,9 @@ LostWork lostWork(const WorkIndex &older, const WorkIndex &newer, const WorkInde
         if (recorded < less)
             ++lost.payments;
     }
+    // A newer backup that holds files there covers the older one's, whatever the newest holds.
     for (const QString &path : older.heldAt)
-        if (newer.emptyAt.contains(path) || records.emptyAt.contains(path))
+        if (newer.emptyAt.contains(path))
             lost.linkedFolders << path;
     std::sort(lost.invoices.begin(), lost.invoices.end(), [](const QString &a, const QString &b) {
         return a.toLongLong() != b.toLongLong() ? a.toLongLong() < b.toLongLong() : a < b;

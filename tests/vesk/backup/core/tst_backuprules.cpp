@@ -1725,7 +1725,7 @@ private slots:
         int scanned = 0;
         const QStringList inner{QStringLiteral("newestEarlierBackup"), QStringLiteral("ownBackups"),
                                 QStringLiteral("trailerText"), QStringLiteral("rotateEarlier"),
-                                QStringLiteral("decryptFolderEntry")};
+                                QStringLiteral("decryptFolderEntry"), QStringLiteral("folderPathsHeld")};
         for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
             if (file.name.startsWith(QLatin1String("vesk/backup/core/")))
                 continue;
