@@ -1973,7 +1973,8 @@ private slots:
     // for case c of patient p, "weg n" deletes the n open services entered last, "R nr p/c" bills
     // the open services of the case as invoice nr, "storno nr" cancels it, "undo nr" undoes it
     // (its services open again, its number freed), "Z nr amount" books a payment, "Z- nr" takes
-    // it back in the payments window (recorded as a hand entry below zero), "fall+ p/c" opens a
+    // it back in the payments window (recorded as a hand entry below zero), "Zr nr" by a reversal
+    // booked from the bank's file, "fall+ p/c" opens a
     // case, "fall- p/c" deletes it through the patient list, "th-" and "tpw-" delete a therapist
     // and a tax-point row, "sichern x" and "zurück x" copy the database aside and back over it,
     // "ordner x" makes a folder x with a file, "link x" puts it elsewhere and a link in its
@@ -1992,8 +1993,11 @@ private slots:
             << QStringList{"",
                            "L 12 20261202 1/1; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50; "
                            "fall+ 1/2; fall+ 2/2",
-                           "undo 3; Z- 2; L 3 20261203 1/1; fall- 1/2; fall- 2/2"}
+                           "undo 3; Z- 2; Zr 1; L 3 20261203 1/1; fall- 1/2; fall- 2/2"}
             << QStringList{"1", "2", "3"};
+        QTest::newRow("more lost than the reversal booked since takes back")
+            << QStringList{"", "sichern a; Z 2 450.00", "zurück a; Zr 2"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Zahlung, die im neuen Backup fehlen"};
         QTest::newRow("one service lost to a copy back, then entered again")
             << QStringList{"sichern a", "L 1 20261202 1/1", "zurück a; L 3 20261203 2/1",
                            "L 1 20261202 1/1"}
@@ -2157,6 +2161,24 @@ private slots:
                                             "r_referenz, datum, gebucht) SELECT 'H', nr, '-' || "
                                             "bezahlt_betrag, esr, '20261211', '20261211120000' "
                                             "FROM r_vesk WHERE nr = ?;"),
+                             {nr}},
+                            {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
+                                            "= '' WHERE nr = ?;"),
+                             {nr}}});
+            if (op == QLatin1String("Zr"))
+                // A reversal booked from the bank's file: the whole amount taken back.
+                return run({{QStringLiteral(
+                                 "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), "
+                                 "format CHAR(4), teilnehmer CHAR(9), referenz CHAR(27), nr INT4, "
+                                 "betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
+                                 "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), "
+                                 "r_referenz CHAR(27), vorkommen INT4, banknr CHAR(40), "
+                                 "datum_vorher CHAR(8));"),
+                             {}},
+                            {QStringLiteral("INSERT INTO esr_zahlungen_vesk (datei, format, nr, "
+                                            "betrag, art, datum, position, gebucht) SELECT 'ab12', "
+                                            "'camt', nr, '-' || bezahlt_betrag, '5', '20261211', "
+                                            "'1', '20261211120000' FROM r_vesk WHERE nr = ?;"),
                              {nr}},
                             {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
                                             "= '' WHERE nr = ?;"),
