@@ -1665,6 +1665,8 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         Container::FolderReadOptions options;
         options.compressed = plan.compressed;
         options.sourcePathStored = plan.sourcePathStored;
+        options.text = QStringLiteral("Das ältere Backup %1 wird gelesen ...")
+                           .arg(QFileInfo(e.path).fileName());
         QByteArrayList held;
         if (!plan.readable
             || !Container::folderPathsHeld(job, keyText, e.path, paths, options, &held)

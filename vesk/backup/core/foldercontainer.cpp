@@ -1498,6 +1498,20 @@ QString folderPathsHeld(const Job &job, const QByteArray &keyText, const QString
     FolderRecordWalker walker(r);
     if (walker.next().kind != FolderRecordWalker::Kind::Enter)
         return walker.error().isEmpty() ? textUnexpectedStructure() : walker.error();
+    if (job.progress)
+        job.progress->begin(options.text.isEmpty()
+                                ? QStringLiteral("Das Backup wird gelesen ...")
+                                : options.text,
+                            in.size());
+    struct ProgressEnd
+    {
+        Progress *p;
+        ~ProgressEnd()
+        {
+            if (p)
+                p->end();
+        }
+    } progressEnd{job.progress};
     for (;;) {
         if (job.cancelled())
             return QStringLiteral("Abgebrochen.");
