@@ -419,9 +419,10 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
 //       another invoice);
 //   "Z" and an invoice's payment: the invoice as above and the amount paid, in Rappen;
 //   "X" and the number of an invoice undone (its number freed on purpose, as recorded in the
-//       database when it is freed);
+//       database when it is freed), a line for each time;
 //   "D" and a case deleted through the program ("nr/f_nr", as recorded in the database with the
-//       deletion);
+//       deletion), a line for each time (a number given again and deleted again is recorded
+//       again);
 //   "Y", an invoice number and the Rappen the program recorded as taken back from its payments:
 //       amounts lowered by hand in the payments window and reversals booked from a bank's file.
 // A table the database does not have counts as empty; false when it cannot be read.
@@ -511,18 +512,18 @@ bool practiceWork(const QString &databaseFile, QStringList *work)
                      });
         if (named)
             ok = ok
-                 && each("SELECT DISTINCT trim(pat) FROM faelle_geloescht_vesk "
+                 && each("SELECT trim(pat) FROM faelle_geloescht_vesk "
                          "WHERE lower(trim(tabelle)) = 'r_patienten_1_vesk';",
                          [&](sqlite3_stmt *statement) {
                              *work << QStringLiteral("X\t") + text(statement, 0);
                          });
         // A row without a table named is a case; a case's key is never of one value only.
         ok = ok
-             && each(named ? QByteArray("SELECT DISTINCT trim(pat), trim(fall) FROM "
+             && each(named ? QByteArray("SELECT trim(pat), trim(fall) FROM "
                                         "faelle_geloescht_vesk WHERE lower(trim(coalesce(tabelle, "
                                         "''))) IN ('', 'patienten_1_vesk') AND "
                                         "trim(coalesce(fall, '')) <> '';")
-                           : QByteArray("SELECT DISTINCT trim(pat), trim(fall) FROM "
+                           : QByteArray("SELECT trim(pat), trim(fall) FROM "
                                         "faelle_geloescht_vesk WHERE trim(coalesce(fall, '')) "
                                         "<> '';"),
                      [&](sqlite3_stmt *statement) {
@@ -1440,8 +1441,11 @@ struct WorkIndex
     int serviceCount = 0;
     QSet<QString> invoices;      // number/patient/case
     QHash<QString, qint64> paid; // invoice, Rappen paid
-    QSet<QString> undone;        // numbers of invoices undone on purpose
-    QSet<QString> deletedCases;  // "nr/f_nr" deleted through the program
+    // How often each was recorded as deleted: invoice numbers undone on purpose, cases ("nr/f_nr")
+    // deleted through the program. A number given again and deleted again is recorded again: a
+    // deletion counts for an older backup only when recorded since it was written.
+    QHash<QString, int> undone;
+    QHash<QString, int> deletedCases;
     QHash<QString, qint64> takenBack; // invoice number, Rappen taken back through the program
     QSet<QString> emptyAt;       // "V": paths at which the backup holds no file (links left out)
     QSet<QString> heldAt;        // "H": paths at which it holds files
@@ -1464,9 +1468,9 @@ WorkIndex workIndex(const QStringList &work)
             const int tab = value.lastIndexOf(QLatin1Char('\t'));
             index.paid[value.left(tab)] += value.mid(tab + 1).toLongLong();
         } else if (line.startsWith(QLatin1String("X\t"))) {
-            index.undone.insert(value);
+            ++index.undone[value];
         } else if (line.startsWith(QLatin1String("D\t"))) {
-            index.deletedCases.insert(value);
+            ++index.deletedCases[value];
         } else if (line.startsWith(QLatin1String("Y\t"))) {
             const int tab = value.lastIndexOf(QLatin1Char('\t'));
             index.takenBack[value.left(tab)] += value.mid(tab + 1).toLongLong();
@@ -1496,6 +1500,14 @@ struct LostWork
     }
 };
 
+// Whether the deletion of `key` was recorded after the older backup was written: the newer one
+// (or the newest) holds more records of it than the older one.
+bool recordedSince(const QString &key, const QHash<QString, int> &older,
+                   const QHash<QString, int> &newer, const QHash<QString, int> &records)
+{
+    return qMax(newer.value(key), records.value(key)) > older.value(key);
+}
+
 QString invoiceNumberOf(const QString &invoice)
 {
     return invoice.left(invoice.indexOf(QLatin1Char('/')));
@@ -1508,8 +1520,7 @@ LostWork lostWork(const WorkIndex &older, const WorkIndex &newer, const WorkInde
 {
     LostWork lost;
     const auto undone = [&](const QString &invoice) {
-        const QString number = invoiceNumberOf(invoice);
-        return newer.undone.contains(number) || records.undone.contains(number);
+        return recordedSince(invoiceNumberOf(invoice), older.undone, newer.undone, records.undone);
     };
     for (auto it = older.services.constBegin(); it != older.services.constEnd(); ++it)
         lost.services += qMax(0, it.value() - newer.services.value(it.key()));
@@ -1539,11 +1550,18 @@ LostWork lostWork(const WorkIndex &older, const WorkIndex &newer, const WorkInde
 }
 
 // The cases an older backup holds that a newer one lacks and the program did not record as
-// deleted (in either: see lostWork).
-QSet<QString> missingCases(const QSet<QString> &older, const QSet<QString> &newer,
-                           const WorkIndex &newerWork, const WorkIndex &records)
+// deleted since (see lostWork).
+QSet<QString> missingCases(const QSet<QString> &older, const WorkIndex &olderWork,
+                           const QSet<QString> &newer, const WorkIndex &newerWork,
+                           const WorkIndex &records)
 {
-    return older - newer - newerWork.deletedCases - records.deletedCases;
+    QSet<QString> missing;
+    for (const QString &c : older)
+        if (!newer.contains(c)
+            && !recordedSince(c, olderWork.deletedCases, newerWork.deletedCases,
+                              records.deletedCases))
+            missing.insert(c);
+    return missing;
 }
 
 // "37 Leistungen, 5 Rechnungen (Nr. 101, 102, 103, 104, 105) und 2 Zahlungen".
@@ -1705,14 +1723,17 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         bool covered = false;
         for (const Holding &s : staying)
             covered = covered
-                      || (missingCases(held.cases, s.cases, s.work, newWork).isEmpty()
+                      || (missingCases(held.cases, held.work, s.cases, s.work, newWork).isEmpty()
                           && !lostWork(held.work, s.work, newWork).any());
         if (covered) {
-            recordedCases[i] = QStringList(((held.cases - newCases) & newWork.deletedCases).values());
+            for (const QString &c : held.cases - newCases)
+                if (recordedSince(c, held.work.deletedCases, newWork.deletedCases, newWork.deletedCases))
+                    recordedCases[i] << c;
             continue;
         }
         keep[i] = true;
-        missing[i] = QStringList(missingCases(held.cases, newCases, newWork, newWork).values());
+        missing[i] = QStringList(
+            missingCases(held.cases, held.work, newCases, newWork, newWork).values());
         lost[i] = lostWork(held.work, newWork, newWork);
         staying << held;
     }

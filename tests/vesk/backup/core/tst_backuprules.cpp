@@ -2006,6 +2006,12 @@ private slots:
             << QStringList{"", "sichern a; Z 2 450.00", "zurück a; L 3 20261203 1/1",
                            "Z 2 450.00"}
             << QStringList{"1", "2", "2 3|2:enthält 1 Zahlung, die im neuen Backup fehlen", "4"};
+        QTest::newRow("a case deleted, opened again and lost to a copy back")
+            << QStringList{"fall+ 1/2", "fall- 1/2; sichern a; fall+ 1/2",
+                           "zurück a; L 1 20261203 2/1"}
+            << QStringList{"1", "2",
+                           "2 3|2:enthält Patienten oder Fälle, die im neuen Backup fehlen "
+                           "(Patienten-Nr./Fall-Nr.: 1/2)"};
         QTest::newRow("one mistaken service deleted: kept, named")
             << QStringList{"L 12 20261202 1/1", "weg 1", ""}
             << QStringList{"1", "1 2|1:enthält 1 Leistung, die im neuen Backup fehlen",
