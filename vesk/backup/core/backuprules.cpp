@@ -1438,7 +1438,6 @@ QStringList unlistedEarlier(const QString &targetFolder, const QString &file)
 struct WorkIndex
 {
     QHash<QString, int> services; // a service's content, how many rows hold it
-    int serviceCount = 0;
     QSet<QString> invoices;      // number/patient/case
     QHash<QString, qint64> paid; // invoice, Rappen paid
     // How often each was recorded as deleted: invoice numbers undone on purpose, cases ("nr/f_nr")
@@ -1461,7 +1460,6 @@ WorkIndex workIndex(const QStringList &work)
         const QString value = line.mid(2);
         if (line.startsWith(QLatin1String("L\t"))) {
             ++index.services[value];
-            ++index.serviceCount;
         } else if (line.startsWith(QLatin1String("R\t"))) {
             index.invoices.insert(value);
         } else if (line.startsWith(QLatin1String("Z\t"))) {

@@ -1723,9 +1723,10 @@ private slots:
         using CppSource::Token;
         QStringList found;
         int scanned = 0;
-        const QStringList inner{QStringLiteral("newestEarlierBackup"), QStringLiteral("ownBackups"),
-                                QStringLiteral("trailerText"), QStringLiteral("rotateEarlier"),
-                                QStringLiteral("decryptFolderEntry"), QStringLiteral("folderPathsHeld")};
+        const QStringList inner{
+            QStringLiteral("newestEarlierBackup"), QStringLiteral("ownBackups"),
+            QStringLiteral("trailerText"),         QStringLiteral("rotateEarlier"),
+            QStringLiteral("decryptFolderEntry"),  QStringLiteral("folderPathsHeld")};
         for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
             if (file.name.startsWith(QLatin1String("vesk/backup/core/")))
                 continue;
@@ -2003,8 +2004,7 @@ private slots:
                            "L 1 20261202 1/1"}
             << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen", "4"};
         QTest::newRow("one payment lost to a copy back, then booked again")
-            << QStringList{"", "sichern a; Z 2 450.00", "zurück a; L 3 20261203 1/1",
-                           "Z 2 450.00"}
+            << QStringList{"", "sichern a; Z 2 450.00", "zurück a; L 3 20261203 1/1", "Z 2 450.00"}
             << QStringList{"1", "2", "2 3|2:enthält 1 Zahlung, die im neuen Backup fehlen", "4"};
         QTest::newRow("a case deleted, opened again and lost to a copy back")
             << QStringList{"fall+ 1/2", "fall- 1/2; sichern a; fall+ 1/2",
@@ -2049,8 +2049,9 @@ private slots:
             << QStringList{"1", "1 2", "2 3|2:30 Leistungen, die im neuen Backup fehlen"};
         QTest::newRow("a folder replaced by a link: kept until it is a folder again")
             << QStringList{"ordner briefe", "link briefe", "L 1 20261203 1/1", "unlink briefe"}
-            << QStringList{"1", "1 2|1:es enthält die Dateien unter briefe, das jetzt eine Verknüpfung ist",
-                           "1 3|1:die Dateien unter briefe", "4"};
+            << QStringList{
+                   "1", "1 2|1:es enthält die Dateien unter briefe, das jetzt eine Verknüpfung ist",
+                   "1 3|1:die Dateien unter briefe", "4"};
         QTest::newRow("a link from the first night on: every night rotates")
             << QStringList{"ordner briefe; link briefe", "L 1 20261202 1/1", ""}
             << QStringList{"1", "2", "3"};
@@ -2154,23 +2155,23 @@ private slots:
                            {w.value(2), nr});
             if (op == QLatin1String("Z-"))
                 // As the payments window saves it: the amount entered by hand, below zero.
-                return run({{QStringLiteral(
-                                 "CREATE TABLE IF NOT EXISTS esr_vermerke_vesk (lfd INTEGER "
-                                 "PRIMARY KEY, art CHAR(1), datei CHAR(64), format CHAR(4), "
-                                 "teilnehmer CHAR(9), referenz CHAR(27), nr INT4, betrag "
-                                 "CHAR(12), zart CHAR(1), datum CHAR(8), position CHAR(20), "
-                                 "bankref CHAR(40), angaben CHAR(200), r_referenz CHAR(27), "
-                                 "vorkommen INT4, banknr CHAR(40), neben INT4, gebucht "
-                                 "CHAR(14));"),
-                             {}},
-                            {QStringLiteral("INSERT INTO esr_vermerke_vesk (art, nr, betrag, "
-                                            "r_referenz, datum, gebucht) SELECT 'H', nr, '-' || "
-                                            "bezahlt_betrag, esr, '20261211', '20261211120000' "
-                                            "FROM r_vesk WHERE nr = ?;"),
-                             {nr}},
-                            {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
-                                            "= '' WHERE nr = ?;"),
-                             {nr}}});
+                return run(
+                    {{QStringLiteral("CREATE TABLE IF NOT EXISTS esr_vermerke_vesk (lfd INTEGER "
+                                     "PRIMARY KEY, art CHAR(1), datei CHAR(64), format CHAR(4), "
+                                     "teilnehmer CHAR(9), referenz CHAR(27), nr INT4, betrag "
+                                     "CHAR(12), zart CHAR(1), datum CHAR(8), position CHAR(20), "
+                                     "bankref CHAR(40), angaben CHAR(200), r_referenz CHAR(27), "
+                                     "vorkommen INT4, banknr CHAR(40), neben INT4, gebucht "
+                                     "CHAR(14));"),
+                      {}},
+                     {QStringLiteral("INSERT INTO esr_vermerke_vesk (art, nr, betrag, "
+                                     "r_referenz, datum, gebucht) SELECT 'H', nr, '-' || "
+                                     "bezahlt_betrag, esr, '20261211', '20261211120000' "
+                                     "FROM r_vesk WHERE nr = ?;"),
+                      {nr}},
+                     {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
+                                     "= '' WHERE nr = ?;"),
+                      {nr}}});
             if (op == QLatin1String("Zr"))
                 // A reversal booked from the bank's file: the whole amount taken back.
                 return run({{QStringLiteral(

@@ -585,8 +585,8 @@ private slots:
                                  r, &held),
                  QString());
         std::sort(held.begin(), held.end());
-        QCOMPARE(held, QByteArrayList({"big", "big/p1048577",
-                                       QString::fromUtf8("Über Grösse").toUtf8()}));
+        QCOMPARE(held, QByteArrayList(
+                           {"big", "big/p1048577", QString::fromUtf8("Über Grösse").toUtf8()}));
         QVERIFY(!folderPathsHeld(Job{walk}, cryptKeyText(QStringLiteral("Falsch-2026")), crypt,
                                  {"big"}, r, &held)
                      .isEmpty());
