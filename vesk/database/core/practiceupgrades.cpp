@@ -12,6 +12,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicekeys.h"
+#include "servicedeletions.h"
 #include "sqltransaction.h"
 #include "upgradefeedback.h"
 
@@ -136,6 +137,15 @@ bool makeServiceKeysUnique(PSQLiteDatabase &db)
     if (mended > 0)
         qDebug() << "Leistungen mit doppeltem Schlüssel neu nummeriert:" << mended;
     return transaction.commit();
+}
+
+// The record of services deleted or corrected and its triggers, all or nothing: a file of an
+// older version gets them at its first start, and one whose triggers an older version of them
+// wrote gets them as this version writes them.
+bool recordServiceDeletions(PSQLiteDatabase &db)
+{
+    SqlTransaction transaction(&db);
+    return transaction.isActive() && ServiceDeletions::install(db) && transaction.commit();
 }
 
 void clearPatientFormFilters()
@@ -415,6 +425,10 @@ bool createMissingInvoiceTables()
     // The record of imported services files.
     db.exec(serviceImportTableSql());
     allCreated = allCreated && ok(db);
+    if (!recordServiceDeletions(db)) {
+        qDebug() << "Aufzeichnung gelöschter Leistungen nicht angelegt:" << db.lastError();
+        allCreated = false;
+    }
     if (!makeServiceKeysUnique(db)) {
         qDebug() << "Schlüssel der Leistungen nicht eindeutig gemacht:" << db.lastError();
         allCreated = false;

@@ -280,7 +280,10 @@ void TstPracticeUpgrades::newDatabaseHoldsEveryTable()
 {
     QVERIFY(createPracticeDatabase(db()));
     const QMap<QString, QString> schema = schemaOf(db());
-    QCOMPARE(schema.size(), practiceTableNames().size() + 1);
+    // Beside them the version table and the record of services deleted (with SQLite's table of
+    // its numbers).
+    QCOMPARE(schema.size(), practiceTableNames().size() + 3);
+    QVERIFY(schema.contains("leistungen_geloescht_vesk") && schema.contains("sqlite_sequence"));
     for (const QString &table : practiceTableNames()) {
         const QString sql = createTableSql(table);
         QString definitions = sql.mid(sql.indexOf(" ( ") + 3).chopped(3);
