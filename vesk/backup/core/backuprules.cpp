@@ -424,7 +424,11 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
 //       deletion), a line for each time (a number given again and deleted again is recorded
 //       again);
 //   "Y", an invoice number and the Rappen the program recorded as taken back from its payments:
-//       amounts lowered by hand in the payments window and reversals booked from a bank's file.
+//       amounts lowered by hand in the payments window and reversals booked from a bank's file;
+//   "E", a service's content as for "L", then the number of its record: a service the database
+//       recorded as deleted, or as it was before a correction (servicedeletions.h);
+//   "S" and the last number the database gave a record of a service deleted (0 before the
+//       first): the records numbered above it were made after this database was copied.
 // A table the database does not have counts as empty; false when it cannot be read.
 bool practiceWork(const QString &databaseFile, QStringList *work)
 {
@@ -485,6 +489,26 @@ bool practiceWork(const QString &databaseFile, QStringList *work)
                      service);
     if (hasTable("r_rechpos_1_vesk"))
         ok = ok && each("SELECT k_nr, k_f_nr, datum, pos_nr, anzahl FROM r_rechpos_1_vesk;", service);
+    // The numbers of the records are given once (AUTOINCREMENT), in the order the records were
+    // made on this database, whatever the clock of the workstation that made them.
+    if (hasTable("leistungen_geloescht_vesk"))
+        ok = ok
+             && each("SELECT pat, fall, datum, pos_nr, anzahl, lfd FROM leistungen_geloescht_vesk;",
+                     [&](sqlite3_stmt *statement) {
+                         *work << QStringLiteral("E\t%1/%2\t%3\t%4\t%5\t%6")
+                                      .arg(text(statement, 0), text(statement, 1),
+                                           dateToStored(text(statement, 2)), text(statement, 3),
+                                           quantity(statement, 4))
+                                      .arg(sqlite3_column_int64(statement, 5));
+                     });
+    qint64 sequence = 0;
+    if (hasTable("sqlite_sequence"))
+        ok = ok
+             && each("SELECT seq FROM sqlite_sequence WHERE name = 'leistungen_geloescht_vesk';",
+                     [&](sqlite3_stmt *statement) {
+                         sequence = qMax(sequence, sqlite3_column_int64(statement, 0));
+                     });
+    *work << QStringLiteral("S\t%1").arg(sequence);
     if (hasTable("r_vesk"))
         ok = ok
              && each("SELECT nr, pat_nr, pat_fallnr, bezahlt_betrag FROM r_vesk "
@@ -1446,6 +1470,10 @@ struct WorkIndex
     QHash<QString, int> undone;
     QHash<QString, int> deletedCases;
     QHash<QString, qint64> takenBack; // invoice number, Rappen taken back through the program
+    // A service's content, the numbers of the records of its deletion (or correction); the last
+    // number given when the backup was written: the records above it were made since.
+    QHash<QString, QList<qint64>> deletedServices;
+    qint64 serviceRecords = 0;
     QSet<QString> emptyAt;       // "V": paths at which the backup holds no file (links left out)
     QSet<QString> heldAt;        // "H": paths at which it holds files
 };
@@ -1472,6 +1500,11 @@ WorkIndex workIndex(const QStringList &work)
         } else if (line.startsWith(QLatin1String("Y\t"))) {
             const int tab = value.lastIndexOf(QLatin1Char('\t'));
             index.takenBack[value.left(tab)] += value.mid(tab + 1).toLongLong();
+        } else if (line.startsWith(QLatin1String("E\t"))) {
+            const int tab = value.lastIndexOf(QLatin1Char('\t'));
+            index.deletedServices[value.left(tab)] << value.mid(tab + 1).toLongLong();
+        } else if (line.startsWith(QLatin1String("S\t"))) {
+            index.serviceRecords = value.toLongLong();
         } else if (line.startsWith(QLatin1String(EmptyAtLine))) {
             index.emptyAt.insert(value);
         } else if (line.startsWith(QLatin1String(HeldAtLine))) {
@@ -1482,8 +1515,9 @@ WorkIndex workIndex(const QStringList &work)
 }
 
 // What a newer backup lacks of the work an older one holds and the program did not record as
-// deleted: services (by content, as many as the older one holds more of; the program keeps no
-// record of a service deleted), invoices (not undone on purpose), payments (an invoice paid less
+// deleted: services (by content, as many as the older one holds more of, beyond the deletions
+// and corrections the database recorded since), invoices (not undone on purpose), payments (an
+// invoice paid less
 // or not at all, or gone, beyond what the program recorded as taken back from it since), and
 // the files of a folder that is a link now (left out of the newer backup).
 struct LostWork
@@ -1520,8 +1554,26 @@ LostWork lostWork(const WorkIndex &older, const WorkIndex &newer, const WorkInde
     const auto undone = [&](const QString &invoice) {
         return recordedSince(invoiceNumberOf(invoice), older.undone, newer.undone, records.undone);
     };
-    for (auto it = older.services.constBegin(); it != older.services.constEnd(); ++it)
-        lost.services += qMax(0, it.value() - newer.services.value(it.key()));
+    // A service the newer backup holds fewer of is excused by as many records of its deletion
+    // made after the older backup was written (numbered above the last number it knew). A record
+    // is made by the database itself for every writer, so only a loss nothing wrote (a database
+    // copied back, a file restored) keeps the older backup; a database copied back holds its own
+    // records only, none of those made since, and a record numbered alike on another line of
+    // work (after a copy back) is one of the same content deleted there on purpose.
+    const auto recordedAfter = [&](const WorkIndex &index, const QString &service) {
+        int count = 0;
+        for (const qint64 number : index.deletedServices.value(service))
+            count += number > older.serviceRecords ? 1 : 0;
+        return count;
+    };
+    for (auto it = older.services.constBegin(); it != older.services.constEnd(); ++it) {
+        const int less = it.value() - newer.services.value(it.key());
+        if (less <= 0)
+            continue;
+        const int recorded
+            = qMax(recordedAfter(newer, it.key()), recordedAfter(records, it.key()));
+        lost.services += qMax(0, less - recorded);
+    }
     for (const QString &invoice : older.invoices)
         if (!newer.invoices.contains(invoice) && !undone(invoice))
             lost.invoices << invoiceNumberOf(invoice);

@@ -7,10 +7,12 @@
 #include "cryptfile.h"
 #include "databasesnapshot.h"
 #include "foldercontainer.h"
+#include "casestore.h"
 #include "patientcases.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "servicegrid.h"
 #include "recorddeletions.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -1971,7 +1973,9 @@ private slots:
     // same lost work only the newest stays. Every night the note names an earlier backup in the
     // target folder that the list does not know.
     // A day: actions separated by ";": "L n yyyyMMdd p/c" enters n services (positions 1 to n)
-    // for case c of patient p, "weg n" deletes the n open services entered last, "R nr p/c" bills
+    // for case c of patient p, "weg n" deletes the n open services entered last with plain SQL
+    // (as the SQL console does), "fenster- p/c" deletes the case's newest open service and
+    // "fenster* n p/c" gives it the quantity n through the service window's store, "R nr p/c" bills
     // the open services of the case as invoice nr, "storno nr" cancels it, "undo nr" undoes it
     // (its services open again, its number freed), "Z nr amount" books a payment, "Z- nr" takes
     // it back in the payments window (recorded as a hand entry below zero), "Zr nr" by a reversal
@@ -1990,12 +1994,28 @@ private slots:
         const QString dayTwo = QStringLiteral(
             "L 25 20261202 1/1; R 3 1/1; L 5 20261202 2/1; R 4 2/1; L 2 20261202 2/1; R 5 2/1; "
             "Z 3 100.00; Z 4 50.00; Z 5 20.00");
-        QTest::newRow("ordinary use: billing, cancelling, undoing, taking back, deleting a case")
+        QTest::newRow("ordinary use: services deleted, billing, cancelling, undoing, taking "
+                      "back, deleting a case")
             << QStringList{"",
-                           "L 12 20261202 1/1; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50; "
+                           "L 12 20261202 1/1; weg 4; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50; "
                            "fall+ 1/2; fall+ 2/2",
-                           "undo 3; Z- 2; Zr 1; L 3 20261203 1/1; fall- 1/2; fall- 2/2"}
+                           "undo 3; Z- 2; Zr 1; L 3 20261203 1/1; weg 20; fall- 1/2; fall- 2/2"}
             << QStringList{"1", "2", "3"};
+        QTest::newRow("a mistaken service deleted in the service window")
+            << QStringList{"L 3 20261202 1/1", "fenster- 1/1", "fenster- 1/1"}
+            << QStringList{"1", "2", "3"};
+        QTest::newRow("a service's quantity corrected in the service window")
+            << QStringList{"L 3 20261202 1/1", "fenster* 2 1/1", ""}
+            << QStringList{"1", "2", "3"};
+        QTest::newRow("a service deleted and entered again, then lost to a copy back")
+            << QStringList{"L 1 20261202 1/1; weg 1; sichern a", "L 1 20261202 1/1", "zurück a"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen"};
+        // Billing and undoing move services and record nothing: a move recorded would excuse the
+        // loss of the same service entered twice.
+        QTest::newRow("one of two equal services lost to a copy back, the other billed and undone")
+            << QStringList{"sichern a", "L 1 20261202 2/1; L 1 20261202 2/1",
+                           "zurück a; L 1 20261202 2/1; R 3 2/1; undo 3"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen"};
         QTest::newRow("more lost than the reversal booked since takes back")
             << QStringList{"", "sichern a; Z 2 450.00", "zurück a; Zr 2"}
             << QStringList{"1", "2", "2 3|2:enthält 1 Zahlung, die im neuen Backup fehlen"};
@@ -2012,16 +2032,12 @@ private slots:
             << QStringList{"1", "2",
                            "2 3|2:enthält Patienten oder Fälle, die im neuen Backup fehlen "
                            "(Patienten-Nr./Fall-Nr.: 1/2)"};
-        QTest::newRow("one mistaken service deleted: kept, named")
-            << QStringList{"L 12 20261202 1/1", "weg 1", ""}
-            << QStringList{"1", "1 2|1:enthält 1 Leistung, die im neuen Backup fehlen",
-                           "1 3|1:enthält 1 Leistung, die im neuen Backup fehlen"};
         QTest::newRow("a case deleted through the program and a service lost")
-            << QStringList{"", "fall+ 1/2", "fall- 1/2; weg 1"}
+            << QStringList{"", "fall+ 1/2; sichern a; L 1 20261202 1/1", "zurück a; fall- 1/2"}
             << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen"};
-        QTest::newRow("more than 20 services deleted, then entered again")
+        QTest::newRow("services deleted with plain SQL (the console), then entered again")
             << QStringList{"", "L 30 20261202 1/1", "weg 21", "L 30 20261202 1/1"}
-            << QStringList{"1", "2", "2 3|2:21 Leistungen, die im neuen Backup fehlen", "4"};
+            << QStringList{"1", "2", "3", "4"};
         QTest::newRow("copied back from the day before, more entered since, entered again")
             << QStringList{"sichern gestern", dayTwo,
                            "alteliste; zurück gestern; L 40 20261203 1/1", "L 2 20261204 1/1",
@@ -2190,6 +2206,25 @@ private slots:
                             {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
                                             "= '' WHERE nr = ?;"),
                              {nr}}});
+            if (op == QLatin1String("fenster-") || op == QLatin1String("fenster*")) {
+                // Through the store of the service window: the case's rows as it loads them, the
+                // newest deleted or its quantity corrected.
+                PSQLiteDatabase db(database);
+                if (!db.open())
+                    return false;
+                QList<QStringList> rows;
+                for (const ServicePosition &p : loadCasePositions(db, patient, fall,
+                                                                  QStringLiteral("rechpos_1_vesk")))
+                    rows << storedGridRow(p);
+                db.close();
+                if (rows.isEmpty())
+                    return false;
+                if (op == QLatin1String("fenster-"))
+                    rows.removeLast();
+                else
+                    rows.last()[ServiceColumn::Quantity] = w.value(1);
+                return saveCasePositions(database, patient, fall, rows, false).ok;
+            }
             if (op == QLatin1String("fall+"))
                 return sql(QStringLiteral("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES "
                                           "(?, ?, 'Fall');"),
