@@ -124,7 +124,8 @@ QString leftOutDatabasesText(const QStringList &databases);
 // The list of the backup files that this program folder wrote (one path a line, with the patients
 // its practice database held and marks: path, tab, number, then "F:" and its cases (patient and
 // case numbers, compressed, base 64), "W:" and its work (services, invoices, payments, and what
-// the program recorded as deleted: undone invoice numbers, deleted cases, payments taken back;
+// the program recorded as deleted: undone invoice numbers, deleted cases, payments taken back,
+// services deleted or corrected with the numbers of their records and the last number given;
 // then the paths below the folder backed up at which a rotation found it holds files or none, a
 // link left out holding none; compressed, base 64; not in the lines of earlier versions),
 // "rotierend" for one
@@ -156,7 +157,8 @@ QStringList ownBackups();
 // one is deleted when a newer backup that stays (the new one or one kept) holds every patient
 // and case it holds (by number) and all of its work, but what the program recorded as deleted
 // (a case deleted in the patient list, an invoice undone, a payment taken back in the payments
-// window or by a booked reversal): any service (by content: patient, case, date, position,
+// window or by a booked reversal, a service deleted or corrected, as the database recorded it
+// after the older backup was written: servicedeletions.h): any service (by content: patient, case, date, position,
 // quantity; open and billed alike), invoice or payment it lacks otherwise keeps it, and so do
 // files the older one holds in a folder that is a link now (left out). Otherwise it is kept,
 // named with what the new one lacks, and looked at again at every rotation; so is one that cannot
