@@ -8,6 +8,7 @@
 #include "practiceupgrades.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "servicedeletions.h"
 #include "sqliterows.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -311,6 +312,13 @@ void TstPracticeUpgrades::upgradesGiveTheSameSchemaTwice()
     runAllUpgrades();
     const QMap<QString, QString> fresh = schemaOf(db());
     QVERIFY(fresh.contains("UPDATE_MEDIDATA_VESK"));
+    // The triggers that record services deleted or corrected, in a new file as in an upgraded one.
+    const auto triggers = [](const QString &file) {
+        return sqliteRows(file, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
+                                "ORDER BY name;");
+    };
+    const QList<QStringList> freshTriggers = triggers(db());
+    QCOMPARE(freshTriggers.size(), ServiceDeletions::triggerNames().size());
     runAllUpgrades();
     QCOMPARE(schemaOf(db()), fresh);
 
@@ -320,6 +328,7 @@ void TstPracticeUpgrades::upgradesGiveTheSameSchemaTwice()
     for (int pass = 1; pass <= 2; ++pass) {
         runAllUpgrades();
         QCOMPARE(schemaOf(old), fresh);
+        QCOMPARE(triggers(old), freshTriggers);
         const auto positions = sqliteRows(old, "SELECT " + tableColumnList("metatarife_2_vesk")
                                                + " FROM metatarife_2_vesk ORDER BY rowid;");
         QCOMPARE(positions.size(), 3);
