@@ -139,14 +139,6 @@ bool makeServiceKeysUnique(PSQLiteDatabase &db)
     return transaction.commit();
 }
 
-// The record of services deleted or corrected and its triggers, all or nothing: a file of an
-// older version gets them at its first start, and one whose triggers an older version of them
-// wrote gets them as this version writes them.
-bool recordServiceDeletions(PSQLiteDatabase &db)
-{
-    SqlTransaction transaction(&db);
-    return transaction.isActive() && ServiceDeletions::install(db) && transaction.commit();
-}
 
 void clearPatientFormFilters()
 {
@@ -403,9 +395,10 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
 
 bool createMissingInvoiceTables()
 {
+    // The service tables come with the record of their deletions (below).
     static const char *const tables[] = {
-        "rechpos_1_vesk", "r_vesk", "r_pdf_vesk", "r_opt_vesk",
-        "r_therapeuten_1_vesk", "r_zahler_1_vesk", "r_patienten_1_vesk",
+        "r_vesk", "r_pdf_vesk", "r_opt_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk",
+        "r_patienten_1_vesk",
     };
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
@@ -425,7 +418,10 @@ bool createMissingInvoiceTables()
     // The record of imported services files.
     db.exec(serviceImportTableSql());
     allCreated = allCreated && ok(db);
-    if (!recordServiceDeletions(db)) {
+    // The service tables and the record of services deleted or corrected with its triggers, all
+    // or nothing: a file of an older version gets them at its first start, and one whose
+    // triggers an older version of them wrote gets them as this version writes them.
+    if (!ServiceDeletions::createServiceTables(db)) {
         qDebug() << "Aufzeichnung gelöschter Leistungen nicht angelegt:" << db.lastError();
         allCreated = false;
     }

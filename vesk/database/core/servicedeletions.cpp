@@ -3,6 +3,7 @@
 
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "sqltransaction.h"
 
 namespace ServiceDeletions {
 
@@ -174,16 +175,21 @@ QStringList triggerNames()
 
 bool install(PSQLiteDatabase &db)
 {
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (lfd INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "pat TEXT, fall TEXT, datum TEXT, pos_nr TEXT, anzahl REAL, "
-                           "geloescht TEXT);")
-                .arg(QLatin1String(kTable)));
+    // Nothing is written when all is there (a connection that may only read is left alone).
+    const bool there = db.tableExists(QLatin1String(kTable));
     if (!ok(db))
         return false;
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_inhalt ON %1 (pat, fall, datum, pos_nr);")
-                .arg(QLatin1String(kTable)));
-    if (!ok(db))
-        return false;
+    if (!there) {
+        db.exec(QStringLiteral("CREATE TABLE %1 (lfd INTEGER PRIMARY KEY AUTOINCREMENT, pat TEXT, "
+                               "fall TEXT, datum TEXT, pos_nr TEXT, anzahl REAL, geloescht TEXT);")
+                    .arg(QLatin1String(kTable)));
+        if (!ok(db))
+            return false;
+        db.exec(QStringLiteral("CREATE INDEX %1_inhalt ON %1 (pat, fall, datum, pos_nr);")
+                    .arg(QLatin1String(kTable)));
+        if (!ok(db))
+            return false;
+    }
     for (const ServiceTable &t : kTables) {
         if (db.tableExists(t.name))
             continue;
@@ -214,6 +220,12 @@ bool install(PSQLiteDatabase &db)
             return false;
     }
     return true;
+}
+
+bool createServiceTables(PSQLiteDatabase &db)
+{
+    SqlTransaction transaction(&db);
+    return transaction.isActive() && install(db) && transaction.commit();
 }
 
 } // namespace ServiceDeletions

@@ -30,4 +30,8 @@ QStringList triggerNames();
 // error (db's lastError), so that the caller rolls back.
 bool install(PSQLiteDatabase &db);
 
+// install() in a transaction of its own, on a connection in none: for a writer that finds a
+// service table missing. Every creation of a service table goes through install().
+bool createServiceTables(PSQLiteDatabase &db);
+
 } // namespace ServiceDeletions

@@ -1,6 +1,7 @@
 // The record of services deleted or corrected, kept by the practice database's triggers: every
 // writer records alike, a service stored again, moved by billing or undoing, or corrected and put
 // back records nothing.
+#include "cppsource.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "servicedeletions.h"
@@ -46,6 +47,51 @@ QStringList recorded(const QString &file)
 }
 
 const char kColumns[] = "i, k_nr, k_f_nr, r_nr, datum, anzahl, pos_nr, total";
+
+// The places in source that create a service table other than through the record's install(): a
+// call of createTableSql with a service table's name among the tokens just before it (its
+// argument, or the list a loop takes it from), or a literal CREATE TABLE of one. Line numbers.
+QList<int> serviceTableCreations(const QString &source)
+{
+    using CppSource::Token;
+    const QList<Token> all = CppSource::tokens(source);
+    const auto serviceTable = [](const Token &t) {
+        return t.kind == Token::String
+               && (t.text.trimmed() == QLatin1String("rechpos_1_vesk")
+                   || t.text.trimmed() == QLatin1String("r_rechpos_1_vesk"));
+    };
+    QList<int> found;
+    for (int i = 0; i < all.size(); ++i) {
+        const Token &t = all.at(i);
+        if (t.kind == Token::String
+            && t.text.contains(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive)
+            && t.text.contains(QLatin1String("rechpos_1_vesk"), Qt::CaseInsensitive)) {
+            found << t.line;
+            continue;
+        }
+        if (t.kind != Token::Word || t.text != QLatin1String("createTableSql")
+            || all.value(i + 1).text != QLatin1String("("))
+            continue;
+        // "QString createTableSql(...)" declares or defines it.
+        if (i > 0 && all.at(i - 1).kind == Token::Word && all.at(i - 1).text != QLatin1String("return"))
+            continue;
+        // The argument up to its closing parenthesis, and the 40 tokens before the call.
+        int depth = 0;
+        int end = i + 1;
+        for (; end < all.size(); ++end) {
+            depth += all.at(end).text == QLatin1String("(") ? 1 : 0;
+            depth -= all.at(end).text == QLatin1String(")") ? 1 : 0;
+            if (depth == 0)
+                break;
+        }
+        for (int k = qMax(0, i - 40); k < end && k < all.size(); ++k)
+            if (serviceTable(all.at(k))) {
+                found << t.line;
+                break;
+            }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -156,6 +202,57 @@ private slots:
         QCOMPARE(recorded(file), QStringList());
         QVERIFY(runAll(file, statements));
         QCOMPARE(recorded(file).join(QStringLiteral("; ")), expected.join(QStringLiteral("; ")));
+    }
+
+    // The scan below: what it takes for the creation of a service table.
+    void scanFindsServiceTableCreations_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("line");
+        QTest::newRow("named in the call")
+            << "db.exec(createTableSql(QStringLiteral(\"rechpos_1_vesk\")));" << 1;
+        QTest::newRow("taken from a list")
+            << "for (const QString &t : {QStringLiteral(\"r_vesk\"),\n QStringLiteral("
+               "\"r_rechpos_1_vesk\")}) {\n if (!db.tableExists(t))\n db.exec(createTableSql(t));\n}"
+            << 4;
+        QTest::newRow("a text of its own")
+            << "db.exec(\"CREATE TABLE IF NOT EXISTS \"\n \"rechpos_1_vesk (i INT8);\");" << 1;
+        QTest::newRow("another table") << "db.exec(createTableSql(QStringLiteral(\"r_vesk\")));"
+                                       << 0;
+        QTest::newRow("its definition beside the texts")
+            << "{\"r_rechpos_1_vesk\", \"i INT8\"}};\nQString createTableSql(const QString &t)\n{"
+            << 0;
+        QTest::newRow("returned") << "return createTableSql(QStringLiteral(\"rechpos_1_vesk\"));"
+                                  << 1;
+        QTest::newRow("a column list")
+            << "tableColumnList(QStringLiteral(\"rechpos_1_vesk\"));" << 0;
+        QTest::newRow("in a comment")
+            << "// db.exec(createTableSql(QStringLiteral(\"rechpos_1_vesk\")));" << 0;
+    }
+    void scanFindsServiceTableCreations()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, line);
+        QCOMPARE(serviceTableCreations(source), line ? QList<int>{line} : QList<int>{});
+    }
+
+    // No program creates a service table but through the record's install(), which gives it its
+    // triggers in the same transaction: no service table stands without them. (A new practice
+    // database makes every table of the schema and then installs, in one transaction: the
+    // upgrade test reads its triggers.)
+    void everyServiceTableIsMadeWithItsTriggers()
+    {
+        QStringList outside;
+        int scanned = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            ++scanned;
+            if (file.name == QLatin1String("vesk/database/core/servicedeletions.cpp"))
+                continue;
+            for (const int line : serviceTableCreations(CppSource::read(file)))
+                outside << QStringLiteral("%1:%2").arg(file.name).arg(line);
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
     }
 
     // A file of an older version gets the record and its triggers once; a second run changes
