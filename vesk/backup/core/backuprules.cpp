@@ -419,7 +419,16 @@ bool practiceCases(const QString &databaseFile, QStringList *cases)
 //       another invoice);
 //   "Z" and an invoice's payment: the invoice as above and the amount paid, in Rappen;
 //   "X" and the number of an invoice undone (its number freed on purpose, as recorded in the
-//       database when it is freed).
+//       database when it is freed), a line for each time;
+//   "D" and a case deleted through the program ("nr/f_nr", as recorded in the database with the
+//       deletion), a line for each time (a number given again and deleted again is recorded
+//       again);
+//   "Y", an invoice number and the Rappen the program recorded as taken back from its payments:
+//       amounts lowered by hand in the payments window and reversals booked from a bank's file;
+//   "E", a service's content as for "L", then the number of its record: a service the database
+//       recorded as deleted, or as it was before a correction (servicedeletions.h);
+//   "S" and the last number the database gave a record of a service deleted (0 before the
+//       first): the records numbered above it were made after this database was copied.
 // A table the database does not have counts as empty; false when it cannot be read.
 bool practiceWork(const QString &databaseFile, QStringList *work)
 {
@@ -480,6 +489,26 @@ bool practiceWork(const QString &databaseFile, QStringList *work)
                      service);
     if (hasTable("r_rechpos_1_vesk"))
         ok = ok && each("SELECT k_nr, k_f_nr, datum, pos_nr, anzahl FROM r_rechpos_1_vesk;", service);
+    // The numbers of the records are given once (AUTOINCREMENT), in the order the records were
+    // made on this database, whatever the clock of the workstation that made them.
+    if (hasTable("leistungen_geloescht_vesk"))
+        ok = ok
+             && each("SELECT pat, fall, datum, pos_nr, anzahl, lfd FROM leistungen_geloescht_vesk;",
+                     [&](sqlite3_stmt *statement) {
+                         *work << QStringLiteral("E\t%1/%2\t%3\t%4\t%5\t%6")
+                                      .arg(text(statement, 0), text(statement, 1),
+                                           dateToStored(text(statement, 2)), text(statement, 3),
+                                           quantity(statement, 4))
+                                      .arg(sqlite3_column_int64(statement, 5));
+                     });
+    qint64 sequence = 0;
+    if (hasTable("sqlite_sequence"))
+        ok = ok
+             && each("SELECT seq FROM sqlite_sequence WHERE name = 'leistungen_geloescht_vesk';",
+                     [&](sqlite3_stmt *statement) {
+                         sequence = qMax(sequence, sqlite3_column_int64(statement, 0));
+                     });
+    *work << QStringLiteral("S\t%1").arg(sequence);
     if (hasTable("r_vesk"))
         ok = ok
              && each("SELECT nr, pat_nr, pat_fallnr, bezahlt_betrag FROM r_vesk "
@@ -507,12 +536,50 @@ bool practiceWork(const QString &databaseFile, QStringList *work)
                      });
         if (named)
             ok = ok
-                 && each("SELECT DISTINCT trim(pat) FROM faelle_geloescht_vesk "
+                 && each("SELECT trim(pat) FROM faelle_geloescht_vesk "
                          "WHERE lower(trim(tabelle)) = 'r_patienten_1_vesk';",
                          [&](sqlite3_stmt *statement) {
                              *work << QStringLiteral("X\t") + text(statement, 0);
                          });
+        // A row without a table named is a case; a case's key is never of one value only.
+        ok = ok
+             && each(named ? QByteArray("SELECT trim(pat), trim(fall) FROM "
+                                        "faelle_geloescht_vesk WHERE lower(trim(coalesce(tabelle, "
+                                        "''))) IN ('', 'patienten_1_vesk') AND "
+                                        "trim(coalesce(fall, '')) <> '';")
+                           : QByteArray("SELECT trim(pat), trim(fall) FROM "
+                                        "faelle_geloescht_vesk WHERE trim(coalesce(fall, '')) "
+                                        "<> '';"),
+                     [&](sqlite3_stmt *statement) {
+                         *work << QStringLiteral("D\t%1/%2").arg(text(statement, 0),
+                                                                 text(statement, 1));
+                     });
     }
+    // What the payments window and the booking recorded as taken back, by invoice number: a
+    // hand entry below zero, a reversal (its amount, whatever its sign).
+    QHash<QString, qint64> takenBack;
+    const auto takeBack = [&](sqlite3_stmt *statement) {
+        const qint64 rappen
+            = qRound64(text(statement, 1).remove(QLatin1Char('\'')).toDouble() * 100);
+        const QString kind = text(statement, 2);
+        if (kind == QLatin1String("5"))
+            takenBack[text(statement, 0)] += qAbs(rappen);
+        else if (rappen < 0)
+            takenBack[text(statement, 0)] -= rappen;
+    };
+    if (hasTable("esr_vermerke_vesk"))
+        ok = ok
+             && each("SELECT trim(nr), betrag, 'H' FROM esr_vermerke_vesk WHERE trim(art) = 'H' "
+                     "AND trim(coalesce(nr, '')) <> '';",
+                     takeBack);
+    if (hasTable("esr_zahlungen_vesk"))
+        ok = ok
+             && each("SELECT trim(nr), betrag, '5' FROM esr_zahlungen_vesk WHERE trim(art) = '5' "
+                     "AND trim(coalesce(nr, '')) <> '';",
+                     takeBack);
+    for (auto it = takenBack.constBegin(); it != takenBack.constEnd(); ++it)
+        if (it.value() > 0)
+            *work << QStringLiteral("Y\t%1\t%2").arg(it.key()).arg(it.value());
     sqlite3_close_v2(db);
     if (!ok)
         work->clear();
@@ -1389,15 +1456,30 @@ QStringList unlistedEarlier(const QString &targetFolder, const QString &file)
     return found;
 }
 
-// The work of a backup's practice database as the rotation compares it (practiceWork's lines).
+// The work of a backup's practice database as the rotation compares it (practiceWork's lines),
+// and what the rotation learnt of the folders it holds ("V" and "H" lines, paths below the folder
+// backed up).
 struct WorkIndex
 {
     QHash<QString, int> services; // a service's content, how many rows hold it
-    int serviceCount = 0;
     QSet<QString> invoices;      // number/patient/case
     QHash<QString, qint64> paid; // invoice, Rappen paid
-    QSet<QString> undone;        // numbers of invoices undone on purpose
+    // How often each was recorded as deleted: invoice numbers undone on purpose, cases ("nr/f_nr")
+    // deleted through the program. A number given again and deleted again is recorded again: a
+    // deletion counts for an older backup only when recorded since it was written.
+    QHash<QString, int> undone;
+    QHash<QString, int> deletedCases;
+    QHash<QString, qint64> takenBack; // invoice number, Rappen taken back through the program
+    // A service's content, the numbers of the records of its deletion (or correction); the last
+    // number given when the backup was written: the records above it were made since.
+    QHash<QString, QList<qint64>> deletedServices;
+    qint64 serviceRecords = 0;
+    QSet<QString> emptyAt;       // "V": paths at which the backup holds no file (links left out)
+    QSet<QString> heldAt;        // "H": paths at which it holds files
 };
+
+const char EmptyAtLine[] = "V\t";
+const char HeldAtLine[] = "H\t";
 
 WorkIndex workIndex(const QStringList &work)
 {
@@ -1406,70 +1488,130 @@ WorkIndex workIndex(const QStringList &work)
         const QString value = line.mid(2);
         if (line.startsWith(QLatin1String("L\t"))) {
             ++index.services[value];
-            ++index.serviceCount;
         } else if (line.startsWith(QLatin1String("R\t"))) {
             index.invoices.insert(value);
         } else if (line.startsWith(QLatin1String("Z\t"))) {
             const int tab = value.lastIndexOf(QLatin1Char('\t'));
             index.paid[value.left(tab)] += value.mid(tab + 1).toLongLong();
         } else if (line.startsWith(QLatin1String("X\t"))) {
-            index.undone.insert(value);
+            ++index.undone[value];
+        } else if (line.startsWith(QLatin1String("D\t"))) {
+            ++index.deletedCases[value];
+        } else if (line.startsWith(QLatin1String("Y\t"))) {
+            const int tab = value.lastIndexOf(QLatin1Char('\t'));
+            index.takenBack[value.left(tab)] += value.mid(tab + 1).toLongLong();
+        } else if (line.startsWith(QLatin1String("E\t"))) {
+            const int tab = value.lastIndexOf(QLatin1Char('\t'));
+            index.deletedServices[value.left(tab)] << value.mid(tab + 1).toLongLong();
+        } else if (line.startsWith(QLatin1String("S\t"))) {
+            index.serviceRecords = value.toLongLong();
+        } else if (line.startsWith(QLatin1String(EmptyAtLine))) {
+            index.emptyAt.insert(value);
+        } else if (line.startsWith(QLatin1String(HeldAtLine))) {
+            index.heldAt.insert(value);
         }
     }
     return index;
 }
 
-// What a newer backup lacks of the work an older one holds: services (by content, as many as
-// the older one holds more of), invoices (not undone on purpose in the newer one) and payments
-// (an invoice paid less or not at all, or gone).
+// What a newer backup lacks of the work an older one holds and the program did not record as
+// deleted: services (by content, as many as the older one holds more of, beyond the deletions
+// and corrections the database recorded since), invoices (not undone on purpose), payments (an
+// invoice paid less
+// or not at all, or gone, beyond what the program recorded as taken back from it since), and
+// the files of a folder that is a link now (left out of the newer backup).
 struct LostWork
 {
     int services = 0;
     QStringList invoices; // their numbers
     int payments = 0;
-    bool any() const { return services > 0 || !invoices.isEmpty() || payments > 0; }
+    QStringList linkedFolders; // below the folder backed up
+    bool any() const
+    {
+        return services > 0 || !invoices.isEmpty() || payments > 0 || !linkedFolders.isEmpty();
+    }
 };
+
+// Whether the deletion of `key` was recorded after the older backup was written: the newer one
+// (or the newest) holds more records of it than the older one.
+bool recordedSince(const QString &key, const QHash<QString, int> &older,
+                   const QHash<QString, int> &newer, const QHash<QString, int> &records)
+{
+    return qMax(newer.value(key), records.value(key)) > older.value(key);
+}
 
 QString invoiceNumberOf(const QString &invoice)
 {
     return invoice.left(invoice.indexOf(QLatin1Char('/')));
 }
 
-LostWork lostWork(const WorkIndex &older, const WorkIndex &newer)
+// `records` is the newest backup's index: the program's records of deletions only grow, so the
+// newest holds those made since any older one (and a newer backup copied back from an earlier
+// day holds fewer, so both are asked).
+LostWork lostWork(const WorkIndex &older, const WorkIndex &newer, const WorkIndex &records)
 {
     LostWork lost;
-    for (auto it = older.services.constBegin(); it != older.services.constEnd(); ++it)
-        lost.services += qMax(0, it.value() - newer.services.value(it.key()));
+    const auto undone = [&](const QString &invoice) {
+        return recordedSince(invoiceNumberOf(invoice), older.undone, newer.undone, records.undone);
+    };
+    // A service the newer backup holds fewer of is excused by as many records of its deletion
+    // made after the older backup was written (numbered above the last number it knew). A record
+    // is made by the database itself for every writer, so only a loss nothing wrote (a database
+    // copied back, a file restored) keeps the older backup; a database copied back holds its own
+    // records only, none of those made since, and a record numbered alike on another line of
+    // work (after a copy back) is one of the same content deleted there on purpose.
+    const auto recordedAfter = [&](const WorkIndex &index, const QString &service) {
+        int count = 0;
+        for (const qint64 number : index.deletedServices.value(service))
+            count += number > older.serviceRecords ? 1 : 0;
+        return count;
+    };
+    for (auto it = older.services.constBegin(); it != older.services.constEnd(); ++it) {
+        const int less = it.value() - newer.services.value(it.key());
+        if (less <= 0)
+            continue;
+        const int recorded
+            = qMax(recordedAfter(newer, it.key()), recordedAfter(records, it.key()));
+        lost.services += qMax(0, less - recorded);
+    }
     for (const QString &invoice : older.invoices)
-        if (!newer.invoices.contains(invoice) && !newer.undone.contains(invoiceNumberOf(invoice)))
+        if (!newer.invoices.contains(invoice) && !undone(invoice))
             lost.invoices << invoiceNumberOf(invoice);
-    for (auto it = older.paid.constBegin(); it != older.paid.constEnd(); ++it)
-        if (newer.paid.value(it.key()) < it.value()
-            && !newer.undone.contains(invoiceNumberOf(it.key())))
+    for (auto it = older.paid.constBegin(); it != older.paid.constEnd(); ++it) {
+        const qint64 less = it.value() - newer.paid.value(it.key());
+        if (less <= 0 || undone(it.key()))
+            continue;
+        const QString number = invoiceNumberOf(it.key());
+        const qint64 recorded = qMax(newer.takenBack.value(number),
+                                     records.takenBack.value(number))
+                                - older.takenBack.value(number);
+        if (recorded < less)
             ++lost.payments;
+    }
+    // A newer backup that holds files there covers the older one's, whatever the newest holds.
+    for (const QString &path : older.heldAt)
+        if (newer.emptyAt.contains(path))
+            lost.linkedFolders << path;
     std::sort(lost.invoices.begin(), lost.invoices.end(), [](const QString &a, const QString &b) {
         return a.toLongLong() != b.toLongLong() ? a.toLongLong() < b.toLongLong() : a < b;
     });
+    lost.linkedFolders.sort();
     return lost;
 }
 
-// Whether the work a newer backup lacks keeps the older backup. Ordinary use never does: a few
-// mistaken services deleted, billing (the services stay the same), an invoice cancelled (it
-// stays) or undone (its number is recorded as freed), a payment or two corrected. A practice
-// database copied back from an earlier day, or one that lost its work otherwise, does: more than
-// 20 services, or more than a tenth of the older backup's services (at least 5), any invoice,
-// or more than 2 payments.
-constexpr int LostServicesAlways = 20;
-constexpr int LostServicesLeast = 5;
-constexpr int LostServicesShare = 10; // one in so many
-constexpr int LostPaymentsAllowed = 2;
-
-bool lostWorkKeeps(const LostWork &lost, int olderServices)
+// The cases an older backup holds that a newer one lacks and the program did not record as
+// deleted since (see lostWork).
+QSet<QString> missingCases(const QSet<QString> &older, const WorkIndex &olderWork,
+                           const QSet<QString> &newer, const WorkIndex &newerWork,
+                           const WorkIndex &records)
 {
-    return lost.services > LostServicesAlways
-           || (lost.services >= LostServicesLeast
-               && qint64(lost.services) * LostServicesShare > olderServices)
-           || !lost.invoices.isEmpty() || lost.payments > LostPaymentsAllowed;
+    QSet<QString> missing;
+    for (const QString &c : older)
+        if (!newer.contains(c)
+            && !recordedSince(c, olderWork.deletedCases, newerWork.deletedCases,
+                              records.deletedCases))
+            missing.insert(c);
+    return missing;
 }
 
 // "37 Leistungen, 5 Rechnungen (Nr. 101, 102, 103, 104, 105) und 2 Zahlungen".
@@ -1491,6 +1633,8 @@ QString lostWorkText(const LostWork &lost)
     if (lost.payments > 0)
         parts << (lost.payments == 1 ? QStringLiteral("1 Zahlung")
                                      : QStringLiteral("%1 Zahlungen").arg(lost.payments));
+    if (parts.isEmpty())
+        return QString();
     const QString last = parts.takeLast();
     return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
 }
@@ -1500,8 +1644,9 @@ QString lostWorkText(const LostWork &lost)
 // It looks at the newest earlier own backup of the kind and the same folder in the target folder,
 // at those written to be rotated and at those earlier rotations kept, newest first. One goes when
 // a backup that stays and is newer than it (the new one, or one kept) holds every case it holds
-// (patient and case number) and lacks none of its work that lostWorkKeeps counts: so no patient,
-// no case and no day of work is in no backup. One holding what none of them holds is kept, named
+// (patient and case number) and lacks none of its work (lostWork) but what the program recorded
+// as deleted, nor the files of a folder that is a link now: so no patient, no case, no service,
+// invoice or payment and no file is in no backup. One holding what none of them holds is kept, named
 // with what the new one lacks, and looked at again at every rotation; so are those whose content
 // cannot be learned. Of several holding the same lost work only the newest stays. Nothing is
 // deleted (all are kept) when the new backup holds no patients, when its content could not be
@@ -1566,6 +1711,45 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
             return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
         }
     }
+    const WorkIndex newWork = workIndex(work);
+    // A folder that is a link now (left out of the new backup) or was one in a backup that stays:
+    // whether each older backup holds files there is learnt once, walking its records, and kept
+    // in the list with its work.
+    QSet<QString> linkedAt = newWork.emptyAt;
+    for (const Earlier &e : earlier)
+        if (e.casesKnown && e.workKnown)
+            linkedAt += workIndex(e.work).emptyAt;
+    for (Earlier &e : earlier) {
+        if (!e.casesKnown || !e.workKnown)
+            continue;
+        const WorkIndex known = workIndex(e.work);
+        QSet<QString> ask = linkedAt - known.emptyAt - known.heldAt;
+        if (ask.isEmpty())
+            continue;
+        QByteArrayList paths;
+        for (const QString &path : ask)
+            paths << QFile::encodeName(path);
+        const RestorePlan plan = planRestore(e.path);
+        Container::FolderReadOptions options;
+        options.compressed = plan.compressed;
+        options.sourcePathStored = plan.sourcePathStored;
+        options.text = QStringLiteral("Das ältere Backup %1 wird gelesen ...")
+                           .arg(QFileInfo(e.path).fileName());
+        QByteArrayList held;
+        if (!plan.readable
+            || !Container::folderPathsHeld(job, keyText, e.path, paths, options, &held)
+                    .isEmpty()) {
+            if (job.cancelled()) {
+                markKept(earlier);
+                return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
+            }
+            e.casesKnown = e.workKnown = false;
+            continue;
+        }
+        for (const QByteArray &path : paths)
+            e.work << (held.contains(path) ? QLatin1String(HeldAtLine) : QLatin1String(EmptyAtLine))
+                          + QFile::decodeName(path);
+    }
     // Newest first: what stays (the new backup, and each one kept) covers the older ones.
     struct Holding
     {
@@ -1573,11 +1757,12 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         WorkIndex work;
     };
     const QSet<QString> newCases(cases.begin(), cases.end());
-    const WorkIndex newWork = workIndex(work);
     QList<Holding> staying{{newCases, newWork}};
     QVector<bool> keep(earlier.size(), false);
     QVector<QStringList> missing(earlier.size());
     QVector<LostWork> lost(earlier.size());
+    // Of a backup deleted: the cases it held that the program recorded as deleted since.
+    QVector<QStringList> recordedCases(earlier.size());
     for (int i = earlier.size() - 1; i >= 0; --i) {
         const Earlier &e = earlier.at(i);
         if (!e.casesKnown || !e.workKnown) {
@@ -1588,14 +1773,18 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         bool covered = false;
         for (const Holding &s : staying)
             covered = covered
-                      || (s.cases.contains(held.cases)
-                          && !lostWorkKeeps(lostWork(held.work, s.work),
-                                            held.work.serviceCount));
-        if (covered)
+                      || (missingCases(held.cases, held.work, s.cases, s.work, newWork).isEmpty()
+                          && !lostWork(held.work, s.work, newWork).any());
+        if (covered) {
+            for (const QString &c : held.cases - newCases)
+                if (recordedSince(c, held.work.deletedCases, newWork.deletedCases, newWork.deletedCases))
+                    recordedCases[i] << c;
             continue;
+        }
         keep[i] = true;
-        missing[i] = QStringList((held.cases - newCases).values());
-        lost[i] = lostWork(held.work, newWork);
+        missing[i] = QStringList(
+            missingCases(held.cases, held.work, newCases, newWork, newWork).values());
+        lost[i] = lostWork(held.work, newWork, newWork);
         staying << held;
     }
     QStringList texts;
@@ -1633,12 +1822,24 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
         &listError);
     if (!listError.isEmpty())
         texts << QStringLiteral("Ältere Backups wurden nicht gelöscht: ") + listError;
-    if (!deleted.isEmpty())
+    if (!deleted.isEmpty()) {
         texts << (deleted.size() == 1 ? QStringLiteral("Das ältere Backup\n\n%1\n\nwurde "
                                                        "gelöscht.")
                                       : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden "
                                                        "gelöscht."))
                      .arg(deleted.join(QLatin1Char('\n')));
+        QStringList gone;
+        for (int i = 0; i < earlier.size(); ++i)
+            if (deleted.contains(earlier.at(i).path))
+                for (const QString &c : recordedCases.at(i))
+                    if (!gone.contains(c))
+                        gone << c;
+        if (!gone.isEmpty())
+            texts << QStringLiteral("Diese Fälle, die in den gelöschten Backups noch enthalten "
+                                    "waren, wurden im Programm gelöscht "
+                                    "(Patienten-Nr./Fall-Nr.: %1).")
+                         .arg(casesText(gone));
+    }
     for (int i = 0; i < earlier.size(); ++i) {
         const Earlier &e = earlier.at(i);
         if (!keep.at(i))
@@ -1654,14 +1855,28 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                 held << QStringLiteral("Patienten oder Fälle, die im neuen Backup fehlen "
                                        "(Patienten-Nr./Fall-Nr.: %1)")
                             .arg(casesText(missing.at(i)));
-            if (lost.at(i).any())
-                held << lostWorkText(lost.at(i)) + QStringLiteral(", die im neuen Backup fehlen");
-            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
-                                    "Praxis-Datenbank enthält %2. Es wird gelöscht, sobald ein "
-                                    "neueres Backup sie wieder enthält. Wurden sie mit Absicht "
-                                    "gelöscht, löschen Sie dieses Backup selbst, wenn Sie es "
-                                    "nicht mehr brauchen.")
-                         .arg(e.path, held.join(QStringLiteral(" sowie ")));
+            const QString work = lostWorkText(lost.at(i));
+            if (!work.isEmpty())
+                held << work + QStringLiteral(", die im neuen Backup fehlen");
+            QStringList why;
+            if (!held.isEmpty())
+                why << QStringLiteral("seine Praxis-Datenbank enthält %1")
+                           .arg(held.join(QStringLiteral(" sowie ")));
+            const QStringList &linked = lost.at(i).linkedFolders;
+            if (!linked.isEmpty())
+                why << (linked.size() == 1
+                            ? QStringLiteral("es enthält die Dateien unter %1, das jetzt eine "
+                                             "Verknüpfung ist und im neuen Backup fehlt "
+                                             "(Verknüpfungen werden nicht gesichert)")
+                            : QStringLiteral("es enthält die Dateien unter %1, die jetzt "
+                                             "Verknüpfungen sind und im neuen Backup fehlen "
+                                             "(Verknüpfungen werden nicht gesichert)"))
+                           .arg(linked.join(QStringLiteral(", ")));
+            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: %2. Es "
+                                    "wird gelöscht, sobald ein neueres Backup sie wieder "
+                                    "enthält. Wurden sie mit Absicht gelöscht, löschen Sie "
+                                    "dieses Backup selbst, wenn Sie es nicht mehr brauchen.")
+                         .arg(e.path, why.join(QStringLiteral("; ")));
         }
     }
     if (!notRemoved.isEmpty())
@@ -1872,11 +2087,21 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         return result;
     }
     result.file = file;
+    // The links left out: the backup holds no file there. A rotation keeps an older backup that
+    // held a folder there (replaced by a link since).
+    if (workKnown)
+        for (const QString &link : result.leftOutLinks) {
+            QString below = pathBelow(link, root);
+            if (below.isEmpty())
+                below = pathBelow(link, resolvedFolder(root));
+            if (!below.isEmpty())
+                work << QLatin1String(EmptyAtLine) + below;
+        }
     const QString unlisted = addOwnBackup(file, casesKnown ? patientsOf(cases) : -1, rotate,
                                           casesKnown, cases, workKnown, work);
     // A damaged database left out may be whole in the older backups: they all stay (named by
-    // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
-    // older one held no more of what they point to.
+    // leftOutDatabasesText). Links left out are named; an older backup that held a folder where
+    // one is now stays (rotateEarlier).
     if (rotate && result.leftOutDatabases.isEmpty())
         result.keptEarlier = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry,
                                            casesKnown, cases, workKnown, work, root, program);

@@ -104,8 +104,10 @@ struct Result
     QStringList leftOutDatabases;
     // What the rotation did: the earlier backups it deleted, and each one it kept and why (its
     // practice database holds patients or cases that the new one's lacks, named by number, or
-    // work it lacks: services, invoices and payments, counted; the new one holds none; it cannot
-    // be read; no practice database to compare with); "" when it did not run or found no earlier
+    // work it lacks: services, invoices and payments, counted; files in a folder that is a link
+    // now; the new one holds none; it cannot be read; no practice database to compare with), and
+    // the cases the deleted ones held that the program recorded as deleted; "" when it did not run
+    // or found no earlier
     // backup. With rotation it also names the earlier backups in the target folder that the list
     // does not know: the rotation never deletes them.
     QString keptEarlier;
@@ -121,8 +123,12 @@ QString leftOutDatabasesText(const QStringList &databases);
 
 // The list of the backup files that this program folder wrote (one path a line, with the patients
 // its practice database held and marks: path, tab, number, then "F:" and its cases (patient and
-// case numbers, compressed, base 64), "W:" and its work (services, invoices, payments and undone
-// invoice numbers, compressed, base 64; not in the lines of earlier versions), "rotierend" for one
+// case numbers, compressed, base 64), "W:" and its work (services, invoices, payments, and what
+// the program recorded as deleted: undone invoice numbers, deleted cases, payments taken back,
+// services deleted or corrected with the numbers of their records and the last number given;
+// then the paths below the folder backed up at which a rotation found it holds files or none, a
+// link left out holding none; compressed, base 64; not in the lines of earlier versions),
+// "rotierend" for one
 // written to be rotated and "behalten" for one a rotation kept, each after a tab): rotation
 // deletes only those,
 // never a backup that another PC wrote into a shared folder, nor one written before the list was
@@ -149,15 +155,19 @@ QStringList ownBackups();
 // workstation's newer backup) are looked at: the newest of them, those written with `rotate` and
 // those an earlier rotation kept (never others, written while rotation was off). Newest first,
 // one is deleted when a newer backup that stays (the new one or one kept) holds every patient
-// and case it holds (by number) and lacks no more of its work than ordinary use takes away: more
-// than 20 of its services (by content: patient, case, date, position, quantity; open and billed
-// alike) or more than a tenth of them (at least 5), any invoice not undone, or more than 2
-// payments keep it. Otherwise it is kept, named with what the new one lacks, and looked at again
-// at every rotation; so is one that cannot be read. The cases and work of an earlier backup are
-// read from the list; for one listed without them only its practice database is read out of it,
-// into the private folder of the database copies. Nothing is rotated when no practice
-// database is given (nothing to compare with), when the new backup holds no patients, or when a
-// damaged database was left out. Links left out do not stop the rotation (they are named).
+// and case it holds (by number) and all of its work, but what the program recorded as deleted
+// (a case deleted in the patient list, an invoice undone, a payment taken back in the payments
+// window or by a booked reversal, a service deleted or corrected, as the database recorded it
+// after the older backup was written: servicedeletions.h): any service (by content: patient, case, date, position,
+// quantity; open and billed alike), invoice or payment it lacks otherwise keeps it, and so do
+// files the older one holds in a folder that is a link now (left out). Otherwise it is kept,
+// named with what the new one lacks, and looked at again at every rotation; so is one that cannot
+// be read. The cases and work of an earlier backup are read from the list; for one listed without
+// them only its practice database is read out of it, into the private folder of the database
+// copies; whether it holds files where a link is now is learnt from its records, once. Nothing is
+// rotated when no practice database is given (nothing to compare with), when the new backup holds
+// no patients, or when a damaged database was left out. A link that was one already in the older
+// backup does not stop the rotation (it is named).
 // Result::keptEarlier says what the rotation did. Manual full backups, minimal backups and
 // automatic backups are told apart by their trailer.
 // A damaged database in the folder fails the backup when it is the practice database; any other

@@ -1483,6 +1483,67 @@ QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLen
     }
 }
 
+QString folderPathsHeld(const Job &job, const QByteArray &keyText, const QString &source,
+                        const QByteArrayList &paths, const FolderReadOptions &options,
+                        QByteArrayList *held)
+{
+    held->clear();
+    QFile in;
+    ElementReader r(in);
+    const QString error
+        = openContainer(in, r, source, FolderMarker, folderMarkerMismatch(), keyText, true);
+    if (!error.isEmpty())
+        return error;
+    if (options.sourcePathStored) {
+        r.readCountedText(MaxPathBytes);
+        if (!r.ok())
+            return textDamaged();
+    }
+    FolderRecordWalker walker(r);
+    if (walker.next().kind != FolderRecordWalker::Kind::Enter)
+        return walker.error().isEmpty() ? textUnexpectedStructure() : walker.error();
+    if (job.progress)
+        job.progress->begin(options.text.isEmpty()
+                                ? QStringLiteral("Das Backup wird gelesen ...")
+                                : options.text,
+                            in.size());
+    struct ProgressEnd
+    {
+        Progress *p;
+        ~ProgressEnd()
+        {
+            if (p)
+                p->end();
+        }
+    } progressEnd{job.progress};
+    for (;;) {
+        if (job.cancelled())
+            return QStringLiteral("Abgebrochen.");
+        QByteArrayList path = walker.currentFolders();
+        const FolderRecordWalker::Record rec = walker.next();
+        switch (rec.kind) {
+        case FolderRecordWalker::Kind::Error:
+            return walker.error();
+        case FolderRecordWalker::Kind::Enter:
+        case FolderRecordWalker::Kind::Leave:
+            break;
+        case FolderRecordWalker::Kind::End:
+            return QString();
+        case FolderRecordWalker::Kind::File: {
+            path << rec.name;
+            const QByteArray file = path.join('/');
+            for (const QByteArray &wanted : paths)
+                if (!held->contains(wanted)
+                    && (file == wanted || file.startsWith(wanted + '/')))
+                    *held << wanted;
+            if (!skipData(job, r, options.compressed, rec.size))
+                return job.cancelled() ? QStringLiteral("Abgebrochen.") : textDamaged();
+            break;
+        }
+        }
+    }
+}
+
 FolderClaim::FolderClaim(const QString &folder)
 {
     const QString path = claimedFolderPath(folder);

@@ -169,6 +169,14 @@ QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLen
                            const QString &source, const QByteArray &entry,
                            const QString &targetFile, const FolderReadOptions &options);
 
+// Which of `paths` (below the container's root, folders joined by "/") the container holds
+// files at or below, into *held: every record is walked, no file is unpacked. Uses
+// options.sourcePathStored and options.compressed. "" on success; else the message (also after
+// a cancel, *held then incomplete).
+QString folderPathsHeld(const Job &job, const QByteArray &keyText, const QString &source,
+                        const QByteArrayList &paths, const FolderReadOptions &options,
+                        QByteArrayList *held);
+
 // A folder that a restore or decryption is writing. The progress window of a running one lets
 // the other menu actions run, and two runs in one tree would take back each other's files when
 // one of them stops: while a claim lives, no other claim takes its folder, a folder inside it or

@@ -6,6 +6,7 @@
 #include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "servicedeletions.h"
 #include "sqltransaction.h"
 
 #include <QDate>
@@ -85,6 +86,8 @@ bool createPracticeDatabase(const QString &fileName)
             ok = db.lastError().isEmpty();
         }
     }
+    // Every deletion or correction of a service is recorded from the first on.
+    ok = ok && ServiceDeletions::install(db);
     if (ok) {
         db.exec(QStringLiteral("CREATE TABLE KONVERT_DB_VESK ( version CHAR(20), datum DATE );"));
         ok = db.lastError().isEmpty();

@@ -25,7 +25,8 @@ QString connectedDatabaseFile();
 bool connectDatabase(PSQLiteDatabase *db);
 
 // Makes a new practice database in fileName: every table of createTableSql with the indexes of
-// createIndexSqls, and the version table holding the current program version, all in one
+// createIndexSqls, the record of services deleted or corrected with its triggers
+// (servicedeletions.h), and the version table holding the current program version, all in one
 // transaction. Refuses (false, nothing written) when the file already holds tables, so an existing
 // practice database is never changed by it; the start-up upgrades are the way for those. Shows no
 // message.

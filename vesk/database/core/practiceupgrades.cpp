@@ -12,6 +12,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicekeys.h"
+#include "servicedeletions.h"
 #include "sqltransaction.h"
 #include "upgradefeedback.h"
 
@@ -137,6 +138,7 @@ bool makeServiceKeysUnique(PSQLiteDatabase &db)
         qDebug() << "Leistungen mit doppeltem Schlüssel neu nummeriert:" << mended;
     return transaction.commit();
 }
+
 
 void clearPatientFormFilters()
 {
@@ -393,9 +395,10 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
 
 bool createMissingInvoiceTables()
 {
+    // The service tables come with the record of their deletions (below).
     static const char *const tables[] = {
-        "rechpos_1_vesk", "r_vesk", "r_pdf_vesk", "r_opt_vesk",
-        "r_therapeuten_1_vesk", "r_zahler_1_vesk", "r_patienten_1_vesk",
+        "r_vesk", "r_pdf_vesk", "r_opt_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk",
+        "r_patienten_1_vesk",
     };
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
@@ -415,6 +418,13 @@ bool createMissingInvoiceTables()
     // The record of imported services files.
     db.exec(serviceImportTableSql());
     allCreated = allCreated && ok(db);
+    // The service tables and the record of services deleted or corrected with its triggers, all
+    // or nothing: a file of an older version gets them at its first start, and one whose
+    // triggers an older version of them wrote gets them as this version writes them.
+    if (!ServiceDeletions::createServiceTables(db)) {
+        qDebug() << "Aufzeichnung gelöschter Leistungen nicht angelegt:" << db.lastError();
+        allCreated = false;
+    }
     if (!makeServiceKeysUnique(db)) {
         qDebug() << "Schlüssel der Leistungen nicht eindeutig gemacht:" << db.lastError();
         allCreated = false;

@@ -13,7 +13,9 @@ class UpgradeFeedback;
 // r_zahler_1_vesk and r_patienten_1_vesk that does not exist, then each missing index of
 // createIndexSqls on the tables of the file, so a file made by an older version gets them. Before
 // the unique index of the open service rows is made, rows sharing a key within their case get
-// keys of their own (servicekeys.h), in the same transaction; no row is removed.
+// keys of their own (servicekeys.h), in the same transaction; no row is removed. Also makes the
+// record of services deleted or corrected and its triggers (servicedeletions.h), in a transaction
+// of its own.
 // False when the connection failed (connectDatabase has shown its notice) or a table or an
 // index could not be created; the indexes that could be made are kept. A file without any table
 // is left as it is (false): it is no practice database (createPracticeDatabase makes new ones).

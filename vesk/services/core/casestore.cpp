@@ -9,6 +9,7 @@
 #include "rowcalculation.h"
 #include "psqlitedatabase.h"
 #include "recorddeletions.h"
+#include "servicedeletions.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 
@@ -51,14 +52,10 @@ QString caseLanguageLetter(const QString &language)
 
 bool ensureServiceTables(PSQLiteDatabase &db)
 {
-    bool ok = true;
-    for (const QString &table : {QStringLiteral("rechpos_1_vesk"), QStringLiteral("r_rechpos_1_vesk")}) {
-        if (db.tableExists(table))
-            continue;
-        db.exec(createTableSql(table));
-        ok = ok && db.lastError().isEmpty();
-    }
-    return ok;
+    // With the record of their deletions: a service table never stands without its triggers.
+    return (db.tableExists(QStringLiteral("rechpos_1_vesk"))
+            && db.tableExists(QStringLiteral("r_rechpos_1_vesk")))
+           || ServiceDeletions::createServiceTables(db);
 }
 
 QList<ServicePosition> loadCasePositions(PSQLiteDatabase &db, const QString &patientNr,

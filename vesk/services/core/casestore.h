@@ -40,8 +40,9 @@ QString caseLanguageLetter(const QString &language);
 // "I" italiano, anything else deutsch.
 QString languageOfCode(const QString &sprache);
 
-// Makes rechpos_1_vesk and r_rechpos_1_vesk when they are missing; an existing table is left as
-// it is (the start-up upgrades bring its columns up to date). False when a create failed.
+// Makes rechpos_1_vesk and r_rechpos_1_vesk when they are missing, with the record of their
+// deletions (servicedeletions.h); an existing table is left as it is (the start-up upgrades bring
+// its columns up to date). False when a create failed.
 bool ensureServiceTables(PSQLiteDatabase &db);
 
 // The case's stored positions in ServicePosition order: the open ones, or with table

@@ -12,6 +12,7 @@
 #include "practiceschema.h"
 #include "rowcalculation.h"
 #include "psqlitedatabase.h"
+#include "servicedeletions.h"
 #include "servicegrid.h"
 #include "servicekeys.h"
 #include "serviceposition.h"
@@ -407,8 +408,9 @@ QString positionText(PSQLiteDatabase &catalogue, const QString &position, const 
 SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QList<EntryRow> &rows)
 {
     SaveResult r;
+    // A service table never stands without the triggers that record its deletions.
     if (!db.tableExists(QStringLiteral("rechpos_1_vesk")))
-        db.exec(createTableSql(QStringLiteral("rechpos_1_vesk")));
+        ServiceDeletions::createServiceTables(db);
     if (!db.tableExists(QStringLiteral("rechpos_1_vesk"))) {
         r.tableMissing = true;
         return r;

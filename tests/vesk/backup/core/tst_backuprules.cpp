@@ -7,9 +7,12 @@
 #include "cryptfile.h"
 #include "databasesnapshot.h"
 #include "foldercontainer.h"
+#include "casestore.h"
+#include "patientcases.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
+#include "servicegrid.h"
 #include "recorddeletions.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -1722,9 +1725,10 @@ private slots:
         using CppSource::Token;
         QStringList found;
         int scanned = 0;
-        const QStringList inner{QStringLiteral("newestEarlierBackup"), QStringLiteral("ownBackups"),
-                                QStringLiteral("trailerText"), QStringLiteral("rotateEarlier"),
-                                QStringLiteral("decryptFolderEntry")};
+        const QStringList inner{
+            QStringLiteral("newestEarlierBackup"), QStringLiteral("ownBackups"),
+            QStringLiteral("trailerText"),         QStringLiteral("rotateEarlier"),
+            QStringLiteral("decryptFolderEntry"),  QStringLiteral("folderPathsHeld")};
         for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
             if (file.name.startsWith(QLatin1String("vesk/backup/core/")))
                 continue;
@@ -1962,20 +1966,27 @@ private slots:
 
     // Nights of automatic backups of a practice at work, each row a story told from a fresh
     // program folder: a day's doings, then the night's backup with rotation. The rotation keeps an
-    // older backup when the new one lacks more of the services (by content, open and billed
-    // alike), invoices or payments it holds than ordinary use takes away, names it with what is
-    // missing, looks at it again every night and deletes it once a newer backup holds that work
-    // again; of several holding the same lost work only the newest stays. Every night the note
-    // names an earlier backup in the target folder that the list does not know.
+    // older backup when the new one lacks any of the services (by content, open and billed
+    // alike), invoices or payments it holds that the program did not record as deleted, or the
+    // files of a folder that is a link now; it names it with what is missing, looks at it again
+    // every night and deletes it once a newer backup holds that again; of several holding the
+    // same lost work only the newest stays. Every night the note names an earlier backup in the
+    // target folder that the list does not know.
     // A day: actions separated by ";": "L n yyyyMMdd p/c" enters n services (positions 1 to n)
-    // for case c of patient p, "weg n" deletes the n open services entered last, "R nr p/c" bills
+    // for case c of patient p, "weg n" deletes the n open services entered last with plain SQL
+    // (as the SQL console does), "fenster- p/c" deletes the case's newest open service and
+    // "fenster* n p/c" gives it the quantity n through the service window's store, "R nr p/c" bills
     // the open services of the case as invoice nr, "storno nr" cancels it, "undo nr" undoes it
     // (its services open again, its number freed), "Z nr amount" books a payment, "Z- nr" takes
-    // it back, "th-" and "tpw-" delete a therapist and a tax-point row, "sichern x" and
-    // "zurück x" copy the database aside and back over it, "ohne" writes the night's backup
-    // without rotation, "alteliste" leaves the work out of the list as the earlier version wrote
-    // it. A night's expectation: the nights whose backups lie there, then for each kept one
-    // "|night:" and what the note says it holds.
+    // it back in the payments window (recorded as a hand entry below zero), "Zr nr" by a reversal
+    // booked from the bank's file, "fall+ p/c" opens a
+    // case, "fall- p/c" deletes it through the patient list, "th-" and "tpw-" delete a therapist
+    // and a tax-point row, "sichern x" and "zurück x" copy the database aside and back over it,
+    // "ordner x" makes a folder x with a file, "link x" puts it elsewhere and a link in its
+    // place, "unlink x" puts it back, "ohne" writes the night's backup without rotation,
+    // "alteliste" leaves the work out of the list as the earlier version wrote it. A night's
+    // expectation: the nights whose backups lie there, then for each kept one "|night:" and what
+    // the note says it holds.
     void nightsOfWorkKeepWhatTheNewBackupLacks_data()
     {
         QTest::addColumn<QStringList>("days");
@@ -1983,14 +1994,50 @@ private slots:
         const QString dayTwo = QStringLiteral(
             "L 25 20261202 1/1; R 3 1/1; L 5 20261202 2/1; R 4 2/1; L 2 20261202 2/1; R 5 2/1; "
             "Z 3 100.00; Z 4 50.00; Z 5 20.00");
-        QTest::newRow("ordinary use: services entered and deleted, billing, cancelling, undoing")
+        QTest::newRow("ordinary use: services deleted, billing, cancelling, undoing, taking "
+                      "back, deleting a case")
             << QStringList{"",
-                           "L 12 20261202 1/1; weg 4; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50",
-                           "undo 3; Z- 2; L 3 20261203 1/1; weg 20"}
+                           "L 12 20261202 1/1; weg 4; th-; tpw-; R 3 1/1; storno 1; Z 3 120.50; "
+                           "fall+ 1/2; fall+ 2/2",
+                           "undo 3; Z- 2; Zr 1; L 3 20261203 1/1; weg 20; fall- 1/2; fall- 2/2"}
             << QStringList{"1", "2", "3"};
-        QTest::newRow("more than 20 services deleted, then entered again")
+        QTest::newRow("a mistaken service deleted in the service window")
+            << QStringList{"L 3 20261202 1/1", "fenster- 1/1", "fenster- 1/1"}
+            << QStringList{"1", "2", "3"};
+        QTest::newRow("a service's quantity corrected in the service window")
+            << QStringList{"L 3 20261202 1/1", "fenster* 2 1/1", ""}
+            << QStringList{"1", "2", "3"};
+        QTest::newRow("a service deleted and entered again, then lost to a copy back")
+            << QStringList{"L 1 20261202 1/1; weg 1; sichern a", "L 1 20261202 1/1", "zurück a"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen"};
+        // Billing and undoing move services and record nothing: a move recorded would excuse the
+        // loss of the same service entered twice.
+        QTest::newRow("one of two equal services lost to a copy back, the other billed and undone")
+            << QStringList{"sichern a", "L 1 20261202 2/1; L 1 20261202 2/1",
+                           "zurück a; L 1 20261202 2/1; R 3 2/1; undo 3"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen"};
+        QTest::newRow("more lost than the reversal booked since takes back")
+            << QStringList{"", "sichern a; Z 2 450.00", "zurück a; Zr 2"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Zahlung, die im neuen Backup fehlen"};
+        QTest::newRow("one service lost to a copy back, then entered again")
+            << QStringList{"sichern a", "L 1 20261202 1/1", "zurück a; L 3 20261203 2/1",
+                           "L 1 20261202 1/1"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen", "4"};
+        QTest::newRow("one payment lost to a copy back, then booked again")
+            << QStringList{"", "sichern a; Z 2 450.00", "zurück a; L 3 20261203 1/1", "Z 2 450.00"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Zahlung, die im neuen Backup fehlen", "4"};
+        QTest::newRow("a case deleted, opened again and lost to a copy back")
+            << QStringList{"fall+ 1/2", "fall- 1/2; sichern a; fall+ 1/2",
+                           "zurück a; L 1 20261203 2/1"}
+            << QStringList{"1", "2",
+                           "2 3|2:enthält Patienten oder Fälle, die im neuen Backup fehlen "
+                           "(Patienten-Nr./Fall-Nr.: 1/2)"};
+        QTest::newRow("a case deleted through the program and a service lost")
+            << QStringList{"", "fall+ 1/2; sichern a; L 1 20261202 1/1", "zurück a; fall- 1/2"}
+            << QStringList{"1", "2", "2 3|2:enthält 1 Leistung, die im neuen Backup fehlen"};
+        QTest::newRow("services deleted with plain SQL (the console), then entered again")
             << QStringList{"", "L 30 20261202 1/1", "weg 21", "L 30 20261202 1/1"}
-            << QStringList{"1", "2", "2 3|2:21 Leistungen, die im neuen Backup fehlen", "4"};
+            << QStringList{"1", "2", "3", "4"};
         QTest::newRow("copied back from the day before, more entered since, entered again")
             << QStringList{"sichern gestern", dayTwo,
                            "alteliste; zurück gestern; L 40 20261203 1/1", "L 2 20261204 1/1",
@@ -2016,6 +2063,14 @@ private slots:
             << QStringList{"sichern basis; L 25 20261202 1/1", "ohne; L 5 20261203 1/1",
                            "zurück basis; L 1 20261204 1/1"}
             << QStringList{"1", "1 2", "2 3|2:30 Leistungen, die im neuen Backup fehlen"};
+        QTest::newRow("a folder replaced by a link: kept until it is a folder again")
+            << QStringList{"ordner briefe", "link briefe", "L 1 20261203 1/1", "unlink briefe"}
+            << QStringList{
+                   "1", "1 2|1:es enthält die Dateien unter briefe, das jetzt eine Verknüpfung ist",
+                   "1 3|1:die Dateien unter briefe", "4"};
+        QTest::newRow("a link from the first night on: every night rotates")
+            << QStringList{"ordner briefe; link briefe", "L 1 20261202 1/1", ""}
+            << QStringList{"1", "2", "3"};
     }
     void nightsOfWorkKeepWhatTheNewBackupLacks()
     {
@@ -2115,9 +2170,80 @@ private slots:
                                           "'20261210' WHERE nr = ?;"),
                            {w.value(2), nr});
             if (op == QLatin1String("Z-"))
-                return sql(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum = "
-                                          "'' WHERE nr = ?;"),
-                           {nr});
+                // As the payments window saves it: the amount entered by hand, below zero.
+                return run(
+                    {{QStringLiteral("CREATE TABLE IF NOT EXISTS esr_vermerke_vesk (lfd INTEGER "
+                                     "PRIMARY KEY, art CHAR(1), datei CHAR(64), format CHAR(4), "
+                                     "teilnehmer CHAR(9), referenz CHAR(27), nr INT4, betrag "
+                                     "CHAR(12), zart CHAR(1), datum CHAR(8), position CHAR(20), "
+                                     "bankref CHAR(40), angaben CHAR(200), r_referenz CHAR(27), "
+                                     "vorkommen INT4, banknr CHAR(40), neben INT4, gebucht "
+                                     "CHAR(14));"),
+                      {}},
+                     {QStringLiteral("INSERT INTO esr_vermerke_vesk (art, nr, betrag, "
+                                     "r_referenz, datum, gebucht) SELECT 'H', nr, '-' || "
+                                     "bezahlt_betrag, esr, '20261211', '20261211120000' "
+                                     "FROM r_vesk WHERE nr = ?;"),
+                      {nr}},
+                     {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
+                                     "= '' WHERE nr = ?;"),
+                      {nr}}});
+            if (op == QLatin1String("Zr"))
+                // A reversal booked from the bank's file: the whole amount taken back.
+                return run({{QStringLiteral(
+                                 "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), "
+                                 "format CHAR(4), teilnehmer CHAR(9), referenz CHAR(27), nr INT4, "
+                                 "betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
+                                 "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), "
+                                 "r_referenz CHAR(27), vorkommen INT4, banknr CHAR(40), "
+                                 "datum_vorher CHAR(8));"),
+                             {}},
+                            {QStringLiteral("INSERT INTO esr_zahlungen_vesk (datei, format, nr, "
+                                            "betrag, art, datum, position, gebucht) SELECT 'ab12', "
+                                            "'camt', nr, '-' || bezahlt_betrag, '5', '20261211', "
+                                            "'1', '20261211120000' FROM r_vesk WHERE nr = ?;"),
+                             {nr}},
+                            {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '', bezahlt_datum "
+                                            "= '' WHERE nr = ?;"),
+                             {nr}}});
+            if (op == QLatin1String("fenster-") || op == QLatin1String("fenster*")) {
+                // Through the store of the service window: the case's rows as it loads them, the
+                // newest deleted or its quantity corrected.
+                PSQLiteDatabase db(database);
+                if (!db.open())
+                    return false;
+                QList<QStringList> rows;
+                for (const ServicePosition &p : loadCasePositions(db, patient, fall,
+                                                                  QStringLiteral("rechpos_1_vesk")))
+                    rows << storedGridRow(p);
+                db.close();
+                if (rows.isEmpty())
+                    return false;
+                if (op == QLatin1String("fenster-"))
+                    rows.removeLast();
+                else
+                    rows.last()[ServiceColumn::Quantity] = w.value(1);
+                return saveCasePositions(database, patient, fall, rows, false).ok;
+            }
+            if (op == QLatin1String("fall+"))
+                return sql(QStringLiteral("INSERT INTO patienten_1_vesk (nr, f_nr, name) VALUES "
+                                          "(?, ?, 'Fall');"),
+                           {patient, fall});
+            if (op == QLatin1String("fall-")) {
+                PSQLiteDatabase db(database);
+                return db.open()
+                       && PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, patient, fall))
+                              == PatientCases::DeleteCheck::Allowed;
+            }
+            if (op == QLatin1String("ordner"))
+                return QDir().mkpath(pf.file(w.value(1)))
+                       && writeFile(pf.file(w.value(1) + QStringLiteral("/brief.odt")), "Brief");
+            if (op == QLatin1String("link"))
+                return QDir().rename(pf.file(w.value(1)), aside.filePath(w.value(1)))
+                       && QFile::link(aside.filePath(w.value(1)), pf.file(w.value(1)));
+            if (op == QLatin1String("unlink"))
+                return QFile::remove(pf.file(w.value(1)))
+                       && QDir().rename(aside.filePath(w.value(1)), pf.file(w.value(1)));
             if (op == QLatin1String("th-"))
                 return sql(QStringLiteral("DELETE FROM therapeuten_1_vesk WHERE nr = 2;"));
             if (op == QLatin1String("tpw-"))

@@ -574,6 +574,22 @@ private slots:
         QCOMPARE(tree(back), want);
         QCOMPARE(QFileInfo(back + QStringLiteral("/b184")).permissions() & QFileDevice::ReadOther,
                  QFileDevice::Permissions());
+
+        // Which paths it holds files at or below, from its records alone: a folder of empty
+        // folders, a link left out and a mere beginning of a name hold none.
+        AES walk;
+        QByteArrayList held;
+        QCOMPARE(folderPathsHeld(Job{walk}, containerKey, crypt,
+                                 {"big", "big/p1048577", "leer", "leer/tiefer", "bi", "big/link",
+                                  QString::fromUtf8("Über Grösse").toUtf8(), "fehlt"},
+                                 r, &held),
+                 QString());
+        std::sort(held.begin(), held.end());
+        QCOMPARE(held, QByteArrayList(
+                           {"big", "big/p1048577", QString::fromUtf8("Über Grösse").toUtf8()}));
+        QVERIFY(!folderPathsHeld(Job{walk}, cryptKeyText(QStringLiteral("Falsch-2026")), crypt,
+                                 {"big"}, r, &held)
+                     .isEmpty());
     }
 
     // Files and folders that go away while the tree is packed (a database journal, a temporary

@@ -8,6 +8,7 @@
 #include "practiceupgrades.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "servicedeletions.h"
 #include "sqliterows.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -280,7 +281,10 @@ void TstPracticeUpgrades::newDatabaseHoldsEveryTable()
 {
     QVERIFY(createPracticeDatabase(db()));
     const QMap<QString, QString> schema = schemaOf(db());
-    QCOMPARE(schema.size(), practiceTableNames().size() + 1);
+    // Beside them the version table and the record of services deleted (with SQLite's table of
+    // its numbers).
+    QCOMPARE(schema.size(), practiceTableNames().size() + 3);
+    QVERIFY(schema.contains("leistungen_geloescht_vesk") && schema.contains("sqlite_sequence"));
     for (const QString &table : practiceTableNames()) {
         const QString sql = createTableSql(table);
         QString definitions = sql.mid(sql.indexOf(" ( ") + 3).chopped(3);
@@ -308,6 +312,13 @@ void TstPracticeUpgrades::upgradesGiveTheSameSchemaTwice()
     runAllUpgrades();
     const QMap<QString, QString> fresh = schemaOf(db());
     QVERIFY(fresh.contains("UPDATE_MEDIDATA_VESK"));
+    // The triggers that record services deleted or corrected, in a new file as in an upgraded one.
+    const auto triggers = [](const QString &file) {
+        return sqliteRows(file, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
+                                "ORDER BY name;");
+    };
+    const QList<QStringList> freshTriggers = triggers(db());
+    QCOMPARE(freshTriggers.size(), ServiceDeletions::triggerNames().size());
     runAllUpgrades();
     QCOMPARE(schemaOf(db()), fresh);
 
@@ -317,6 +328,7 @@ void TstPracticeUpgrades::upgradesGiveTheSameSchemaTwice()
     for (int pass = 1; pass <= 2; ++pass) {
         runAllUpgrades();
         QCOMPARE(schemaOf(old), fresh);
+        QCOMPARE(triggers(old), freshTriggers);
         const auto positions = sqliteRows(old, "SELECT " + tableColumnList("metatarife_2_vesk")
                                                + " FROM metatarife_2_vesk ORDER BY rowid;");
         QCOMPARE(positions.size(), 3);

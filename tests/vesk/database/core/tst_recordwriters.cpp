@@ -239,6 +239,8 @@ const QMap<QString, QStringList> &allowedWriters()
         {"vesk/billing/dayclinic/core/dayclinicservices.cpp", {"rechpos_1_vesk"}},
         // The upgrade that gives services sharing a key keys of their own.
         {"vesk/database/core/servicekeys.cpp", {"rechpos_1_vesk"}},
+        // The triggers that record a service deleted or corrected: they write no service.
+        {"vesk/database/core/servicedeletions.cpp", {"r_rechpos_1_vesk", "rechpos_1_vesk"}},
         {"vesk/billing/payments/core/paymentstore.cpp", {"r_vesk"}},
         {"vesk/printing/core/invoicearchive.cpp",
          {"r_vesk", "r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk"}},
