@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringMatcher>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -847,10 +848,10 @@ struct FolderImport
 
     void buildKeys()
     {
+        const QStringMatcher transaction(QStringLiteral("transaktion"), Qt::CaseInsensitive);
         for (int i = 0; i < rows.size(); ++i) {
             keys.append(importStatementKey(rows.statement(i).at(Identifier)));
-            dates.append(rows.statement(i).at(Text).contains(QLatin1String("transaktion"),
-                                                             Qt::CaseInsensitive)
+            dates.append(transaction.indexIn(rows.statement(i).at(Text)) >= 0
                              ? rows.statement(i).at(Datum)
                              : QStringLiteral("xxxxxxxx"));
         }
@@ -882,9 +883,9 @@ struct FolderImport
     {
         // The first "orange einzahlung" line of each date.
         QHash<QString, int> orange;
+        const QStringMatcher orangeText(QStringLiteral("orange einzahlung"), Qt::CaseInsensitive);
         for (int i = rows.size() - 1; i >= 0; --i) {
-            if (rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
-                                                    Qt::CaseInsensitive))
+            if (orangeText.indexIn(rows.statement(i).at(Text)) >= 0)
                 orange.insert(rows.statement(i).at(Datum), i);
         }
         for (const QString &path : listFiles(folder, QString())) {

@@ -149,10 +149,13 @@ int recordLengthOfLine(QStringView body, const EsrLayout &layout)
     // Each record starts with its code (a credit, correction or reversal, or a total); the last
     // one may have lost its trailing blanks.
     const auto isRecordStart = [&body, &layout](int at) {
-        const QStringView code = body.mid(at, 3);
-        if (code.size() != 3 || !esrFileAllDigits(code))
+        if (at + 3 > body.size())
             return false;
-        if (code == QLatin1String("999") || code == QLatin1String("995"))
+        const char16_t *code = body.utf16() + at;
+        if (char16_t(code[0] - u'0') > 9 || char16_t(code[1] - u'0') > 9
+            || char16_t(code[2] - u'0') > 9)
+            return false;
+        if (code[0] == u'9' && code[1] == u'9' && (code[2] == u'9' || code[2] == u'5'))
             return true;
         const QStringView kind = body.mid(at + layout.codeColumn + layout.codeLength - 2, 1);
         return kind == layout.creditCode || kind == layout.correctionCode
@@ -161,11 +164,14 @@ int recordLengthOfLine(QStringView body, const EsrLayout &layout)
     const auto madeOf = [&body, &isRecordStart](int length) {
         if (body.size() <= length)
             return false;
-        for (int at = 0; at < body.size(); at += length)
+        for (int at = length; at < body.size(); at += length)
             if (!isRecordStart(at))
                 return false;
         return true;
     };
+    // The first record starts the line whatever the length.
+    if (body.size() <= 100 || !isRecordStart(0))
+        return 0;
     for (const int length : {126, 100, 128, 200})
         if (madeOf(length))
             return length;
