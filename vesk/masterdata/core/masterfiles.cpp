@@ -707,6 +707,9 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         pendingLines << &line;
         pendingRows << fields;
+        // In the same transaction a few hundred at a time: the rows waiting stay few.
+        if (pendingRows.size() >= 500)
+            flush();
         if (holders)
             identity.take(holder);
         if (mode != Mode::Replace)
