@@ -55,7 +55,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
 {
     // What each column is, worked out once for the rows of one list (all have its columns),
     // and the field names the holders of the list share.
-    enum Role : char { Number, Id, Name, Field };
+    enum Role : char { Number, Id, Name, Field, LawField };
     static thread_local QStringList lastColumns, lastFieldNames;
     static thread_local QVector<Role> lastRoles;
     // The same list as before (most calls: one list's rows) is known without comparing it; an
@@ -75,7 +75,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
                        || column == QLatin1String("vorname")) {
                 lastRoles << Name;
             } else {
-                lastRoles << Field;
+                lastRoles << (column == QLatin1String("gesetz") ? LawField : Field);
                 lastFieldNames << column;
             }
         }
@@ -85,7 +85,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
     h.fields.reserve(lastFieldNames.size());
     QStringList names;
     for (int c = 0; c < columns.size(); ++c) {
-        const QString value = values.value(c).trimmed();
+        const QString value = c < values.size() ? values.at(c).trimmed() : QString();
         switch (lastRoles.at(c)) {
         case Number: {
             // Already as the integer column stores it (most rows): kept, not written anew.
@@ -110,8 +110,10 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
             break;
         case Field:
             h.fields << value;
-            if (columns.at(c) == QLatin1String("gesetz"))
-                h.law = value;
+            break;
+        case LawField:
+            h.fields << value;
+            h.law = value;
             break;
         }
     }
