@@ -55,10 +55,14 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
 {
     // What each column is, worked out once for the rows of one list (all have its columns),
     // and the field names the holders of the list share.
-    enum Role : char { Number, Id, Name, Field };
+    enum Role : char { Number, Id, Name, Field, LawField };
     static thread_local QStringList lastColumns, lastFieldNames;
     static thread_local QVector<Role> lastRoles;
-    if (columns.isEmpty() || columns != lastColumns) {
+    // The same list as before (most calls: one list's rows) is known without comparing it; an
+    // equal list is kept in its place, so that the next rows are known so too.
+    if (!columns.isEmpty() && !columns.isSharedWith(lastColumns) && columns == lastColumns)
+        lastColumns = columns;
+    if (columns.isEmpty() || !columns.isSharedWith(lastColumns)) {
         lastColumns = columns;
         lastFieldNames.clear();
         lastRoles.clear();
@@ -71,7 +75,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
                        || column == QLatin1String("vorname")) {
                 lastRoles << Name;
             } else {
-                lastRoles << Field;
+                lastRoles << (column == QLatin1String("gesetz") ? LawField : Field);
                 lastFieldNames << column;
             }
         }
@@ -81,7 +85,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
     h.fields.reserve(lastFieldNames.size());
     QStringList names;
     for (int c = 0; c < columns.size(); ++c) {
-        const QString value = values.value(c).trimmed();
+        const QString value = c < values.size() ? values.at(c).trimmed() : QString();
         switch (lastRoles.at(c)) {
         case Number: {
             // Already as the integer column stores it (most rows): kept, not written anew.
@@ -106,8 +110,10 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
             break;
         case Field:
             h.fields << value;
-            if (columns.at(c) == QLatin1String("gesetz"))
-                h.law = value;
+            break;
+        case LawField:
+            h.fields << value;
+            h.law = value;
             break;
         }
     }
@@ -223,6 +229,15 @@ bool PayerIdentity::alikeHow(const Holder &stored, const Holder &given, bool exa
     return true;
 }
 
+QString PayerIdentity::nameKeyOf(const QString &namePart) const
+{
+    if (!namePart.isSharedWith(m_lastNamePart) && namePart != m_lastNamePart) {
+        m_lastNamePart = namePart;
+        m_lastNameKey = nameFolded(namePart);
+    }
+    return m_lastNameKey;
+}
+
 void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
@@ -232,13 +247,13 @@ void PayerIdentity::take(const Holder &holder)
         if (!before->id.isEmpty())
             m_numbersOfId.remove(before->id, holder.number);
         if (!before->nameParts.value(0).isEmpty())
-            m_numbersOfName.remove(nameFolded(before->nameParts.first()), holder.number);
+            m_numbersOfName.remove(nameKeyOf(before->nameParts.first()), holder.number);
     }
     m_byNumber.insert(holder.number, holder);
     if (!holder.id.isEmpty())
         m_numbersOfId.insert(holder.id, holder.number);
     if (!holder.nameParts.value(0).isEmpty())
-        m_numbersOfName.insert(nameFolded(holder.nameParts.first()), holder.number);
+        m_numbersOfName.insert(nameKeyOf(holder.nameParts.first()), holder.number);
 }
 
 bool PayerIdentity::alikeStored(const Holder &stored, const Holder &given) const
@@ -327,7 +342,7 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
     }
     if (!given.nameParts.value(0).isEmpty()) {
         // Lowest number first: the answer does not depend on the order rows were taken in.
-        QStringList numbers = m_numbersOfName.values(nameFolded(given.nameParts.first()));
+        QStringList numbers = m_numbersOfName.values(nameKeyOf(given.nameParts.first()));
         std::sort(numbers.begin(), numbers.end(), lowerNumber);
         for (const QString &number : qAsConst(numbers)) {
             const Holder &h = *m_byNumber.constFind(number);

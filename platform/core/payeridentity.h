@@ -100,6 +100,10 @@ private:
     mutable bool m_deciding = false; // decide() was asked: what is taken now is the run's
     QMultiHash<QString, QString> m_numbersOfId;   // EAN -> numbers
     QMultiHash<QString, QString> m_numbersOfName; // folded first name part -> numbers
+    // The first name part's key of the holder last decided or taken: an import decides a line,
+    // then takes it, and folds its name once.
+    QString nameKeyOf(const QString &namePart) const;
+    mutable QString m_lastNamePart, m_lastNameKey;
 };
 
 } // namespace Platform

@@ -19,7 +19,81 @@ namespace {
 QString dateField(const QString &text)
 {
     const QDate d = StatementIdentity::dateOf(text);
-    return d.isValid() ? d.toString(Qt::ISODate) : text.simplified();
+    if (!d.isValid())
+        return text.simplified();
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1 || y > 9999)
+        return d.toString(Qt::ISODate);
+    // Written by hand: every statement line of an import has its key made.
+    QString iso(10, Qt::Uninitialized);
+    QChar *out = iso.data();
+    const auto put = [&out](int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            out[k] = QLatin1Char(char('0' + value % 10));
+        out += digits;
+    };
+    put(y, 4);
+    *out++ = QLatin1Char('-');
+    put(m, 2);
+    *out++ = QLatin1Char('-');
+    put(day, 2);
+    return iso;
+}
+
+bool asciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// The forms nearly every line has, read without the expressions: "dd.MM.yyyy" and an amount of
+// plain digits with up to two decimals ("1250.5", "-12,05", "250.-"). false: not of that form,
+// the expression decides.
+bool plainDate(QStringView t, QDate *date)
+{
+    if (t.size() != 10 || t.at(2) != QLatin1Char('.') || t.at(5) != QLatin1Char('.'))
+        return false;
+    int v[8];
+    const int at[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+    for (int k = 0; k < 8; ++k) {
+        if (!asciiDigit(t.at(at[k])))
+            return false;
+        v[k] = t.at(at[k]).unicode() - '0';
+    }
+    *date = QDate(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[2] * 10 + v[3], v[0] * 10 + v[1]);
+    return true;
+}
+
+bool plainRappen(QStringView t, bool *isAmount, qint64 *rappen)
+{
+    int i = 0;
+    const bool negative = !t.isEmpty() && t.at(0) == QLatin1Char('-');
+    if (!t.isEmpty() && (negative || t.at(0) == QLatin1Char('+')))
+        ++i;
+    const int first = i;
+    qint64 francs = 0;
+    while (i < t.size() && asciiDigit(t.at(i)) && i - first < 16)
+        francs = francs * 10 + (t.at(i++).unicode() - '0');
+    if (i == first || i - first > 15)
+        return false;
+    qint64 cents = 0;
+    if (i < t.size()) {
+        if (t.at(i) != QLatin1Char('.') && t.at(i) != QLatin1Char(','))
+            return false;
+        const QStringView rest = t.mid(i + 1);
+        if (rest.size() == 1 && (rest.at(0) == QLatin1Char('-') || rest.at(0) == QChar(0x2013))) {
+            cents = 0;
+        } else if ((rest.size() == 1 || rest.size() == 2) && asciiDigit(rest.at(0))
+                   && (rest.size() == 1 || asciiDigit(rest.at(1)))) {
+            cents = (rest.at(0).unicode() - '0') * 10
+                    + (rest.size() == 2 ? rest.at(1).unicode() - '0' : 0);
+        } else {
+            return false;
+        }
+    }
+    *isAmount = true;
+    *rappen = negative ? -(francs * 100 + cents) : francs * 100 + cents;
+    return true;
 }
 
 // An amount field of a key: Rappen where it is an amount, else as written.
@@ -48,6 +122,9 @@ QString invoiceField(const QString &text)
 
 QDate StatementIdentity::dateOf(const QString &text)
 {
+    QDate plain;
+    if (plainDate(QStringView(text).trimmed(), &plain))
+        return plain;
     const QString t = text.trimmed();
     static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
@@ -83,6 +160,9 @@ QList<QDate> StatementIdentity::datesInText(const QString &text)
 
 bool StatementIdentity::rappenOf(const QString &text, qint64 *rappen)
 {
+    bool isAmount = false;
+    if (plainRappen(QStringView(text).trimmed(), &isAmount, rappen))
+        return isAmount;
     static const QRegularExpression amount(QStringLiteral(
         "^([-+]?)(\\d{1,3}(?:['\\x{2019} \\x{a0}\\x{202f}]\\d{3})+|\\d+)"
         "(?:[.,](\\d{1,2}|-|\\x{2013}))?$"));
@@ -148,12 +228,14 @@ QString StatementIdentity::lineContent(const Line &line)
     // A line gives its amount in the credit or in the debit cell: the sign tells them apart.
     const bool debit = line.credit.trimmed().isEmpty() && !line.debit.trimmed().isEmpty();
     qint64 rappen = 0;
-    const QString cell = debit ? line.debit : line.credit;
-    QString amount = amountField(cell);
+    const QString &cell = debit ? line.debit : line.credit;
+    QString amount;
     if (rappenOf(cell, &rappen)) {
         const bool negative = (rappen < 0) != debit;
         amount = (negative ? QStringLiteral("-") : QStringLiteral("+"))
                  + QString::number(std::abs(rappen));
+    } else {
+        amount = QLatin1Char('?') + cell.simplified();
     }
     return OutsideRecords::contentKey({dateField(line.date), amount});
 }
@@ -239,10 +321,13 @@ QVector<StatementIdentity::Match> StatementIdentity::takeFile(const QVector<Line
     QVector<Match> result(count, New);
     QHash<QString, File> files;
     QStringList order;
+    // The lines of each content, in file order: each content walks its own lines only.
+    QHash<QString, QVector<int>> linesOf;
     for (int i = 0; i < count; ++i) {
         const QString &c = contents.at(i);
         if (!files.contains(c))
             order << c;
+        linesOf[c].append(i);
         File &file = files[c];
         const Account &before = m_accounts.value(c);
         if (!ids.at(i).isEmpty()) {
@@ -253,6 +338,8 @@ QVector<StatementIdentity::Match> StatementIdentity::takeFile(const QVector<Line
             result[i] = Same;
         }
     }
+    // A line belongs to one content: one flag a line serves every content.
+    QVector<bool> chosen(count, false);
     for (const QString &c : qAsConst(order)) {
         Account &account = m_accounts[c];
         const int before = fewestBookings(account);
@@ -262,13 +349,13 @@ QVector<StatementIdentity::Match> StatementIdentity::takeFile(const QVector<Line
             account.most[it.key()] = qMax(account.most.value(it.key()), it.value());
         account.files.append(file);
         int fresh = fewestBookings(account) - before;
-        QVector<bool> chosen(count, false);
+        const QVector<int> mine = linesOf.value(c);
         // The new ones: the identified lines before those without (a new identifier is surely
         // none of the identified bookings), each first where no booking it may be had its text.
         for (int pass = 0; pass < 4 && fresh > 0; ++pass) {
-            for (int i = 0; i < count && fresh > 0; ++i) {
-                if (contents.at(i) != c || result.at(i) != New || chosen.at(i)
-                    || ids.at(i).isEmpty() != (pass >= 2))
+            for (int k = 0; k < mine.size() && fresh > 0; ++k) {
+                const int i = mine.at(k);
+                if (result.at(i) != New || chosen.at(i) || ids.at(i).isEmpty() != (pass >= 2))
                     continue;
                 const bool known = (ids.at(i).isEmpty() ? account.idTexts : account.looseTexts)
                                        .contains(texts.at(i));
@@ -278,12 +365,10 @@ QVector<StatementIdentity::Match> StatementIdentity::takeFile(const QVector<Line
                 --fresh;
             }
         }
-        for (int i = 0; i < count; ++i) {
-            if (contents.at(i) == c) {
-                if (result.at(i) == New && !chosen.at(i))
-                    result[i] = Alike;
-                (ids.at(i).isEmpty() ? account.looseTexts : account.idTexts).insert(texts.at(i));
-            }
+        for (const int i : mine) {
+            if (result.at(i) == New && !chosen.at(i))
+                result[i] = Alike;
+            (ids.at(i).isEmpty() ? account.looseTexts : account.idTexts).insert(texts.at(i));
         }
     }
     return result;

@@ -10,10 +10,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
@@ -275,8 +275,17 @@ bool hashRows(QCryptographicHash *hash, sqlite3_stmt *stmt, bool skipMarks, int 
             }
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
             const int size = sqlite3_column_bytes(stmt, c);
-            const int headSize = std::snprintf(head, sizeof head, "\x01%d:", size);
-            row.append(head, headSize);
+            // "\x01" size ":", the digits written by hand: a stamp reads thousands of columns.
+            char *end = head + sizeof head;
+            char *at = end;
+            *--at = ':';
+            unsigned digits = unsigned(size);
+            do {
+                *--at = char('0' + digits % 10);
+                digits /= 10;
+            } while (digits > 0);
+            *--at = '\x01';
+            row.append(at, int(end - at));
             row.append(text, size);
         }
         row.append('\x1e');
@@ -414,26 +423,29 @@ public:
     QString stamp(int number, bool *ok, QString *before = nullptr);
 
 private:
-    bool tableExists(const char *table, bool *read);
+    // The names of the tables there now, read in one pass over the schema per stamp (a pass per
+    // table read the schema seven times for each invoice); false when the schema cannot be read.
+    bool readTables();
+    bool tableExists(const char *table) const { return m_tables.contains(QByteArray(table)); }
     sqlite3 *m_db;
     Statement m_exists;
     Statement m_parts[7];
+    QSet<QByteArray> m_tables;
 };
 
-bool StampReader::tableExists(const char *table, bool *read)
+bool StampReader::readTables()
 {
-    *read = false;
+    m_tables.clear();
     if (!m_exists.stmt
-        && !m_exists.prepare(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?;"))
+        && !m_exists.prepare(m_db, "SELECT name FROM sqlite_master WHERE type = 'table';"))
         return false;
     sqlite3_reset(m_exists.stmt);
-    if (sqlite3_bind_text(m_exists.stmt, 1, table, -1, SQLITE_STATIC) != SQLITE_OK
-        || sqlite3_step(m_exists.stmt) != SQLITE_ROW)
-        return false;
-    *read = true;
-    const bool there = sqlite3_column_int(m_exists.stmt, 0) > 0;
+    int rc;
+    while ((rc = sqlite3_step(m_exists.stmt)) == SQLITE_ROW)
+        m_tables.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_exists.stmt, 0)),
+                                   sqlite3_column_bytes(m_exists.stmt, 0)));
     sqlite3_reset(m_exists.stmt);
-    return there;
+    return rc == SQLITE_DONE;
 }
 
 QString StampReader::stamp(int number, bool *ok, QString *before)
@@ -472,6 +484,8 @@ QString StampReader::stamp(int number, bool *ok, QString *before)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray earlierDigest;
     bool invoiceFound = false;
+    if (!readTables())
+        return QString();
     for (int p = 0; p < int(sizeof(parts) / sizeof(parts[0])); ++p) {
         const Part &part = parts[p];
         if (p == earlierParts) {
@@ -479,10 +493,7 @@ QString StampReader::stamp(int number, bool *ok, QString *before)
             hash.addData(earlierDigest);
         }
         QCryptographicHash &into = p < earlierParts ? earlier : hash;
-        bool read = false;
-        const bool there = tableExists(part.table, &read);
-        if (!read)
-            return QString();
+        const bool there = tableExists(part.table);
         into.addData(QByteArray(part.table) + '\x1d');
         if (!there) {
             if (qstrcmp(part.table, "r_vesk") == 0)

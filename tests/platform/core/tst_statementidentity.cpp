@@ -64,6 +64,13 @@ private slots:
         QTest::newRow("wrong groups") << "1'03.00" << false << qint64(0);
         QTest::newRow("no number") << "zweihundert" << false << qint64(0);
         QTest::newRow("empty") << "" << false << qint64(0);
+        QTest::newRow("blanks around, plus") << " +0012,05 " << true << qint64(1205);
+        QTest::newRow("blank as thousands mark") << "1 250.00" << true << qint64(125000);
+        QTest::newRow("fifteen digits") << "123456789012345" << true
+                                        << qint64(12345678901234500);
+        QTest::newRow("sixteen digits") << "1234567890123456" << false << qint64(0);
+        QTest::newRow("point without decimals") << "12." << false << qint64(0);
+        QTest::newRow("sign alone") << "-" << false << qint64(0);
     }
     void amountsAndDates()
     {
@@ -76,9 +83,9 @@ private slots:
             QCOMPARE(read, rappen);
         // Dates: each way of writing one day, and what is none.
         const QDate day(2024, 10, 5);
-        for (const char *d : {"5.10.2024", "05.10.2024", "20241005", "2024-10-05"})
+        for (const char *d : {"5.10.2024", "05.10.2024", " 05.10.2024 ", "20241005", "2024-10-05"})
             QCOMPARE(StatementIdentity::dateOf(QString::fromLatin1(d)), day);
-        for (const char *d : {"31.02.2024", "Oktober", "5.10.24", ""})
+        for (const char *d : {"31.02.2024", "05.1O.2024", "Oktober", "5.10.24", ""})
             QVERIFY2(!StatementIdentity::dateOf(QString::fromLatin1(d)).isValid(), d);
         QCOMPARE(StatementIdentity::datesInText("Abrechnung 5.10.2024, Druck 2024-10-12, "
                                                 "Nr. 105.10.20245, 05.10.2024"),

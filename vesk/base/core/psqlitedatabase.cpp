@@ -293,8 +293,37 @@ PSQLiteDatabase::KeptHandles::~KeptHandles()
     t_keeper = nullptr;
 }
 
+void PSQLiteDatabase::finalizeKept()
+{
+    for (sqlite3_stmt *stmt : qAsConst(m_kept))
+        sqlite3_finalize(stmt);
+    m_kept.clear();
+}
+
+void PSQLiteDatabase::finish(sqlite3_stmt *stmt)
+{
+    const auto text = m_keptText.constFind(stmt);
+    if (text == m_keptText.constEnd()) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    const QByteArray key = text.value();
+    m_keptText.erase(text);
+    // Reset, it holds no lock and no read transaction; unbound, it points at no caller's bytes.
+    // One of the text is kept already (this one ran inside another run of it): this one goes.
+    if (sqlite3_reset(stmt) != SQLITE_OK || m_kept.contains(key)
+        || m_kept.size() >= KeptStatements) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_clear_bindings(stmt);
+    m_kept.insert(key, stmt);
+}
+
 void PSQLiteDatabase::releaseHandle()
 {
+    // Kept statements belong to the handle: they go before it is closed or passed on.
+    finalizeKept();
     if (!m_db)
         return;
     sqlite3 *db = m_db;
@@ -677,6 +706,26 @@ bool holdsSecondStatement(sqlite3 *db, const QString &sql)
 
 } // namespace
 
+namespace {
+
+// Statements that may be kept prepared: queries and changes of rows, by their first word.
+bool keepableStatement(const QByteArray &text)
+{
+    int i = 0;
+    while (i < text.size() && (text.at(i) == ' ' || text.at(i) == '\n' || text.at(i) == '\t'
+                               || text.at(i) == '\r'))
+        ++i;
+    int end = i;
+    while (end < text.size() && ((text.at(end) >= 'a' && text.at(end) <= 'z')
+                                 || (text.at(end) >= 'A' && text.at(end) <= 'Z')))
+        ++end;
+    const QByteArray word = text.mid(i, end - i).toUpper();
+    return word == "SELECT" || word == "INSERT" || word == "UPDATE" || word == "DELETE"
+           || word == "REPLACE" || word == "WITH";
+}
+
+} // namespace
+
 bool PSQLiteDatabase::hasSecondStatement(const QString &sql)
 {
     if (!m_db)
@@ -700,21 +749,31 @@ sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantLi
 
     // Only the first statement runs; the tail is ignored.
     const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), text.size(), &stmt, nullptr);
+    // A query or a change of rows is kept prepared when done and taken again for the same text
+    // (SQLite compiles it anew itself where the schema changed since); statements that act
+    // while they are compiled (a PRAGMA with a value) or that begin and end transactions are
+    // prepared each time.
+    const bool keepable = keepableStatement(text);
+    sqlite3_stmt *stmt = keepable ? m_kept.take(text) : nullptr;
+    // Compiled again by SQLite at its first step where the schema changed since: its columns
+    // are read again then (see readColumnsAgain).
+    m_reusedStatement = stmt != nullptr;
+    int rc = SQLITE_OK;
+    if (!stmt)
+        rc = sqlite3_prepare_v2(m_db, text.constData(), text.size(), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         m_columnCount = selectListItems(sql);
         failOnHandle(sql);
         if (stmt)
-            sqlite3_finalize(stmt);
+            finish(stmt);
         return nullptr;
     }
     if (!stmt) // only white space or comments
         return nullptr;
+    if (keepable)
+        m_keptText.insert(stmt, text);
 
-    m_columnCount = sqlite3_column_count(stmt);
-    for (int c = 0; c < m_columnCount; ++c)
-        m_columnNames << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    readColumns(stmt);
 
     if (params) {
         const int expected = sqlite3_bind_parameter_count(stmt);
@@ -722,7 +781,7 @@ sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantLi
             fail(sql, QStringLiteral("Der Befehl erwartet %1 Werte, übergeben wurden %2.")
                           .arg(expected)
                           .arg(params->size()));
-            sqlite3_finalize(stmt);
+            finish(stmt);
             return nullptr;
         }
         for (int i = 0; i < params->size(); ++i) {
@@ -744,12 +803,28 @@ sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantLi
             }
             if (brc != SQLITE_OK) {
                 failOnHandle(sql);
-                sqlite3_finalize(stmt);
+                finish(stmt);
                 return nullptr;
             }
         }
     }
     return stmt;
+}
+
+void PSQLiteDatabase::readColumns(sqlite3_stmt *stmt)
+{
+    m_columnNames.clear();
+    m_columnCount = sqlite3_column_count(stmt);
+    for (int c = 0; c < m_columnCount; ++c)
+        m_columnNames << QString::fromUtf8(sqlite3_column_name(stmt, c));
+}
+
+bool PSQLiteDatabase::readColumnsAgain(sqlite3_stmt *stmt)
+{
+    if (!m_reusedStatement)
+        return false;
+    readColumns(stmt);
+    return true;
 }
 
 int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool byColumns,
@@ -760,9 +835,11 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
         return 0;
 
     QList<QStringList> rows;
-    const QVector<bool> dates = dateColumns(stmt, m_columnCount);
-    int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+    QVector<bool> dates = dateColumns(stmt, m_columnCount);
+    int step = sqlite3_step(stmt);
+    if (readColumnsAgain(stmt))
+        dates = dateColumns(stmt, m_columnCount);
+    for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
         QStringList row;
         row.reserve(m_columnCount);
         for (int c = 0; c < m_columnCount; ++c) {
@@ -774,10 +851,10 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
     }
     if (step != SQLITE_DONE) {
         failOnHandle(sql);
-        sqlite3_finalize(stmt);
+        finish(stmt);
         return 0;
     }
-    sqlite3_finalize(stmt);
+    finish(stmt);
 
     m_rowCount = rows.size();
     if (byColumns) {
@@ -872,20 +949,21 @@ int PSQLiteDatabase::forEachRow(const QString &sql, const QVariantList &params,
     sqlite3_stmt *stmt = prepareBound(sql, &params);
     if (!stmt)
         return 0;
+    int step = sqlite3_step(stmt);
+    readColumnsAgain(stmt);
     Row::Reader reader{stmt, m_columnCount, dateColumns(stmt, m_columnCount), QVector<Row::Reader::Above>(m_columnCount)};
     const Row row(&reader);
     int count = 0;
-    int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; step == SQLITE_ROW; step = sqlite3_step(stmt)) {
         ++count;
         rowFn(row);
     }
     if (step != SQLITE_DONE) {
         failOnHandle(sql);
-        sqlite3_finalize(stmt);
+        finish(stmt);
         return 0;
     }
-    sqlite3_finalize(stmt);
+    finish(stmt);
     m_rowCount = count;
     return count;
 }
@@ -949,7 +1027,7 @@ int PSQLiteDatabase::execEach(const QString &sql, const QList<QStringList> &rows
                 failFn(i, error);
         }
     }
-    sqlite3_finalize(stmt);
+    finish(stmt);
     if (done == rows.size())
         m_lastError.clear();
     return done;

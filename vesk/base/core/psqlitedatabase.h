@@ -1,6 +1,8 @@
 // Connection and result holder for the practice program's SQLite database files.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -212,6 +214,16 @@ private:
     void fail(const QString &sql, const QString &message, int code = 0);
     void failOnHandle(const QString &sql);
     void releaseHandle();
+    // A statement prepareBound handed out, done with: kept reset and unbound for the next run of
+    // its text where it may be (see prepareBound), else finalized.
+    void finish(sqlite3_stmt *stmt);
+    void finalizeKept();
+    // The result's column count and names from the statement; again after its first step where
+    // it was kept from before (true then).
+    void readColumns(sqlite3_stmt *stmt);
+    bool readColumnsAgain(sqlite3_stmt *stmt);
+    bool m_reusedStatement = false;
+    static constexpr int KeptStatements = 32;
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;
@@ -222,4 +234,9 @@ private:
     QString m_lastError;
     int m_rowCount = 0;
     int m_columnCount = 0;
+    // Statements kept prepared for the next run of their text on this handle (a row-by-row
+    // caller would compile the same text for every row), each reset and unbound; and the texts
+    // of those handed out that may be kept.
+    QHash<QByteArray, sqlite3_stmt *> m_kept;
+    QHash<sqlite3_stmt *, QByteArray> m_keptText;
 };

@@ -9,24 +9,32 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 QStringList listFiles(const QString &folder, const QString &ending)
 {
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return {};
-    QFileInfoList infos
+    const QFileInfoList infos
         = dir.entryInfoList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Unsorted);
-    // Plain code-point order, independent of the locale.
-    std::sort(infos.begin(), infos.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        return QString::compare(a.fileName(), b.fileName(), Qt::CaseSensitive) < 0;
-    });
-    QStringList paths;
-    for (const QFileInfo &info : qAsConst(infos)) {
-        const QString path = info.absoluteFilePath();
+    // Plain code-point order, independent of the locale; each name is taken once, not at every
+    // comparison.
+    QVector<std::pair<QString, QString>> named; // file name, path
+    named.reserve(infos.size());
+    for (const QFileInfo &info : infos) {
+        QString path = info.absoluteFilePath();
         if (ending.isEmpty() || path.endsWith(ending, Qt::CaseSensitive))
-            paths << path;
+            named.append({info.fileName(), std::move(path)});
     }
+    std::sort(named.begin(), named.end(),
+              [](const std::pair<QString, QString> &a, const std::pair<QString, QString> &b) {
+                  return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
+              });
+    QStringList paths;
+    paths.reserve(named.size());
+    for (auto &n : named)
+        paths << std::move(n.second);
     return paths;
 }
 

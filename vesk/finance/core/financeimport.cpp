@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringMatcher>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -847,10 +848,10 @@ struct FolderImport
 
     void buildKeys()
     {
+        const QStringMatcher transaction(QStringLiteral("transaktion"), Qt::CaseInsensitive);
         for (int i = 0; i < rows.size(); ++i) {
             keys.append(importStatementKey(rows.statement(i).at(Identifier)));
-            dates.append(rows.statement(i).at(Text).contains(QLatin1String("transaktion"),
-                                                             Qt::CaseInsensitive)
+            dates.append(transaction.indexIn(rows.statement(i).at(Text)) >= 0
                              ? rows.statement(i).at(Datum)
                              : QStringLiteral("xxxxxxxx"));
         }
@@ -882,9 +883,9 @@ struct FolderImport
     {
         // The first "orange einzahlung" line of each date.
         QHash<QString, int> orange;
+        const QStringMatcher orangeText(QStringLiteral("orange einzahlung"), Qt::CaseInsensitive);
         for (int i = rows.size() - 1; i >= 0; --i) {
-            if (rows.statement(i).at(Text).contains(QLatin1String("orange einzahlung"),
-                                                    Qt::CaseInsensitive))
+            if (orangeText.indexIn(rows.statement(i).at(Text)) >= 0)
                 orange.insert(rows.statement(i).at(Datum), i);
         }
         for (const QString &path : listFiles(folder, QString())) {
@@ -945,7 +946,9 @@ struct FolderImport
             QStringList numbers, entries;
             contents.reserve(file.records.size());
             numbers.reserve(file.records.size());
-            entries.reserve(file.records.size());
+            // A record file has no entries: its list stays empty, as keysOfFile allows.
+            if (camt)
+                entries.reserve(file.records.size());
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal)
                     continue;
@@ -959,7 +962,8 @@ struct FolderImport
                                         Platform::OutsideRecords::optionalAmountField(
                                             rec.feeRappen)};
                 numbers << numberOf(rec);
-                entries << (camt ? esrNotificationId(rec.notificationId) : QString());
+                if (camt)
+                    entries << esrNotificationId(rec.notificationId);
             }
             QVector<Platform::OutsideRecords::Key> recordKeys = Platform::OutsideRecords::keysOfFile(
                 contents, numbers, {}, entries, kOptionalPaymentFields);
@@ -973,6 +977,10 @@ struct FolderImport
             // Each payment listed before stands for one payment of this file at most: those the
             // bank's numbers and notifications name first, then alike ones, in any file order.
             seenRecords.beginFile(recordKeys);
+            Row blankRow;
+            blankRow.reserve(ColumnCount);
+            for (int c = 0; c < ColumnCount; ++c)
+                blankRow.append(QString());
             int keyIndex = -1;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
@@ -1050,11 +1058,9 @@ struct FolderImport
                 text += QLatin1String(" (EZ Verarbeitung: ");
                 text += processed;
                 text += QLatin1Char(')');
-                // The cells are moved in: a list of them in braces would copy each once more.
-                Row row;
-                row.reserve(ColumnCount);
-                for (int c = 0; c < ColumnCount; ++c)
-                    row.append(QString());
+                // A copy of the empty row, made once per file, takes the cells moved in: a list of
+                // them in braces would copy each once more.
+                Row row = blankRow;
                 row[Datum] = dateText(rec.date);
                 row[Text] = std::move(text);
                 row[BetragAvis] = importRappenText(rec.rappen, false, " +");
@@ -1631,10 +1637,11 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
     // Date order (the full year), rows of one date in the order they were placed.
     Rows all = rows.flattened();
     // The key of a "dd.MM.yyyy" date is yyyyMMdd, compared as text: right(4) + mid(3, 2) + left(2),
-    // held as 8 characters without a string of its own.
+    // held as 8 characters without a string of its own, packed four to a number (compared as
+    // two numbers, in the order of the characters).
     struct SortKey
     {
-        std::array<ushort, 8> c{};
+        quint64 high = 0, low = 0;
         int index = 0;
     };
     QVector<SortKey> order;
@@ -1643,15 +1650,21 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         const QStringView d(all.at(i).at(Datum));
         SortKey k;
         k.index = i;
+        std::array<ushort, 8> c{};
         int n = 0;
         for (QStringView span : {d.right(4), d.mid(3, 2), d.left(2)}) {
             for (QChar ch : span)
-                k.c[n++] = ch.unicode();
+                c[n++] = ch.unicode();
+        }
+        for (int j = 0; j < 4; ++j) {
+            k.high = (k.high << 16) | c[j];
+            k.low = (k.low << 16) | c[j + 4];
         }
         order.append(k);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const SortKey &a, const SortKey &b) { return a.c < b.c; });
+    std::stable_sort(order.begin(), order.end(), [](const SortKey &a, const SortKey &b) {
+        return a.high < b.high || (a.high == b.high && a.low < b.low);
+    });
     Rows sorted;
     sorted.reserve(all.size());
     for (const SortKey &o : order) {

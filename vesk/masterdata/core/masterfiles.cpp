@@ -501,7 +501,7 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         QVector<QString> keys;
         keys.reserve(lines.size());
         for (const MasterFileLine &line : lines)
-            keys << masterLineKey(kind, line.text.section(QLatin1Char('\t'), 0, 0));
+            keys << masterLineKey(kind, line.text.left(line.text.indexOf(QLatin1Char('\t'))));
         const auto keyOf = [&lines, &keys](const MasterFileLine *l) -> const QString & {
             return keys.at(int(l - lines.constData()));
         };
@@ -707,6 +707,9 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         pendingLines << &line;
         pendingRows << fields;
+        // In the same transaction a few hundred at a time: the rows waiting stay few.
+        if (pendingRows.size() >= 500)
+            flush();
         if (holders)
             identity.take(holder);
         if (mode != Mode::Replace)

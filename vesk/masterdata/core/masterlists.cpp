@@ -179,6 +179,13 @@ QList<QStringList> medidataRows(PSQLiteDatabase &db, PSQLiteDatabase *practice)
 QString numberKey(const QString &nr)
 {
     const QString t = nr.trimmed();
+    // Plain digits without a leading zero (most numbers) are their own key: no reading and
+    // writing anew.
+    bool plain = !t.isEmpty() && t.size() <= 18 && (t.at(0) != QLatin1Char('0') || t.size() == 1);
+    for (int i = 0; plain && i < t.size(); ++i)
+        plain = t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9');
+    if (plain)
+        return t;
     bool ok = false;
     const qlonglong whole = t.toLongLong(&ok, 10);
     if (ok)

@@ -541,6 +541,61 @@ private slots:
         QVERIFY(db->lastError().isEmpty());
     }
 
+    // A statement run again is taken prepared from before: each run must still see its own
+    // values, the schema as it is now, and a run of the same text inside a running one.
+    void statementsRunAgain()
+    {
+        Db db;
+        db->exec("CREATE TABLE k (nr INTEGER PRIMARY KEY, t CHAR(20));");
+        const QString insert = "INSERT INTO k VALUES (?, ?);";
+        QCOMPARE(db->execEach(insert, Rows{{"1", "eins"}, {"2", "zwei"}}, {}), 2);
+        // Bound without a copy by execEach: the next run binds its own values, a missing one is
+        // refused, not taken from the run before.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SQLite-Fehler"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Befehl"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Meldung"));
+        QCOMPARE(db->exec(insert, QVariantList{3}), 0);
+        QVERIFY(!db->lastError().isEmpty());
+        QCOMPARE(db->exec(insert, QVariantList{3, "drei"}), 0);
+        QVERIFY(db->lastError().isEmpty());
+        // A refused row (a number taken) leaves the statement usable.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SQLite-Fehler"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Befehl"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Meldung"));
+        QCOMPARE(db->exec(insert, QVariantList{3, "doppelt"}), 0);
+        QVERIFY(!db->lastError().isEmpty());
+        QCOMPARE(db->exec(insert, QVariantList{4, "vier"}), 0);
+        QVERIFY(db->lastError().isEmpty());
+
+        const QString select = "SELECT * FROM k WHERE nr >= ? ORDER BY nr;";
+        QCOMPARE(db->exec(select, QVariantList{3}), 2);
+        QCOMPARE(db->rows(), (Rows{{"3", "drei"}, {"4", "vier"}}));
+        // The same text run inside a run of it.
+        Rows inner;
+        PSQLiteDatabase *handle = db.db.get();
+        QCOMPARE(handle->forEachRow(select, QVariantList{4},
+                                    [handle, &select, &inner](const PSQLiteDatabase::Row &row) {
+                                        handle->exec(select,
+                                                     QVariantList{row.value(0).toInt() - 1});
+                                        inner << handle->rows();
+                                    }),
+                 1);
+        QCOMPARE(inner, (Rows{{"3", "drei"}, {"4", "vier"}}));
+        // A column added since: the statement sees it.
+        db->exec("ALTER TABLE k ADD COLUMN u CHAR(5) DEFAULT 'x';");
+        QCOMPARE(db->exec(select, QVariantList{4}), 1);
+        QCOMPARE(db->rows(), (Rows{{"4", "vier", "x"}}));
+        QCOMPARE(db->columnNames(), (QStringList{"nr", "t", "u"}));
+        // A statement kept holds no read transaction: another connection writes meanwhile.
+        QVERIFY(plainExec(db.folder.file(QStringLiteral("praxis.db")),
+                          "INSERT INTO k VALUES (5, 'fünf', 'y');"));
+        QCOMPARE(db->exec(select, QVariantList{5}), 1);
+        // Closed with statements kept, the file is opened again and read as it is.
+        db->close();
+        QVERIFY(db->open());
+        QCOMPARE(db->exec(select, QVariantList{0}), 5);
+    }
+
     void forEachRowReadsAsExec()
     {
         Db db;

@@ -25,8 +25,10 @@ bool esrFileAllDigits(QStringView text)
 {
     if (text.isEmpty())
         return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    const char16_t *c = text.utf16();
+    const char16_t *const end = c + text.size();
+    for (; c != end; ++c) {
+        if (char16_t(*c - u'0') > 9)
             return false;
     }
     return true;
@@ -131,21 +133,29 @@ QString esrFileParticipant(QStringView digits)
 
 void readRecordLines(const QString &text, const EsrLayout &layout, EsrFile *file);
 
-// The records of one line: a line that holds several records one after the other in their fixed
-// length (126 characters as the bank writes them, or 100, 128 or 200), because a transfer dropped
-// their line ends, is cut into them; any other line stays as it is.
-void appendRecordsOfLine(QStringView line, const EsrLayout &layout, QString *lines)
+// The line without the blanks at its end.
+QStringView recordLineBody(QStringView line)
 {
-    QStringView body = line;
-    while (!body.isEmpty() && body.at(body.size() - 1).isSpace())
-        body.chop(1);
+    while (!line.isEmpty() && line.at(line.size() - 1).isSpace())
+        line.chop(1);
+    return line;
+}
+
+// The length of the records a line holds one after the other in their fixed length (126
+// characters as the bank writes them, or 100, 128 or 200), because a transfer dropped their line
+// ends; 0 for any other line.
+int recordLengthOfLine(QStringView body, const EsrLayout &layout)
+{
     // Each record starts with its code (a credit, correction or reversal, or a total); the last
     // one may have lost its trailing blanks.
     const auto isRecordStart = [&body, &layout](int at) {
-        const QStringView code = body.mid(at, 3);
-        if (code.size() != 3 || !esrFileAllDigits(code))
+        if (at + 3 > body.size())
             return false;
-        if (code == QLatin1String("999") || code == QLatin1String("995"))
+        const char16_t *code = body.utf16() + at;
+        if (char16_t(code[0] - u'0') > 9 || char16_t(code[1] - u'0') > 9
+            || char16_t(code[2] - u'0') > 9)
+            return false;
+        if (code[0] == u'9' && code[1] == u'9' && (code[2] == u'9' || code[2] == u'5'))
             return true;
         const QStringView kind = body.mid(at + layout.codeColumn + layout.codeLength - 2, 1);
         return kind == layout.creditCode || kind == layout.correctionCode
@@ -154,44 +164,81 @@ void appendRecordsOfLine(QStringView line, const EsrLayout &layout, QString *lin
     const auto madeOf = [&body, &isRecordStart](int length) {
         if (body.size() <= length)
             return false;
-        for (int at = 0; at < body.size(); at += length)
+        for (int at = length; at < body.size(); at += length)
             if (!isRecordStart(at))
                 return false;
         return true;
     };
-    int recordLength = 0;
+    // The first record starts the line whatever the length.
+    if (body.size() <= 100 || !isRecordStart(0))
+        return 0;
     for (const int length : {126, 100, 128, 200})
-        if (!recordLength && madeOf(length))
-            recordLength = length;
-    if (!recordLength) {
-        lines->append(line);
-        lines->append(QLatin1Char('\n'));
-        return;
-    }
-    for (int at = 0; at < body.size(); at += recordLength) {
-        lines->append(body.mid(at, recordLength));
-        lines->append(QLatin1Char('\n'));
-    }
+        if (madeOf(length))
+            return length;
+    return 0;
 }
 
 // A record file as a transfer may have left it: line ends of CR LF, LF or CR alone, mixed, or
 // dropped between some or all of its records. Each record is read on a line of its own.
 void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
 {
+    // Each line up to its end, CR, LF or CR LF; calls lineAt(line, end) for each, until it
+    // returns false. The next line end of each kind is found with the string search (far faster
+    // than a look at every character) and looked for again only once passed.
+    const QStringView all(text);
+    const auto eachLine = [&text, &all](const auto &lineAt) {
+        int nextLf = text.indexOf(QLatin1Char('\n'));
+        int nextCr = text.indexOf(QLatin1Char('\r'));
+        int from = 0;
+        while (from < all.size()) {
+            if (nextLf >= 0 && nextLf < from)
+                nextLf = text.indexOf(QLatin1Char('\n'), from);
+            if (nextCr >= 0 && nextCr < from)
+                nextCr = text.indexOf(QLatin1Char('\r'), from);
+            int end = int(all.size());
+            if (nextLf >= 0)
+                end = nextLf;
+            if (nextCr >= 0 && nextCr < end)
+                end = nextCr;
+            if (!lineAt(all.mid(from, end - from), end))
+                return;
+            if (end < all.size() && all.at(end) == QLatin1Char('\r') && end + 1 < all.size()
+                && all.at(end + 1) == QLatin1Char('\n'))
+                ++end;
+            from = end + 1;
+        }
+    };
+    // Mostly each record stands on a line of its own, ended by LF or CR LF: the text is read as
+    // it is, without a copy.
+    bool asItIs = true;
+    eachLine([&](QStringView line, int end) {
+        if (end < all.size() && all.at(end) == QLatin1Char('\r')
+            && (end + 1 == all.size() || all.at(end + 1) != QLatin1Char('\n')))
+            asItIs = false;
+        else if (recordLengthOfLine(recordLineBody(line), layout) != 0)
+            asItIs = false;
+        return asItIs;
+    });
+    if (asItIs) {
+        readRecordLines(text, layout, file);
+        return;
+    }
     QString lines;
     lines.reserve(text.size() + text.size() / 100 + 2);
-    const QStringView all(text);
-    int from = 0;
-    while (from < all.size()) {
-        int end = from;
-        while (end < all.size() && all.at(end) != QLatin1Char('\n') && all.at(end) != QLatin1Char('\r'))
-            ++end;
-        appendRecordsOfLine(all.mid(from, end - from), layout, &lines);
-        if (end < all.size() && all.at(end) == QLatin1Char('\r') && end + 1 < all.size()
-            && all.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        from = end + 1;
-    }
+    eachLine([&](QStringView line, int) {
+        const QStringView body = recordLineBody(line);
+        const int recordLength = recordLengthOfLine(body, layout);
+        if (!recordLength) {
+            lines.append(line);
+            lines.append(QLatin1Char('\n'));
+            return true;
+        }
+        for (int at = 0; at < body.size(); at += recordLength) {
+            lines.append(body.mid(at, recordLength));
+            lines.append(QLatin1Char('\n'));
+        }
+        return true;
+    });
     readRecordLines(lines, layout, file);
 }
 
