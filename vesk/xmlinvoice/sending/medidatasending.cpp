@@ -472,15 +472,14 @@ bool MediDataSending::startTransferProgram(const QString &mode)
     return false;
 }
 
-QStringList MediData::trustCenterHolds(const QString &programFolder, const QString &databaseFile)
+namespace {
+
+// Of the invoice files waiting for TrustX, those the record of sendings holds back, each with why;
+// a file that cannot be read is named too.
+QStringList heldBack(const QStringList &waitingFiles, SentRecord::Journal &journal)
 {
-    // A file there of another database's invoice of the same number is none of this database's.
-    const QStringList waiting = SentRecord::SentFiles(databaseFile, programFolder).waiting();
-    if (waiting.isEmpty())
-        return {};
-    SentRecord::Journal journal(databaseFile);
     QStringList holds;
-    for (const QString &path : waiting) {
+    for (const QString &path : waitingFiles) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             holds << QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path)
@@ -492,6 +491,18 @@ QStringList MediData::trustCenterHolds(const QString &programFolder, const QStri
             holds << QDir::toNativeSeparators(path) + QStringLiteral(": ") + hold.text;
     }
     return holds;
+}
+
+} // namespace
+
+QStringList MediData::trustCenterHolds(const QString &programFolder, const QString &databaseFile)
+{
+    // A file there of another database's invoice of the same number is none of this database's.
+    const QStringList waiting = SentRecord::SentFiles(databaseFile, programFolder).waiting();
+    if (waiting.isEmpty())
+        return {};
+    SentRecord::Journal journal(databaseFile);
+    return heldBack(waiting, journal);
 }
 
 void MediDataSending::transferTrustCenter()
