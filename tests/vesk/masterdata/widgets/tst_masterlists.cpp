@@ -416,7 +416,8 @@ private slots:
             {"vesk/tariffbuild/componenttariffs.cpp", "tariff build tables"},
             {"vesk/database/core/payernumbers.cpp", "the last-number table"},
             {"vesk/billing/core/invoicemaking.cpp", "the invoice copies r_*"},
-            {"vesk/catalogue/core/taxpointtable.cpp", "the tax-point table"}};
+            {"vesk/catalogue/core/taxpointtable.cpp", "the tax-point table"},
+            {"vesk/database/core/servicedeletions.cpp", "the record of services deleted"}};
         const QStringList literalDeletes = {
             // the upgrade merging duplicate MediData partners, before any window opens
             "vesk/database/core/practiceupgrades.cpp"};
