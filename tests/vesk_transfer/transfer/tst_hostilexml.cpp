@@ -42,7 +42,6 @@ private slots:
                                              QFile::encodeName(m_folder.secret))));
         P5::SchemaValidator validator;
         const P5::SchemaValidator::Result result = validator.validate(file);
-        QCOMPARE(validator.lastSchema(), QFileInfo(m_folder.schema).absoluteFilePath());
         QCOMPARE(m_server.requests(), 0);
         if (attack == HostileXml::LocalFileEntity)
             QCOMPARE(result, P5::SchemaValidator::Invalid);

@@ -147,12 +147,6 @@ SchemaValidator::Result SchemaValidator::validateBytes(const QByteArray &bytes, 
         m_message = finding.message;
         return Invalid;
     }
-    // The schema is chosen for these bytes, never for a text read before or after them.
-    m_schema = ProgramSchema::forDocument(TransferRow::decodeText(bytes));
-    auto *schema = m_schema.isEmpty() ? nullptr : static_cast<xmlSchemaPtr>(schemaFor(m_schema));
-    if (!schema)
-        return SchemaUnusable;
-
     xmlSetGenericErrorFunc(nullptr, quietGeneric);
     xmlSetStructuredErrorFunc(nullptr, quietStructured);
     const QByteArray base = QFile::encodeName(QFileInfo(xmlFile).absoluteFilePath());
@@ -166,8 +160,16 @@ SchemaValidator::Result SchemaValidator::validateBytes(const QByteArray &bytes, 
     if (error && XmlReadGuard::isEntityExpansionError(error->code))
         m_message = XmlReadGuard::entityExpansionText();
     xmlFreeParserCtxt(parser);
+    // A text that is no XML document is not valid, whatever schema it would have.
     if (!doc)
         return Invalid;
+    // The schema is chosen for these bytes, never for a text read before or after them.
+    m_schema = ProgramSchema::forDocument(TransferRow::decodeText(bytes));
+    auto *schema = m_schema.isEmpty() ? nullptr : static_cast<xmlSchemaPtr>(schemaFor(m_schema));
+    if (!schema) {
+        xmlFreeDoc(doc);
+        return SchemaUnusable;
+    }
     Result result = Invalid;
     if (xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(schema)) {
         xmlSchemaSetValidStructuredErrors(context, quietStructured, nullptr);
