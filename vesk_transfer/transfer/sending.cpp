@@ -46,9 +46,10 @@ void setCounter(ProgressBars *bars, int done, int total)
 }
 
 // The verdict of a row of the list of created files: "1" valid, "0" not valid, "" none (the
-// program has no usable schema for it). A verdict holds only for the bytes it judged (stamps: size, time and
-// digest by file); a row the validation has not reached yet, or whose file changed since, is
-// validated now, so that nothing is sent unchecked; an unreadable file counts as not valid.
+// program has no usable schema for it). A verdict holds only for the bytes it judged (stamps:
+// size, time and digest by file); a row the validation has not reached yet, or whose file
+// changed since, is validated now, so that nothing is sent unchecked; an unreadable file counts
+// as not valid.
 QString verdictOf(TableView *list, int row, SchemaValidator &validator, QHash<QString, QString> &stamps)
 {
     const QString file = list->cellText(row, TransferRow::Datei);
