@@ -1,8 +1,9 @@
 // The transfer window's reading of XML invoice files (release 4.40): the text of the file, the
-// list row found in it, and the check of the file against the schema the row names (the schema
-// folder of the shared folder; its 4.40 request schema when the named one is not there).
+// list row found in it, and the check of the file against the program's own schema for it (the
+// schema folder of the shared folder).
 #include "fuzztarget.h"
 
+#include "programschema.h"
 #include "schemavalidation.h"
 #include "xmlfilerow.h"
 
@@ -21,16 +22,15 @@ void run(const QByteArray &data)
     bool ok = false;
     const QString text = P5::TransferRow::readText(path, &ok);
     Fuzz::check(ok, "a written file is read");
-    const QString folder = Fuzz::sharedFile(QStringLiteral("xsd"));
+    static const bool ownSchemas
+        = (P5::ProgramSchema::setFolder(Fuzz::sharedFile(QStringLiteral("xsd"))), true);
+    (void)ownSchemas;
     for (const QString &modeKey : {QStringLiteral("modus"), QStringLiteral("role")}) {
-        const QStringList row = P5::TransferRow::rowOf(path, text, folder, modeKey);
+        const QStringList row = P5::TransferRow::rowOf(path, text, modeKey);
         if (row.isEmpty())
             continue;
         Fuzz::check(row.size() == 7, "a row has seven texts");
-        QString schema = row.value(P5::TransferRow::Schemadatei);
-        if (!QFileInfo(schema).isFile() || !schema.startsWith(folder + QLatin1Char('/')))
-            schema = folder + QStringLiteral("/generalInvoiceRequest_440.xsd");
-        const P5::SchemaValidator::Result result = validator.validate(path, schema);
+        const P5::SchemaValidator::Result result = validator.validate(path);
         Fuzz::check(result != P5::SchemaValidator::XmlUnreadable, "a written file is validated");
     }
     QFile::remove(path);

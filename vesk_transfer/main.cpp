@@ -2,7 +2,7 @@
 // practice. The practice program starts it with ten arguments (see startup.h).
 #include "germanbuttons.h"
 #include "startup.h"
-#include "xmlvalidator.h"
+#include "programschema.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     Platform::useGermanDialogs(app);
     const P5::StartOptions options = P5::startOptions(QCoreApplication::arguments(), QDir::currentPath());
     // The program's own schemas, the source of the copies in the invoice folders.
-    P5::XmlValidator::setSchemaFolder(P5::schemaSourceFolder(options.createdFolder));
+    P5::ProgramSchema::setFolder(P5::schemaSourceFolder(options.createdFolder));
     if (options.fromArguments) {
         const QString source = P5::schemaSourceFolder(options.createdFolder);
         if (QDir(source).exists()) {

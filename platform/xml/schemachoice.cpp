@@ -1,9 +1,13 @@
 // The schema a document is validated against, from the program's own schema files.
 #include "schemachoice.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -50,12 +54,24 @@ bool readRoot(const QString &text, Root *root)
     return false;
 }
 
-// Whether the schema file has the namespace as its target and the element at its top level.
-bool declares(const QString &schemaFile, const QString &ns, const QString &element)
+// What a schema file declares: its target namespace and the names of its top-level elements.
+struct Declared
 {
+    qint64 size = -1;
+    QDateTime modified;
+    bool schema = false; // the file's root is xs:schema
+    QString ns;
+    QStringList elements;
+};
+
+Declared readDeclared(const QString &schemaFile, const QFileInfo &info)
+{
+    Declared declared;
+    declared.size = info.size();
+    declared.modified = info.lastModified();
     QFile file(schemaFile);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return declared;
     QXmlStreamReader reader(&file);
     int depth = 0;
     while (!reader.atEnd()) {
@@ -68,16 +84,39 @@ bool declares(const QString &schemaFile, const QString &ns, const QString &eleme
             continue;
         ++depth;
         if (depth == 1) {
-            if (reader.namespaceUri() != kXsdNamespace || reader.name() != QLatin1String("schema")
-                || reader.attributes().value(QStringLiteral("targetNamespace")) != ns)
-                return false;
+            if (reader.namespaceUri() != kXsdNamespace || reader.name() != QLatin1String("schema"))
+                return declared;
+            declared.schema = true;
+            declared.ns = reader.attributes().value(QStringLiteral("targetNamespace")).toString();
         } else if (depth == 2 && reader.namespaceUri() == kXsdNamespace
-                   && reader.name() == QLatin1String("element")
-                   && reader.attributes().value(QStringLiteral("name")) == element) {
-            return true;
+                   && reader.name() == QLatin1String("element")) {
+            declared.elements << reader.attributes().value(QStringLiteral("name")).toString();
         }
     }
-    return false;
+    return declared;
+}
+
+// Whether the schema file has the namespace as its target and the element at its top level.
+// Each file is read once while its size and time stay (the lists validate thousands of
+// documents, each asking), from any thread.
+bool declares(const QString &schemaFile, const QString &ns, const QString &element)
+{
+    static QMutex lock;
+    static QHash<QString, Declared> known;
+    const QFileInfo info(schemaFile);
+    if (!info.isFile())
+        return false;
+    Declared declared;
+    {
+        QMutexLocker locker(&lock);
+        declared = known.value(schemaFile);
+    }
+    if (declared.size != info.size() || declared.modified != info.lastModified()) {
+        declared = readDeclared(schemaFile, info);
+        QMutexLocker locker(&lock);
+        known.insert(schemaFile, declared);
+    }
+    return declared.schema && declared.ns == ns && declared.elements.contains(element);
 }
 
 } // namespace

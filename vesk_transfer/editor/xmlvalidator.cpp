@@ -6,7 +6,7 @@
 #include "hbox.h"
 #include "iconpixmap.h"
 #include "schemacheck.h"
-#include "schemachoice.h"
+#include "programschema.h"
 #include "scinmultiview.h"
 #include "scintilla.h"
 #include "startfolder.h"
@@ -119,7 +119,7 @@ Scintilla *XmlValidator::editor() const
     return m_editorView->mainSheet();
 }
 
-bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
+bool XmlValidator::loadFile(const QString &xmlFile)
 {
     const QFileInfo info(xmlFile.trimmed());
     Scintilla *ed = editor();
@@ -141,15 +141,9 @@ bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
     m_startFolder = info.absolutePath();
     m_xmlFile = info.absoluteFilePath();
 
-    // Without a schema from the caller, the program's own schema for the document's namespace and
-    // version, by its bare name: a path the document names is never followed, and a file lying
-    // beside the document is none of the program's.
-    const QString schema = schemaFile.trimmed();
-    m_schemaGiven = !schema.isEmpty();
-    if (schema.isEmpty())
-        m_schemaFile = SchemaChoice::shippedSchema(ed->text(), schemaFolder());
-    else
-        m_schemaFile = QFileInfo(schema).absoluteFilePath();
+    // The program's own schema for the document's namespace and version: a path the document
+    // names is never followed, and a file lying beside the document is none of the program's.
+    m_schemaFile = ProgramSchema::forDocument(ed->text());
 
     ed->setWrapMode(QsciScintilla::WrapNone);
     ed->markerDefine(QsciScintilla::SmallRectangle, 1);
@@ -211,23 +205,7 @@ QStringList &recordFolders()
     return folders;
 }
 
-QString &programSchemaFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 } // namespace
-
-void XmlValidator::setSchemaFolder(const QString &folder)
-{
-    programSchemaFolder() = folder.trimmed().isEmpty() ? QString() : QFileInfo(folder.trimmed()).absoluteFilePath();
-}
-
-QString XmlValidator::schemaFolder()
-{
-    return programSchemaFolder();
-}
 
 void XmlValidator::setRecordFolders(const QStringList &folders)
 {
@@ -269,7 +247,7 @@ bool XmlValidator::openOther(const QString &xmlFile)
     // a record is the user's to edit.
     const bool wasReadOnly = m_readOnly;
     m_readOnly = isInRecordFolder(xmlFile);
-    if (!loadFile(xmlFile, QString())) {
+    if (!loadFile(xmlFile)) {
         m_readOnly = wasReadOnly;
         editor()->setReadOnly(m_readOnly);
         return false;
@@ -468,7 +446,7 @@ void XmlValidator::saveAs()
     // The copy is the user's own file, to be edited.
     const bool wasReadOnly = m_readOnly;
     m_readOnly = false;
-    if (loadFile(file, QString()))
+    if (loadFile(file))
         setReadOnly(false);
     else
         setReadOnly(wasReadOnly);
@@ -544,9 +522,8 @@ void XmlValidator::validate()
     m_resultText.clear();
     deleteAllMarks();
     // The text as it is now names its namespace and version: its schema is chosen for it (an edit
-    // from 4.40 to 4.50 is never checked against 4.40), unless the caller gave one.
-    if (!m_schemaGiven)
-        m_schemaFile = SchemaChoice::shippedSchema(editor()->text(), schemaFolder());
+    // from 4.40 to 4.50 is never checked against 4.40).
+    m_schemaFile = ProgramSchema::forDocument(editor()->text());
     m_resultText = checkAgainstSchema(editor()->text(), m_schemaFile);
     showResult(m_resultText);
 }

@@ -31,8 +31,9 @@ public:
     ~XmlValidator() override;
 
     // Loads the file into the window; false, with the window as it was, when the file cannot be
-    // read or the user keeps the unsaved text ("Abbrechen").
-    bool loadFile(const QString &xmlFile, const QString &schemaFile);
+    // read or the user keeps the unsaved text ("Abbrechen"). Its schema is the program's own for
+    // its namespace and version (ProgramSchema), chosen anew for the text at each validation.
+    bool loadFile(const QString &xmlFile);
     // The shown validator window that holds the file, or null.
     static XmlValidator *windowFor(const QString &xmlFile);
     void bringToFront();
@@ -48,11 +49,6 @@ public:
     // The folders of records (sent copies, the archive): a file in them is shown read-only
     // however it is opened, and "Speichern unter" writes nothing into them.
     static void setRecordFolders(const QStringList &folders);
-    // The folder of the program's own schemas: a document is validated against the one of them
-    // for its namespace and version (never a schema lying beside it), unless a caller or the user
-    // gives one. Without it set, no document has a schema.
-    static void setSchemaFolder(const QString &folder);
-    static QString schemaFolder();
     static bool isInRecordFolder(const QString &file);
     void setCodingAnsi();
     void setCodingUtf8();
@@ -117,8 +113,6 @@ private:
     QString m_startFolder;
     QString m_xmlFile;
     QString m_schemaFile;
-    // m_schemaFile came from the caller, not from the choice for the text.
-    bool m_schemaGiven = false;
     QString m_resultText;
     QList<int> m_markedLines;
     bool m_readOnly = false;

@@ -490,7 +490,7 @@ void InvoiceTransfer_Window::readXmlFiles(const QStringList &files, TableView *l
         const QString text = TransferRow::readText(files.at(i), &ok);
         if (!ok)
             continue;
-        const QStringList row = TransferRow::rowOf(files.at(i), text, folder);
+        const QStringList row = TransferRow::rowOf(files.at(i), text);
         if (row.isEmpty())
             continue;
         data->appendRow(row);
@@ -567,12 +567,12 @@ void InvoiceTransfer_Window::validationReady()
         tableTransmitted->update();
 }
 
-QString InvoiceTransfer_Window::validateXML(const QString &xmlFile, const QString &schemaFile)
+QString InvoiceTransfer_Window::validateXML(const QString &xmlFile)
 {
     if (closing)
         return QString();
     SchemaValidator validator;
-    return SchemaValidator::resultText(validator.validate(xmlFile, schemaFile));
+    return SchemaValidator::resultText(validator.validate(xmlFile));
 }
 
 // ---- Watching -------------------------------------------------------------------------------

@@ -97,7 +97,7 @@ public slots:
     void showDirectoryCreated();
     void showDirectoryTransmitted();
     void showDirectoryArchive();
-    QString validateXML(const QString &xmlFile, const QString &schemaFile);
+    QString validateXML(const QString &xmlFile);
     void validateCreatedXML();
     void validateTransmittedXML();
     void helpCreatingXML();

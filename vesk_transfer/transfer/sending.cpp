@@ -45,10 +45,11 @@ void setCounter(ProgressBars *bars, int done, int total)
     bars->counter->display(text);
 }
 
-// The verdict of a row of the list of created files: "1" valid, "0" not valid, "" none (its
-// schema cannot be used). A verdict holds only for the bytes it judged (stamps: size, time and
-// digest by file); a row the validation has not reached yet, or whose file changed since, is
-// validated now, so that nothing is sent unchecked; an unreadable file counts as not valid.
+// The verdict of a row of the list of created files: "1" valid, "0" not valid, "" none (the
+// program has no usable schema for it). A verdict holds only for the bytes it judged (stamps:
+// size, time and digest by file); a row the validation has not reached yet, or whose file
+// changed since, is validated now, so that nothing is sent unchecked; an unreadable file counts
+// as not valid.
 QString verdictOf(TableView *list, int row, SchemaValidator &validator, QHash<QString, QString> &stamps)
 {
     const QString file = list->cellText(row, TransferRow::Datei);
@@ -57,7 +58,7 @@ QString verdictOf(TableView *list, int row, SchemaValidator &validator, QHash<QS
     if ((valid == QLatin1String("1") || valid == QLatin1String("0")) && !stamp.isEmpty()
         && SchemaValidator::stampOf(file) == stamp)
         return valid;
-    SchemaValidator::Result result = validator.validate(file, list->cellText(row, TransferRow::Schemadatei));
+    SchemaValidator::Result result = validator.validate(file);
     if (result == SchemaValidator::XmlUnreadable)
         result = SchemaValidator::Invalid;
     const QString text = SchemaValidator::resultText(result);
@@ -265,7 +266,9 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         return;
     }
 
-    // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
+    // Each file is validated as it is read, against the program's own schema: a file the program
+    // has no usable schema for has no verdict and waits until it can be checked; one that is not
+    // valid (changed since the list judged it) stays.
     // A file whose bytes were sent before (the record of sendings, or a copy in the transmitted or
     // the archive folder) is not sent again.
     // An original whose name was sent with other bytes is a new version: not a second original.
@@ -273,16 +276,12 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     // over before without a report) is held and named.
     // Each file is read once: its checks, the bytes a confirmation is matched against and the
     // copy the client is handed are all those bytes, whatever happens to the file meanwhile.
-    QStringList files, unchecked, alreadySent, resent, doubled, held;
+    QStringList files, unchecked, invalid, alreadySent, resent, doubled, held;
     QHash<QString, QByteArray> bytesOf;
     {
         // Two files of the same bytes in one sending (a copy made in the folder) are one invoice:
         // only the first goes.
         QSet<QByteArray> digests;
-        QHash<QString, QString> schemaOf;
-        for (int row = 0; row < tableCreated->rowCount(); ++row)
-            schemaOf.insert(tableCreated->cellText(row, TransferRow::Datei),
-                            tableCreated->cellText(row, TransferRow::Schemadatei));
         SchemaValidator validator;
         for (const QString &path : qAsConst(requestedNow)) {
             bool recordOk = true;
@@ -303,13 +302,20 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                 resent << QFileInfo(path).fileName();
                 continue;
             }
-            if (!validator.schemaUsable(schemaOf.value(path))) {
-                unchecked << QFileInfo(path).fileName();
-                continue;
-            }
             QFile file(path.trimmed());
             const bool readable = file.open(QIODevice::ReadOnly);
             const QByteArray bytes = readable ? file.readAll() : QByteArray();
+            if (readable) {
+                const SchemaValidator::Result verdict = validator.validateBytes(bytes, path.trimmed());
+                if (verdict == SchemaValidator::SchemaUnusable) {
+                    unchecked << QFileInfo(path).fileName();
+                    continue;
+                }
+                if (verdict != SchemaValidator::Valid) {
+                    invalid << QFileInfo(path).fileName();
+                    continue;
+                }
+            }
             if (Sending::takesFile(path.trimmed())) {
                 const SentRecord::Hold hold = journal.check(path.trimmed(), bytes);
                 if (hold.reason == SentRecord::Hold::NoDatabase) {
@@ -383,8 +389,11 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         notices << (QStringLiteral("Die folgenden XML-Dateien können nicht gegen ihre Schemadatei geprüft werden "
                                 "(Schemadatei fehlt oder ist nicht lesbar) und werden daher nicht versandt:<br><br>")
                  + listHtml(unchecked));
+    if (!invalid.isEmpty())
+        notices << (QStringLiteral("Die folgenden XML-Dateien sind nicht valide und werden daher nicht versandt:<br><br>")
+                 + listHtml(invalid));
     if (files.isEmpty() && (!alreadySent.isEmpty() || !held.isEmpty() || !doubled.isEmpty() || !resent.isEmpty()
-                            || !sameInvoice.isEmpty() || !unchecked.isEmpty()))
+                            || !sameInvoice.isEmpty() || !unchecked.isEmpty() || !invalid.isEmpty()))
         return;
 
     QString senderEan, timeout = QStringLiteral("60");

@@ -219,7 +219,7 @@ void InvoiceTransfer_Window::validateRowXml(TableView *list)
     // A file the editor cannot read has been named in a message: no empty window.
     // The program's own schema for the document's namespace and version (the validator's one
     // choice), never one guessed from words in the file's name or text.
-    if (!validator->loadFile(file, QString())) {
+    if (!validator->loadFile(file)) {
         delete validator;
         return;
     }

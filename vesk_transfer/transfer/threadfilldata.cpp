@@ -31,7 +31,7 @@ QList<QStringList> ThreadFillData::readXmlFiles(const QString &folder)
         const QString text = TransferRow::readText(file, &ok);
         if (!ok)
             continue;
-        const QStringList row = TransferRow::rowOf(file, text, folder, QStringLiteral("role"));
+        const QStringList row = TransferRow::rowOf(file, text, QStringLiteral("role"));
         if (!row.isEmpty())
             rows.append(row);
         QCoreApplication::processEvents(); // the thread's own pending events

@@ -24,12 +24,12 @@ void ThreadValidate::prepare(int run)
         return;
     const int n = m_tableView->rowCount();
     for (int i = 0; i < n; ++i)
-        m_jobs.append({m_tableView->cellText(i, TransferRow::Datei), m_tableView->cellText(i, TransferRow::Schemadatei)});
+        m_jobs.append(m_tableView->cellText(i, TransferRow::Datei));
 }
 
-void ThreadValidate::setJobs(const QList<QPair<QString, QString>> &jobs, int run)
+void ThreadValidate::setJobs(const QStringList &files, int run)
 {
-    m_jobs = jobs;
+    m_jobs = files;
     m_run = run;
 }
 
@@ -46,10 +46,10 @@ void ThreadValidate::run()
     SchemaValidator validator;
     const int runNumber = m_run;
     for (int i = 0; i < m_jobs.size() && !isInterruptionRequested(); ++i) {
-        const QString &file = m_jobs.at(i).first;
+        const QString &file = m_jobs.at(i);
         if (file.isEmpty())
             continue;
-        const SchemaValidator::Result result = validator.validate(file, m_jobs.at(i).second);
+        const SchemaValidator::Result result = validator.validate(file);
         if (result == SchemaValidator::SchemaUnusable)
             continue;
         // A file that cannot be read is not valid: it is marked so, and the rows after it are

@@ -1,12 +1,10 @@
 // P5::ThreadValidate: validates the files of one list of the transfer window on its own thread.
-// The rows' file and schema paths are taken on the GUI thread when the run is prepared; the thread
+// The rows' file paths are taken on the GUI thread when the run is prepared; the thread
 // never touches the list. Each result goes back as a queued signal carrying the file path and the
 // run number, so the window writes it into the row of that file, or drops it when the row is gone
 // or a newer run has started.
 #pragma once
 
-#include <QList>
-#include <QPair>
 #include <QStringList>
 #include <QThread>
 
@@ -24,11 +22,11 @@ public:
     void setTableView(TableView *view) { m_tableView = view; }
     TableView *tableView() const { return m_tableView; }
 
-    // Takes the rows (file path, schema path) of the list in their shown order; GUI thread only,
-    // while the thread does not run.
+    // Takes the rows' files of the list in their shown order; GUI thread only, while the thread
+    // does not run. Each is validated against the program's own schema for it.
     void prepare(int run);
-    // For a run without a list: the (file, schema) pairs to validate.
-    void setJobs(const QList<QPair<QString, QString>> &jobs, int run);
+    // For a run without a list: the files to validate.
+    void setJobs(const QStringList &files, int run);
     int run() const { return m_run; }
 
     // Asks the run to end before its next row and waits for it.
@@ -46,7 +44,7 @@ protected:
 
 private:
     TableView *m_tableView = nullptr;
-    QList<QPair<QString, QString>> m_jobs;
+    QStringList m_jobs;
     int m_run = 0;
 };
 

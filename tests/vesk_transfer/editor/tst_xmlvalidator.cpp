@@ -1,6 +1,7 @@
 // The XML schema validator window on the sample invoices with the official schemas.
 #include "boxanswer.h"
 #include "button.h"
+#include "programschema.h"
 #include "scinmultiview.h"
 #include "scintilla.h"
 #include "testregistry.h"
@@ -45,16 +46,16 @@ private slots:
         for (const QString &s : xsd.entryList({QStringLiteral("*.xsd")}))
             QVERIFY(QFile::copy(xsd.filePath(s), m_dir.filePath(s)));
         // The program's own schemas.
-        XmlValidator::setSchemaFolder(m_dir.path());
+        ProgramSchema::setFolder(m_dir.path());
     }
 
-    void cleanupTestCase() { XmlValidator::setSchemaFolder(QString()); }
+    void cleanupTestCase() { ProgramSchema::setFolder(QString()); }
 
     void validFileShowsTheGreenPage()
     {
         XmlValidator w;
         const QString file = sample(QStringLiteral("md_440_tg_kvg_de.xml"));
-        w.loadFile(file, QString());
+        w.loadFile(file);
         QCOMPARE(w.schemaFile(), m_dir.filePath(QStringLiteral("generalInvoiceRequest_440.xsd")));
         QCOMPARE(w.windowTitle(), QStringLiteral("XML Schema Validator: ") + file);
         w.validate();
@@ -68,7 +69,7 @@ private slots:
     void invalidFileMarksTheErrorLine()
     {
         XmlValidator w;
-        w.loadFile(sample(QStringLiteral("erroneous44_2.xml")), QString());
+        w.loadFile(sample(QStringLiteral("erroneous44_2.xml")));
         for (int run = 0; run < 2; ++run) {
             w.validate();
             QVERIFY(w.validationResult().contains(QStringLiteral("<br>Zeile: 72, Zeichen: ")));
@@ -100,18 +101,13 @@ private slots:
         const QString file = other.filePath(QStringLiteral("x.xml"));
         QFile::copy(TestSupport::sharedDir() + QStringLiteral("/samples/xml/existing4_1.xml"), file);
         // A program without its schemas has none for the file.
-        XmlValidator::setSchemaFolder(other.path());
+        ProgramSchema::setFolder(other.path());
         XmlValidator w;
-        w.loadFile(file, QString());
+        w.loadFile(file);
         w.validate();
-        XmlValidator::setSchemaFolder(m_dir.path());
+        ProgramSchema::setFolder(m_dir.path());
         QCOMPARE(w.validationResult(), QStringLiteral("Schema Datei konnte nicht gelesen werden"));
         QVERIFY(w.reportView()->toPlainText().contains(QStringLiteral("nicht valide")));
-
-        // A schema given by the caller wins.
-        w.loadFile(file, m_dir.filePath(QStringLiteral("MDInvoiceRequest_400.xsd")));
-        w.validate();
-        QCOMPARE(w.validationResult(), QString());
     }
 
     // A schema path the document names is never followed, nor is a schema lying beside it taken
@@ -129,7 +125,7 @@ private slots:
             QVERIFY(QFile::copy(xsd.filePath(s), root.filePath(QStringLiteral("invoices/") + s)));
             QVERIFY(QFile::copy(xsd.filePath(s), root.filePath(QStringLiteral("program/") + s)));
         }
-        XmlValidator::setSchemaFolder(root.filePath(QStringLiteral("program")));
+        ProgramSchema::setFolder(root.filePath(QStringLiteral("program")));
         for (const char *name : {"elsewhere/lax.xsd", "invoices/generalInvoiceRequest_440.xsd"}) {
         QFile lax(root.filePath(QLatin1String(name)));
         QFile::remove(lax.fileName());
@@ -152,7 +148,7 @@ private slots:
         out.close();
 
         XmlValidator w;
-        QVERIFY(w.loadFile(file, QString()));
+        QVERIFY(w.loadFile(file));
         QCOMPARE(w.schemaFile(), root.filePath(QStringLiteral("program/generalInvoiceRequest_440.xsd")));
         w.validate();
         QVERIFY2(w.validationResult().contains(QStringLiteral("<br>Zeile: 72, Zeichen: ")),
@@ -164,7 +160,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(bytes);
         out.close();
-        QVERIFY(w.loadFile(file, QString()));
+        QVERIFY(w.loadFile(file));
         QCOMPARE(w.schemaFile(), QString());
         w.validate();
         QCOMPARE(w.validationResult(), QStringLiteral("Schema Datei konnte nicht gelesen werden"));
@@ -177,19 +173,20 @@ private slots:
         QCOMPARE(w.schemaFile(), root.filePath(QStringLiteral("program/generalInvoiceRequest_440.xsd")));
         QVERIFY2(w.validationResult().contains(QStringLiteral("<br>Zeile: 72, Zeichen: ")),
                  qPrintable(w.validationResult()));
-        XmlValidator::setSchemaFolder(m_dir.path());
+        ProgramSchema::setFolder(m_dir.path());
     }
 
-    // The schema a validator window checks against comes from the one shared choice, or from a
-    // path the caller or user gave: a scan of both windows' sources for every assignment to their
+    // The schema a validator window checks against comes from the one shared choice (in the
+    // practice program also from a path the caller or user gave): a scan of both windows' sources for every assignment to their
     // schema members, comments and strings left out.
     void schemaMembersAreSetOnlyByTheChoice()
     {
-        const QStringList sources = {QStringLiteral("vesk_transfer/editor/xmlvalidator.cpp"),
-                                     QStringLiteral("vesk/xmlinvoice/widgets/pxmlvalidator.cpp")};
-        const QStringList allowed = {QStringLiteral("SchemaChoice::shippedSchema("),
-                                     QStringLiteral("QFileInfo(schema).absoluteFilePath()"),
-                                     QStringLiteral("path")};
+        // The transfer program's window takes no schema from a caller.
+        const QList<QPair<QString, QStringList>> sources = {
+            {QStringLiteral("vesk_transfer/editor/xmlvalidator.cpp"), {QStringLiteral("ProgramSchema::forDocument(")}},
+            {QStringLiteral("vesk/xmlinvoice/widgets/pxmlvalidator.cpp"),
+             {QStringLiteral("SchemaChoice::shippedSchema("), QStringLiteral("QFileInfo(schema).absoluteFilePath()"),
+              QStringLiteral("path")}}};
         static const QRegularExpression noise(
             QStringLiteral("//[^\n]*|/\\*.*?\\*/|\"(?:\\\\.|[^\"\\\\])*\""),
             QRegularExpression::DotMatchesEverythingOption);
@@ -197,7 +194,9 @@ private slots:
             QStringLiteral("\\b(m_xsdFile|m_schemaFile)\\s*(\\+?=(?!=)|\\.\\s*(?:append|prepend|replace|insert|"
                            "swap|setRawData|fill|resize|chop|truncate)\\s*\\()\\s*([^;]*);"));
         int found = 0;
-        for (const QString &source : sources) {
+        for (const auto &entry : sources) {
+            const QString &source = entry.first;
+            const QStringList &allowed = entry.second;
             QFile f(TestSupport::sourceDir() + QLatin1Char('/') + source);
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(source));
             const QString code = QString::fromUtf8(f.readAll()).replace(noise, QStringLiteral(" "));
@@ -219,7 +218,7 @@ private slots:
     {
         XmlValidator w;
         const QString file = sample(QStringLiteral("existing44_1.xml"));
-        w.loadFile(file, QString());
+        w.loadFile(file);
         const QString before = w.editor()->text();
         w.format();
         QCOMPARE(w.validationResult(), QString());
@@ -245,7 +244,7 @@ private slots:
             f.write(bytes);
         }
         XmlValidator w;
-        w.loadFile(file, QString());
+        w.loadFile(file);
         QVERIFY(w.editor()->text().contains(QStringLiteral("Zürich")));
         QVERIFY(!w.editor()->isUtf8());
         w.validate();
@@ -266,7 +265,7 @@ private slots:
         auto *w = new XmlValidator;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<XmlValidator> guard(w);
-        w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString());
+        w->loadFile(sample(QStringLiteral("existing4_2.xml")));
         w->show();
         w->showSchema();
         QVERIFY(w->schemaView() && w->schemaView()->isVisible());
@@ -286,7 +285,7 @@ private slots:
         auto *w = new XmlValidator;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<XmlValidator> guard(w);
-        QVERIFY(w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString()));
+        QVERIFY(w->loadFile(sample(QStringLiteral("existing4_2.xml"))));
         w->show();
         w->showSchema();
         QPointer<ScinMultiView> schema = w->schemaView();
@@ -328,7 +327,7 @@ private slots:
         auto *w = new XmlValidator;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<XmlValidator> guard(w);
-        QVERIFY(w->loadFile(file, QString()));
+        QVERIFY(w->loadFile(file));
         w->show();
         w->editor()->selectAll(true);
         w->editor()->removeSelectedText();
@@ -413,7 +412,7 @@ private slots:
         auto *w = new XmlValidator;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<XmlValidator> guard(w);
-        w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString());
+        w->loadFile(sample(QStringLiteral("existing4_2.xml")));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         Scintilla *editor = w->editor();
@@ -443,7 +442,7 @@ private slots:
         auto *w = new XmlValidator;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<XmlValidator> guard(w);
-        w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString());
+        w->loadFile(sample(QStringLiteral("existing4_2.xml")));
         w->setGeometry(QRect(QPoint(0, 0), QSize(700, 700)));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -504,8 +503,8 @@ private slots:
         const QByteArray original = readBytes(file);
         XmlValidator first;
         XmlValidator second;
-        QVERIFY(first.loadFile(file, QString()));
-        QVERIFY(second.loadFile(file, QString()));
+        QVERIFY(first.loadFile(file));
+        QVERIFY(second.loadFile(file));
         first.editor()->insertAt(QStringLiteral("<!-- 120.00 -->"), 1, 0);
         first.save();
         const QByteArray firstSaved = readBytes(file);
@@ -561,7 +560,7 @@ private slots:
         auto *w = new XmlValidator;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<XmlValidator> guard(w);
-        QVERIFY(w->loadFile(file, QString()));
+        QVERIFY(w->loadFile(file));
         w->show();
         w->editor()->insertAt(QStringLiteral("<!-- geändert -->"), 1, 0);
         QVERIFY(QFile::rename(file, sent.filePath(QStringLiteral("existing4_1.xml"))));
@@ -603,7 +602,7 @@ private slots:
         auto *w = new XmlValidator;
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<XmlValidator> guard(w);
-        QVERIFY(w->loadFile(a, QString()));
+        QVERIFY(w->loadFile(a));
         const QString schemaOfA = w->schemaFile();
         w->show();
         w->editor()->insertAt(QStringLiteral("<!-- x -->"), 0, 0);
@@ -647,7 +646,7 @@ private slots:
 
         // B dropped on A's window: the window now shows and saves B; A keeps its bytes.
         XmlValidator v;
-        QVERIFY(v.loadFile(a, QString()));
+        QVERIFY(v.loadFile(a));
         v.show();
         const QByteArray aNow = readBytes(a);
         QMimeData data;
@@ -675,7 +674,7 @@ private slots:
         QFile::remove(copy);
         XmlValidator w;
         w.setReadOnly(true);
-        QVERIFY(w.loadFile(file, QString()));
+        QVERIFY(w.loadFile(file));
         w.show();
         QVERIFY(w.editor()->isReadOnly());
         QVERIFY(!w.saveButton()->isEnabled());
@@ -729,7 +728,7 @@ private slots:
         const QString file = sample(QStringLiteral("existing4_1.xml"));
         QTemporaryDir sent;
         XmlValidator w;
-        QVERIFY(w.loadFile(file, QString()));
+        QVERIFY(w.loadFile(file));
         w.show();
         QVERIFY(QFile::rename(file, sent.filePath(QStringLiteral("existing4_1.xml"))));
         QList<EditorTest::BoxSeen> seen;
@@ -761,7 +760,7 @@ private slots:
         const QString created = sample(QStringLiteral("existing44_2.xml"));
         XmlValidator::setRecordFolders({sent, m_dir.filePath(QStringLiteral("archive"))});
         XmlValidator w;
-        QVERIFY(w.loadFile(created, QString()));
+        QVERIFY(w.loadFile(created));
         w.show();
         QVERIFY(!w.isReadOnly());
         QVERIFY(w.openOther(record));
@@ -795,7 +794,7 @@ private slots:
     {
         const QString file = sample(QStringLiteral("existing44_2.xml"));
         XmlValidator first;
-        QVERIFY(first.loadFile(file, QString()));
+        QVERIFY(first.loadFile(file));
         first.show();
         QCOMPARE(XmlValidator::windowFor(file), &first);
         XmlValidator second;

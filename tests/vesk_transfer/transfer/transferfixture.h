@@ -1,10 +1,12 @@
 // A program folder for the transfer window: medidata440 with the three XML folders, the published
-// schemas copied into the created and the transmitted folder, the client's stand-in installed as
+// schemas as the program's own (medidata440/xsd_files, set as the transfer program's start sets
+// it) and copied into the created and the transmitted folder, the client's stand-in installed as
 // medidata440/mediPortAppl_v2, and the window over it.
 #pragma once
 
 #include "invoicetransferwindow.h"
 #include "message.h"
+#include "programschema.h"
 #include "sendjournal.h"
 #include "tableview.h"
 #include "testsupport.h"
@@ -44,6 +46,7 @@ struct Folder
     TestSupport::TempProgramFolder program;
     QString base;
     QString created, transmitted, archive;
+    QString schemas; // the program's own
 
     // `sub`: the program folder lies in that folder of the temporary one (a name of the user's).
     explicit Folder(bool withSchemas = true, const QString &sub = QString())
@@ -52,14 +55,16 @@ struct Folder
         created = base + QStringLiteral("/medidata440/XMLinvoices/created");
         transmitted = base + QStringLiteral("/medidata440/XMLinvoices/transmitted");
         archive = base + QStringLiteral("/medidata440/XMLinvoices/archive");
-        for (const QString &f : {created, transmitted, archive})
+        schemas = base + QStringLiteral("/medidata440/xsd_files");
+        for (const QString &f : {created, transmitted, archive, schemas})
             QDir().mkpath(f);
         if (withSchemas) {
-            const QStringList schemas = QDir(sharedDir() + QStringLiteral("/xsd")).entryList({QStringLiteral("*.xsd")}, QDir::Files);
-            for (const QString &name : schemas)
-                for (const QString &f : {created, transmitted})
+            const QStringList names = QDir(sharedDir() + QStringLiteral("/xsd")).entryList({QStringLiteral("*.xsd")}, QDir::Files);
+            for (const QString &name : names)
+                for (const QString &f : {created, transmitted, schemas})
                     QFile::copy(sharedDir() + QStringLiteral("/xsd/") + name, f + QLatin1Char('/') + name);
         }
+        P5::ProgramSchema::setFolder(schemas);
         const QString client = base + QStringLiteral("/medidata440/mediPortAppl_v2");
         QFile::copy(QStringLiteral(FAKE_MEDIPORT), client);
         QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);

@@ -2,6 +2,7 @@
 // document nor by a schema's import), no local file is read, and documents beyond the limits
 // (entities of their own, thousands of attributes or levels) are refused at once in German.
 #include "hostilexml.h"
+#include "programschema.h"
 #include "schemavalidation.h"
 #include "testregistry.h"
 
@@ -19,7 +20,10 @@ private slots:
     {
         QVERIFY(m_folder.ready);
         QVERIFY(m_server.isListening());
+        // The schema of the documents is the program's own.
+        P5::ProgramSchema::setFolder(m_folder.dir.path());
     }
+    void cleanupTestCase() { P5::ProgramSchema::setFolder(QString()); }
 
     void nothingFetched_data()
     {
@@ -37,7 +41,7 @@ private slots:
             file, HostileXml::attackDocument(HostileXml::Attack(attack), m_server, "x", "x",
                                              QFile::encodeName(m_folder.secret))));
         P5::SchemaValidator validator;
-        const P5::SchemaValidator::Result result = validator.validate(file, m_folder.schema);
+        const P5::SchemaValidator::Result result = validator.validate(file);
         QCOMPARE(m_server.requests(), 0);
         if (attack == HostileXml::LocalFileEntity)
             QCOMPARE(result, P5::SchemaValidator::Invalid);
@@ -62,14 +66,18 @@ private slots:
             "<xs:element name=\"o\"/></xs:schema>"));
         const QString schema = m_folder.filePath(QStringLiteral("importing.xsd"));
         QVERIFY(HostileXml::writeFile(
-            schema, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:o=\"urn:o\">"
+            schema, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:o=\"urn:o\" "
+                    "targetNamespace=\"urn:i\">"
                     "<xs:import namespace=\"urn:o\" schemaLocation=\""
                         + location
                         + "\"/><xs:element name=\"x\"><xs:complexType><xs:sequence>"
                           "<xs:element ref=\"o:o\"/></xs:sequence></xs:complexType>"
                           "</xs:element></xs:schema>"));
+        const QString file = m_folder.filePath(QStringLiteral("importing.xml"));
+        QVERIFY(HostileXml::writeFile(file, "<i:x xmlns:i=\"urn:i\"><o:o xmlns:o=\"urn:o\"/></i:x>"));
         P5::SchemaValidator validator;
-        QVERIFY(!validator.schemaUsable(schema));
+        QCOMPARE(validator.validate(file), P5::SchemaValidator::SchemaUnusable);
+        QCOMPARE(validator.lastSchema(), QFileInfo(schema).absoluteFilePath());
         QCOMPARE(m_server.requests(), 0);
     }
 
@@ -87,7 +95,7 @@ private slots:
         const long memoryBefore = HostileXml::peakMemoryMb();
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(validator.validate(file, m_folder.schema), P5::SchemaValidator::Invalid);
+        QCOMPARE(validator.validate(file), P5::SchemaValidator::Invalid);
         QVERIFY2(timer.elapsed() < HostileXml::kRefusalHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
         QVERIFY2(validator.message().contains(refusal), qPrintable(validator.message()));

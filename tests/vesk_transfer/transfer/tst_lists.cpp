@@ -39,8 +39,8 @@ private slots:
         const QMap<QString, QStringList> sent = rowsByName(w->transmittedList());
         QCOMPARE(sent.value(QStringLiteral("md_440_tg_kvg_de.xml")).at(3), QStringLiteral("1"));
         QCOMPARE(sent.value(QStringLiteral("erroneous44_2.xml")).at(3), QStringLiteral("0"));
-        QCOMPARE(rows.value(QStringLiteral("212_m1.xml")).at(5), f.created + QStringLiteral("/generalInvoiceRequest_440.xsd"));
-        QCOMPARE(rows.value(QStringLiteral("readReq400.xml")).at(5), f.created + QStringLiteral("/MDInvoiceRequest_400.xsd"));
+        QCOMPARE(rows.value(QStringLiteral("212_m1.xml")).at(5), f.schemas + QStringLiteral("/generalInvoiceRequest_440.xsd"));
+        QCOMPARE(rows.value(QStringLiteral("readReq400.xml")).at(5), f.schemas + QStringLiteral("/MDInvoiceRequest_400.xsd"));
 
         // Shown in the order of the sort keys.
         const QStringList keys = column(w->createdList(), P5::TransferRow::SortNr);
@@ -48,11 +48,10 @@ private slots:
         std::stable_sort(sorted.begin(), sorted.end());
         QCOMPARE(keys, sorted);
 
-        QCOMPARE(w->validateXML(f.created + "/erroneous44_2.xml", f.created + "/generalInvoiceRequest_440.xsd"),
-                 QStringLiteral("0"));
-        QCOMPARE(w->validateXML(f.created + "/existing44_1.xml", f.created + "/generalInvoiceRequest_440.xsd"),
-                 QStringLiteral("1"));
-        QCOMPARE(w->validateXML(f.created + "/existing44_1.xml", f.created + "/missing.xsd"), QString());
+        QCOMPARE(w->validateXML(f.created + "/erroneous44_2.xml"), QStringLiteral("0"));
+        QCOMPARE(w->validateXML(f.created + "/existing44_1.xml"), QStringLiteral("1"));
+        QVERIFY(QFile::remove(f.schemas + "/generalInvoiceRequest_440.xsd"));
+        QCOMPARE(w->validateXML(f.created + "/existing44_1.xml"), QString());
         // (Closing the window asks the application to quit, which would end later tests' loops.)
         delete w;
     }
@@ -128,7 +127,9 @@ private slots:
     void missingSchemaGivesNoVerdict()
     {
         Folder f(false);
-        QFile::copy(sharedDir() + "/xsd/MDInvoiceRequest_400.xsd", f.created + "/MDInvoiceRequest_400.xsd");
+        // The 4.40 schema lies in the invoice folder only: it is none of the program's.
+        for (const QString &name : {QStringLiteral("MDInvoiceRequest_400.xsd"), QStringLiteral("generalInvoiceRequest_440.xsd")})
+            QFile::copy(sharedDir() + "/xsd/" + name, (name.startsWith('M') ? f.schemas : f.created) + '/' + name);
         f.copySample(QStringLiteral("md_440_tg_kvg_de.xml"), f.created);
         f.copySample(QStringLiteral("readReq400.xml"), f.created);
         f.copySample(QStringLiteral("md_440_tp_kvg_de.xml"), f.created);

@@ -1,5 +1,4 @@
-// The rows of the lists as read from the files' text: labels, kind codes, dates, schema files and
-// sort keys.
+// The rows of the lists as read from the files' text: labels, kind codes, dates and sort keys.
 #include "testregistry.h"
 #include "xmlfilerow.h"
 
@@ -36,50 +35,44 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("stamp");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("schema");
         QTest::newRow("invoice") << "Invoice_00000345.xml" << invoiceText("345") << "Rechnung Nr. 345" << "123"
-                                 << "0000000034500" << "generalInvoiceRequest_440.xsd";
+                                 << "0000000034500";
         QTest::newRow("copy and correction") << "x_copy_CORR_345.xml" << invoiceText("345")
-                                             << "Rechnung Nr. 345, Kopie, korrigiert" << "123" << "0000000034503"
-                                             << "generalInvoiceRequest_440.xsd";
+                                             << "Rechnung Nr. 345, Kopie, korrigiert" << "123" << "0000000034503";
         QTest::newRow("third reminder in a test file")
             << "x_reminder3_345.xml" << invoiceText("345", "2024-03-07", "test", true)
-            << "3. Mahnung Nr. 12 von Rechnung Nr. 345, TEST" << "999" << "0000000034507"
-            << "generalInvoiceRequest_440.xsd";
+            << "3. Mahnung Nr. 12 von Rechnung Nr. 345, TEST" << "999" << "0000000034507";
         QTest::newRow("second reminder of release 4.0")
             << "reminder2_88.xml" << invoiceText("88", "2024-03-07", "production", true, false)
-            << "2. Mahnung Nr. 12 von Rechnung Nr. 88" << "999" << "0000000008805" << "InvoiceReminderRequest_400.xsd";
+            << "2. Mahnung Nr. 12 von Rechnung Nr. 88" << "999" << "0000000008805";
         QTest::newRow("prefixed number, modus Test") << "a.xml" << invoiceText("PRAXIS_17", "2024-03-07", "Test", false, false)
-                                                     << "Rechnung Nr. PRAXIS_17" << "123" << "0000000001700"
-                                                     << "MDInvoiceRequest_400.xsd";
+                                                     << "Rechnung Nr. PRAXIS_17" << "123" << "0000000001700";
         QTest::newRow("cancellation") << "y_anuller_5.XML" << invoiceText("5") << "Rechnung Nr. 5, annuliert" << "123"
-                                      << "0000000000501" << "generalInvoiceRequest_440.xsd";
+                                      << "0000000000501";
         QTest::newRow("twelve digits get no zeros") << "z.xml" << invoiceText("171217019444") << "Rechnung Nr. 171217019444"
-                                                    << "123" << "17121701944400" << "generalInvoiceRequest_440.xsd";
+                                                    << "123" << "17121701944400";
     }
 
     void labelsCodesAndKeys()
     {
         QFETCH(QString, fileName);
         QFETCH(QString, text);
-        const QStringList row = rowOf(QStringLiteral("/data/") + fileName, text, QStringLiteral("/data"));
+        const QStringList row = rowOf(QStringLiteral("/data/") + fileName, text);
         QCOMPARE(row.size(), 7);
         QTEST(row.at(TypNr), "label");
         QTEST(row.at(Stempel), "stamp");
         QTEST(row.at(SortNr), "key");
         QCOMPARE(row.at(Valid), QString());
         QCOMPARE(row.at(Datei), QStringLiteral("/data/") + fileName);
-        QFETCH(QString, schema);
-        QCOMPARE(row.at(Schemadatei), QStringLiteral("/data/") + schema);
     }
 
     void datesAndQuotes()
     {
-        QCOMPARE(rowOf("/d/a.xml", invoiceText("1", "2024-03-07T10:00:00"), "/d").at(Datum), QStringLiteral("07.03.2024"));
-        QCOMPARE(rowOf("/d/a.xml", invoiceText("1", ""), "/d").at(Datum), QStringLiteral(".."));
+        QCOMPARE(rowOf("/d/a.xml", invoiceText("1", "2024-03-07T10:00:00")).at(Datum), QStringLiteral("07.03.2024"));
+        QCOMPARE(rowOf("/d/a.xml", invoiceText("1", "")).at(Datum), QStringLiteral(".."));
         const QString noDate = QStringLiteral("<invoice:invoice request_id=\"4\"/>");
-        QCOMPARE(rowOf("/d/a.xml", noDate, "/d").at(Datum), QString());
-        QVERIFY(rowOf("/d/a.xml", QStringLiteral("<request id=\"4\"/>"), "/d").isEmpty());
+        QCOMPARE(rowOf("/d/a.xml", noDate).at(Datum), QString());
+        QVERIFY(rowOf("/d/a.xml", QStringLiteral("<request id=\"4\"/>")).isEmpty());
         // The text between the next two double quotes after the key, whatever it is.
         QCOMPARE(valueAfterKey(QStringLiteral("request_id='7' modus=\"test\""), QStringLiteral("request_id")),
                  QStringLiteral("test"));
@@ -87,7 +80,7 @@ private slots:
         QCOMPARE(valueAfterKey(QStringLiteral("key= no quote "), QStringLiteral("key")), QStringLiteral("key= no quote"));
         QCOMPARE(valueAfterKey(QStringLiteral("nothing"), QStringLiteral("key")), QString());
         // A file with "invoice" but none of the elements: a row with an empty number.
-        QCOMPARE(rowOf("/d/a.xml", QStringLiteral("invoice"), "/d").at(TypNr), QStringLiteral("Rechnung Nr. "));
+        QCOMPARE(rowOf("/d/a.xml", QStringLiteral("invoice")).at(TypNr), QStringLiteral("Rechnung Nr. "));
     }
 
     void sortKeys()

@@ -1296,13 +1296,12 @@ private slots:
     {
         Folder f;
         const QString good = f.copySample(QStringLiteral("existing44_1.xml"), f.created);
-        const QString schema = f.created + QStringLiteral("/generalInvoiceRequest_440.xsd");
         P5::ThreadValidate thread;
         QMap<QString, QString> results;
         connect(&thread, &P5::ThreadValidate::validated, this,
                 [&results](const QString &file, const QString &result, int) { results.insert(file, result); });
         const QString missing = f.created + QStringLiteral("/gone_00000009.xml");
-        thread.setJobs({{missing, schema}, {QString(), schema}, {good, schema}}, 1);
+        thread.setJobs({missing, QString(), good}, 1);
         thread.start();
         QVERIFY(thread.wait(30000));
         QCoreApplication::processEvents();

@@ -573,11 +573,6 @@ private slots:
         QFETCH(bool, laxBeside);
         QFETCH(QString, result);
         Folder f;
-        const QString own = f.base + QStringLiteral("/medidata440/xsd_files");
-        QVERIFY(QDir().mkpath(own));
-        for (const QString &name : QDir(sharedDir() + QStringLiteral("/xsd")).entryList({QStringLiteral("*.xsd")}))
-            QVERIFY(QFile::copy(sharedDir() + QStringLiteral("/xsd/") + name, own + QLatin1Char('/') + name));
-        P5::XmlValidator::setSchemaFolder(own);
         const QString file = f.copySample(sample, f.created, QStringLiteral("A_00000042_1.xml"));
         if (!named.isEmpty())
             QVERIFY(writeBytes(file, readAll(file).replace("generalInvoiceRequest_440.xsd", named)));
@@ -599,7 +594,6 @@ private slots:
         w->validateCreatedXML();
         QPointer<P5::XmlValidator> validator = P5::XmlValidator::windowFor(file);
         QVERIFY(validator);
-        P5::XmlValidator::setSchemaFolder(QString());
         QVERIFY2(validator->validationResult().contains(result), qPrintable(validator->validationResult()));
         emit w->appExit();
         QTRY_VERIFY(validator.isNull());

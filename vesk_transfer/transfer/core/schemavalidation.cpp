@@ -1,5 +1,7 @@
 #include "schemavalidation.h"
 
+#include "programschema.h"
+#include "xmlfilerow.h"
 #include "xmllimits.h"
 #include "xmlreadguard.h"
 
@@ -116,13 +118,11 @@ QString SchemaValidator::stampOf(const QString &xmlFile)
     return stampText(info.size(), info.lastModified(), file.readAll());
 }
 
-SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const QString &schemaFile)
+SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile)
 {
     m_message.clear();
+    m_schema.clear();
     m_stamp.clear();
-    auto *schema = static_cast<xmlSchemaPtr>(schemaFor(schemaFile));
-    if (!schema)
-        return SchemaUnusable;
     // Size and time before the bytes: a change while they are read leaves a stamp that no
     // longer matches, so the file is validated again before it is sent.
     const QFileInfo before(xmlFile);
@@ -131,14 +131,22 @@ SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const 
         return XmlUnreadable;
     const QByteArray bytes = XmlLimits::readBytes(file); // a larger file is refused unread
     file.close();
+    const Result result = validateBytes(bytes, xmlFile);
     m_stamp = stampText(before.size(), before.lastModified(), bytes);
-    // A document beyond the limits is invalid before the parser expands or collects anything.
+    return result;
+}
+
+SchemaValidator::Result SchemaValidator::validateBytes(const QByteArray &bytes, const QString &xmlFile)
+{
+    m_message.clear();
+    m_schema.clear();
+    m_stamp.clear();
+    // A document beyond the limits is invalid before anything reads it further.
     const XmlLimits::Finding finding = XmlLimits::checkBytes(bytes);
     if (!finding.ok()) {
         m_message = finding.message;
         return Invalid;
     }
-
     xmlSetGenericErrorFunc(nullptr, quietGeneric);
     xmlSetStructuredErrorFunc(nullptr, quietStructured);
     const QByteArray base = QFile::encodeName(QFileInfo(xmlFile).absoluteFilePath());
@@ -152,8 +160,16 @@ SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const 
     if (error && XmlReadGuard::isEntityExpansionError(error->code))
         m_message = XmlReadGuard::entityExpansionText();
     xmlFreeParserCtxt(parser);
+    // A text that is no XML document is not valid, whatever schema it would have.
     if (!doc)
         return Invalid;
+    // The schema is chosen for these bytes, never for a text read before or after them.
+    m_schema = ProgramSchema::forDocument(TransferRow::decodeText(bytes));
+    auto *schema = m_schema.isEmpty() ? nullptr : static_cast<xmlSchemaPtr>(schemaFor(m_schema));
+    if (!schema) {
+        xmlFreeDoc(doc);
+        return SchemaUnusable;
+    }
     Result result = Invalid;
     if (xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(schema)) {
         xmlSchemaSetValidStructuredErrors(context, quietStructured, nullptr);

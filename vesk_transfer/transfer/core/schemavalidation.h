@@ -1,6 +1,7 @@
-// Validation of XML files against their schema on libxml2. One validator per thread: it keeps the
-// schemas it compiled (by path and modification time) and shares nothing with other validators,
-// so two lists validate at the same time without a lock.
+// Validation of XML files on libxml2 against the program's own schema for each document
+// (ProgramSchema), the one validation of the transfer lists and of sending. One validator per
+// thread: it keeps the schemas it compiled (by path and modification time) and shares nothing
+// with other validators, so two lists validate at the same time without a lock.
 #pragma once
 
 #include <QDateTime>
@@ -15,7 +16,8 @@ public:
     enum Result {
         Valid,          // "1"
         Invalid,        // "0"
-        SchemaUnusable, // the schema file cannot be read or is not a valid schema: no verdict
+        SchemaUnusable, // the program has no schema for the document, or it cannot be read or
+                        // compiled: no verdict
         XmlUnreadable,  // the XML file cannot be opened
     };
 
@@ -24,20 +26,22 @@ public:
     SchemaValidator(const SchemaValidator &) = delete;
     SchemaValidator &operator=(const SchemaValidator &) = delete;
 
-    // Includes and imports of the schema resolve against the schema file's folder and are read
-    // from there only; the document reads no DTD, entity or URL.
-    Result validate(const QString &xmlFile, const QString &schemaFile);
+    // Validates the file against the program's own schema for the namespace and version of the
+    // very bytes judged. Includes and imports of the schema resolve against the schema file's
+    // folder and are read from there only; the document reads no DTD, entity or URL.
+    Result validate(const QString &xmlFile);
+    // The same for bytes already read (those a sending hands over); xmlFile is where they are from.
+    Result validateBytes(const QByteArray &bytes, const QString &xmlFile);
     // Why the last validate refused the file before validating it (German), or "".
     QString message() const { return m_message; }
+    // The schema the last validate chose for the document ("" when the program has none).
+    QString lastSchema() const { return m_schema; }
     // The stamp of the bytes the last validate judged (stampOf's form; "" when none was read):
     // a verdict holds only while the file still has it.
     QString lastStamp() const { return m_stamp; }
     // Size, modification time and SHA-256 digest of the file as it is now, as one text; "" when
     // it cannot be read.
     static QString stampOf(const QString &xmlFile);
-
-    // Whether the schema file can be read and compiled (kept for later validations).
-    bool schemaUsable(const QString &schemaFile) { return schemaFor(schemaFile) != nullptr; }
 
     // "1", "0" or "" for the result.
     static QString resultText(Result result);
@@ -54,6 +58,7 @@ private:
     void *schemaFor(const QString &schemaFile);
     QHash<QString, Entry> m_schemas;
     QString m_message;
+    QString m_schema;
     QString m_stamp;
 };
 

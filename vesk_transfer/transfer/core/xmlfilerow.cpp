@@ -1,5 +1,7 @@
 #include "xmlfilerow.h"
 
+#include "programschema.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +74,7 @@ QString sortKey(const QString &requestId, const QString &kindCode)
     return number + kindCode;
 }
 
-QStringList rowOf(const QString &path, const QString &text, const QString &folder, const QString &modeKey)
+QStringList rowOf(const QString &path, const QString &text, const QString &modeKey)
 {
     if (!text.contains(QLatin1String("invoice")))
         return {};
@@ -134,14 +136,8 @@ QStringList rowOf(const QString &path, const QString &text, const QString &folde
         code = QStringLiteral("07");
     }
 
-    const QString absFolder = QDir(folder).absolutePath();
-    QString schema = absFolder
-                     + (name.contains(QLatin1String("reminder")) ? QStringLiteral("/InvoiceReminderRequest_400.xsd")
-                                                                 : QStringLiteral("/MDInvoiceRequest_400.xsd"));
-    if (text.contains(QLatin1String("generalInvoiceRequest_440")))
-        schema = absFolder + QStringLiteral("/generalInvoiceRequest_440.xsd");
-
-    return {label, date, stamp, QString(), path, schema, sortKey(requestId, code)};
+    // Shown only: the validations choose the schema again for the bytes they judge.
+    return {label, date, stamp, QString(), path, ProgramSchema::forDocument(text), sortKey(requestId, code)};
 }
 
 } // namespace TransferRow

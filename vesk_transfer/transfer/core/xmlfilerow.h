@@ -28,11 +28,10 @@ QString decodeText(const QByteArray &bytes);
 // followed by the two-digit kind code.
 QString sortKey(const QString &requestId, const QString &kindCode);
 
-// The row of one file: label, date, stamp, "" (not validated), the path, the schema file in
-// `folder` (absolute), the sort key. Empty when the text holds no "invoice". modeKey: the
-// attribute of the request whose value "test" marks a test file.
-QStringList rowOf(const QString &path, const QString &text, const QString &folder,
-                  const QString &modeKey = QStringLiteral("modus"));
+// The row of one file: label, date, stamp, "" (not validated), the path, the program's own schema
+// for the text (ProgramSchema; "" when it has none), the sort key. Empty when the text holds no
+// "invoice". modeKey: the attribute of the request whose value "test" marks a test file.
+QStringList rowOf(const QString &path, const QString &text, const QString &modeKey = QStringLiteral("modus"));
 
 } // namespace TransferRow
 } // namespace P5

@@ -2,6 +2,7 @@
 // per list (500 each, side by side) against one thread for all of them, and the whole fill of a
 // list with its validation against xmllint validating the same files.
 #include "invoicetransferwindow.h"
+#include "programschema.h"
 #include "tableview.h"
 #include "testsupport.h"
 #include "threadvalidate.h"
@@ -49,13 +50,6 @@ void copySchemas(const QString &folder)
         QFile::copy(xsd + name, folder + QLatin1Char('/') + name);
 }
 
-QList<QPair<QString, QString>> jobsOf(const QStringList &files, const QString &folder)
-{
-    QList<QPair<QString, QString>> jobs;
-    for (const QString &f : files)
-        jobs.append({f, folder + QStringLiteral("/generalInvoiceRequest_440.xsd")});
-    return jobs;
-}
 
 qint64 cpuMs()
 {
@@ -66,7 +60,7 @@ qint64 cpuMs()
 }
 
 // Wall-clock time of the run; *cpu the processor time all threads used meanwhile.
-qint64 runThreads(const QList<QList<QPair<QString, QString>>> &perThread, qint64 *cpu = nullptr)
+qint64 runThreads(const QList<QStringList> &perThread, qint64 *cpu = nullptr)
 {
     QList<P5::ThreadValidate *> threads;
     for (const auto &jobs : perThread) {
@@ -99,8 +93,12 @@ int main(int argc, char **argv)
     const QString transmitted = base + QStringLiteral("/medidata440/XMLinvoices/transmitted");
     QDir().mkpath(created);
     QDir().mkpath(transmitted);
+    const QString schemas = base + QStringLiteral("/medidata440/xsd_files");
+    QDir().mkpath(schemas);
+    copySchemas(schemas);
     copySchemas(created);
     copySchemas(transmitted);
+    P5::ProgramSchema::setFolder(schemas);
     const QStringList left = makeFiles(created, kFiles / 2, 0);
     const QStringList right = makeFiles(transmitted, kFiles / 2, kFiles / 2);
 
@@ -110,11 +108,11 @@ int main(int argc, char **argv)
     out() << "Kerne: " << QThread::idealThreadCount() << ", Last: " << QString::fromLatin1(load.readAll()).section(' ', 0, 2)
           << "\n";
     // Warm-up (file cache, library set-up).
-    runThreads({jobsOf(left.mid(0, 20), created)});
+    runThreads({left.mid(0, 20)});
 
     qint64 bothCpu = 0, oneCpu = 0;
-    const qint64 both = runThreads({jobsOf(left, created), jobsOf(right, transmitted)}, &bothCpu);
-    const qint64 one = runThreads({jobsOf(left, created) + jobsOf(right, transmitted)}, &oneCpu);
+    const qint64 both = runThreads({left, right}, &bothCpu);
+    const qint64 one = runThreads({left + right}, &oneCpu);
     out() << "Validierung von " << kFiles << " Dateien: ein Thread je Liste " << both << " ms (CPU " << bothCpu
           << QStringLiteral(" ms), ein Thread für beide ") << one << " ms (CPU " << oneCpu << " ms)\n";
     out() << "Beschleunigung ein Thread je Liste / ein Thread = " << QString::number(double(one) / qMax<qint64>(1, both), 'f', 2)
