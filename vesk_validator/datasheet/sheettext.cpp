@@ -90,6 +90,19 @@ int sheettextCellsToWrite(const QStringList &cells, int columns)
     return qMax(columns, last + 1);
 }
 
+// The cell holds "#(", a formula's reference: one look at each character, without the set-up
+// of a text search, which costs more than the short cells of a sheet take to walk.
+bool sheettextHoldsReference(const QString &cell)
+{
+    const QChar *at = cell.constData();
+    const QChar *const last = at + cell.size() - 1;
+    for (; at < last; ++at) {
+        if (at->unicode() == '#' && at[1].unicode() == '(')
+            return true;
+    }
+    return false;
+}
+
 int sheettextLeadingTabs(const QStringList &cells)
 {
     if (cells.isEmpty())
@@ -197,7 +210,7 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
         const int levelTabs = withLevels ? sheettextLeadingTabs(cells) : 0;
         if (!keptBefore.isEmpty()
             && std::any_of(cells.cbegin(), cells.cend(),
-                           [](const QString &c) { return c.contains(QLatin1String("#(")); })) {
+                           [](const QString &c) { return sheettextHoldsReference(c); })) {
             QStringList renumbered = cells;
             for (QString &cell : renumbered)
                 cell = referencesRenumbered(cell, keptBefore);
