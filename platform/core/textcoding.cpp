@@ -168,8 +168,9 @@ bool decode(const QByteArray &bytes, const Encoding &encoding, QString *text, QS
                         ? textCodingUtf32Invalid(bytes, from, encoding.codec == "UTF-32LE")
                         : -1;
     // The UTF-16 decoder passes a half of a surrogate pair through as a character of its own:
-    // at the end it is a file cut in the middle of a character, elsewhere foreign bytes.
-    const int lone = foreign < 0 ? textCodingLoneSurrogate(*text) : -1;
+    // at the end it is a file cut in the middle of a character, elsewhere foreign bytes. The
+    // 8-bit code page makes each byte one character of the basic plane, never half of a pair.
+    const int lone = foreign < 0 && !encoding.isAnsi() ? textCodingLoneSurrogate(*text) : -1;
     const bool cutInPair = lone >= 0 && lone == text->size() - 1 && text->at(lone).isHighSurrogate();
     if (lone >= 0 && !cutInPair)
         foreign = lone;

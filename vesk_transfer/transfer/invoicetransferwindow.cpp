@@ -550,10 +550,15 @@ void InvoiceTransfer_Window::takeResult(Side side, const QString &file, const QS
     TableModel *model = list->tableModel();
     if (!model)
         return;
+    // Every row is looked at once at most, from the row after the last verdict's on and round
+    // to it: the row comes first unless the list was sorted or changed meanwhile.
     const int n = list->rowCount();
-    for (int row = 0; row < n; ++row) {
+    const int start = m_nextResultRow[side] < n ? m_nextResultRow[side] : 0;
+    for (int i = 0; i < n; ++i) {
+        const int row = (start + i) % n;
         if (list->cellText(row, TransferRow::Datei) == file) {
             model->setValue(row, TransferRow::Valid, result);
+            m_nextResultRow[side] = row + 1;
             return;
         }
     }

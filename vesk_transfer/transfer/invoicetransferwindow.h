@@ -220,6 +220,9 @@ private:
     bool m_adjustPending[2] = {false, false};
     int m_fillCount[2] = {0, 0};
     int m_run[2] = {0, 0};
+    // Where the row of the next verdict is looked for first: the row after the last one found,
+    // since the verdicts come in the order of the list.
+    int m_nextResultRow[2] = {0, 0};
     // The stamp (size, time, digest) of the bytes each verdict of the list of created files
     // judged, by file path.
     QHash<QString, QString> m_verdictStamps;

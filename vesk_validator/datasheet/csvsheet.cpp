@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace DATA {
@@ -58,23 +59,12 @@ QString csvsheetCell(const QChar *begin, int length)
     return QString(begin, length);
 }
 
-// csvsheetCell(begin, length) == text, without making the cell.
-bool csvsheetGives(const QChar *begin, int length, const QString &text)
-{
-    const QChar *t = text.constData();
-    if (csvsheetIsDate(begin, length)) {
-        return text.size() == 10 && t[0] == begin[8] && t[1] == begin[9] && t[2] == QLatin1Char('.')
-               && t[3] == begin[5] && t[4] == begin[6] && t[5] == QLatin1Char('.')
-               && std::equal(begin, begin + 4, t + 6);
-    }
-    return text.size() == length && std::equal(begin, begin + length, t);
-}
-
 // Equal cells of a column share one text (a CSV file repeats its dates, places and names over
-// and over): a small direct-mapped cache per column, keyed by a hash of the cell's text, keeps
-// the text made last for that key. A cell whose text equals it takes it over; any other costs
-// one comparison. A column whose first cells nearly all differ (amounts, numbers) stops looking:
-// its cells are made each on its own.
+// and over): a small cache per column, keyed by a hash of the cell's text, keeps the texts made
+// last for that key, two to a key so that a few hundred dates do not push each other out. A
+// cell whose text equals one of them takes it over; any other costs a comparison. A column
+// whose first cells nearly all differ (amounts, numbers) stops looking: its cells are made each
+// on its own.
 class CsvsheetCellCache
 {
 public:
@@ -94,13 +84,18 @@ public:
         }
         if (entries.table.empty())
             entries.table.resize(kSlots);
-        Slot &slot = entries.table[(hash ^ (hash >> 13)) & (kSlots - 1)];
-        if (slot.hash != hash || !csvsheetGives(begin, length, slot.text)) {
-            slot.hash = hash;
-            slot.text = csvsheetCell(begin, length);
-            ++entries.misses;
+        Slot *const pair = &entries.table[(hash ^ (hash >> 13)) & (kSlots - 2)];
+        if (!pair[0].gives(begin, length, hash)) {
+            // The one looked at last comes first.
+            std::swap(pair[0], pair[1]);
+            if (!pair[0].gives(begin, length, hash)) {
+                pair[0].hash = hash;
+                pair[0].fromDate = csvsheetIsDate(begin, length);
+                pair[0].text = csvsheetCell(begin, length);
+                ++entries.misses;
+            }
         }
-        target = slot.text;
+        target = pair[0].text;
         if (++entries.looks == kTrialCells && entries.misses > kTrialCells / 8 * 7) {
             entries.sharing = false;
             entries.table = std::vector<Slot>();
@@ -109,13 +104,34 @@ public:
 
 private:
     static const int kColumns = 64;
-    static const uint kSlots = 1024;
+    // An even number: the two texts of a key stand side by side.
+    static const uint kSlots = 4096;
     // The cells after which a column with misses for more than seven in eight stops looking.
     static const int kTrialCells = 4096;
     struct Slot
     {
         uint hash = 0;
+        // The text was made from a date yyyy-MM-dd (its cell reads dd.MM.yyyy).
+        bool fromDate = false;
         QString text;
+
+        // csvsheetCell(begin, length) == text, without making the cell: a cell equal to the text
+        // as it stands was no date (else it would read otherwise), and one that gives the date
+        // has its digits where that date's source had them, so is a date as real as it.
+        bool gives(const QChar *begin, int length, uint cellHash) const
+        {
+            if (hash != cellHash || text.isNull())
+                return false;
+            const QChar *t = text.constData();
+            if (fromDate) {
+                return length == 10 && begin[4] == QLatin1Char('-')
+                       && begin[7] == QLatin1Char('-') && t[0] == begin[8] && t[1] == begin[9]
+                       && t[3] == begin[5] && t[4] == begin[6]
+                       && std::memcmp(t + 6, begin, 4 * sizeof(QChar)) == 0;
+            }
+            return text.size() == length
+                   && std::memcmp(t, begin, size_t(length) * sizeof(QChar)) == 0;
+        }
     };
     struct Column
     {

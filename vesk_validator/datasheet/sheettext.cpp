@@ -90,6 +90,19 @@ int sheettextCellsToWrite(const QStringList &cells, int columns)
     return qMax(columns, last + 1);
 }
 
+// The cell holds "#(", a formula's reference: one look at each character, without the set-up
+// of a text search, which costs more than the short cells of a sheet take to walk.
+bool sheettextHoldsReference(const QString &cell)
+{
+    const QChar *at = cell.constData();
+    const QChar *const last = at + cell.size() - 1;
+    for (; at < last; ++at) {
+        if (at->unicode() == '#' && at[1].unicode() == '(')
+            return true;
+    }
+    return false;
+}
+
 int sheettextLeadingTabs(const QStringList &cells)
 {
     if (cells.isEmpty())
@@ -171,22 +184,28 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
     };
     // The file numbers its rows without them: the formulas' row references are written as the
     // saved file numbers its rows, so that they name the same rows when it is loaded again.
-    QVector<int> keptBefore;
-    bool anyLeftOut = false;
-    for (int r = 0; r < rows && !anyLeftOut; ++r) {
+    // With padRows only the title line can be left out: the other rows are not read for it.
+    const auto rowLeftOut = [&](int r) {
+        if (padRows && r != sheet.titleLineRow())
+            return false;
         QStringList copy;
         const QStringList &cells = cellsOf(r, copy);
-        anyLeftOut = leftOut(r, cells, sheettextCellsToWrite(cells, columns));
+        return leftOut(r, cells, sheettextCellsToWrite(cells, columns));
+    };
+    QVector<int> keptBefore;
+    bool anyLeftOut = false;
+    if (padRows) {
+        const int titleRow = sheet.titleLineRow();
+        anyLeftOut = titleRow >= 0 && titleRow < rows && rowLeftOut(titleRow);
+    } else {
+        for (int r = 0; r < rows && !anyLeftOut; ++r)
+            anyLeftOut = rowLeftOut(r);
     }
     if (anyLeftOut) {
         keptBefore.reserve(rows + 1);
         keptBefore.append(0);
-        for (int r = 0; r < rows; ++r) {
-            QStringList copy;
-            const QStringList &cells = cellsOf(r, copy);
-            const bool out = leftOut(r, cells, sheettextCellsToWrite(cells, columns));
-            keptBefore.append(keptBefore.last() + (out ? 0 : 1));
-        }
+        for (int r = 0; r < rows; ++r)
+            keptBefore.append(keptBefore.last() + (rowLeftOut(r) ? 0 : 1));
     }
     for (int r = 0; r < rows; ++r) {
         QStringList copy;
@@ -197,7 +216,7 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
         const int levelTabs = withLevels ? sheettextLeadingTabs(cells) : 0;
         if (!keptBefore.isEmpty()
             && std::any_of(cells.cbegin(), cells.cend(),
-                           [](const QString &c) { return c.contains(QLatin1String("#(")); })) {
+                           [](const QString &c) { return sheettextHoldsReference(c); })) {
             QStringList renumbered = cells;
             for (QString &cell : renumbered)
                 cell = referencesRenumbered(cell, keptBefore);

@@ -6,9 +6,28 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace DATA {
 
 namespace {
+
+// How often the byte stands in the bytes: memchr leaps over the stretches without it, which a
+// count byte by byte would walk one at a time.
+qint64 textFileCount(const QByteArray &bytes, char byte)
+{
+    qint64 count = 0;
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        const void *found = std::memchr(at, byte, size_t(end - at));
+        if (!found)
+            break;
+        ++count;
+        at = static_cast<const char *>(found) + 1;
+    }
+    return count;
+}
 
 // The encoding named by the first four bytes; a shorter file counts its missing bytes as AA, a
 // value that no mark holds. A mark always wins; forceUtf8 decides only for files without one.
@@ -77,7 +96,7 @@ bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QStrin
     }
     // Line feeds, or carriage returns in a file without them (each a line end byte in any of
     // the encodings read here).
-    const qint64 lines = qMax(bytes.count('\n'), bytes.count('\r'));
+    const qint64 lines = qMax(textFileCount(bytes, '\n'), textFileCount(bytes, '\r'));
     if (lines > kTextFileMaxLines) {
         *error = QStringLiteral("Die Datei hat zu viele Zeilen (%1); es werden Dateien bis %2 "
                                 "Zeilen gelesen.")
@@ -85,7 +104,8 @@ bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QStrin
                      .arg(kTextFileMaxLines);
         return false;
     }
-    const qint64 cells = lines + 1 + bytes.count('\t') + bytes.count(';');
+    const qint64 cells
+        = lines + 1 + textFileCount(bytes, '\t') + textFileCount(bytes, ';');
     if (cells > kTextFileMaxCells) {
         *error = QStringLiteral("Die Datei hat zu viele Zellen (%1); es werden Dateien bis %2 "
                                 "Zellen gelesen.")

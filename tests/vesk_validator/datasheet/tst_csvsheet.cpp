@@ -76,6 +76,11 @@ private slots:
             << "D\nabcd-ef-gh\n2024-3-01\nAB12-CD-EF\n\"AB12-CD-EF\"\n2024-02-30\n2024-02-29\n"
             << "D"
             << "D/abcd-ef-gh/2024-3-01/AB12-CD-EF/AB12-CD-EF/2024-02-30/29.02.2024";
+        // Equal cells share one text, found by a hash of the cell: these three have the same
+        // one, and the two that are no date keep their text after the date and before it.
+        QTest::newRow("a date and cells of the same hash")
+            << QString::fromUtf8("D\n2024-03-01\n2024,03\u748C01\n2024,O3-01\n2024-03-01\n")
+            << "D" << QString::fromUtf8("D/01.03.2024/2024,03\u748C01/2024,O3-01/01.03.2024");
         QTest::newRow("tabs separate too") << "A\tB;C\n1;2\t3\n"
                                            << "A|B|C"
                                            << "A|B|C/1|2|3";
