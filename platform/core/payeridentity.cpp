@@ -50,6 +50,31 @@ QString PayerIdentity::nameFolded(const QString &text)
     return TextFold::unifyNameSigns(folded(text));
 }
 
+namespace {
+
+// The text without blanks around it; most values have none and are shared, not searched.
+QString trimmedValue(const QString &value)
+{
+    if (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace()))
+        return value;
+    return value.trimmed();
+}
+
+// The text with each run of blanks one space and none around it; most names are so already.
+QString simplifiedName(const QString &name)
+{
+    const QChar *const begin = name.constData();
+    const QChar *const end = begin + name.size();
+    for (const QChar *c = begin; c != end; ++c) {
+        if (c->isSpace()
+            && (c->unicode() != ' ' || c == begin || c + 1 == end || c[1].isSpace()))
+            return name.simplified();
+    }
+    return name;
+}
+
+} // namespace
+
 PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
                                               const QStringList &values)
 {
@@ -85,7 +110,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
     h.fields.reserve(lastFieldNames.size());
     QStringList names;
     for (int c = 0; c < columns.size(); ++c) {
-        const QString value = c < values.size() ? values.at(c).trimmed() : QString();
+        const QString value = c < values.size() ? trimmedValue(values.at(c)) : QString();
         switch (lastRoles.at(c)) {
         case Number: {
             // Already as the integer column stores it (most rows): kept, not written anew.
@@ -118,7 +143,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
         }
     }
     h.nameParts = names;
-    h.name = names.size() == 1 ? names.first().simplified()
+    h.name = names.size() == 1 ? simplifiedName(names.first())
                                : names.join(QLatin1Char(' ')).simplified();
     return h;
 }

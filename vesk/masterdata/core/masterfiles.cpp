@@ -32,6 +32,25 @@ struct MasterFileLine
     QString text;
 };
 
+// The fields of a line between its TABs, as QString::split gives them (an empty field an empty
+// text), in one pass over the line: the split's search for its separator costs more than the
+// copies of the fields.
+QStringList tabFields(const QString &line, int expected)
+{
+    QStringList fields;
+    fields.reserve(expected);
+    const QChar *const end = line.constData() + line.size();
+    const QChar *from = line.constData();
+    for (const QChar *c = from;; ++c) {
+        if (c == end || c->unicode() == '\t') {
+            fields.append(QString(from, int(c - from)));
+            if (c == end)
+                return fields;
+            from = c + 1;
+        }
+    }
+}
+
 QString masterFieldText(const QString &value, bool *flattened)
 {
     QString v = value.trimmed();
@@ -310,7 +329,7 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFile
     QHash<QString, int> bundleAt; // number TAB title -> index
     const int layoutFields = older ? 13 : 14;
     for (const MasterFileLine &line : lines) {
-        const QStringList fields = line.text.split(QLatin1Char('\t'));
+        const QStringList fields = tabFields(line.text, layoutFields);
         // A position line has the header's fields, a title line number and title (and the empty
         // field the export writes): any other count would put values into the wrong columns.
         const bool titleOnly
@@ -513,7 +532,7 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     }
     for (const MasterFileLine *linePointer : qAsConst(ordered)) {
         const MasterFileLine &line = *linePointer;
-        QStringList fields = line.text.split(QLatin1Char('\t'));
+        QStringList fields = tabFields(line.text, columns.size());
         // An insurer or therapist line has the header's fields: with one missing, every value
         // after it would land in the column before its own.
         if (kind != Kind::Tariffs && fields.size() != columns.size()) {
@@ -907,13 +926,17 @@ namespace {
 QVector<MasterFileLine> nonEmptyLines(const QString &text)
 {
     QVector<MasterFileLine> lines;
-    const QStringList all = text.split(QLatin1Char('\n'));
-    lines.reserve(all.size());
-    for (int i = 0; i < all.size(); ++i) {
-        if (!all.at(i).isEmpty())
-            lines << MasterFileLine{i + 1, all.at(i)};
+    lines.reserve(int(std::count(text.cbegin(), text.cend(), QLatin1Char('\n'))) + 1);
+    int number = 1;
+    for (int from = 0;; ++number) {
+        const int end = text.indexOf(QLatin1Char('\n'), from);
+        const int length = (end < 0 ? text.size() : end) - from;
+        if (length > 0)
+            lines << MasterFileLine{number, text.mid(from, length)};
+        if (end < 0)
+            return lines;
+        from = end + 1;
     }
-    return lines;
 }
 
 } // namespace
