@@ -4,6 +4,7 @@
 #include "textfold.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -263,6 +264,14 @@ QString PayerIdentity::nameKeyOf(const QString &namePart) const
     return m_lastNameKey;
 }
 
+void PayerIdentity::reserve(int n)
+{
+    m_byNumber.reserve(n);
+    m_numbersOfId.reserve(n);
+    m_numbersOfName.reserve(n);
+    m_takenInRun.reserve(n);
+}
+
 void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
@@ -367,10 +376,15 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
     }
     if (!given.nameParts.value(0).isEmpty()) {
         // Lowest number first: the answer does not depend on the order rows were taken in.
-        QStringList numbers = m_numbersOfName.values(nameKeyOf(given.nameParts.first()));
-        std::sort(numbers.begin(), numbers.end(), lowerNumber);
-        for (const QString &number : qAsConst(numbers)) {
-            const Holder &h = *m_byNumber.constFind(number);
+        const QString key = nameKeyOf(given.nameParts.first());
+        QVarLengthArray<const QString *, 8> numbers;
+        for (auto it = m_numbersOfName.constFind(key);
+             it != m_numbersOfName.constEnd() && it.key() == key; ++it)
+            numbers.append(&it.value());
+        std::sort(numbers.begin(), numbers.end(),
+                  [](const QString *a, const QString *b) { return lowerNumber(*a, *b); });
+        for (const QString *number : qAsConst(numbers)) {
+            const Holder &h = *m_byNumber.constFind(*number);
             if (alikeStored(h, given)) {
                 d.verdict = Alike;
                 d.stored = h;

@@ -29,13 +29,15 @@ namespace {
 struct MasterFileLine
 {
     int number; // counted in the file from 1
-    QString text;
+    QStringRef text; // in the text being imported, which outlives the lines
 };
 
 // The fields of a line between its TABs, as QString::split gives them (an empty field an empty
 // text), in one pass over the line: the split's search for its separator costs more than the
-// copies of the fields.
-QStringList tabFields(const QString &line, int expected)
+// copies of the fields. A field equal to the same field of the line before (a country, a canton,
+// a flag, a date most lines share) shares that line's text instead of a copy of its own: the
+// many holders of a long list would otherwise keep a copy each.
+QStringList tabFields(const QStringRef &line, int expected, const QStringList &before = {})
 {
     QStringList fields;
     fields.reserve(expected);
@@ -43,7 +45,13 @@ QStringList tabFields(const QString &line, int expected)
     const QChar *from = line.constData();
     for (const QChar *c = from;; ++c) {
         if (c == end || c->unicode() == '\t') {
-            fields.append(QString(from, int(c - from)));
+            const int n = int(c - from);
+            const int at = fields.size();
+            if (at < before.size() && before.at(at).size() == n
+                && std::equal(from, c, before.at(at).constData()))
+                fields.append(before.at(at));
+            else
+                fields.append(QString(from, n));
             if (c == end)
                 return fields;
             from = c + 1;
@@ -479,8 +487,9 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(pendingLines.at(index)->number)
                              .arg(error);
         });
-        pendingLines.clear();
-        pendingRows.clear();
+        // Emptied in place: the next rows reuse the room.
+        pendingLines.erase(pendingLines.begin(), pendingLines.end());
+        pendingRows.erase(pendingRows.begin(), pendingRows.end());
     };
 
     // Numbers stored before the lines are read: overwritten by a line of the same number when
@@ -492,10 +501,12 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
     int keptOverwritten = 0;
     QHash<QString, int> numbersInFile; // number -> its first line
+    numbersInFile.reserve(lines.size());
     // The stored insurers or therapists in the columns of the file's layout, and those the run
     // takes: every line is decided against them.
     Platform::PayerIdentity identity;
     if (holders) {
+        identity.reserve(lines.size());
         db.forEachRow(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
                           + QStringLiteral(" FROM ") + target + QStringLiteral(" ORDER BY nr;"),
                       {}, [&](const PSQLiteDatabase::Row &row) {
@@ -520,7 +531,7 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         QVector<QString> keys;
         keys.reserve(lines.size());
         for (const MasterFileLine &line : lines)
-            keys << masterLineKey(kind, line.text.left(line.text.indexOf(QLatin1Char('\t'))));
+            keys << masterLineKey(kind, line.text.left(line.text.indexOf(QLatin1Char('\t'))).toString());
         const auto keyOf = [&lines, &keys](const MasterFileLine *l) -> const QString & {
             return keys.at(int(l - lines.constData()));
         };
@@ -530,9 +541,11 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              return x.size() != y.size() ? x.size() < y.size() : x < y;
                          });
     }
+    QStringList fieldsBefore;
     for (const MasterFileLine *linePointer : qAsConst(ordered)) {
         const MasterFileLine &line = *linePointer;
-        QStringList fields = tabFields(line.text, columns.size());
+        QStringList fields = tabFields(line.text, columns.size(), fieldsBefore);
+        fieldsBefore = fields;
         // An insurer or therapist line has the header's fields: with one missing, every value
         // after it would land in the column before its own.
         if (kind != Kind::Tariffs && fields.size() != columns.size()) {
@@ -932,7 +945,7 @@ QVector<MasterFileLine> nonEmptyLines(const QString &text)
         const int end = text.indexOf(QLatin1Char('\n'), from);
         const int length = (end < 0 ? text.size() : end) - from;
         if (length > 0)
-            lines << MasterFileLine{number, text.mid(from, length)};
+            lines << MasterFileLine{number, text.midRef(from, length)};
         if (end < 0)
             return lines;
         from = end + 1;
