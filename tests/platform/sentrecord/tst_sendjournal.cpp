@@ -358,6 +358,24 @@ class SendJournalTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A file's digest is its SHA-256 in lower-case hex, the same as the record holds from before,
+    // for any length (empty, within one block, across blocks, a whole invoice file).
+    void digestIsSha256()
+    {
+        QCOMPARE(SentRecord::digestOf(QByteArray()),
+                 QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+        QCOMPARE(SentRecord::digestOf("abc"),
+                 QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        for (int size : {55, 56, 64, 65, 1000, 300000}) {
+            QByteArray bytes(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i)
+                bytes[i] = char((i * 131 + size) & 0xff);
+            QCOMPARE(SentRecord::digestOf(bytes),
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        }
+    }
+
     // --- the lock of a sending ---
 
     void secondLockOnAFolderFailsAndNamesTheFirst()
