@@ -426,18 +426,32 @@ QString InvoiceRequestFill::dateToXml(const QString &stored)
     int day = 0;
     bool read = false;
     if (s.contains(QLatin1Char('.'))) {
+        // Exactly two dots before a blank: day, month, year.
         const int blank = s.indexOf(QLatin1Char(' '));
         const QStringRef date = s.leftRef(blank < 0 ? -1 : blank);
-        const QVector<QStringRef> parts = date.split(QLatin1Char('.'));
-        read = parts.size() == 3 && number(parts.at(0), 1, 2, &day) && number(parts.at(1), 1, 2, &month)
-               && number(parts.at(2), 4, 4, &year);
+        const int first = date.indexOf(QLatin1Char('.'));
+        const int second = first < 0 ? -1 : date.indexOf(QLatin1Char('.'), first + 1);
+        read = second > 0 && date.indexOf(QLatin1Char('.'), second + 1) < 0
+               && number(date.left(first), 1, 2, &day)
+               && number(date.mid(first + 1, second - first - 1), 1, 2, &month)
+               && number(date.mid(second + 1), 4, 4, &year);
     } else if (s.size() == 8) {
         read = number(s.midRef(0, 4), 4, 4, &year) && number(s.midRef(4, 2), 2, 2, &month)
                && number(s.midRef(6, 2), 2, 2, &day);
     }
     if (!read || !QDate::isValid(year, month, day))
         return QString();
-    return QString::asprintf("%04d-%02d-%02dT00:00:00", year, month, day);
+    // yyyy-MM-ddT00:00:00, the digits written by hand.
+    QString out = QStringLiteral("0000-00-00T00:00:00");
+    QChar *const o = out.data();
+    const auto put = [o](int at, int value, int width) {
+        for (int k = at + width - 1; k >= at; --k, value /= 10)
+            o[k] = QLatin1Char(char('0' + value % 10));
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    return out;
 }
 
 QString InvoiceRequestFill::latin1Html(const QString &text)
@@ -1419,7 +1433,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                                 r.value(at.mwst)};
         if (!Platform::positionBills(numbers))
             continue;
-        if (dateToXml(datum).isEmpty()) {
+        const QString date = dateToXml(datum);
+        if (date.isEmpty()) {
             // The invoice bills it, the file could not: the invoice is not written without it.
             if (!recordTypeOfList(numbers.liste).isEmpty())
                 m_missing += QStringLiteral("Datum der Leistung ") + r.value(at.pos_nr).trimmed()
@@ -1444,7 +1459,6 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         if (type.isEmpty())
             continue;
 
-        const QString date = dateToXml(datum);
         const QString ymd = date.left(10).remove(QLatin1Char('-'));
         const qlonglong ymdValue = ymd.toLongLong();
         if (ymdValue < beginValue) {
