@@ -470,18 +470,35 @@ public:
     QString stamp(int number, bool *ok, QString *before = nullptr);
 
 private:
-    // The names of the tables there now, read in one pass over the schema per stamp (a pass per
-    // table read the schema seven times for each invoice); false when the schema cannot be read.
+    // The names of the tables there now, read in one pass over the schema when its version
+    // changed since the last stamp (a writer of many files reads many stamps); false when the
+    // schema cannot be read.
     bool readTables();
     bool tableExists(const char *table) const { return m_tables.contains(QByteArray(table)); }
     sqlite3 *m_db;
     Statement m_exists;
+    Statement m_version;
+    qint64 m_tablesOfVersion = -1; // the schema version m_tables were read at
+
     Statement m_parts[7];
     QSet<QByteArray> m_tables;
 };
 
 bool StampReader::readTables()
 {
+    // The schema's version changes with every table made or dropped, by any connection.
+    if (!m_version.stmt && !m_version.prepare(m_db, "PRAGMA schema_version;"))
+        return false;
+    sqlite3_reset(m_version.stmt);
+    if (sqlite3_step(m_version.stmt) != SQLITE_ROW) {
+        sqlite3_reset(m_version.stmt);
+        return false;
+    }
+    const qint64 version = sqlite3_column_int64(m_version.stmt, 0);
+    sqlite3_reset(m_version.stmt);
+    if (version == m_tablesOfVersion)
+        return true;
+    m_tablesOfVersion = -1;
     m_tables.clear();
     if (!m_exists.stmt
         && !m_exists.prepare(m_db, "SELECT name FROM sqlite_master WHERE type = 'table';"))
@@ -492,7 +509,10 @@ bool StampReader::readTables()
         m_tables.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_exists.stmt, 0)),
                                    sqlite3_column_bytes(m_exists.stmt, 0)));
     sqlite3_reset(m_exists.stmt);
-    return rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE)
+        return false;
+    m_tablesOfVersion = version;
+    return true;
 }
 
 QString StampReader::stamp(int number, bool *ok, QString *before)

@@ -611,6 +611,40 @@ private slots:
         sqlite3_close(db);
     }
 
+    // A journal writing many files keeps what it knows of the tables between stamps: a table
+    // dropped or made by another connection in between still counts as it is now.
+    void keptStampsFollowTheTables()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
+        SentRecord::Journal journal(p.database());
+        const auto fresh = [db]() {
+            bool ok = false;
+            const QString s = SentRecord::invoiceStamp(db, 2, &ok);
+            return ok ? s : QStringLiteral("<not read>");
+        };
+        const auto kept = [&journal]() {
+            bool ok = false;
+            const QString s = journal.stampNow(2, &ok);
+            return ok ? s : QStringLiteral("<not read>");
+        };
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (2, '5.00');")));
+        const QString first = kept();
+        QCOMPARE(first, fresh());
+        QVERIFY(p.exec(QStringLiteral("DROP TABLE esr_zahlungen_vesk;")));
+        QCOMPARE(kept(), fresh());
+        QVERIFY(kept() != first);
+        QVERIFY(p.exec(QStringLiteral("CREATE TABLE esr_zahlungen_vesk (nr INTEGER, betrag TEXT);")));
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (2, '10.00');")));
+        QCOMPARE(kept(), fresh());
+        QVERIFY(p.exec(QStringLiteral("DROP TABLE r_opt_vesk;")));
+        QCOMPARE(kept(), fresh());
+        sqlite3_close(db);
+    }
+
     // A correction of the stored invoice after its file was written (the payer's EAN, the
     // patient's sex): the file still names the former insurer, so it is held as changed. A
     // record written by an earlier version keeps its narrower stamp and is compared with that.
