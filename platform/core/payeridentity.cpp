@@ -53,14 +53,6 @@ QString PayerIdentity::nameFolded(const QString &text)
 
 namespace {
 
-// The text without blanks around it; most values have none and are shared, not searched.
-QString trimmedValue(const QString &value)
-{
-    if (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace()))
-        return value;
-    return value.trimmed();
-}
-
 // The text with each run of blanks one space and none around it; most names are so already.
 QString simplifiedName(const QString &name)
 {
@@ -111,7 +103,13 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
     h.fields.reserve(lastFieldNames.size());
     QStringList names;
     for (int c = 0; c < columns.size(); ++c) {
-        const QString value = c < values.size() ? trimmedValue(values.at(c)) : QString();
+        // The list's own text where it has no blanks around it (no copy of it made and dropped).
+        static const QString none;
+        const QString &given = c < values.size() ? values.at(c) : none;
+        const bool clean
+            = given.isEmpty() || (!given.front().isSpace() && !given.back().isSpace());
+        const QString trimmed = clean ? QString() : given.trimmed();
+        const QString &value = clean ? given : trimmed;
         switch (lastRoles.at(c)) {
         case Number: {
             // Already as the integer column stores it (most rows): kept, not written anew.

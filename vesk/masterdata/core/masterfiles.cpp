@@ -592,13 +592,15 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                 continue;
             }
         }
-        const QString key = masterLineKey(kind, fields.first());
+        // Read through constFirst: the list is shared with the line before's, and first() would
+        // copy it.
+        const QString key = masterLineKey(kind, fields.constFirst());
         // A record without a whole number could be neither opened nor deleted through the list
         // and the forms, which make whole numbers only.
         if (kind == Kind::Insurers || kind == Kind::Therapists) {
             bool whole = false;
             key.toLongLong(&whole);
-            if (fields.first().trimmed().isEmpty()) {
+            if (fields.constFirst().trimmed().isEmpty()) {
                 r.refused << QStringLiteral("Zeile %1: ohne Nummer").arg(line.number);
                 continue;
             }
