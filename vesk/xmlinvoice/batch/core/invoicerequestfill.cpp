@@ -884,23 +884,25 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
     const int cDatum = place("datum"), cListe = place("liste");
+    // The columns' places found once, not per position and value.
+    const int cAnzahl = place("anzahl"), cPreis = place("preis"), cTpal = place("tpal"),
+              cTptl = place("tptl"), cTpw = place("tpw"), cTpwTl = place("tpw_tl"),
+              cIsAl = place("is_al"), cIsTl = place("is_tl"), cTotal = place("total"),
+              cMwst = place("mwst"), cPflicht = place("pflicht");
     QVector<Platform::InvoicePosition> records;
     for (int i = 0; i < d.positions.size(); ++i) {
         const QString *values = d.positions.values.constData() + i * d.positions.columns;
-        auto value = [values, &place](const char *name) {
-            const int k = place(name);
-            return k < 0 ? QString() : values[k];
-        };
+        auto value = [values](int k) { return k < 0 ? QString() : values[k]; };
         const QString datum = cDatum < 0 ? QString() : values[cDatum].trimmed();
         const QString liste = cListe < 0 ? QString() : values[cListe].trimmed();
-        const Platform::PositionNumbers numbers{liste,           value("anzahl"), value("preis"),
-                                                value("tpal"),   value("tptl"),   value("tpw"),
-                                                value("tpw_tl"), value("is_al"),  value("is_tl"),
-                                                value("total"),  value("mwst")};
+        const Platform::PositionNumbers numbers{liste,          value(cAnzahl), value(cPreis),
+                                                value(cTpal),   value(cTptl),   value(cTpw),
+                                                value(cTpwTl),  value(cIsAl),   value(cIsTl),
+                                                value(cTotal),  value(cMwst)};
         if (recordTypeOfList(liste).isEmpty() || dateToXml(datum).isEmpty()
             || !Platform::positionBills(numbers))
             continue;
-        records.append({numbers, value("pflicht")});
+        records.append({numbers, value(cPflicht)});
     }
     const Platform::InvoiceParts parts = Platform::invoiceParts(records);
     QString prepaid = roundTo5CentsText(n("anz_betrag"));
