@@ -29,6 +29,8 @@
 #include "psqlitedatabase.h"
 #include "reminderstate.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -154,6 +156,10 @@ struct InvoiceRequestFill::Maps
     // The payment terms the invoice's document printed (today's for an invoice of an older version).
     Platform::InvoiceTerms terms;
     PositionRows positions;
+    // The positions the balance added up, and their total: the services' trace takes that total
+    // where it adds up the very same positions.
+    QVector<Platform::InvoicePosition> balancePositions;
+    double balanceTotal = 0;
     bool tiersPayant() const { return invoice.value(QStringLiteral("vergart")) == QLatin1String("TP"); }
 };
 
@@ -905,6 +911,8 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
         records.append({numbers, value(cPflicht)});
     }
     const Platform::InvoiceParts parts = Platform::invoiceParts(records);
+    d.balancePositions = records;
+    d.balanceTotal = parts.total;
     QString prepaid = roundTo5CentsText(n("anz_betrag"));
     QString dueNow = due;
     if (m_reminder) {
@@ -1582,7 +1590,20 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     // Totals trace.
     const QString esr = d.invoice.value(QStringLiteral("esr"));
     const double total = number(amountDueOfCodingLine(esr)) + number(d.invoice.value(QStringLiteral("anz_betrag")));
-    const QString sum = roundTo5CentsText(Platform::invoiceParts(billedPositions).total);
+    // The same positions as the balance's (most invoices): its total, not a second summation.
+    const auto samePosition = [](const Platform::InvoicePosition &a,
+                                 const Platform::InvoicePosition &b) {
+        const Platform::PositionNumbers &x = a.numbers, &y = b.numbers;
+        return a.pflicht == b.pflicht && x.liste == y.liste && x.anzahl == y.anzahl
+               && x.preis == y.preis && x.tpal == y.tpal && x.tptl == y.tptl && x.tpw == y.tpw
+               && x.tpwTl == y.tpwTl && x.isAl == y.isAl && x.isTl == y.isTl
+               && x.total == y.total && x.mwst == y.mwst;
+    };
+    const bool asBalance = billedPositions.size() == d.balancePositions.size()
+                           && std::equal(billedPositions.cbegin(), billedPositions.cend(),
+                                         d.balancePositions.cbegin(), samePosition);
+    const QString sum = roundTo5CentsText(
+        asBalance ? d.balanceTotal : Platform::invoiceParts(billedPositions).total);
     qDebug() << "Gesamtbetrag: " + QString::number(total, 'f', 2);
     qDebug() << "Summe Positionen: " + sum;
     if (std::fabs(number(sum) - total) > 0.001) {
