@@ -4,6 +4,7 @@
 #include "textfold.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -50,6 +51,23 @@ QString PayerIdentity::nameFolded(const QString &text)
     return TextFold::unifyNameSigns(folded(text));
 }
 
+namespace {
+
+// The text with each run of blanks one space and none around it; most names are so already.
+QString simplifiedName(const QString &name)
+{
+    const QChar *const begin = name.constData();
+    const QChar *const end = begin + name.size();
+    for (const QChar *c = begin; c != end; ++c) {
+        if (c->isSpace()
+            && (c->unicode() != ' ' || c == begin || c + 1 == end || c[1].isSpace()))
+            return name.simplified();
+    }
+    return name;
+}
+
+} // namespace
+
 PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
                                               const QStringList &values)
 {
@@ -85,7 +103,13 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
     h.fields.reserve(lastFieldNames.size());
     QStringList names;
     for (int c = 0; c < columns.size(); ++c) {
-        const QString value = c < values.size() ? values.at(c).trimmed() : QString();
+        // The list's own text where it has no blanks around it (no copy of it made and dropped).
+        static const QString none;
+        const QString &given = c < values.size() ? values.at(c) : none;
+        const bool clean
+            = given.isEmpty() || (!given.front().isSpace() && !given.back().isSpace());
+        const QString trimmed = clean ? QString() : given.trimmed();
+        const QString &value = clean ? given : trimmed;
         switch (lastRoles.at(c)) {
         case Number: {
             // Already as the integer column stores it (most rows): kept, not written anew.
@@ -118,7 +142,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
         }
     }
     h.nameParts = names;
-    h.name = names.size() == 1 ? names.first().simplified()
+    h.name = names.size() == 1 ? simplifiedName(names.first())
                                : names.join(QLatin1Char(' ')).simplified();
     return h;
 }
@@ -238,6 +262,14 @@ QString PayerIdentity::nameKeyOf(const QString &namePart) const
     return m_lastNameKey;
 }
 
+void PayerIdentity::reserve(int n)
+{
+    m_byNumber.reserve(n);
+    m_numbersOfId.reserve(n);
+    m_numbersOfName.reserve(n);
+    m_takenInRun.reserve(n);
+}
+
 void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
@@ -342,10 +374,15 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
     }
     if (!given.nameParts.value(0).isEmpty()) {
         // Lowest number first: the answer does not depend on the order rows were taken in.
-        QStringList numbers = m_numbersOfName.values(nameKeyOf(given.nameParts.first()));
-        std::sort(numbers.begin(), numbers.end(), lowerNumber);
-        for (const QString &number : qAsConst(numbers)) {
-            const Holder &h = *m_byNumber.constFind(number);
+        const QString key = nameKeyOf(given.nameParts.first());
+        QVarLengthArray<const QString *, 8> numbers;
+        for (auto it = m_numbersOfName.constFind(key);
+             it != m_numbersOfName.constEnd() && it.key() == key; ++it)
+            numbers.append(&it.value());
+        std::sort(numbers.begin(), numbers.end(),
+                  [](const QString *a, const QString *b) { return lowerNumber(*a, *b); });
+        for (const QString *number : qAsConst(numbers)) {
+            const Holder &h = *m_byNumber.constFind(*number);
             if (alikeStored(h, given)) {
                 d.verdict = Alike;
                 d.stored = h;

@@ -86,6 +86,8 @@ public:
     // before replaces the earlier one.
     void take(const Holder &holder);
     bool contains(const QString &number) const { return m_byNumber.contains(number); }
+    // Room for about n holders, for a run that takes many (a list read line by line).
+    void reserve(int n);
 
     Decision decide(const Holder &given) const;
 

@@ -1,6 +1,8 @@
 // How the identities of outside records compare text.
 #include "textfold.h"
 
+#include <algorithm>
+
 namespace Platform {
 namespace TextFold {
 
@@ -17,6 +19,14 @@ QString folded(const QString &text)
 
 QString unifyNameSigns(const QString &foldedText)
 {
+    // Most names hold none of these signs: the text is given back without a copy.
+    const auto sign = [](QChar c) {
+        const ushort u = c.unicode();
+        return u == '-' || u == '`' || u == 0x00b4 || u == 0x2019 || u == 0x2018 || u == 0x02bc
+               || (u >= 0x80 && c.category() == QChar::Punctuation_Dash);
+    };
+    if (std::none_of(foldedText.cbegin(), foldedText.cend(), sign))
+        return foldedText;
     QString key = foldedText;
     bool changed = false;
     for (QChar &c : key) {

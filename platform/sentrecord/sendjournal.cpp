@@ -17,6 +17,7 @@
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -252,7 +253,53 @@ bool isMarkColumn(const char *name)
 
 // Adds every row the statement gives to the hash: each column as text, NULL distinct from "".
 // *count (when given) is the number of rows.
-bool hashRows(QCryptographicHash *hash, sqlite3_stmt *stmt, bool skipMarks, int *count)
+// SHA-256 of bytes given in pieces, through libcrypto (the processor's SHA instructions where it
+// has them; QCryptographicHash took a tenth of a batch's writing for the stamps). Falls back to
+// QCryptographicHash where libcrypto cannot start a digest: the same digest either way.
+class Sha256
+{
+public:
+    Sha256()
+        : m_ctx(EVP_MD_CTX_new())
+    {
+        if (m_ctx && EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(m_ctx);
+            m_ctx = nullptr;
+        }
+        if (!m_ctx)
+            m_fallback.reset(new QCryptographicHash(QCryptographicHash::Sha256));
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void addData(const char *data, int size)
+    {
+        if (m_ctx)
+            m_ok = EVP_DigestUpdate(m_ctx, data, size_t(size)) == 1 && m_ok;
+        else
+            m_fallback->addData(data, size);
+    }
+    void addData(const QByteArray &bytes) { addData(bytes.constData(), bytes.size()); }
+    // The digest; empty where libcrypto failed on the way, which no stamp is then made of.
+    QByteArray result()
+    {
+        if (!m_ctx)
+            return m_fallback->result();
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!m_ok || EVP_DigestFinal_ex(m_ctx, out, &size) != 1)
+            return QByteArray();
+        return QByteArray(reinterpret_cast<const char *>(out), int(size));
+    }
+
+private:
+    EVP_MD_CTX *m_ctx;
+    std::unique_ptr<QCryptographicHash> m_fallback;
+    bool m_ok = true;
+};
+
+bool hashRows(Sha256 *hash, sqlite3_stmt *stmt, bool skipMarks, int *count)
 {
     int rc;
     if (count)
@@ -423,18 +470,35 @@ public:
     QString stamp(int number, bool *ok, QString *before = nullptr);
 
 private:
-    // The names of the tables there now, read in one pass over the schema per stamp (a pass per
-    // table read the schema seven times for each invoice); false when the schema cannot be read.
+    // The names of the tables there now, read in one pass over the schema when its version
+    // changed since the last stamp (a writer of many files reads many stamps); false when the
+    // schema cannot be read.
     bool readTables();
     bool tableExists(const char *table) const { return m_tables.contains(QByteArray(table)); }
     sqlite3 *m_db;
     Statement m_exists;
+    Statement m_version;
+    qint64 m_tablesOfVersion = -1; // the schema version m_tables were read at
+
     Statement m_parts[7];
     QSet<QByteArray> m_tables;
 };
 
 bool StampReader::readTables()
 {
+    // The schema's version changes with every table made or dropped, by any connection.
+    if (!m_version.stmt && !m_version.prepare(m_db, "PRAGMA schema_version;"))
+        return false;
+    sqlite3_reset(m_version.stmt);
+    if (sqlite3_step(m_version.stmt) != SQLITE_ROW) {
+        sqlite3_reset(m_version.stmt);
+        return false;
+    }
+    const qint64 version = sqlite3_column_int64(m_version.stmt, 0);
+    sqlite3_reset(m_version.stmt);
+    if (version == m_tablesOfVersion)
+        return true;
+    m_tablesOfVersion = -1;
     m_tables.clear();
     if (!m_exists.stmt
         && !m_exists.prepare(m_db, "SELECT name FROM sqlite_master WHERE type = 'table';"))
@@ -445,7 +509,10 @@ bool StampReader::readTables()
         m_tables.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_exists.stmt, 0)),
                                    sqlite3_column_bytes(m_exists.stmt, 0)));
     sqlite3_reset(m_exists.stmt);
-    return rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE)
+        return false;
+    m_tablesOfVersion = version;
+    return true;
 }
 
 QString StampReader::stamp(int number, bool *ok, QString *before)
@@ -480,8 +547,8 @@ QString StampReader::stamp(int number, bool *ok, QString *before)
     // version in front: a record of theirs is compared with that digest (*before). The stamp is
     // the digest of that digest and the other parts.
     const int earlierParts = 3;
-    QCryptographicHash earlier(QCryptographicHash::Sha256);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 earlier;
+    Sha256 hash;
     QByteArray earlierDigest;
     bool invoiceFound = false;
     if (!readTables())
@@ -492,7 +559,7 @@ QString StampReader::stamp(int number, bool *ok, QString *before)
             earlierDigest = earlier.result();
             hash.addData(earlierDigest);
         }
-        QCryptographicHash &into = p < earlierParts ? earlier : hash;
+        Sha256 &into = p < earlierParts ? earlier : hash;
         const bool there = tableExists(part.table);
         into.addData(QByteArray(part.table) + '\x1d');
         if (!there) {
@@ -518,13 +585,17 @@ QString StampReader::stamp(int number, bool *ok, QString *before)
                 break;
         }
     }
+    // A digest the library could not finish makes no stamp (not a stamp of nothing).
+    const QByteArray digest = invoiceFound ? hash.result() : QByteArray();
+    if (invoiceFound && (digest.isEmpty() || earlierDigest.isEmpty()))
+        return QString();
     if (ok)
         *ok = true;
     if (!invoiceFound)
         return QString();
     if (before)
         *before = QString::fromLatin1(earlierDigest.toHex());
-    return QLatin1String(kStampVersion) + QString::fromLatin1(hash.result().toHex());
+    return QLatin1String(kStampVersion) + QString::fromLatin1(digest.toHex());
 }
 
 QString invoiceStamp(sqlite3 *db, int number, bool *ok)

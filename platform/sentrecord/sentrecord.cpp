@@ -18,6 +18,7 @@
 #include "inilines.h"
 #include "textimport.h"
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 namespace SentRecord {
@@ -628,7 +629,16 @@ bool isResentOriginal(const QString &fileName, const QStringList &sentNames)
 
 QString digestOf(const QByteArray &bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    // SHA-256 through libcrypto, which uses the processor's SHA instructions where it has them:
+    // several times quicker than QCryptographicHash on a whole invoice file, the same digest.
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), out, &size, EVP_sha256(), nullptr)
+        != 1)
+        return QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(out), int(size)).toHex());
 }
 
 QString digestOfFile(const QString &path)

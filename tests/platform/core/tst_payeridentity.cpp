@@ -304,6 +304,40 @@ private slots:
         QCOMPARE(int(identity.decide(payer("9", "", "NEU")).verdict), int(PayerIdentity::Alike));
     }
 
+    // A list's values count without the blanks around them, a name with its blanks simplified;
+    // a value with none is taken as it stands.
+    void holderOfBlanks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("street");
+        QTest::addColumn<QString>("heldName");
+        QTest::addColumn<QString>("heldStreet");
+        QTest::newRow("plain") << "Helsana AG" << "Weg 1" << "Helsana AG" << "Weg 1";
+        QTest::newRow("blanks around") << " Helsana AG\t" << "\tWeg 1 " << "Helsana AG"
+                                       << "Weg 1";
+        QTest::newRow("no-break space around") << QString::fromUtf8("\u00a0Helsana")
+                                               << QString::fromUtf8("Weg 1\u00a0") << "Helsana"
+                                               << "Weg 1";
+        QTest::newRow("two spaces within") << "Helsana  AG" << "Weg  1" << "Helsana AG"
+                                           << "Weg  1";
+        QTest::newRow("tab within") << "Helsana\tAG" << "Weg 1" << "Helsana AG" << "Weg 1";
+        QTest::newRow("space at the end only") << "Helsana AG " << "Weg 1" << "Helsana AG"
+                                               << "Weg 1";
+        QTest::newRow("blank only") << "  " << " " << "" << "";
+        QTest::newRow("one letter") << "H" << "W" << "H" << "W";
+    }
+
+    void holderOfBlanks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, street);
+        const PayerIdentity::Holder h = payer(" 12 ", " 7601003000016 ", name, street);
+        QCOMPARE(h.number, QStringLiteral("12"));
+        QCOMPARE(h.id, QStringLiteral("7601003000016"));
+        QTEST(h.name, "heldName");
+        QTEST(h.fields.value(0), "heldStreet");
+    }
+
     // The text is compared composed, case folded and with blanks simplified, plain ASCII as any
     // other text.
     void folded_data()

@@ -463,6 +463,24 @@ class SendJournalTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A file's digest is its SHA-256 in lower-case hex, the same as the record holds from before,
+    // for any length (empty, within one block, across blocks, a whole invoice file).
+    void digestIsSha256()
+    {
+        QCOMPARE(SentRecord::digestOf(QByteArray()),
+                 QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+        QCOMPARE(SentRecord::digestOf("abc"),
+                 QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        for (int size : {55, 56, 64, 65, 1000, 300000}) {
+            QByteArray bytes(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i)
+                bytes[i] = char((i * 131 + size) & 0xff);
+            QCOMPARE(SentRecord::digestOf(bytes),
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        }
+    }
+
     // --- the lock of a sending ---
 
     void secondLockOnAFolderFailsAndNamesTheFirst()
@@ -695,6 +713,40 @@ private slots:
         QVERIFY(p.exec(QStringLiteral("DROP TABLE esr_zahlungen_vesk;")));
         QVERIFY(p.exec(QStringLiteral("DROP TABLE r_rechpos_1_vesk;")));
         QCOMPARE(stamp(2).size(), 66);
+        sqlite3_close(db);
+    }
+
+    // A journal writing many files keeps what it knows of the tables between stamps: a table
+    // dropped or made by another connection in between still counts as it is now.
+    void keptStampsFollowTheTables()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
+        SentRecord::Journal journal(p.database());
+        const auto fresh = [db]() {
+            bool ok = false;
+            const QString s = SentRecord::invoiceStamp(db, 2, &ok);
+            return ok ? s : QStringLiteral("<not read>");
+        };
+        const auto kept = [&journal]() {
+            bool ok = false;
+            const QString s = journal.stampNow(2, &ok);
+            return ok ? s : QStringLiteral("<not read>");
+        };
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (2, '5.00');")));
+        const QString first = kept();
+        QCOMPARE(first, fresh());
+        QVERIFY(p.exec(QStringLiteral("DROP TABLE esr_zahlungen_vesk;")));
+        QCOMPARE(kept(), fresh());
+        QVERIFY(kept() != first);
+        QVERIFY(p.exec(QStringLiteral("CREATE TABLE esr_zahlungen_vesk (nr INTEGER, betrag TEXT);")));
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (2, '10.00');")));
+        QCOMPARE(kept(), fresh());
+        QVERIFY(p.exec(QStringLiteral("DROP TABLE r_opt_vesk;")));
+        QCOMPARE(kept(), fresh());
         sqlite3_close(db);
     }
 

@@ -998,13 +998,29 @@ int PSQLiteDatabase::execEach(const QString &sql, const QList<QStringList> &rows
                 const QString &t = row.at(c);
                 const QChar *in = t.constData();
                 const int n = t.size();
-                int k = 0;
-                while (k < n && in[k].unicode() < 0x80)
-                    *out++ = char(in[k++].unicode());
-                if (k < n) {
-                    const QByteArray rest = QString::fromRawData(in + k, n - k).toUtf8();
-                    memcpy(out, rest.constData(), size_t(rest.size()));
-                    out += rest.size();
+                // UTF-8 written in place (three bytes at most per UTF-16 unit, a pair four);
+                // a lone surrogate becomes "?" as QString::toUtf8 writes it.
+                for (int k = 0; k < n; ++k) {
+                    const uint u = in[k].unicode();
+                    if (u < 0x80) {
+                        *out++ = char(u);
+                    } else if (u < 0x800) {
+                        *out++ = char(0xc0 | (u >> 6));
+                        *out++ = char(0x80 | (u & 0x3f));
+                    } else if (QChar::isHighSurrogate(u) && k + 1 < n
+                               && QChar::isLowSurrogate(in[k + 1].unicode())) {
+                        const uint c = QChar::surrogateToUcs4(ushort(u), in[++k].unicode());
+                        *out++ = char(0xf0 | (c >> 18));
+                        *out++ = char(0x80 | ((c >> 12) & 0x3f));
+                        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+                        *out++ = char(0x80 | (c & 0x3f));
+                    } else if (QChar::isSurrogate(u)) {
+                        *out++ = '?';
+                    } else {
+                        *out++ = char(0xe0 | (u >> 12));
+                        *out++ = char(0x80 | ((u >> 6) & 0x3f));
+                        *out++ = char(0x80 | (u & 0x3f));
+                    }
                 }
                 ends[c] = int(out - buffer.constData());
             }

@@ -29,8 +29,35 @@ namespace {
 struct MasterFileLine
 {
     int number; // counted in the file from 1
-    QString text;
+    QStringRef text; // in the text being imported, which outlives the lines
 };
+
+// The fields of a line between its TABs, as QString::split gives them (an empty field an empty
+// text), in one pass over the line: the split's search for its separator costs more than the
+// copies of the fields. A field equal to the same field of the line before (a country, a canton,
+// a flag, a date most lines share) shares that line's text instead of a copy of its own: the
+// many holders of a long list would otherwise keep a copy each.
+QStringList tabFields(const QStringRef &line, int expected, const QStringList &before = {})
+{
+    QStringList fields;
+    fields.reserve(expected);
+    const QChar *const end = line.constData() + line.size();
+    const QChar *from = line.constData();
+    for (const QChar *c = from;; ++c) {
+        if (c == end || c->unicode() == '\t') {
+            const int n = int(c - from);
+            const int at = fields.size();
+            if (at < before.size() && before.at(at).size() == n
+                && std::equal(from, c, before.at(at).constData()))
+                fields.append(before.at(at));
+            else
+                fields.append(QString(from, n));
+            if (c == end)
+                return fields;
+            from = c + 1;
+        }
+    }
+}
 
 QString masterFieldText(const QString &value, bool *flattened)
 {
@@ -310,7 +337,7 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFile
     QHash<QString, int> bundleAt; // number TAB title -> index
     const int layoutFields = older ? 13 : 14;
     for (const MasterFileLine &line : lines) {
-        const QStringList fields = line.text.split(QLatin1Char('\t'));
+        const QStringList fields = tabFields(line.text, layoutFields);
         // A position line has the header's fields, a title line number and title (and the empty
         // field the export writes): any other count would put values into the wrong columns.
         const bool titleOnly
@@ -460,8 +487,9 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(pendingLines.at(index)->number)
                              .arg(error);
         });
-        pendingLines.clear();
-        pendingRows.clear();
+        // Emptied in place: the next rows reuse the room.
+        pendingLines.erase(pendingLines.begin(), pendingLines.end());
+        pendingRows.erase(pendingRows.begin(), pendingRows.end());
     };
 
     // Numbers stored before the lines are read: overwritten by a line of the same number when
@@ -473,10 +501,12 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
     int keptOverwritten = 0;
     QHash<QString, int> numbersInFile; // number -> its first line
+    numbersInFile.reserve(lines.size());
     // The stored insurers or therapists in the columns of the file's layout, and those the run
     // takes: every line is decided against them.
     Platform::PayerIdentity identity;
     if (holders) {
+        identity.reserve(lines.size());
         db.forEachRow(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
                           + QStringLiteral(" FROM ") + target + QStringLiteral(" ORDER BY nr;"),
                       {}, [&](const PSQLiteDatabase::Row &row) {
@@ -501,7 +531,7 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         QVector<QString> keys;
         keys.reserve(lines.size());
         for (const MasterFileLine &line : lines)
-            keys << masterLineKey(kind, line.text.left(line.text.indexOf(QLatin1Char('\t'))));
+            keys << masterLineKey(kind, line.text.left(line.text.indexOf(QLatin1Char('\t'))).toString());
         const auto keyOf = [&lines, &keys](const MasterFileLine *l) -> const QString & {
             return keys.at(int(l - lines.constData()));
         };
@@ -511,9 +541,11 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              return x.size() != y.size() ? x.size() < y.size() : x < y;
                          });
     }
+    QStringList fieldsBefore;
     for (const MasterFileLine *linePointer : qAsConst(ordered)) {
         const MasterFileLine &line = *linePointer;
-        QStringList fields = line.text.split(QLatin1Char('\t'));
+        QStringList fields = tabFields(line.text, columns.size(), fieldsBefore);
+        fieldsBefore = fields;
         // An insurer or therapist line has the header's fields: with one missing, every value
         // after it would land in the column before its own.
         if (kind != Kind::Tariffs && fields.size() != columns.size()) {
@@ -560,13 +592,15 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                 continue;
             }
         }
-        const QString key = masterLineKey(kind, fields.first());
+        // Read through constFirst: the list is shared with the line before's, and first() would
+        // copy it.
+        const QString key = masterLineKey(kind, fields.constFirst());
         // A record without a whole number could be neither opened nor deleted through the list
         // and the forms, which make whole numbers only.
         if (kind == Kind::Insurers || kind == Kind::Therapists) {
             bool whole = false;
             key.toLongLong(&whole);
-            if (fields.first().trimmed().isEmpty()) {
+            if (fields.constFirst().trimmed().isEmpty()) {
                 r.refused << QStringLiteral("Zeile %1: ohne Nummer").arg(line.number);
                 continue;
             }
@@ -907,13 +941,17 @@ namespace {
 QVector<MasterFileLine> nonEmptyLines(const QString &text)
 {
     QVector<MasterFileLine> lines;
-    const QStringList all = text.split(QLatin1Char('\n'));
-    lines.reserve(all.size());
-    for (int i = 0; i < all.size(); ++i) {
-        if (!all.at(i).isEmpty())
-            lines << MasterFileLine{i + 1, all.at(i)};
+    lines.reserve(int(std::count(text.cbegin(), text.cend(), QLatin1Char('\n'))) + 1);
+    int number = 1;
+    for (int from = 0;; ++number) {
+        const int end = text.indexOf(QLatin1Char('\n'), from);
+        const int length = (end < 0 ? text.size() : end) - from;
+        if (length > 0)
+            lines << MasterFileLine{number, text.midRef(from, length)};
+        if (end < 0)
+            return lines;
+        from = end + 1;
     }
-    return lines;
 }
 
 } // namespace

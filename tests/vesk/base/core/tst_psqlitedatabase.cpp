@@ -541,6 +541,32 @@ private slots:
         QVERIFY(db->lastError().isEmpty());
     }
 
+    // The bytes stored are those QString::toUtf8 gives: two-, three- and four-byte letters, a
+    // surrogate pair and a lone surrogate (which has no letter of its own) at every place.
+    void execEachStoresUtf8()
+    {
+        Db db;
+        db->exec("CREATE TABLE b (nr INTEGER PRIMARY KEY, t TEXT);");
+        const QChar high(0xd83d), low(0xde00);
+        const QStringList texts{QStringLiteral("Zürich"),
+                                QStringLiteral("€ und ß"),
+                                QString::fromUtf8("\xf0\x9f\x98\x80 Gesicht"),
+                                QStringLiteral("a") + high,
+                                QStringLiteral("a") + low + QStringLiteral("b"),
+                                QString(high) + QStringLiteral("b"),
+                                QString(low) + high,
+                                QString(QChar(0x7ff)) + QChar(0x800) + QChar(0xffff)};
+        Rows rows;
+        for (int i = 0; i < texts.size(); ++i)
+            rows << QStringList{QString::number(i), texts.at(i)};
+        QCOMPARE(db->execEach("INSERT INTO b VALUES (?, ?);", rows, {}), texts.size());
+        db->exec("SELECT hex(CAST(t AS BLOB)) FROM b ORDER BY nr;");
+        const Rows stored = db->rows();
+        QCOMPARE(stored.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(stored.at(i).value(0), QString::fromLatin1(texts.at(i).toUtf8().toHex().toUpper()));
+    }
+
     // A statement run again is taken prepared from before: each run must still see its own
     // values, the schema as it is now, and a run of the same text inside a running one.
     void statementsRunAgain()

@@ -65,6 +65,58 @@ class TestXmlBatchAmounts : public QObject
     Q_OBJECT
 
 private slots:
+    // The run's trace of an invoice sums the positions its file can carry: all of them where
+    // they are the balance's, without a row the file cannot carry (no text) where they are not.
+    void traceSumsThePositionsWritten_data()
+    {
+        QTest::addColumn<bool>("rowWithoutText");
+        QTest::newRow("every row written") << false;
+        QTest::newRow("a row without text") << true;
+    }
+    void traceSumsThePositionsWritten()
+    {
+        QFETCH(bool, rowWithoutText);
+        QList<ServicePosition> written = positionSet(QStringLiteral("credit"));
+        QList<ServicePosition> positions = written;
+        if (rowWithoutText) {
+            ServicePosition blank = batchPosition("Talt", "9996", "1", "20.00", "20.00", "",
+                                                  "21.60", "8.1");
+            blank.pos_text.clear();
+            blank.pos_text2.clear();
+            positions << blank;
+        }
+        XmlBatchFixture fx;
+        QVERIFY(fx.isValid());
+        QString error;
+        QVERIFY2(fx.makeInvoice(7, XmlBatchFixture::Kind::TgKvg, &error, positions),
+                 qPrintable(error));
+        RecordingUi ui;
+        XmlBatchRequest r;
+        r.invoiceNumbers = {7};
+        r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+        QDir().mkpath(r.targetFolder);
+        r.documentKind = QStringLiteral("Original");
+        r.settings = XmlBatchFixture::settings();
+        XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+        static QStringList traced;
+        traced.clear();
+        const QtMessageHandler before
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                  traced << m;
+              });
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(programFolder());
+        batch.run(r);
+        QDir::setCurrent(saved);
+        qInstallMessageHandler(before);
+        const QStringList sums = traced.filter(QStringLiteral("Summe Positionen: "));
+        QCOMPARE(sums.size(), 1);
+        const InvoiceAmounts expected = computeInvoiceAmounts(written, QString());
+        QVERIFY2(sums.first().endsWith(QStringLiteral("Summe Positionen: ") + expected.totalText()
+                                       + QLatin1Char('"')),
+                 qPrintable(sums.first() + QStringLiteral(" / ") + expected.totalText()));
+    }
+
     void recordsBillWhatTheDocumentBills_data()
     {
         QTest::addColumn<QString>("set");

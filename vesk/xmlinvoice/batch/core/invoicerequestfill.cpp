@@ -29,6 +29,8 @@
 #include "psqlitedatabase.h"
 #include "reminderstate.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -154,6 +156,10 @@ struct InvoiceRequestFill::Maps
     // The payment terms the invoice's document printed (today's for an invoice of an older version).
     Platform::InvoiceTerms terms;
     PositionRows positions;
+    // The positions the balance added up, and their total: the services' trace takes that total
+    // where it adds up the very same positions.
+    QVector<Platform::InvoicePosition> balancePositions;
+    double balanceTotal = 0;
     bool tiersPayant() const { return invoice.value(QStringLiteral("vergart")) == QLatin1String("TP"); }
 };
 
@@ -426,18 +432,32 @@ QString InvoiceRequestFill::dateToXml(const QString &stored)
     int day = 0;
     bool read = false;
     if (s.contains(QLatin1Char('.'))) {
+        // Exactly two dots before a blank: day, month, year.
         const int blank = s.indexOf(QLatin1Char(' '));
         const QStringRef date = s.leftRef(blank < 0 ? -1 : blank);
-        const QVector<QStringRef> parts = date.split(QLatin1Char('.'));
-        read = parts.size() == 3 && number(parts.at(0), 1, 2, &day) && number(parts.at(1), 1, 2, &month)
-               && number(parts.at(2), 4, 4, &year);
+        const int first = date.indexOf(QLatin1Char('.'));
+        const int second = first < 0 ? -1 : date.indexOf(QLatin1Char('.'), first + 1);
+        read = second > 0 && date.indexOf(QLatin1Char('.'), second + 1) < 0
+               && number(date.left(first), 1, 2, &day)
+               && number(date.mid(first + 1, second - first - 1), 1, 2, &month)
+               && number(date.mid(second + 1), 4, 4, &year);
     } else if (s.size() == 8) {
         read = number(s.midRef(0, 4), 4, 4, &year) && number(s.midRef(4, 2), 2, 2, &month)
                && number(s.midRef(6, 2), 2, 2, &day);
     }
     if (!read || !QDate::isValid(year, month, day))
         return QString();
-    return QString::asprintf("%04d-%02d-%02dT00:00:00", year, month, day);
+    // yyyy-MM-ddT00:00:00, the digits written by hand.
+    QString out = QStringLiteral("0000-00-00T00:00:00");
+    QChar *const o = out.data();
+    const auto put = [o](int at, int value, int width) {
+        for (int k = at + width - 1; k >= at; --k, value /= 10)
+            o[k] = QLatin1Char(char('0' + value % 10));
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    return out;
 }
 
 QString InvoiceRequestFill::latin1Html(const QString &text)
@@ -868,25 +888,29 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
     const int cDatum = place("datum"), cListe = place("liste");
+    // The columns' places found once, not per position and value.
+    const int cAnzahl = place("anzahl"), cPreis = place("preis"), cTpal = place("tpal"),
+              cTptl = place("tptl"), cTpw = place("tpw"), cTpwTl = place("tpw_tl"),
+              cIsAl = place("is_al"), cIsTl = place("is_tl"), cTotal = place("total"),
+              cMwst = place("mwst"), cPflicht = place("pflicht");
     QVector<Platform::InvoicePosition> records;
     for (int i = 0; i < d.positions.size(); ++i) {
         const QString *values = d.positions.values.constData() + i * d.positions.columns;
-        auto value = [values, &place](const char *name) {
-            const int k = place(name);
-            return k < 0 ? QString() : values[k];
-        };
+        auto value = [values](int k) { return k < 0 ? QString() : values[k]; };
         const QString datum = cDatum < 0 ? QString() : values[cDatum].trimmed();
         const QString liste = cListe < 0 ? QString() : values[cListe].trimmed();
-        const Platform::PositionNumbers numbers{liste,           value("anzahl"), value("preis"),
-                                                value("tpal"),   value("tptl"),   value("tpw"),
-                                                value("tpw_tl"), value("is_al"),  value("is_tl"),
-                                                value("total"),  value("mwst")};
+        const Platform::PositionNumbers numbers{liste,          value(cAnzahl), value(cPreis),
+                                                value(cTpal),   value(cTptl),   value(cTpw),
+                                                value(cTpwTl),  value(cIsAl),   value(cIsTl),
+                                                value(cTotal),  value(cMwst)};
         if (recordTypeOfList(liste).isEmpty() || dateToXml(datum).isEmpty()
             || !Platform::positionBills(numbers))
             continue;
-        records.append({numbers, value("pflicht")});
+        records.append({numbers, value(cPflicht)});
     }
     const Platform::InvoiceParts parts = Platform::invoiceParts(records);
+    d.balancePositions = records;
+    d.balanceTotal = parts.total;
     QString prepaid = roundTo5CentsText(n("anz_betrag"));
     QString dueNow = due;
     if (m_reminder) {
@@ -1419,7 +1443,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                                 r.value(at.mwst)};
         if (!Platform::positionBills(numbers))
             continue;
-        if (dateToXml(datum).isEmpty()) {
+        const QString date = dateToXml(datum);
+        if (date.isEmpty()) {
             // The invoice bills it, the file could not: the invoice is not written without it.
             if (!recordTypeOfList(numbers.liste).isEmpty())
                 m_missing += QStringLiteral("Datum der Leistung ") + r.value(at.pos_nr).trimmed()
@@ -1444,7 +1469,6 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         if (type.isEmpty())
             continue;
 
-        const QString date = dateToXml(datum);
         const QString ymd = date.left(10).remove(QLatin1Char('-'));
         const qlonglong ymdValue = ymd.toLongLong();
         if (ymdValue < beginValue) {
@@ -1566,7 +1590,20 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     // Totals trace.
     const QString esr = d.invoice.value(QStringLiteral("esr"));
     const double total = number(amountDueOfCodingLine(esr)) + number(d.invoice.value(QStringLiteral("anz_betrag")));
-    const QString sum = roundTo5CentsText(Platform::invoiceParts(billedPositions).total);
+    // The same positions as the balance's (most invoices): its total, not a second summation.
+    const auto samePosition = [](const Platform::InvoicePosition &a,
+                                 const Platform::InvoicePosition &b) {
+        const Platform::PositionNumbers &x = a.numbers, &y = b.numbers;
+        return a.pflicht == b.pflicht && x.liste == y.liste && x.anzahl == y.anzahl
+               && x.preis == y.preis && x.tpal == y.tpal && x.tptl == y.tptl && x.tpw == y.tpw
+               && x.tpwTl == y.tpwTl && x.isAl == y.isAl && x.isTl == y.isTl
+               && x.total == y.total && x.mwst == y.mwst;
+    };
+    const bool asBalance = billedPositions.size() == d.balancePositions.size()
+                           && std::equal(billedPositions.cbegin(), billedPositions.cend(),
+                                         d.balancePositions.cbegin(), samePosition);
+    const QString sum = roundTo5CentsText(
+        asBalance ? d.balanceTotal : Platform::invoiceParts(billedPositions).total);
     qDebug() << "Gesamtbetrag: " + QString::number(total, 'f', 2);
     qDebug() << "Summe Positionen: " + sum;
     if (std::fabs(number(sum) - total) > 0.001) {
