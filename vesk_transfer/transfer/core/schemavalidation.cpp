@@ -1,15 +1,13 @@
 #include "schemavalidation.h"
 
 #include "programschema.h"
+#include "sentrecord.h"
 #include "xmlfilerow.h"
 #include "xmllimits.h"
 #include "xmlreadguard.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-
-#include <openssl/evp.h>
 
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
@@ -102,22 +100,10 @@ void *SchemaValidator::schemaFor(const QString &schemaFile)
 
 namespace {
 
-// The SHA-256 digest of the bytes, from the crypto library, whose digest runs on the processor's
-// own instructions: several times faster than QCryptographicHash's, the same digest.
-QByteArray stampDigest(const QByteArray &bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &size, EVP_sha256(), nullptr)
-        != 1)
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    return QByteArray(reinterpret_cast<const char *>(digest), int(size));
-}
-
 QString stampText(qint64 size, const QDateTime &modified, const QByteArray &bytes)
 {
     return QString::number(size) + QLatin1Char(':') + QString::number(modified.toMSecsSinceEpoch())
-           + QLatin1Char(':') + QString::fromLatin1(stampDigest(bytes).toHex());
+           + QLatin1Char(':') + SentRecord::digestOf(bytes);
 }
 
 } // namespace
