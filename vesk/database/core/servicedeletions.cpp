@@ -14,8 +14,11 @@ const char kTable[] = "leistungen_geloescht_vesk";
 // What tells a service apart, as the backup rotation compares services (practiceWork): patient,
 // case, date (dd.MM.yyyy read as yyyyMMdd), position and quantity, of the row `a` (OLD, NEW or
 // an alias).
+// An empty `a` names the column alone, as an index on the table names it.
 QString text(const QString &a, const char *column)
 {
+    if (a.isEmpty())
+        return QStringLiteral("trim(coalesce(%1, ''))").arg(QLatin1String(column));
     return QStringLiteral("trim(coalesce(%1.%2, ''))").arg(a, QLatin1String(column));
 }
 
@@ -203,6 +206,22 @@ bool install(PSQLiteDatabase &db)
             if (!ok(db))
                 return false;
         }
+    }
+    // The triggers look for a row of the same content in the other service table: an index on
+    // the very expressions they compare (case, date as read, position) finds it among the case's
+    // rows at once, so billing or undoing many rows of a long case stays linear.
+    for (const ServiceTable &t : kTables) {
+        const QString name = QLatin1String(kTable) + QLatin1Char('_') + t.word + QStringLiteral("_inhalt");
+        const QStringList stored = db.firstRow(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?;"), {name});
+        if (!ok(db))
+            return false;
+        if (!stored.isEmpty())
+            continue;
+        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (k_nr, k_f_nr, %3, %4);")
+                    .arg(name, t.name, date(QString()), text(QString(), "pos_nr")));
+        if (!ok(db))
+            return false;
     }
     for (const auto &trigger : triggers()) {
         const QStringList stored = db.firstRow(
