@@ -33,6 +33,18 @@ double InvoiceParts::vatLinesTotal() const
     return sum;
 }
 
+bool samePricedPositions(const QVector<InvoicePosition> &a, const QVector<InvoicePosition> &b)
+{
+    const auto same = [](const InvoicePosition &p, const InvoicePosition &q) {
+        const PositionNumbers &x = p.numbers, &y = q.numbers;
+        return p.pflicht == q.pflicht && x.liste == y.liste && x.anzahl == y.anzahl
+               && x.preis == y.preis && x.tpal == y.tpal && x.tptl == y.tptl && x.tpw == y.tpw
+               && x.tpwTl == y.tpwTl && x.isAl == y.isAl && x.isTl == y.isTl && x.total == y.total
+               && x.mwst == y.mwst;
+    };
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), same);
+}
+
 InvoiceParts invoiceParts(const QVector<InvoicePosition> &positions)
 {
     InvoiceParts s;

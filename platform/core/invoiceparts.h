@@ -54,4 +54,8 @@ struct InvoiceParts
 // nothing and get an empty amount.
 InvoiceParts invoiceParts(const QVector<InvoicePosition> &positions);
 
+// Whether two lists hold the same positions, priced alike row by row (kind, obligation and every
+// number invoiceParts reads): then their parts are the same.
+bool samePricedPositions(const QVector<InvoicePosition> &a, const QVector<InvoicePosition> &b);
+
 } // namespace Platform

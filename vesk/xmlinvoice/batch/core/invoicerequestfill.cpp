@@ -1591,17 +1591,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     const QString esr = d.invoice.value(QStringLiteral("esr"));
     const double total = number(amountDueOfCodingLine(esr)) + number(d.invoice.value(QStringLiteral("anz_betrag")));
     // The same positions as the balance's (most invoices): its total, not a second summation.
-    const auto samePosition = [](const Platform::InvoicePosition &a,
-                                 const Platform::InvoicePosition &b) {
-        const Platform::PositionNumbers &x = a.numbers, &y = b.numbers;
-        return a.pflicht == b.pflicht && x.liste == y.liste && x.anzahl == y.anzahl
-               && x.preis == y.preis && x.tpal == y.tpal && x.tptl == y.tptl && x.tpw == y.tpw
-               && x.tpwTl == y.tpwTl && x.isAl == y.isAl && x.isTl == y.isTl
-               && x.total == y.total && x.mwst == y.mwst;
-    };
-    const bool asBalance = billedPositions.size() == d.balancePositions.size()
-                           && std::equal(billedPositions.cbegin(), billedPositions.cend(),
-                                         d.balancePositions.cbegin(), samePosition);
+    const bool asBalance = Platform::samePricedPositions(billedPositions, d.balancePositions);
     const QString sum = roundTo5CentsText(
         asBalance ? d.balanceTotal : Platform::invoiceParts(billedPositions).total);
     qDebug() << "Gesamtbetrag: " + QString::number(total, 'f', 2);
