@@ -362,6 +362,7 @@ void PdfDocState::close()
     d->data.clear();
     d->pages.clear();
     m_pageCount = 0;
+    m_checkedPassword.clear();
 }
 
 static bool openStream(fz_context *ctx, fz_stream *stream, pdf_document **doc)
@@ -426,8 +427,38 @@ bool PdfDocState::openData(const QByteArray &data, const QString &password, QStr
             *error = QStringLiteral("Cannot open data for document.");
         return false;
     }
-    // A copy of our own: the caller's buffer may go away while the document is open.
-    d->data = QByteArray(data.constData(), data.size());
+    // A copy of our own: the caller's buffer may go away, or be changed, while the document is open.
+    if (!openBytes(QByteArray(data.constData(), data.size()), password, error))
+        return false;
+    m_checkedPassword = password;
+    return true;
+}
+
+bool PdfDocState::openData(const PdfCheckedBytes &bytes, QString *error)
+{
+    close();
+    if (!d->ctx || bytes.isNull()) {
+        if (error)
+            *error = QStringLiteral("Cannot open data for document.");
+        return false;
+    }
+    if (!openBytes(bytes.data(), bytes.password(), error))
+        return false;
+    m_checkedPassword = bytes.password();
+    return true;
+}
+
+PdfCheckedBytes PdfDocState::checkedData() const
+{
+    // Only bytes opened by openData() are kept in d->data, and only after their check passed.
+    if (!d->doc || d->data.isNull())
+        return PdfCheckedBytes();
+    return PdfCheckedBytes(d->data, m_checkedPassword);
+}
+
+bool PdfDocState::openBytes(const QByteArray &data, const QString &password, QString *error)
+{
+    d->data = data;
     fz_stream *stream = nullptr;
     fz_var(stream);
     fz_try(d->ctx) stream = fz_open_memory(d->ctx, reinterpret_cast<const unsigned char *>(d->data.constData()),
