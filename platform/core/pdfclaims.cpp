@@ -803,6 +803,13 @@ private:
 
     void word(Tally &tally)
     {
+        // Numbers, the bulk of any content, are operands and name nothing.
+        const char lead = m_token.empty() ? ' ' : m_token[0];
+        if ((lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.') {
+            if (m_exact && !m_inlineDictionary)
+                m_lastIsName = false;
+            return;
+        }
         static const std::pair<const char *, int> naming[] = {
             {"Do", kUseXObject},      {"Tf", kUseFont},        {"sh", kUseShading},
             {"gs", kUseExtGState},    {"scn", kUsePattern},    {"SCN", kUsePattern},
@@ -820,7 +827,7 @@ private:
             return;
         }
         for (const auto &n : naming) {
-            if (m_token == n.first) {
+            if (m_token.size() <= 3 && m_token == n.first) {
                 if (!m_operand.empty())
                     note(tally, n.second, m_operand);
                 m_operand.clear();
