@@ -154,7 +154,8 @@ public:
     QStringList extractImages(const QString &folder, int *found = nullptr);
 
 private:
-    bool openBytes(const QByteArray &data, const QString &password, QString *error);
+    bool openMemory(const QByteArray &data, const QString &password, const PdfCheckedBytes *checked,
+                    QString *error, const std::atomic<bool> *cancel);
     bool finishOpen(const QString &password, QString *error);
     QImage drawPagePart(int page, double dpi, int rotation, const QRect &clip, QString *error,
                         PdfDrawStop::Cookie *stop);
