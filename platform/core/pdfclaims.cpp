@@ -801,6 +801,13 @@ private:
         m_lastIsName = true;
     }
 
+    // The word is this keyword: its length first, no string of its own.
+    template <std::size_t N>
+    bool is(const char (&keyword)[N]) const
+    {
+        return m_token.size() == N - 1 && std::memcmp(m_token.data(), keyword, N - 1) == 0;
+    }
+
     void word(Tally &tally)
     {
         // Numbers, the bulk of any content, are operands and name nothing.
@@ -810,24 +817,24 @@ private:
                 m_lastIsName = false;
             return;
         }
-        static const std::pair<const char *, int> naming[] = {
+        static const std::pair<std::string, int> naming[] = {
             {"Do", kUseXObject},      {"Tf", kUseFont},        {"sh", kUseShading},
             {"gs", kUseExtGState},    {"scn", kUsePattern},    {"SCN", kUsePattern},
             {"cs", kUseColorSpace},   {"CS", kUseColorSpace},  {"BDC", kUseProperties},
             {"DP", kUseProperties}};
-        if (m_exact && m_token == "BI") {
+        if (m_exact && is("BI")) {
             m_inlineDictionary = true;
             m_operand.clear();
             return;
         }
-        if (m_exact && m_token == "ID" && m_inlineDictionary) {
+        if (m_exact && is("ID") && m_inlineDictionary) {
             m_inlineDictionary = false;
             m_state = InlineData;
             m_inline[0] = m_inline[1] = m_inline[2] = ' ';
             return;
         }
         for (const auto &n : naming) {
-            if (m_token.size() <= 3 && m_token == n.first) {
+            if (m_token == n.first) {
                 if (!m_operand.empty())
                     note(tally, n.second, m_operand);
                 m_operand.clear();
@@ -839,8 +846,8 @@ private:
             return;
         const char first = m_token.empty() ? ' ' : m_token[0];
         const bool operand = (first >= '0' && first <= '9') || first == '+' || first == '-'
-                             || first == '.' || m_token == "true" || m_token == "false"
-                             || m_token == "null";
+                             || first == '.' || is("true") || is("false")
+                             || is("null");
         if (!operand && m_depth == 0)
             m_operand.clear(); // another operator takes the operands
         m_lastIsName = false;
