@@ -801,19 +801,33 @@ private:
         m_lastIsName = true;
     }
 
+    // The word is this keyword: its length first, no string of its own.
+    template <std::size_t N>
+    bool is(const char (&keyword)[N]) const
+    {
+        return m_token.size() == N - 1 && std::memcmp(m_token.data(), keyword, N - 1) == 0;
+    }
+
     void word(Tally &tally)
     {
-        static const std::pair<const char *, int> naming[] = {
+        // Numbers, the bulk of any content, are operands and name nothing.
+        const char lead = m_token.empty() ? ' ' : m_token[0];
+        if ((lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.') {
+            if (m_exact && !m_inlineDictionary)
+                m_lastIsName = false;
+            return;
+        }
+        static const std::pair<std::string, int> naming[] = {
             {"Do", kUseXObject},      {"Tf", kUseFont},        {"sh", kUseShading},
             {"gs", kUseExtGState},    {"scn", kUsePattern},    {"SCN", kUsePattern},
             {"cs", kUseColorSpace},   {"CS", kUseColorSpace},  {"BDC", kUseProperties},
             {"DP", kUseProperties}};
-        if (m_exact && m_token == "BI") {
+        if (m_exact && is("BI")) {
             m_inlineDictionary = true;
             m_operand.clear();
             return;
         }
-        if (m_exact && m_token == "ID" && m_inlineDictionary) {
+        if (m_exact && is("ID") && m_inlineDictionary) {
             m_inlineDictionary = false;
             m_state = InlineData;
             m_inline[0] = m_inline[1] = m_inline[2] = ' ';
@@ -832,8 +846,8 @@ private:
             return;
         const char first = m_token.empty() ? ' ' : m_token[0];
         const bool operand = (first >= '0' && first <= '9') || first == '+' || first == '-'
-                             || first == '.' || m_token == "true" || m_token == "false"
-                             || m_token == "null";
+                             || first == '.' || is("true") || is("false")
+                             || is("null");
         if (!operand && m_depth == 0)
             m_operand.clear(); // another operator takes the operands
         m_lastIsName = false;

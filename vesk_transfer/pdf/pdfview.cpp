@@ -92,7 +92,8 @@ void PdfOpenTask::run()
             bytes = file.readAll();
     } else {
         opened = doc->openData(data, password, &error, &cancel);
-        bytes = data;
+        checked = doc->checkedData();
+        bytes = checked.isNull() ? data : checked.data();
     }
     // Every page's size, kept by the document for the window's layout.
     for (int i = 1; opened && i <= doc->pageCount() && !cancel.load(); ++i) {
@@ -148,7 +149,7 @@ PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> 
     if (!task->opened)
         return Opening::Failed;
     m_doc = std::move(task->doc);
-    m_source = std::make_shared<const PdfPageSource>(PdfPageSource{task->bytes, task->password});
+    m_source = std::make_shared<const PdfPageSource>(PdfPageSource{task->bytes, task->password, task->checked});
     return Opening::Opened;
 }
 
@@ -500,7 +501,9 @@ void PdfPageTask::run()
 {
     if (document->source != source) {
         document->source = source;
-        document->opened = document->doc.openData(source->data, source->password);
+        document->opened = source->checked.isNull()
+                               ? document->doc.openData(source->data, source->password)
+                               : document->doc.openData(source->checked);
     }
     if (!document->opened) {
         error = QStringLiteral("load");

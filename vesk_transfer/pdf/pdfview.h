@@ -32,6 +32,9 @@ struct PdfPageSource
 {
     QByteArray data;
     QString password;
+    // The same bytes as checked by the opening of handed-in bytes: the thread's document then
+    // skips the check they passed. Null for a file, whose bytes were read after its check.
+    PdfCheckedBytes checked;
 };
 
 // The render thread's document, opened at its first page and kept for the next ones; only the
@@ -85,6 +88,7 @@ public:
     bool opened = false;
     QString error;
     QByteArray bytes; // what the pages are drawn from
+    PdfCheckedBytes checked; // those bytes as checked, when they were handed in
     std::atomic<int> done{0};
     // Released once run() has ended.
     QSemaphore finished;

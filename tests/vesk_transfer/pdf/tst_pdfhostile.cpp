@@ -386,6 +386,32 @@ private slots:
         QCOMPARE(doc.pageCount(), 1);
     }
 
+    // Bytes count as checked only as a document opened from them after their check: a second
+    // document opens from them as the first did; a file's bytes, a refused document's and a
+    // closed one's are never taken for checked.
+    void checkedBytesComeOnlyFromACheckedOpening()
+    {
+        const QByteArray pdf = pagePdf(595, 842);
+        PdfDocState first;
+        QVERIFY(first.openData(pdf, QString()));
+        const PdfCheckedBytes checked = first.checkedData();
+        QVERIFY(!checked.isNull());
+        QCOMPARE(checked.data(), pdf);
+        first.close();
+        QVERIFY(first.checkedData().isNull());
+        PdfDocState second;
+        QVERIFY(second.openData(checked));
+        QCOMPARE(second.pageCount(), 1);
+        QCOMPARE(second.pageSize(1), QSizeF(595, 842));
+
+        PdfDocState other;
+        QVERIFY(!other.openData(PdfCheckedBytes()));
+        QVERIFY(other.openFile(write(QStringLiteral("seite.pdf"), pdf), QString()));
+        QVERIFY(other.checkedData().isNull());
+        QVERIFY(!other.openData(PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1), QString()));
+        QVERIFY(other.checkedData().isNull());
+    }
+
     // A page of 14400 x 14400 points (5 m square) in a window of 580 x 842: what is painted is the
     // part in sight at the view's resolution, not the whole page (gigabytes at that resolution).
     void hugePageIsRenderedAsFarAsInSight()

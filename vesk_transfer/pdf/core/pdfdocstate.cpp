@@ -362,6 +362,7 @@ void PdfDocState::close()
     d->data.clear();
     d->pages.clear();
     m_pageCount = 0;
+    m_checkedPassword.clear();
 }
 
 static bool openStream(fz_context *ctx, fz_stream *stream, pdf_document **doc)
@@ -417,17 +418,47 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
 bool PdfDocState::openData(const QByteArray &data, const QString &password, QString *error,
                            const std::atomic<bool> *cancel)
 {
-    close();
-    if (!d->ctx)
-        return false;
-    if (PdfClaims::refusal(data.constData(), data.size(), {password.toLatin1().toStdString()}, cancel)
-        != PdfClaims::Refusal::None) {
+    return openMemory(data, password, nullptr, error, cancel);
+}
+
+bool PdfDocState::openData(const PdfCheckedBytes &bytes, QString *error)
+{
+    if (bytes.isNull()) {
+        close();
         if (error)
             *error = QStringLiteral("Cannot open data for document.");
         return false;
     }
-    // A copy of our own: the caller's buffer may go away while the document is open.
-    d->data = QByteArray(data.constData(), data.size());
+    return openMemory(bytes.data(), bytes.password(), &bytes, error, nullptr);
+}
+
+PdfCheckedBytes PdfDocState::checkedData() const
+{
+    // Only bytes opened by openMemory() are kept in d->data, and only after their check passed.
+    if (!d->doc || d->data.isNull())
+        return PdfCheckedBytes();
+    return PdfCheckedBytes(d->data, m_checkedPassword);
+}
+
+// The one opening of bytes: their claims are checked first unless they are the bytes of a
+// passed check already (only a document that checked them makes those).
+bool PdfDocState::openMemory(const QByteArray &data, const QString &password,
+                             const PdfCheckedBytes *checked, QString *error,
+                             const std::atomic<bool> *cancel)
+{
+    close();
+    if (!d->ctx)
+        return false;
+    if (!checked
+        && PdfClaims::refusal(data.constData(), data.size(), {password.toLatin1().toStdString()}, cancel)
+               != PdfClaims::Refusal::None) {
+        if (error)
+            *error = QStringLiteral("Cannot open data for document.");
+        return false;
+    }
+    // A copy of our own: the caller's buffer may go away, or be changed, while the document is
+    // open. Checked bytes cannot change, and are shared.
+    d->data = checked ? checked->data() : QByteArray(data.constData(), data.size());
     fz_stream *stream = nullptr;
     fz_var(stream);
     fz_try(d->ctx) stream = fz_open_memory(d->ctx, reinterpret_cast<const unsigned char *>(d->data.constData()),
@@ -441,7 +472,10 @@ bool PdfDocState::openData(const QByteArray &data, const QString &password, QStr
         return false;
     }
     d->doc = doc;
-    return finishOpen(password, error);
+    if (!finishOpen(password, error))
+        return false;
+    m_checkedPassword = password;
+    return true;
 }
 
 bool PdfDocState::finishOpen(const QString &password, QString *error)

@@ -57,6 +57,32 @@ private:
     std::unique_ptr<Cookie> d;
 };
 
+// Bytes a document was opened from after their claims were checked, with the password of that
+// opening. Only PdfDocState makes them, once the check has passed, and the bytes cannot change
+// afterwards: a second document opened from them (a render thread's own) skips the check they
+// already passed instead of paying for it twice.
+class PdfCheckedBytes
+{
+public:
+    PdfCheckedBytes() = default;
+    bool isNull() const { return !m_checked; }
+    const QByteArray &data() const { return m_data; }
+    const QString &password() const { return m_password; }
+
+private:
+    friend class PdfDocState;
+    PdfCheckedBytes(const QByteArray &data, const QString &password)
+        : m_data(data)
+        , m_password(password)
+        , m_checked(true)
+    {
+    }
+
+    QByteArray m_data;
+    QString m_password;
+    bool m_checked = false;
+};
+
 // The MuPDF state of the open document. The object is reused for every document: open*()
 // closes the previous one first. It owns its MuPDF context and keeps its own copy of data handed
 // in as bytes. Page sizes, links and text are read once per page and kept until the document is
@@ -77,6 +103,11 @@ public:
                   const std::atomic<bool> *cancel = nullptr);
     bool openData(const QByteArray &data, const QString &password, QString *error = nullptr,
                   const std::atomic<bool> *cancel = nullptr);
+    // The same document opened again from bytes whose check has passed, without checking them
+    // once more.
+    bool openData(const PdfCheckedBytes &bytes, QString *error = nullptr);
+    // The bytes and password of a document opened by openData(), null for any other state.
+    PdfCheckedBytes checkedData() const;
     void close();
 
     bool isOpen() const;
@@ -123,6 +154,8 @@ public:
     QStringList extractImages(const QString &folder, int *found = nullptr);
 
 private:
+    bool openMemory(const QByteArray &data, const QString &password, const PdfCheckedBytes *checked,
+                    QString *error, const std::atomic<bool> *cancel);
     bool finishOpen(const QString &password, QString *error);
     QImage drawPagePart(int page, double dpi, int rotation, const QRect &clip, QString *error,
                         PdfDrawStop::Cookie *stop);
@@ -130,6 +163,7 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     int m_pageCount = 0;
+    QString m_checkedPassword; // the password of the bytes opened by openData()
 };
 
 } // namespace P5
