@@ -9,6 +9,7 @@
 #include "testpdf.h"
 #include "testregistry.h"
 
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSemaphore>
@@ -1029,6 +1030,98 @@ private slots:
         QCOMPARE(offeredRange, qMakePair(1, 2));
         QCOMPARE(TestPdf::pageCount(out), 1);
         QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, 1))), 2);
+    }
+
+    // The view closed (its window's close button, the view going with it) or deleted while it
+    // waits for the render thread: opening, opening again (the colour switch), a search, a page
+    // picture, a print; and another document opened during a print. The program goes on, the
+    // call returns at once with nothing, and the print holds every page of the document it began
+    // with, no other.
+    void viewGoingOrChangingWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("opening, closed") << "open" << "close";
+        QTest::newRow("opening again, deleted") << "reopen" << "delete";
+        QTest::newRow("search, closed") << "find" << "close";
+        QTest::newRow("page picture, deleted") << "picture" << "delete";
+        QTest::newRow("print, closed") << "print" << "close";
+        QTest::newRow("print, deleted") << "print" << "delete";
+        QTest::newRow("print, other document") << "print" << "other";
+    }
+
+    void viewGoingOrChangingWhileWaiting()
+    {
+        QFETCH(QString, busy);
+        QFETCH(QString, meanwhile);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("druck.pdf"));
+        const auto previous = PPdfView::setPrintDialogHook([&out](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out);
+            return true;
+        });
+        auto restore = qScopeGuard([previous] { PPdfView::setPrintDialogHook(previous); });
+        auto *view = new PPdfView;
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<PPdfView> alive(view);
+        auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
+        view->resize(500, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        if (busy != QLatin1String("open")) {
+            view->setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+            view->loadData();
+            QCOMPARE(view->pageCount(), 3);
+        }
+        // The task waited for is held on the render thread until the view has gone or changed,
+        // so that the window surely waits for it in its own event loop.
+        QSemaphore gate;
+        const bool opening = busy == QLatin1String("open") || busy == QLatin1String("reopen");
+        const auto previousHook = PPdfView::setRenderHook([&gate, opening](int page) {
+            if (page == (opening ? kOpeningPage : 0))
+                gate.acquire();
+        });
+        auto unhook = qScopeGuard([&gate, previousHook] {
+            gate.release(100000);
+            PPdfView::setRenderHook(previousHook);
+        });
+        const QByteArray other = TestPdf::make({QStringLiteral("Ein anderes Dokument")});
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            acted = true;
+            gate.release(100000);
+            if (meanwhile == QLatin1String("close")) {
+                alive->close();
+            } else if (meanwhile == QLatin1String("delete")) {
+                delete alive.data();
+            } else {
+                alive->setPdfData(other.constData(), uint(other.size()), PPdfView::FitWidth);
+                alive->loadData();
+            }
+        });
+        if (opening) {
+            view->setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+            view->loadData();
+        } else if (busy == QLatin1String("find")) {
+            QCOMPARE(view->findText(QStringLiteral("Gamma")), 0);
+        } else if (busy == QLatin1String("picture")) {
+            QVERIFY(view->pageImage(1).isNull());
+        } else {
+            view->printWithDialog();
+        }
+        QVERIFY(acted);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (meanwhile != QLatin1String("other")) {
+            QVERIFY(alive.isNull());
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        QVERIFY(alive);
+        QCOMPARE(alive->pageCount(), 1);
+        QCOMPARE(TestPdf::pageCount(out), 3);
+        for (int page = 1; page <= 3; ++page)
+            QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, page))), page);
     }
 };
 
