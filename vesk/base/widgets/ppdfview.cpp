@@ -337,8 +337,10 @@ bool PPdfView::load(const QString &path)
     }
     const QByteArray bytes = file.readAll();
     setPdfData(bytes.constData(), uint(bytes.size()), m_fit, QString(), QString());
+    // The view may be closed while the opening is waited for.
+    const QPointer<PPdfView> self(this);
     loadData();
-    return hasDocument();
+    return self && hasDocument();
 }
 
 void PPdfView::setPdfData(const char *data, uint len, int fit, const QString &ownerPassword,
