@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
@@ -83,6 +84,56 @@ QStringList readerCallsOffTheRenderThread(const QString &file, const QList<CppSo
 }
 
 } // namespace
+
+// Where the window's events run inside a call ("QEventLoop", "processEvents(", ".exec(" and
+// "->exec("), as "file:line function" with the outermost function around it.
+QStringList nestedWaits(const QString &file, const QList<CppSource::Token> &tokens)
+{
+    QStringList found;
+    QStringList functions; // for each open brace: the function it opens, empty for other blocks
+    for (int i = 0; i < tokens.size(); ++i) {
+        const CppSource::Token &t = tokens.at(i);
+        if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("{")) {
+            QString name;
+            int back = i - 1;
+            while (back >= 0 && QStringList{"const", "override", "noexcept", "mutable"}.contains(tokens.at(back).text))
+                --back;
+            if (back >= 0 && tokens.at(back).text == QLatin1String(")")) {
+                int depth = 0;
+                int open = back;
+                for (; open >= 0; --open) {
+                    depth += tokens.at(open).text == QLatin1String(")") ? 1
+                             : tokens.at(open).text == QLatin1String("(") ? -1 : 0;
+                    if (depth == 0)
+                        break;
+                }
+                if (open >= 1 && tokens.at(open - 1).kind == CppSource::Token::Word)
+                    name = tokens.at(open - 1).text;
+            }
+            functions << name;
+        } else if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("}")) {
+            if (!functions.isEmpty())
+                functions.removeLast();
+        } else if (t.kind == CppSource::Token::Word) {
+            const bool call = i + 1 < tokens.size() && tokens.at(i + 1).text == QLatin1String("(");
+            const bool member = i > 0 && (tokens.at(i - 1).text == QLatin1String(".")
+                                          || tokens.at(i - 1).text == QLatin1String("->"));
+            const bool included = i > 0 && tokens.at(i - 1).text == QLatin1String("<"); // #include <QEventLoop>
+            if ((t.text == QLatin1String("QEventLoop") && !included)
+                || (t.text == QLatin1String("processEvents") && call)
+                || (t.text == QLatin1String("exec") && call && member)) {
+                QString outer;
+                for (const QString &f : qAsConst(functions))
+                    if (!f.isEmpty()) {
+                        outer = f;
+                        break;
+                    }
+                found << QStringLiteral("%1:%2 %3").arg(file).arg(t.line).arg(outer);
+            }
+        }
+    }
+    return found;
+}
 
 class PdfViewTest : public QObject
 {
@@ -1122,6 +1173,39 @@ private slots:
         QCOMPARE(TestPdf::pageCount(out), 3);
         for (int page = 1; page <= 3; ++page)
             QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, page))), page);
+    }
+
+    // The PDF views of both programs run the window's events (and so may be closed meanwhile)
+    // only in the waits that guard the view: the wait for the render thread, the opening, the
+    // prints and the print dialog. A new nested loop elsewhere is named here.
+    void nestedWaitsOnlyInGuardedPlaces()
+    {
+        const QStringList guarded = {QStringLiteral("awaitWork"), QStringLiteral("openOnRenderThread"),
+                                     QStringLiteral("printPages"), QStringLiteral("printWithDialog")};
+        QStringList outside;
+        QSet<QString> seen;
+        const QStringList folders = {QStringLiteral("vesk/base/widgets"), QStringLiteral("vesk_transfer/pdf")};
+        for (const CppSource::File &file : CppSource::files(folders)) {
+            const QString base = QFileInfo(file.name).fileName();
+            if (!base.startsWith(QLatin1String("pdfview")) && !base.startsWith(QLatin1String("ppdfview")))
+                continue;
+            for (const QString &hit : nestedWaits(file.name, CppSource::tokens(CppSource::read(file)))) {
+                const QString function = hit.section(QLatin1Char(' '), 1);
+                seen.insert(function);
+                if (!guarded.contains(function))
+                    outside << hit;
+            }
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+        QVERIFY(seen.contains(QStringLiteral("awaitWork")));
+        QVERIFY(seen.contains(QStringLiteral("openOnRenderThread")));
+        QVERIFY(seen.contains(QStringLiteral("printPages")));
+        // The scan itself: a loop and a call of the events in other functions are named.
+        const QStringList named = nestedWaits(QStringLiteral("x.cpp"), CppSource::tokens(QStringLiteral(
+            "namespace { void a() { QEventLoop loop; loop.exec(); } }\n"
+            "void V::b() const { if (x) { QCoreApplication::processEvents(); } }\n"
+            "void V::c() { dialog->exec(); }\n")));
+        QCOMPARE(named, (QStringList{"x.cpp:1 a", "x.cpp:1 a", "x.cpp:2 b", "x.cpp:3 c"}));
     }
 };
 
