@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -112,24 +113,34 @@ PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> 
     renderThread()->post(task);
     bool finished = task->finished.tryAcquire(1, kMomentMs);
     if (!finished) {
-        QProgressDialog dialog(QStringLiteral("Das Dokument wird geöffnet …"),
-                               QStringLiteral("Abbrechen"), 0, 0, this);
-        dialog.setWindowTitle(QStringLiteral("PDF"));
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.setAutoClose(false);
-        dialog.setAutoReset(false);
-        dialog.setMinimumDuration(500);
-        dialog.setValue(0);
+        // The window's events run while the opening is waited for: the view may be closed or
+        // deleted meanwhile (its destructor cancels the opening). Nothing of it is touched then,
+        // and the progress window, its child, may have gone with it.
+        const QPointer<PdfView> self(this);
+        QPointer<QProgressDialog> dialog = new QProgressDialog(
+            QStringLiteral("Das Dokument wird geöffnet …"), QStringLiteral("Abbrechen"), 0, 0, this);
+        dialog->setWindowTitle(QStringLiteral("PDF"));
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(500);
+        dialog->setValue(0);
         QEventLoop loop;
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!self) {
+                task->cancel.store(true);
+                loop.quit();
+                return;
+            }
             if (task->finished.tryAcquire()) {
                 finished = true;
                 loop.quit();
                 return;
             }
-            if (dialog.wasCanceled())
+            if (!dialog || dialog->wasCanceled())
                 task->cancel.store(true);
             // Cancelled here, by another document asked for or by the view going.
             if (task->cancel.load())
@@ -140,6 +151,9 @@ PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> 
         // The program ending quits every loop: an opening nobody waits for stops.
         if (!finished)
             task->cancel.store(true);
+        if (!self)
+            return Opening::Gone;
+        delete dialog.data();
     }
     if (m_opening != task)
         return Opening::Replaced; // another document was asked for meanwhile
@@ -178,7 +192,11 @@ void PdfView::closeDocument()
     m_pageImages.clear();
     m_pageParts.clear();
     m_pageSlots.clear();
-    m_doc->close();
+    // A print in hand keeps its document; the view takes a new one.
+    if (m_doc.use_count() > 1)
+        m_doc = std::make_shared<PdfDocState>();
+    else
+        m_doc->close();
 }
 
 void PdfView::resetState()
@@ -291,7 +309,7 @@ bool PdfView::load(const QString &file, const QString &password)
     task->path = file;
     task->password = password;
     const Opening opening = openOnRenderThread(task);
-    if (opening == Opening::Replaced)
+    if (opening == Opening::Replaced || opening == Opening::Gone)
         return false;
     if (opening == Opening::Cancelled) {
         fail(QStringLiteral("Das Öffnen des Dokuments %1wurde abgebrochen.").arg(name));
@@ -316,7 +334,7 @@ bool PdfView::loadFromBytes(const QByteArray *bytes, const QString &password)
     task->data = *bytes;
     task->password = password;
     const Opening opening = openOnRenderThread(task);
-    if (opening == Opening::Replaced)
+    if (opening == Opening::Replaced || opening == Opening::Gone)
         return false;
     if (opening == Opening::Cancelled) {
         fail(QStringLiteral("Das Öffnen des Dokuments wurde abgebrochen."));

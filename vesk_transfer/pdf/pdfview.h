@@ -171,6 +171,7 @@ public:
     // The page at 300 dpi for the printer (colour, whatever the view shows); null when the page
     // cannot be loaded or drawn (a debug line names the caller).
     QImage printImage(int page, const char *caller);
+    static QImage printImage(PdfDocState &doc, int rotation, int page, const char *caller);
     // Document name of print jobs.
     QString printTitle() const;
 
@@ -219,7 +220,8 @@ protected:
 private:
     void resetState();
     // Opens the document of the task on the render thread and takes it over when it opened.
-    enum class Opening { Opened, Failed, Cancelled, Replaced };
+    // Gone: the view was closed or deleted while it waited; nothing of it may be touched then.
+    enum class Opening { Opened, Failed, Cancelled, Replaced, Gone };
     Opening openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task);
     Platform::RenderThread *renderThread();
     bool finishLoad(bool opened, const QString &error, const QString &name);
@@ -255,7 +257,9 @@ private:
     float m_zoomFactor = 1.0f;
     bool m_grayscale = false;
     QTimer *m_repaintTimer;
-    std::unique_ptr<PdfDocState> m_doc;
+    // Shared with a print in hand, which goes on with the document it began with when another
+    // is opened meanwhile.
+    std::shared_ptr<PdfDocState> m_doc;
     int m_resolution = 72;
     QMultiMap<int, LinkArea> m_linkAreas;
     QMap<int, PageSlot> m_pageSlots;

@@ -8,6 +8,7 @@
 #include "toolbuttonrep.h"
 #include "treewidget.h"
 
+#include <QPointer>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
@@ -201,9 +202,12 @@ bool PdfViewer::load(const QString &fileName, const QString &password)
     if (fileName.isEmpty())
         return false;
     const QFileInfo info(fileName);
+    // The window may be closed while the opening is waited for.
+    const QPointer<PdfViewer> self(this);
     // A file that is missing, unreadable or broken: the view says so in place of the pages.
     if (!m_view->load(info.absoluteFilePath(), password)) {
-        setWindowTitle(info.absoluteFilePath() + QStringLiteral("  - PDF Viewer"));
+        if (self)
+            setWindowTitle(info.absoluteFilePath() + QStringLiteral("  - PDF Viewer"));
         return false;
     }
     m_view->init();

@@ -16,6 +16,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QTimer>
@@ -28,9 +29,12 @@ namespace {
 
 const int kPrintDpi = 300;
 
+// The print's progress window: application-modal, so that the viewer is neither closed nor given
+// another document by the user while its pages go to the printer.
 QProgressDialog *newProgress(QWidget *parent, int maximum)
 {
     auto *progress = new QProgressDialog(parent);
+    progress->setWindowModality(Qt::ApplicationModal);
     progress->setLabelText(QStringLiteral("Die Daten der Seiten werden zum Drucker gesandt ..."));
     progress->setCancelButtonText(QStringLiteral("Druck abbrechen"));
     progress->setWindowTitle(QStringLiteral("Drucken"));
@@ -41,7 +45,6 @@ QProgressDialog *newProgress(QWidget *parent, int maximum)
     progress->setRange(0, maximum);
     progress->setValue(0);
     progress->show();
-    QApplication::processEvents();
     return progress;
 }
 
@@ -64,15 +67,20 @@ QString PdfView::printTitle() const
 
 QImage PdfView::printImage(int page, const char *caller)
 {
+    return printImage(*m_doc, m_rotation, page, caller);
+}
+
+QImage PdfView::printImage(PdfDocState &doc, int rotation, int page, const char *caller)
+{
     QString error;
     // 300 dpi for a page up to A4; a larger page is scaled onto the A4 sheet anyway, so it is
     // rendered at the resolution that gives the pixels of A4 at 300 dpi, not gigabytes more.
     double dpi = kPrintDpi;
-    const QSizeF points = m_doc->pageSize(page);
+    const QSizeF points = doc.pageSize(page);
     const double longest = qMax(points.width(), points.height());
     if (longest > 842)
         dpi = qMax(1.0, kPrintDpi * 842 / longest);
-    const QImage image = m_doc->renderPage(page, dpi, m_rotation, &error);
+    const QImage image = doc.renderPage(page, dpi, rotation, &error);
     if (image.isNull()) {
         if (error == QLatin1String("load"))
             qDebug().noquote() << QStringLiteral("PdfView::%1: Cannot load page: ").arg(QLatin1String(caller)) << page;
@@ -87,15 +95,34 @@ bool PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage
     // A file (the PDF to save, the dialog's "print to file") is replaced only when it is whole.
     Platform::FilePrint file(printer);
     const char *caller = jobPerPage ? "print" : "printWithDialog";
-    QProgressDialog *progress = newProgress(this, last - first + 1);
+    // The window's events run between the pages: the print holds its own document and rotation,
+    // and ends at once when the view is closed or deleted (the progress window, its child, goes
+    // with it); nothing of the view is touched after that.
+    const std::shared_ptr<PdfDocState> doc = m_doc;
+    const int rotation = m_rotation;
+    const QPointer<PdfView> self(this);
+    QPointer<QProgressDialog> progress = newProgress(this, last - first + 1);
     QPainter painter;
     bool started = false;
+    const auto stop = [&] {
+        printer.abort();
+        if (painter.isActive())
+            painter.end();
+        return false;
+    };
+    const auto eventsRun = [&] {
+        QApplication::processEvents();
+        return self && progress && !progress->wasCanceled();
+    };
+    if (!eventsRun())
+        return stop();
     for (int page = first; page <= last; ++page) {
         progress->setValue(progress->value() + 1);
         progress->setLabelText(QStringLiteral("Die Daten der ") + QString::number(page)
                                + QStringLiteral(". Seite werden zum Drucker gesandt ..."));
-        QApplication::processEvents();
-        const QImage image = printImage(page, caller);
+        if (!eventsRun())
+            return stop();
+        const QImage image = printImage(*doc, rotation, page, caller);
         if (!image.isNull()) {
             // Each page in the orientation of its own image, set before its page starts.
             printer.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape
@@ -117,20 +144,19 @@ bool PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage
                                printer.height() - m.top() - m.bottom());
             }
             painter.drawImage(target, image);
-            QApplication::processEvents();
-            if (jobPerPage)
+            const bool goesOn = eventsRun();
+            if (jobPerPage && painter.isActive())
                 painter.end();
-        }
-        if (progress->wasCanceled()) {
-            printer.abort();
-            if (painter.isActive())
-                painter.end();
-            return false;
+            if (!goesOn)
+                return stop();
         }
     }
     progress->setValue(progress->maximum());
     QApplication::processEvents();
-    QTimer::singleShot(1500, progress, &QObject::deleteLater);
+    if (!self)
+        return stop();
+    if (progress)
+        QTimer::singleShot(1500, progress.data(), &QObject::deleteLater);
     if (painter.isActive())
         painter.end();
     QString error;
@@ -158,6 +184,8 @@ void PdfView::printWithDialog()
     QWidget anchor(nullptr, Qt::FramelessWindowHint);
     anchor.resize(640, 480);
     anchor.move(mapToGlobal(rect().center()) - QPoint(320, 240));
+    // The dialogs run the window's events: the view may be gone when they return.
+    const QPointer<PdfView> self(this);
     bool accepted = false;
     {
         QPrintDialog dialog(&printer, &anchor);
@@ -168,7 +196,7 @@ void PdfView::printWithDialog()
         dialog.setFromTo(1, pageCount());
         accepted = support.execDialog(dialog);
     }
-    if (!accepted)
+    if (!accepted || !self)
         return;
     qDebug() << "printer pageSize sizePoints: " << printer.pageLayout().pageSize().sizePoints();
     qDebug() << "printer pageSize size Millimeter: " << printer.pageLayout().pageSize().size(QPageSize::Millimeter);
@@ -198,10 +226,10 @@ void PdfView::printWithDialog()
                                                            QDir::toNativeSeparators(desktopStartFolder()),
                                                            QStringLiteral("PDF-Dateien (*.pdf *.PDF)"));
         const QString name = nameWithSuffix(typed, QStringLiteral(".pdf"), Qt::CaseInsensitive);
-        if (name.isEmpty())
+        if (name.isEmpty() || !self)
             return;
         // The dialog asked about the name as typed; ".pdf" may point at another existing file.
-        if (!mayReplaceAppendedName(this, typed, name, QStringLiteral("Als PDF-Datei speichern")))
+        if (!mayReplaceAppendedName(this, typed, name, QStringLiteral("Als PDF-Datei speichern")) || !self)
             return;
         // The user's own file, not a job of the printing seam; printPages puts the PDF in place.
         Platform::FilePrint::setPdfTarget(printer, name);

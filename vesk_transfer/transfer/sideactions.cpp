@@ -121,7 +121,14 @@ void InvoiceTransfer_Window::showPdf(TableView *list)
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     connect(viewer, &QObject::destroyed, [bytes] { delete bytes; });
     connect(this, &InvoiceTransfer_Window::appExit, viewer, &QWidget::close);
+    // The viewer may be closed while its opening is waited for (the program ending).
+    const QPointer<PdfViewer> alive(viewer);
     viewer->load(bytes, QString());
+    if (!alive) {
+        db->close();
+        delete db;
+        return;
+    }
     viewer->pdfView()->setSizeFitH();
     viewer->resize(940, 1000);
     viewer->setTitle(QStringLiteral("Rechnung Nr. ") + requestId + QStringLiteral("  - PDF Viewer"));
@@ -155,8 +162,9 @@ void InvoiceTransfer_Window::showPdfList(TableView *list)
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->resize(580, 842);
     viewer->show();
-    viewer->pdfView()->load(written, QString());
     connect(this, &InvoiceTransfer_Window::appExit, viewer, &QWidget::close);
+    // Closing the viewer while the document opens ends the opening; the viewer is gone then.
+    viewer->pdfView()->load(written, QString());
 }
 
 void InvoiceTransfer_Window::showDocTrustX()

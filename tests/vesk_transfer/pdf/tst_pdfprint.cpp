@@ -15,6 +15,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QPointer>
+#include <QSemaphore>
 
 #include <poppler-qt5.h>
 
@@ -84,6 +86,26 @@ void answerFileDialog(const QString &path)
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
+
+// Holds the opening of every document on the render thread until the test lets it go, so that
+// the window surely waits for it in its own event loop.
+struct OpeningGate
+{
+    QSemaphore open;
+    Platform::RenderThread::Hook previous;
+    OpeningGate()
+    {
+        previous = PdfView::setRenderHook([this](int page) {
+            if (page == kOpeningPage)
+                open.acquire();
+        });
+    }
+    ~OpeningGate()
+    {
+        open.release(100000);
+        PdfView::setRenderHook(previous);
+    }
+};
 
 class TestPdfPrint : public QObject
 {
@@ -198,6 +220,72 @@ private slots:
         m_print.accept = true;
         unpainted.printWithDialog();
         QCOMPARE(m_print.dialogs, 1);
+    }
+
+
+    // The viewer closed (as its window's close button does, the view going with it) or deleted
+    // while it waits for an opening or while it prints, and another document opened in it during
+    // a print: the program goes on, the wait ends at once, and a print holds the pages of the
+    // document it began with only.
+    void viewerGoingOrChangingWhileBusy_data()
+    {
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("opening, closed") << "open" << "close";
+        QTest::newRow("opening, deleted") << "open" << "delete";
+        QTest::newRow("printing, closed") << "print" << "close";
+        QTest::newRow("printing, deleted") << "print" << "delete";
+        QTest::newRow("printing, other document") << "print" << "other";
+    }
+
+    void viewerGoingOrChangingWhileBusy()
+    {
+        QFETCH(QString, busy);
+        QFETCH(QString, meanwhile);
+        auto *viewer = new PdfViewer;
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<PdfViewer> alive(viewer);
+        auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
+        const QByteArray portrait = PdfFixtures::kitPdf(3);
+        const QByteArray landscape = PdfFixtures::kitPdf(2, {1, 2});
+        std::unique_ptr<OpeningGate> gate;
+        if (busy == QLatin1String("print"))
+            showDocument(*viewer, portrait);
+        else
+            gate = std::make_unique<OpeningGate>();
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            acted = true;
+            if (gate)
+                gate->open.release(100000);
+            if (meanwhile == QLatin1String("close"))
+                alive->close();
+            else if (meanwhile == QLatin1String("delete"))
+                delete alive.data();
+            else {
+                QByteArray other = landscape;
+                alive->pdfView()->loadFromBytes(&other);
+            }
+        });
+        if (busy == QLatin1String("open")) {
+            viewer->show();
+            QByteArray pdf = portrait;
+            QVERIFY(!viewer->pdfView()->loadFromBytes(&pdf));
+        } else {
+            viewer->pdfView()->printWithDialog();
+        }
+        QVERIFY(acted);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (meanwhile != QLatin1String("other")) {
+            QVERIFY(alive.isNull());
+            QVERIFY(jobFiles().isEmpty());
+            return;
+        }
+        // The print went on with the document it began with, every page of it.
+        QVERIFY(alive);
+        QCOMPARE(alive->pdfView()->pageCount(), 2);
+        QCOMPARE(jobFiles().size(), 1);
+        QCOMPARE(landscapePages(job(0)), (QList<bool>{false, false, false}));
     }
 
     void printsToAFileNamedByTheUser()

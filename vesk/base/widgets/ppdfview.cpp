@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QPrintDialog>
@@ -68,51 +69,103 @@ PdfReaderDocument *renderDocument(PdfTileDocument &document,
     return document.doc.get();
 }
 
+// The progress window of one wait. It is a child of its parent window, which may be deleted while
+// the wait runs the window's events and take the progress window with it: it is held by a guarded
+// pointer and deleted here only when it is still there.
+class ProgressWindow
+{
+public:
+    ProgressWindow() = default;
+    explicit ProgressWindow(QProgressDialog *dialog)
+        : m_dialog(dialog)
+    {
+    }
+    ProgressWindow(ProgressWindow &&other) noexcept
+        : m_dialog(other.m_dialog)
+    {
+        other.m_dialog.clear();
+    }
+    ProgressWindow &operator=(ProgressWindow &&other) noexcept
+    {
+        if (this != &other) {
+            delete m_dialog.data();
+            m_dialog = other.m_dialog;
+            other.m_dialog.clear();
+        }
+        return *this;
+    }
+    ProgressWindow(const ProgressWindow &) = delete;
+    ProgressWindow &operator=(const ProgressWindow &) = delete;
+    ~ProgressWindow() { delete m_dialog.data(); }
+    QProgressDialog *get() const { return m_dialog.data(); }
+    QProgressDialog *operator->() const { return m_dialog.data(); }
+
+private:
+    QPointer<QProgressDialog> m_dialog;
+};
+
 // A progress window over the parent for work of so many steps (0: not known yet), shown after
 // half a second.
-std::unique_ptr<QProgressDialog> progressWindow(QWidget *parent, const QString &label, int steps)
+ProgressWindow progressWindow(QWidget *parent, const QString &label, int steps)
 {
-    auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("Abbrechen"), 0,
-                                                    qMax(0, steps), parent);
+    auto *dialog = new QProgressDialog(label, QStringLiteral("Abbrechen"), 0, qMax(0, steps), parent);
     dialog->setWindowTitle(QStringLiteral("PDF"));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setMinimumDuration(500);
     dialog->setValue(0);
-    return dialog;
+    return ProgressWindow(dialog);
 }
+
+// How a wait for the render thread ended. Gone: the owner (the view, or the window the wait
+// belongs to) was deleted while the wait ran the window's events; the caller returns at once
+// and touches nothing of it.
+enum class Wait { Finished, Cancelled, Gone };
 
 // Hands the task to the thread and waits for it. Work of a moment is waited for as a call
 // returns; longer work is waited for while the window's events go on: the progress window (or bar)
-// shows the steps done from `base` on, and its cancel sets the task's. True when the task finished
-// uncancelled.
-bool awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask> &task,
-               QProgressDialog *dialog, progressBar *bar, int base)
+// shows the steps done from `base` on, and its cancel sets the task's. The owner, the progress
+// window and the bar may each be deleted meanwhile: the task is then cancelled and the wait ends.
+// This is the one nested wait of the views' work on the render thread.
+[[nodiscard]] Wait awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask> &task,
+                             QProgressDialog *dialog, progressBar *bar, int base, const QObject *owner)
 {
     constexpr int kMomentMs = 200;
+    const QPointer<const QObject> ownerAlive(owner);
+    const QPointer<QProgressDialog> dialogAlive(dialog);
+    const QPointer<progressBar> barAlive(bar);
+    const auto gone = [&] { return owner && !ownerAlive; };
     const auto cancelled = [&] {
-        return (dialog && dialog->wasCanceled()) || (bar && bar->isCancelled());
+        return (dialog && (!dialogAlive || dialogAlive->wasCanceled()))
+               || (bar && (!barAlive || barAlive->isCancelled()));
     };
     if (cancelled())
-        return false;
+        return Wait::Cancelled;
     thread.post(task);
     if (task->finished.tryAcquire(1, kMomentMs))
-        return !task->cancel.load();
+        return task->cancel.load() ? Wait::Cancelled : Wait::Finished;
     if (dialog)
         dialog->setValue(qBound(0, base, qMax(0, dialog->maximum())));
     QEventLoop loop;
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, &loop, &QEventLoop::quit);
     bool finished = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (gone()) {
+            task->cancel.store(true);
+            loop.quit();
+            return;
+        }
         if (task->finished.tryAcquire()) {
             finished = true;
             loop.quit();
             return;
         }
-        if (dialog)
-            dialog->setValue(qBound(0, base + task->done.load(), qMax(0, dialog->maximum())));
+        if (dialogAlive)
+            dialogAlive->setValue(qBound(0, base + task->done.load(), qMax(0, dialogAlive->maximum())));
         if (cancelled())
             task->cancel.store(true);
         // Cancelled here or by the window going.
@@ -124,7 +177,9 @@ bool awaitWork(Platform::RenderThread &thread, const std::shared_ptr<PdfWorkTask
     // The program ending quits every loop: work nobody waits for any more stops.
     if (!finished)
         task->cancel.store(true);
-    return finished && !task->cancel.load();
+    if (gone())
+        return Wait::Gone;
+    return finished && !task->cancel.load() ? Wait::Finished : Wait::Cancelled;
 }
 
 } // namespace
@@ -225,9 +280,9 @@ bool PPdfView::runOnRenderThread(const QString &label, int steps,
     task->document = m_tileDocument;
     task->work = std::move(work);
     m_work = task;
-    const std::unique_ptr<QProgressDialog> dialog
-        = progressWindow(const_cast<PPdfView *>(this), label, steps);
-    return awaitWork(*thread, task, dialog.get(), nullptr, 0);
+    const ProgressWindow dialog = progressWindow(const_cast<PPdfView *>(this), label, steps);
+    // False as well when the view went meanwhile: the callers then return at once.
+    return awaitWork(*thread, task, dialog.get(), nullptr, 0, this) == Wait::Finished;
 }
 
 void PPdfView::tileRendered(const Platform::RenderTaskPtr &done)
@@ -282,8 +337,10 @@ bool PPdfView::load(const QString &path)
     }
     const QByteArray bytes = file.readAll();
     setPdfData(bytes.constData(), uint(bytes.size()), m_fit, QString(), QString());
+    // The view may be closed while the opening is waited for.
+    const QPointer<PPdfView> self(this);
     loadData();
-    return hasDocument();
+    return self && hasDocument();
 }
 
 void PPdfView::setPdfData(const char *data, uint len, int fit, const QString &ownerPassword,
@@ -327,9 +384,11 @@ void PPdfView::loadData()
             m_opening->cancel.store(true);
         m_opening = task;
         m_work = task;
-        const std::unique_ptr<QProgressDialog> dialog
-            = progressWindow(this, QStringLiteral("Das Dokument wird geöffnet …"), 0);
-        const bool opened = awaitWork(*thread, task, dialog.get(), nullptr, 0);
+        const ProgressWindow dialog = progressWindow(this, QStringLiteral("Das Dokument wird geöffnet …"), 0);
+        const Wait waited = awaitWork(*thread, task, dialog.get(), nullptr, 0, this);
+        if (waited == Wait::Gone)
+            return; // the view was closed meanwhile
+        const bool opened = waited == Wait::Finished;
         if (m_opening != task)
             return; // other data was loaded meanwhile
         m_opening.reset();
@@ -771,18 +830,23 @@ namespace {
 // Renders pages from..to (1-based) of the source onto the printer as one job. The pages are
 // drawn on the render thread, one after the other, while the window waits with the progress bar
 // (or a progress window of its own) whose cancel stops the drawing.
-QString printPages(Platform::RenderThread &thread, const std::shared_ptr<const PdfTileSource> &source,
-                   const std::shared_ptr<PdfTileDocument> &document, const QList<QSizeF> &pageSizes,
+// The source, its document and the pages' sizes are the print's own: a view that opens another
+// document meanwhile does not change what is printed. When the parent (the view, or the progress
+// bar) is deleted meanwhile, the print stops at once and nothing of the parent nor of its thread
+// is touched again.
+QString printPages(Platform::RenderThread &thread, const std::shared_ptr<const PdfTileSource> source,
+                   const std::shared_ptr<PdfTileDocument> document, const QList<QSizeF> pageSizes,
                    QPrinter *printer, int from, int to, progressBar *progress, bool colour,
                    QWidget *parent)
 {
+    const QPointer<QWidget> parentAlive(parent);
     // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
     Platform::FilePrint file(*printer);
     QPainter painter;
     if (!painter.begin(printer))
         return QStringLiteral("Start zum Drucken verfehlte.");
     const int dpi = qMin(printer->resolution(), kMaxPrintDpi);
-    std::unique_ptr<QProgressDialog> dialog;
+    ProgressWindow dialog;
     if (progress)
         progress->setTotalSteps(to - from + 1);
     else
@@ -796,7 +860,7 @@ QString printPages(Platform::RenderThread &thread, const std::shared_ptr<const P
         if (progress) {
             progress->setProgress(n - from);
             QCoreApplication::processEvents();
-            if (progress->isCancelled())
+            if ((parent && !parentAlive) || progress->isCancelled())
                 return cancelled();
         }
         if (n > from)
@@ -814,7 +878,7 @@ QString printPages(Platform::RenderThread &thread, const std::shared_ptr<const P
             *image = (colour || drawing.isNull()) ? drawing : toGrey(drawing);
             work.done.store(1);
         };
-        if (!awaitWork(thread, task, dialog.get(), progress, n - from))
+        if (awaitWork(thread, task, dialog.get(), progress, n - from, parent) != Wait::Finished)
             return cancelled();
         const QRect area = painter.viewport();
         const QSizeF pagePx = pageSize * (printer->resolution() / 72.0);
@@ -858,7 +922,10 @@ QString PPdfView::printData(const char *data, uint len, QPrinter *printer, int p
         for (int i = 0; i < doc.pageCount() && !work.cancel.load(); ++i)
             sizes->append(doc.pageSize(i));
     };
-    if (!awaitWork(thread, opening, nullptr, progress, 0))
+    const Wait opened = awaitWork(thread, opening, nullptr, progress, 0, progress);
+    if (opened == Wait::Gone)
+        return printCancelledText();
+    if (opened != Wait::Finished)
         return progress && progress->isCancelled() ? printCancelledText()
                                                    : QStringLiteral("Daten zum Druck konnten nicht gelesen werden.");
     if (sizes->isEmpty())
@@ -894,7 +961,7 @@ QString PPdfView::documentText(const QByteArray &data, QWidget *parent)
         }
     };
     // The number of pages is known once the render thread has opened the document.
-    const std::unique_ptr<QProgressDialog> dialog
+    const ProgressWindow dialog
         = progressWindow(parent, QStringLiteral("Der Text des Dokuments wird gelesen …"), 0);
     QTimer pageCount;
     QObject::connect(&pageCount, &QTimer::timeout, dialog.get(), [&dialog, pages] {
@@ -902,7 +969,7 @@ QString PPdfView::documentText(const QByteArray &data, QWidget *parent)
             dialog->setMaximum(pages->load());
     });
     pageCount.start(50);
-    return awaitWork(thread, task, dialog.get(), nullptr, 0) ? *text : QString();
+    return awaitWork(thread, task, dialog.get(), nullptr, 0, parent) == Wait::Finished ? *text : QString();
 }
 
 void PPdfView::printWithDialog()
@@ -915,6 +982,8 @@ void PPdfView::printWithDialog()
     printer.setPageOrientation(first.width() > first.height() ? QPageLayout::Landscape
                                                               : QPageLayout::Portrait);
     printer.setFromTo(1, pageCount());
+    // The dialog and the print run the window's events: the view may be closed meanwhile.
+    const QPointer<PPdfView> self(this);
     bool accepted = false;
     if (printDialogHook()) {
         accepted = printDialogHook()(printer);
@@ -924,7 +993,7 @@ void PPdfView::printWithDialog()
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         accepted = dialog.exec() == QDialog::Accepted;
     }
-    if (!accepted)
+    if (!accepted || !self)
         return;
     int from = 1;
     int to = pageCount();
@@ -934,7 +1003,7 @@ void PPdfView::printWithDialog()
     }
     const QString error = printPages(*renderThread(), m_source, m_tileDocument, m_pageSizes,
                                      &printer, from, to, nullptr, m_colour, this);
-    if (!error.isEmpty())
+    if (!error.isEmpty() && self)
         Messages::show(error, 5000);
 }
 

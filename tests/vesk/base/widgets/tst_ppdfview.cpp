@@ -9,6 +9,7 @@
 #include "testpdf.h"
 #include "testregistry.h"
 
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSemaphore>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
@@ -82,6 +84,56 @@ QStringList readerCallsOffTheRenderThread(const QString &file, const QList<CppSo
 }
 
 } // namespace
+
+// Where the window's events run inside a call ("QEventLoop", "processEvents(", ".exec(" and
+// "->exec("), as "file:line function" with the outermost function around it.
+QStringList nestedWaits(const QString &file, const QList<CppSource::Token> &tokens)
+{
+    QStringList found;
+    QStringList functions; // for each open brace: the function it opens, empty for other blocks
+    for (int i = 0; i < tokens.size(); ++i) {
+        const CppSource::Token &t = tokens.at(i);
+        if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("{")) {
+            QString name;
+            int back = i - 1;
+            while (back >= 0 && QStringList{"const", "override", "noexcept", "mutable"}.contains(tokens.at(back).text))
+                --back;
+            if (back >= 0 && tokens.at(back).text == QLatin1String(")")) {
+                int depth = 0;
+                int open = back;
+                for (; open >= 0; --open) {
+                    depth += tokens.at(open).text == QLatin1String(")") ? 1
+                             : tokens.at(open).text == QLatin1String("(") ? -1 : 0;
+                    if (depth == 0)
+                        break;
+                }
+                if (open >= 1 && tokens.at(open - 1).kind == CppSource::Token::Word)
+                    name = tokens.at(open - 1).text;
+            }
+            functions << name;
+        } else if (t.kind == CppSource::Token::Operator && t.text == QLatin1String("}")) {
+            if (!functions.isEmpty())
+                functions.removeLast();
+        } else if (t.kind == CppSource::Token::Word) {
+            const bool call = i + 1 < tokens.size() && tokens.at(i + 1).text == QLatin1String("(");
+            const bool member = i > 0 && (tokens.at(i - 1).text == QLatin1String(".")
+                                          || tokens.at(i - 1).text == QLatin1String("->"));
+            const bool included = i > 0 && tokens.at(i - 1).text == QLatin1String("<"); // #include <QEventLoop>
+            if ((t.text == QLatin1String("QEventLoop") && !included)
+                || (t.text == QLatin1String("processEvents") && call)
+                || (t.text == QLatin1String("exec") && call && member)) {
+                QString outer;
+                for (const QString &f : qAsConst(functions))
+                    if (!f.isEmpty()) {
+                        outer = f;
+                        break;
+                    }
+                found << QStringLiteral("%1:%2 %3").arg(file).arg(t.line).arg(outer);
+            }
+        }
+    }
+    return found;
+}
 
 class PdfViewTest : public QObject
 {
@@ -1029,6 +1081,131 @@ private slots:
         QCOMPARE(offeredRange, qMakePair(1, 2));
         QCOMPARE(TestPdf::pageCount(out), 1);
         QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, 1))), 2);
+    }
+
+    // The view closed (its window's close button, the view going with it) or deleted while it
+    // waits for the render thread: opening, opening again (the colour switch), a search, a page
+    // picture, a print; and another document opened during a print. The program goes on, the
+    // call returns at once with nothing, and the print holds every page of the document it began
+    // with, no other.
+    void viewGoingOrChangingWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("opening, closed") << "open" << "close";
+        QTest::newRow("opening again, deleted") << "reopen" << "delete";
+        QTest::newRow("search, closed") << "find" << "close";
+        QTest::newRow("page picture, deleted") << "picture" << "delete";
+        QTest::newRow("print, closed") << "print" << "close";
+        QTest::newRow("print, deleted") << "print" << "delete";
+        QTest::newRow("print, other document") << "print" << "other";
+    }
+
+    void viewGoingOrChangingWhileWaiting()
+    {
+        QFETCH(QString, busy);
+        QFETCH(QString, meanwhile);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("druck.pdf"));
+        const auto previous = PPdfView::setPrintDialogHook([&out](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out);
+            return true;
+        });
+        auto restore = qScopeGuard([previous] { PPdfView::setPrintDialogHook(previous); });
+        auto *view = new PPdfView;
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<PPdfView> alive(view);
+        auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
+        view->resize(500, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        if (busy != QLatin1String("open")) {
+            view->setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+            view->loadData();
+            QCOMPARE(view->pageCount(), 3);
+        }
+        // The task waited for is held on the render thread until the view has gone or changed,
+        // so that the window surely waits for it in its own event loop.
+        QSemaphore gate;
+        const bool opening = busy == QLatin1String("open") || busy == QLatin1String("reopen");
+        const auto previousHook = PPdfView::setRenderHook([&gate, opening](int page) {
+            if (page == (opening ? kOpeningPage : 0))
+                gate.acquire();
+        });
+        auto unhook = qScopeGuard([&gate, previousHook] {
+            gate.release(100000);
+            PPdfView::setRenderHook(previousHook);
+        });
+        const QByteArray other = TestPdf::make({QStringLiteral("Ein anderes Dokument")});
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            acted = true;
+            gate.release(100000);
+            if (meanwhile == QLatin1String("close")) {
+                alive->close();
+            } else if (meanwhile == QLatin1String("delete")) {
+                delete alive.data();
+            } else {
+                alive->setPdfData(other.constData(), uint(other.size()), PPdfView::FitWidth);
+                alive->loadData();
+            }
+        });
+        if (opening) {
+            view->setPdfData(m_pdf.constData(), uint(m_pdf.size()), PPdfView::FitWidth);
+            view->loadData();
+        } else if (busy == QLatin1String("find")) {
+            QCOMPARE(view->findText(QStringLiteral("Gamma")), 0);
+        } else if (busy == QLatin1String("picture")) {
+            QVERIFY(view->pageImage(1).isNull());
+        } else {
+            view->printWithDialog();
+        }
+        QVERIFY(acted);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (meanwhile != QLatin1String("other")) {
+            QVERIFY(alive.isNull());
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        QVERIFY(alive);
+        QCOMPARE(alive->pageCount(), 1);
+        QCOMPARE(TestPdf::pageCount(out), 3);
+        for (int page = 1; page <= 3; ++page)
+            QCOMPARE(TestPdf::pageOfColour(TestPdf::blockColour(TestPdf::render(out, page))), page);
+    }
+
+    // The PDF views of both programs run the window's events (and so may be closed meanwhile)
+    // only in the waits that guard the view: the wait for the render thread, the opening, the
+    // prints and the print dialog. A new nested loop elsewhere is named here.
+    void nestedWaitsOnlyInGuardedPlaces()
+    {
+        const QStringList guarded = {QStringLiteral("awaitWork"), QStringLiteral("openOnRenderThread"),
+                                     QStringLiteral("printPages"), QStringLiteral("printWithDialog")};
+        QStringList outside;
+        QSet<QString> seen;
+        const QStringList folders = {QStringLiteral("vesk/base/widgets"), QStringLiteral("vesk_transfer/pdf")};
+        for (const CppSource::File &file : CppSource::files(folders)) {
+            const QString base = QFileInfo(file.name).fileName();
+            if (!base.startsWith(QLatin1String("pdfview")) && !base.startsWith(QLatin1String("ppdfview")))
+                continue;
+            for (const QString &hit : nestedWaits(file.name, CppSource::tokens(CppSource::read(file)))) {
+                const QString function = hit.section(QLatin1Char(' '), 1);
+                seen.insert(function);
+                if (!guarded.contains(function))
+                    outside << hit;
+            }
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+        QVERIFY(seen.contains(QStringLiteral("awaitWork")));
+        QVERIFY(seen.contains(QStringLiteral("openOnRenderThread")));
+        QVERIFY(seen.contains(QStringLiteral("printPages")));
+        // The scan itself: a loop and a call of the events in other functions are named.
+        const QStringList named = nestedWaits(QStringLiteral("x.cpp"), CppSource::tokens(QStringLiteral(
+            "namespace { void a() { QEventLoop loop; loop.exec(); } }\n"
+            "void V::b() const { if (x) { QCoreApplication::processEvents(); } }\n"
+            "void V::c() { dialog->exec(); }\n")));
+        QCOMPARE(named, (QStringList{"x.cpp:1 a", "x.cpp:1 a", "x.cpp:2 b", "x.cpp:3 c"}));
     }
 };
 
