@@ -1406,19 +1406,33 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
     }
 }
 
-QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLength,
-                           const QString &source, const QByteArray &entry,
-                           const QString &targetFile, const FolderReadOptions &options)
+namespace {
+
+// What a walk over a folder container's files does after one file.
+enum class FileStep { Next, Stop };
+
+// Opens the folder container `source` and walks its files in their order: `file` gets each file's
+// path in the container and its size, must read or skip its data through the reader, and says
+// whether the walk goes on; when it stops, *result is what the walk gives back. `prepare` runs once
+// the container is open, before its records are read (the key's expansion for unpacking). Progress
+// runs over the container's bytes with `progressText` unless the options name one. Gives
+// `cancelled` when the job is cancelled between files, `atEnd` when no file stopped the walk, and
+// the reader's error when the records are damaged.
+QString walkFolderFiles(const Job &job, const QByteArray &keyText, const QString &source,
+                        const FolderReadOptions &options, const QString &progressText,
+                        const QString &cancelled, const QString &atEnd,
+                        const std::function<void()> &prepare,
+                        const std::function<FileStep(ElementReader &, const QByteArray &, qint64,
+                                                     QString *)> &file)
 {
-    if (!AES::checkKeyLength(keyLength))
-        return textWrongKeyLength();
     QFile in;
     ElementReader r(in);
     const QString error
         = openContainer(in, r, source, FolderMarker, folderMarkerMismatch(), keyText, true);
     if (!error.isEmpty())
         return error;
-    expandKey(job, keyText, keyLength, false);
+    if (prepare)
+        prepare();
     if (options.sourcePathStored) {
         r.readCountedText(MaxPathBytes);
         if (!r.ok())
@@ -1428,10 +1442,7 @@ QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLen
     if (walker.next().kind != FolderRecordWalker::Kind::Enter)
         return walker.error().isEmpty() ? textUnexpectedStructure() : walker.error();
     if (job.progress)
-        job.progress->begin(options.text.isEmpty()
-                                ? QStringLiteral("Der Ordner wird entschlüsselt ...")
-                                : options.text,
-                            in.size());
+        job.progress->begin(options.text.isEmpty() ? progressText : options.text, in.size());
     struct ProgressEnd
     {
         Progress *p;
@@ -1443,7 +1454,7 @@ QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLen
     } progressEnd{job.progress};
     for (;;) {
         if (job.cancelled())
-            return QString();
+            return cancelled;
         QByteArrayList path = walker.currentFolders();
         const FolderRecordWalker::Record rec = walker.next();
         switch (rec.kind) {
@@ -1453,34 +1464,57 @@ QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLen
         case FolderRecordWalker::Kind::Leave:
             break;
         case FolderRecordWalker::Kind::End:
-            return QStringLiteral("Die Backup-Datei\n\n%1\n\nenthält die Datei %2 nicht.")
-                .arg(source, QFile::decodeName(entry));
+            return atEnd;
         case FolderRecordWalker::Kind::File: {
             path << rec.name;
-            if (path.join('/') != entry) {
-                if (!skipData(job, r, options.compressed, rec.size))
-                    return textDamaged();
-                break;
+            QString result;
+            if (file(r, path.join('/'), rec.size, &result) == FileStep::Stop)
+                return result;
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLength,
+                           const QString &source, const QByteArray &entry,
+                           const QString &targetFile, const FolderReadOptions &options)
+{
+    if (!AES::checkKeyLength(keyLength))
+        return textWrongKeyLength();
+    return walkFolderFiles(
+        job, keyText, source, options, QStringLiteral("Der Ordner wird entschlüsselt ..."), QString(),
+        QStringLiteral("Die Backup-Datei\n\n%1\n\nenthält die Datei %2 nicht.")
+            .arg(source, QFile::decodeName(entry)),
+        [&] { expandKey(job, keyText, keyLength, false); },
+        [&](ElementReader &r, const QByteArray &file, qint64 size, QString *result) {
+            if (file != entry) {
+                if (skipData(job, r, options.compressed, size))
+                    return FileStep::Next;
+                *result = textDamaged();
+                return FileStep::Stop;
             }
             const QByteArray name = QFile::encodeName(targetFile);
             const int fd = ::open(name.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0)
-                return textCannotWrite(targetFile);
+            if (fd < 0) {
+                *result = textCannotWrite(targetFile);
+                return FileStep::Stop;
+            }
             QFile out;
             out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-            const Unpacked done = unpackData(job, r, options.compressed, rec.size, out);
+            const Unpacked done = unpackData(job, r, options.compressed, size, out);
             const bool flushed = done == Unpacked::Whole && out.flush() && ::fsync(fd) == 0;
             out.close();
-            if (flushed)
-                return QString();
-            ::unlink(name.constData());
-            if (done == Unpacked::Cancelled)
-                return QString();
-            return done == Unpacked::Damaged ? textDamaged() : textCannotWrite(targetFile);
-        }
-        }
-    }
+            if (!flushed) {
+                ::unlink(name.constData());
+                if (done != Unpacked::Cancelled)
+                    *result = done == Unpacked::Damaged ? textDamaged() : textCannotWrite(targetFile);
+            }
+            return FileStep::Stop;
+        });
 }
 
 QString folderPathsHeld(const Job &job, const QByteArray &keyText, const QString &source,
@@ -1488,60 +1522,19 @@ QString folderPathsHeld(const Job &job, const QByteArray &keyText, const QString
                         QByteArrayList *held)
 {
     held->clear();
-    QFile in;
-    ElementReader r(in);
-    const QString error
-        = openContainer(in, r, source, FolderMarker, folderMarkerMismatch(), keyText, true);
-    if (!error.isEmpty())
-        return error;
-    if (options.sourcePathStored) {
-        r.readCountedText(MaxPathBytes);
-        if (!r.ok())
-            return textDamaged();
-    }
-    FolderRecordWalker walker(r);
-    if (walker.next().kind != FolderRecordWalker::Kind::Enter)
-        return walker.error().isEmpty() ? textUnexpectedStructure() : walker.error();
-    if (job.progress)
-        job.progress->begin(options.text.isEmpty()
-                                ? QStringLiteral("Das Backup wird gelesen ...")
-                                : options.text,
-                            in.size());
-    struct ProgressEnd
-    {
-        Progress *p;
-        ~ProgressEnd()
-        {
-            if (p)
-                p->end();
-        }
-    } progressEnd{job.progress};
-    for (;;) {
-        if (job.cancelled())
-            return QStringLiteral("Abgebrochen.");
-        QByteArrayList path = walker.currentFolders();
-        const FolderRecordWalker::Record rec = walker.next();
-        switch (rec.kind) {
-        case FolderRecordWalker::Kind::Error:
-            return walker.error();
-        case FolderRecordWalker::Kind::Enter:
-        case FolderRecordWalker::Kind::Leave:
-            break;
-        case FolderRecordWalker::Kind::End:
-            return QString();
-        case FolderRecordWalker::Kind::File: {
-            path << rec.name;
-            const QByteArray file = path.join('/');
+    const QString cancelled = QStringLiteral("Abgebrochen.");
+    return walkFolderFiles(
+        job, keyText, source, options, QStringLiteral("Das Backup wird gelesen ..."), cancelled,
+        QString(), nullptr,
+        [&](ElementReader &r, const QByteArray &file, qint64 size, QString *result) {
             for (const QByteArray &wanted : paths)
-                if (!held->contains(wanted)
-                    && (file == wanted || file.startsWith(wanted + '/')))
+                if (!held->contains(wanted) && (file == wanted || file.startsWith(wanted + '/')))
                     *held << wanted;
-            if (!skipData(job, r, options.compressed, rec.size))
-                return job.cancelled() ? QStringLiteral("Abgebrochen.") : textDamaged();
-            break;
-        }
-        }
-    }
+            if (skipData(job, r, options.compressed, size))
+                return FileStep::Next;
+            *result = job.cancelled() ? cancelled : textDamaged();
+            return FileStep::Stop;
+        });
 }
 
 FolderClaim::FolderClaim(const QString &folder)
