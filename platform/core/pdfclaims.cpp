@@ -2642,6 +2642,8 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
     Findings findings;
     if (!data || size <= 0)
         return findings;
+    if (documentCap < 0)
+        documentCap = documentLimit(size);
     Parser commented;
     Parser plain;
     Tally tally(streamCap, documentCap);
@@ -2896,6 +2898,12 @@ qint64 objectLimit(qint64 bytes)
     return bytes + 100000;
 }
 
+qint64 documentLimit(qint64 bytes)
+{
+    return qMax(kMaxDocumentInflatedBytes,
+                bytes > kHuge / kDocumentInflationPerByte ? kHuge : bytes * kDocumentInflationPerByte);
+}
+
 Refusal refusal(const Findings &findings, qint64 size)
 {
     if (findings.claimedObjects > objectLimit(size))
@@ -2907,7 +2915,7 @@ Refusal refusal(const Findings &findings, qint64 size)
     if (findings.tooTangled)
         return Refusal::TooTangled;
     if (findings.largestImage > kMaxImagePixels || findings.largestStream > kMaxInflatedBytes
-        || findings.largestPage > kMaxInflatedBytes || findings.unpacked > kMaxDocumentInflatedBytes)
+        || findings.largestPage > kMaxInflatedBytes || findings.unpacked > documentLimit(size))
         return Refusal::UnpacksTooMuch;
     return Refusal::None;
 }
@@ -2916,7 +2924,7 @@ Refusal refusal(const char *data, qint64 size, const std::vector<std::string> &p
                 const std::atomic<bool> *cancel)
 {
     const Findings findings
-        = readFindings(data, size, kMaxInflatedBytes, kMaxDocumentInflatedBytes, passwords, cancel);
+        = readFindings(data, size, kMaxInflatedBytes, documentLimit(size), passwords, cancel);
     if (findings.cancelled)
         return Refusal::Cancelled;
     return refusal(findings, size);

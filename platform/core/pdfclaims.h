@@ -32,11 +32,17 @@ constexpr qint64 kMaxObjects = 1000000;
 // packed without loss, inflates to some 26 MB.
 constexpr qint64 kMaxInflatedBytes = 256 * 1024 * 1024;
 
-// The most bytes the check itself unpacks from all the streams of a file together. The readers
-// hold one page at a time, so a document of many scanned pages is bounded page by page
-// (kMaxInflatedBytes); this bound only keeps the check's own work within a few seconds: a
-// scan of 150 pages at 300 dpi in colour unpacks to some 4 GB.
+// The least of the most bytes the check itself unpacks from all the streams of a file together.
+// The readers hold one page at a time, so a document of many scanned pages is bounded page by
+// page (kMaxInflatedBytes); this bound only keeps the check's own work in proportion to the
+// file, as reading it is: a file may unpack to kDocumentInflationPerByte times its size, and to
+// this much whatever its size. The check runs beside the window, with a cancel.
 constexpr qint64 kMaxDocumentInflatedBytes = qint64(4) * 1024 * 1024 * 1024;
+// Twice what one layer of Flate gives per byte at most: a lossless scan of any number of pages,
+// blank ones among them, stays within it; only streams packed over and over pass it.
+constexpr qint64 kDocumentInflationPerByte = 2048;
+// The most all the streams of a file of so many bytes may unpack to.
+qint64 documentLimit(qint64 bytes);
 
 // The most layers of packing one stream may have: no document packs a stream more than twice, and
 // every layer multiplies what the one before unpacks to by up to a thousand.
@@ -96,8 +102,9 @@ struct Findings
 // Linear in the file's size; decoding stops soon after one stream passes `streamCap` or all
 // of them `documentCap` (every key an encrypted stream is tried with counting), and when
 // `cancel` turns true.
+// A documentCap below 0 is documentLimit(size).
 Findings readFindings(const char *data, qint64 size, qint64 streamCap = kMaxInflatedBytes,
-                      qint64 documentCap = kMaxDocumentInflatedBytes,
+                      qint64 documentCap = -1,
                       const std::vector<std::string> &passwords = {},
                       const std::atomic<bool> *cancel = nullptr);
 
@@ -111,7 +118,7 @@ enum class Refusal {
     NeedsPassword,      // encrypted, and no password given opens it (the empty one neither)
     TooTangled,         // its pages' objects too tangled to follow within kMaxPageWork
     UnpacksTooMuch,     // a stream or a page of more than kMaxInflatedBytes, all of more than
-                        // kMaxDocumentInflatedBytes, an object stream of more than 32 MB, or
+                        // documentLimit(size), an object stream of more than 32 MB, or
                         // an image of more than kMaxImagePixels
     Cancelled,          // the check was cancelled
 };

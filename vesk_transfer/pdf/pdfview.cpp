@@ -104,21 +104,18 @@ void PdfOpenTask::run()
     finished.release();
 }
 
-PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task)
+PdfView::Wait PdfView::awaitTask(Platform::RenderTask &task, QSemaphore &finished, const QString &text,
+                                 const std::atomic<int> *done, int total)
 {
     constexpr int kMomentMs = 200;
-    if (m_opening)
-        m_opening->cancel.store(true);
-    m_opening = task;
-    renderThread()->post(task);
-    bool finished = task->finished.tryAcquire(1, kMomentMs);
-    if (!finished) {
-        // The window's events run while the opening is waited for: the view may be closed or
-        // deleted meanwhile (its destructor cancels the opening). Nothing of it is touched then,
-        // and the progress window, its child, may have gone with it.
+    bool ended = finished.tryAcquire(1, kMomentMs);
+    if (!ended) {
+        // The window's events run while the task is waited for: the view may be closed or
+        // deleted meanwhile. Nothing of it is touched then, and the progress window, its child,
+        // may have gone with it.
         const QPointer<PdfView> self(this);
-        QPointer<QProgressDialog> dialog = new QProgressDialog(
-            QStringLiteral("Das Dokument wird geöffnet …"), QStringLiteral("Abbrechen"), 0, 0, this);
+        QPointer<QProgressDialog> dialog
+            = new QProgressDialog(text, QStringLiteral("Abbrechen"), 0, 0, this);
         dialog->setWindowTitle(QStringLiteral("PDF"));
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->setAutoClose(false);
@@ -129,36 +126,56 @@ PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> 
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
         QTimer poll;
         poll.setInterval(20);
+        int shown = 0;
         connect(&poll, &QTimer::timeout, &loop, [&] {
             if (!self) {
-                task->cancel.store(true);
+                task.stopNow();
                 loop.quit();
                 return;
             }
-            if (task->finished.tryAcquire()) {
-                finished = true;
+            if (finished.tryAcquire()) {
+                ended = true;
                 loop.quit();
                 return;
             }
             if (!dialog || dialog->wasCanceled())
-                task->cancel.store(true);
-            // Cancelled here, by another document asked for or by the view going.
-            if (task->cancel.load())
+                task.stopNow();
+            // Cancelled here, or by whoever handed the task over.
+            if (task.cancel.load()) {
                 loop.quit();
+                return;
+            }
+            // The steps in the label: a modal window's value would run the events within.
+            if (done && done->load() != shown) {
+                shown = done->load();
+                dialog->setLabelText(text + QStringLiteral("\nSeite %1 von %2").arg(shown).arg(total));
+            }
         });
         poll.start();
         loop.exec();
-        // The program ending quits every loop: an opening nobody waits for stops.
-        if (!finished)
-            task->cancel.store(true);
+        // The program ending quits every loop: a task nobody waits for stops.
+        if (!ended)
+            task.stopNow();
         if (!self)
-            return Opening::Gone;
+            return Wait::Gone;
         delete dialog.data();
     }
+    return ended && !task.cancel.load() ? Wait::Finished : Wait::Cancelled;
+}
+
+PdfView::Opening PdfView::openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task)
+{
+    if (m_opening)
+        m_opening->cancel.store(true);
+    m_opening = task;
+    renderThread()->post(task);
+    const Wait wait = awaitTask(*task, task->finished, QStringLiteral("Das Dokument wird geöffnet …"));
+    if (wait == Wait::Gone)
+        return Opening::Gone;
     if (m_opening != task)
         return Opening::Replaced; // another document was asked for meanwhile
     m_opening.reset();
-    if (!finished || task->cancel.load())
+    if (wait == Wait::Cancelled)
         return Opening::Cancelled;
     if (!task->opened)
         return Opening::Failed;
@@ -515,15 +532,19 @@ int PdfView::pageLeft(int page) const
     return qMax(m_sideMargin, (width() - w - (m_vScrollBar->isVisibleTo(this) ? kBar : 0)) / 2);
 }
 
+bool PdfPageDocument::open()
+{
+    if (!tried) {
+        tried = true;
+        opened = source->checked.isNull() ? doc.openData(source->data, source->password)
+                                          : doc.openData(source->checked);
+    }
+    return opened;
+}
+
 void PdfPageTask::run()
 {
-    if (document->source != source) {
-        document->source = source;
-        document->opened = source->checked.isNull()
-                               ? document->doc.openData(source->data, source->password)
-                               : document->doc.openData(source->checked);
-    }
-    if (!document->opened) {
+    if (!document->open()) {
         error = QStringLiteral("load");
         return;
     }
@@ -531,6 +552,33 @@ void PdfPageTask::run()
                 ? document->doc.renderPagePart(page, resolution, rotation,
                                                QRect(0, 0, INT_MAX, INT_MAX), &error, &stop)
                 : document->doc.renderPagePart(page, resolution, rotation, part, &error, &stop);
+}
+
+void PdfTextTask::run()
+{
+    if (document->open()) {
+        for (int i = 1; i <= pages && !cancel.load() && chars.size() < kMostChars; ++i) {
+            bool ok = false;
+            QString error;
+            const QVector<PdfTextChar> text
+                = document->doc.pageText(i, &ok, &error, &stop, kMostChars - chars.size());
+            if (!ok && !error.isEmpty())
+                failures.insert(i, error);
+            chars += text;
+            done.store(i);
+        }
+        cut = chars.size() >= kMostChars;
+    }
+    finished.release();
+}
+
+std::shared_ptr<PdfPageDocument> PdfView::renderDocument()
+{
+    renderThread();
+    // A new document of the thread's own for new data; the old one goes with its last task.
+    if (!m_renderDocument || m_renderDocument->source != m_source)
+        m_renderDocument = std::make_shared<PdfPageDocument>(m_source);
+    return m_renderDocument;
 }
 
 void PdfView::cancelPending()
@@ -550,14 +598,9 @@ void PdfView::requestPage(int page, const QRect &part)
     }
     if (!m_source)
         return;
-    renderThread();
-    if (!m_renderDocument || m_renderDocument->source != m_source) {
-        // A new document of the thread's own for new data; the old one goes with its last page.
-        m_renderDocument = std::make_shared<PdfPageDocument>();
-    }
     auto task = std::make_shared<PdfPageTask>();
     task->source = m_source;
-    task->document = m_renderDocument;
+    task->document = renderDocument();
     task->page = page;
     task->resolution = m_resolution;
     task->rotation = m_rotation;
@@ -942,21 +985,31 @@ bool PdfView::hasBookmarks()
 
 // --- search -----------------------------------------------------------------------------------
 
-void PdfView::buildTextIndex()
+bool PdfView::buildTextIndex()
 {
-    if (m_text.isBuilt() || m_doc->pageCount() < 1)
-        return;
-    QList<PdfTextChar> chars;
-    for (int i = 1; i <= m_doc->pageCount(); ++i) {
-        bool ok = false;
-        QString error;
-        chars += m_doc->pageText(i, &ok, &error);
-        if (!ok)
-            qDebug().noquote() << (error == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
-                                                                     : QStringLiteral("Cannot draw page: "))
-                                      + QString::number(i);
-    }
-    m_text.build(chars);
+    if (m_text.isBuilt() || m_doc->pageCount() < 1 || !m_source)
+        return true;
+    auto task = std::make_shared<PdfTextTask>();
+    task->source = m_source;
+    task->document = renderDocument();
+    task->pages = m_doc->pageCount();
+    renderThread()->post(task);
+    const Wait wait = awaitTask(*task, task->finished, QStringLiteral("Der Text des Dokuments wird gelesen …"),
+                                &task->done, task->pages);
+    if (wait == Wait::Gone)
+        return false;
+    // Cancelled, or the document shown is another one by now.
+    if (wait == Wait::Cancelled || m_source != task->source)
+        return false;
+    for (auto it = task->failures.constBegin(); it != task->failures.constEnd(); ++it)
+        qDebug().noquote() << (it.value() == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
+                                                                  : QStringLiteral("Cannot draw page: "))
+                                  + QString::number(it.key());
+    if (task->cut)
+        qDebug().noquote() << QStringLiteral("PdfView: only the first %1 characters of the text are searched")
+                                  .arg(PdfTextTask::kMostChars);
+    m_text.build(task->chars);
+    return true;
 }
 
 int PdfView::anchorY(int page, double pageY)
@@ -972,7 +1025,8 @@ bool PdfView::findText(const QString &term, bool forward)
 {
     if (term.trimmed().isEmpty())
         return true;
-    buildTextIndex();
+    if (!buildTextIndex())
+        return false;
     const bool found = m_text.findText(term, forward);
     repaint();
     if (!found)
@@ -983,7 +1037,8 @@ bool PdfView::findText(const QString &term, bool forward)
 
 bool PdfView::findAnyText(const QStringList &terms, bool forward)
 {
-    buildTextIndex();
+    if (!buildTextIndex())
+        return false;
     if (terms.isEmpty())
         return true;
     m_text.findAnyText(terms, forward);
@@ -994,7 +1049,8 @@ bool PdfView::markAllText(const QString &term)
 {
     if (term.trimmed().isEmpty())
         return true;
-    buildTextIndex();
+    if (!buildTextIndex())
+        return false;
     m_text.markAllText(term);
     return updateMarkRange();
 }

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QSemaphore>
 #include <QSet>
+#include <QVector>
 
 #include <memory>
 
@@ -37,12 +38,18 @@ struct PdfPageSource
     PdfCheckedBytes checked;
 };
 
-// The render thread's document, opened at its first page and kept for the next ones; only the
-// render thread touches it.
+// The render thread's document of one source, opened at its first task and kept for the next
+// ones. The source is set when it is made and never changes; the rest only the render thread
+// touches.
 struct PdfPageDocument
 {
-    std::shared_ptr<const PdfPageSource> source;
+    explicit PdfPageDocument(std::shared_ptr<const PdfPageSource> from) : source(std::move(from)) {}
+    // Opens the document at the first call; whether it opened.
+    bool open();
+
+    const std::shared_ptr<const PdfPageSource> source;
     PdfDocState doc;
+    bool tried = false;
     bool opened = false;
 };
 
@@ -66,6 +73,37 @@ public:
     PdfDrawStop stop;
     QImage image;  // set by the render thread
     QString error; // "load" or "draw" when it could not be drawn
+};
+
+// The page a text collection hands the render hook.
+constexpr int kTextPages = -2;
+
+// The text of a whole document for the search, collected page by page on the render thread
+// from the thread's own document, the first kMostChars characters of it. Cancelled between
+// pages and within a page's drawing; `done` counts the pages read.
+class PdfTextTask : public Platform::RenderTask
+{
+public:
+    static constexpr int kMostChars = 8 * 1024 * 1024;
+    PdfTextTask() { page = kTextPages; }
+    void run() override;
+    void stopNow() override
+    {
+        cancel.store(true);
+        stop.stop();
+    }
+
+    std::shared_ptr<const PdfPageSource> source;
+    std::shared_ptr<PdfPageDocument> document;
+    int pages = 0;
+    PdfDrawStop stop;
+    QVector<PdfTextChar> chars;
+    bool cut = false; // the document holds more than kMostChars characters
+    // "load" or "draw" per page that could not be read.
+    QMap<int, QString> failures;
+    std::atomic<int> done{0};
+    // Released once run() has ended.
+    QSemaphore finished;
 };
 
 // The page an opening hands the render hook.
@@ -150,11 +188,15 @@ public:
     int linkAt(int x, int y) const;
 
     // Text search (see PdfTextIndex); each collects the text first when needed and scrolls the
-    // hits into sight. The term is not trimmed.
+    // hits into sight. The term is not trimmed. False, too, when the collection was cancelled;
+    // the view may be gone then.
     bool findText(const QString &term, bool forward);
     bool findAnyText(const QStringList &terms, bool forward);
     bool markAllText(const QString &term);
-    void buildTextIndex();
+    // Collects the document's text on the render thread, a moment waited for and then behind a
+    // progress window that can cancel it. False when cancelled, when the view went meanwhile
+    // (nothing of it may be touched then) or when another document was opened.
+    bool buildTextIndex();
     const PdfTextIndex &textIndex() const { return m_text; }
     // Pages handed to the render thread and not yet shown. Pages are drawn off the window's
     // thread; until a page arrives its place shows white.
@@ -223,6 +265,15 @@ private:
     // Gone: the view was closed or deleted while it waited; nothing of it may be touched then.
     enum class Opening { Opened, Failed, Cancelled, Replaced, Gone };
     Opening openOnRenderThread(const std::shared_ptr<PdfOpenTask> &task);
+    // Waits for a task handed to the render thread: a moment, then behind an application-modal
+    // progress window (of `total` steps counted by `done`, or busy) whose "Abbrechen" cancels it.
+    // The window's events run meanwhile: Gone when the view was closed or deleted, and nothing of
+    // it may be touched then. A task whose cancel is set by someone else ends the wait, too.
+    enum class Wait { Finished, Cancelled, Gone };
+    Wait awaitTask(Platform::RenderTask &task, QSemaphore &finished, const QString &text,
+                   const std::atomic<int> *done = nullptr, int total = 0);
+    // The render thread's own document of the data shown, made anew for new data.
+    std::shared_ptr<PdfPageDocument> renderDocument();
     Platform::RenderThread *renderThread();
     bool finishLoad(bool opened, const QString &error, const QString &name);
     void fail(const QString &text);

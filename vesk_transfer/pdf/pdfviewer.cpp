@@ -346,9 +346,17 @@ void PdfViewer::notFound()
     box->show(5000);
 }
 
+// Whether a search that found nothing may say so: not when the view went while the text was
+// collected, nor when the collection was cancelled.
+static bool searchRan(const QPointer<PdfView> &view)
+{
+    return view && (view->pageCount() < 1 || view->textIndex().isBuilt());
+}
+
 static void searchWith(PdfView *view, const QString &text, bool forward, const std::function<void()> &notFound)
 {
-    if (view->findText(text, forward))
+    const QPointer<PdfView> guard(view);
+    if (view->findText(text, forward) || !searchRan(guard))
         return;
     if (text.contains(QLatin1Char(';'))) {
         if (view->findAnyText(text.split(QLatin1Char(';'), Qt::SkipEmptyParts), forward))
@@ -369,7 +377,8 @@ void PdfViewer::gotoPrevText()
 
 void PdfViewer::findAll()
 {
-    if (!m_view->markAllText(searchText()))
+    const QPointer<PdfView> view(m_view);
+    if (!m_view->markAllText(searchText()) && searchRan(view))
         notFound();
 }
 

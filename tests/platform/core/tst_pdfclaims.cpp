@@ -803,6 +803,16 @@ private slots:
         if (refusal == PdfClaims::Refusal::None)
             QVERIFY(findings.largestPage < 2 * page);
 
+        // The whole file may unpack to 2048 times its size, and to 4 GB whatever its size: a
+        // lossless scan of 170 pages (18 MB, 4.4 GB unpacked) opens, the readers drawing one
+        // page at a time; only the check's work grows with the file.
+        PdfClaims::Findings together;
+        together.unpacked = PdfClaims::kMaxDocumentInflatedBytes + 1;
+        QCOMPARE(PdfClaims::refusal(together, 1024 * 1024), PdfClaims::Refusal::UnpacksTooMuch);
+        QCOMPARE(PdfClaims::refusal(together, 18 * 1024 * 1024), PdfClaims::Refusal::None);
+        together.unpacked = qint64(2048) * 18 * 1024 * 1024 + 1;
+        QCOMPARE(PdfClaims::refusal(together, 18 * 1024 * 1024), PdfClaims::Refusal::UnpacksTooMuch);
+
         const QByteArray beyond = PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1);
         QCOMPARE(PdfClaims::refusal(beyond.constData(), beyond.size()),
                  PdfClaims::Refusal::UnpacksTooMuch);

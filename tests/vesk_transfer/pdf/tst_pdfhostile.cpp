@@ -586,6 +586,80 @@ private slots:
         QVERIFY(drawn(view));
     }
 
+    // The search collects the document's text on the render thread: the window answers its
+    // events meanwhile behind a progress window whose "Abbrechen" stops the collection (nothing
+    // found is said then, and the next search collects again), and a view closed while it
+    // collects is touched no more.
+    void searchCollectsTheTextOffTheWindowThread()
+    {
+        QSemaphore gate;
+        QAtomicPointer<QThread> thread = nullptr;
+        const Platform::RenderThread::Hook previous = PdfView::setRenderHook([&](int page) {
+            if (page != kTextPages)
+                return;
+            thread.storeRelease(QThread::currentThread());
+            gate.acquire();
+        });
+        auto restore = qScopeGuard([&] {
+            gate.release(100000);
+            PdfView::setRenderHook(previous);
+        });
+        QString label;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&label] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(w);
+                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
+                    label = dialog->labelText();
+                    dialog->cancel();
+                }
+            }
+        });
+        const QByteArray pdf = PdfFixtures::kitPdf(3);
+        {
+            PdfViewer viewer;
+            viewer.show();
+            QVERIFY(viewer.pdfView()->loadFromBytes(&pdf));
+            PdfView *view = viewer.pdfView();
+            int notFound = 0;
+            Message::setShowHook([&notFound](Message *m) {
+                ++notFound;
+                m->close();
+            });
+            viewer.searchField()->setText(QStringLiteral("Inhalt3;Inhalt2"));
+            watch.start();
+            viewer.gotoNextText();
+            QVERIFY2(label.startsWith(QStringLiteral("Der Text des Dokuments wird gelesen …")),
+                     qPrintable(label));
+            QVERIFY(thread.loadAcquire() != QThread::currentThread());
+            QVERIFY(!view->textIndex().isBuilt());
+            label.clear();
+            viewer.findAll();
+            QVERIFY(!label.isEmpty());
+            QVERIFY(!view->textIndex().isBuilt());
+            QCOMPARE(notFound, 0);
+            watch.stop();
+
+            gate.release(100000);
+            QVERIFY(view->findText(QStringLiteral("Inhalt3"), true));
+            QCOMPARE(view->textIndex().marks().first().page, 3);
+        }
+
+        gate.acquire(gate.available());
+        auto *view = new PdfView;
+        view->show();
+        QVERIFY(view->loadFromBytes(&pdf));
+        QTimer::singleShot(300, [&] {
+            delete view;
+            view = nullptr;
+            gate.release(100000);
+        });
+        QVERIFY(!view->findText(QStringLiteral("Inhalt3"), true));
+        QVERIFY(!view);
+        QTRY_COMPARE_WITH_TIMEOUT(Platform::RenderThread::retiredThreads(), 0, 30000);
+    }
+
     // A page that takes minutes to draw: the render thread draws it, so the window answers its
     // events meanwhile (a timer runs while the page is in hand); each zoom and the closing of the
     // document stop the drawing in hand, and the thread takes the next page at once.

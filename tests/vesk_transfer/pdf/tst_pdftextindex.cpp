@@ -13,9 +13,9 @@ namespace {
 
 // Characters of a text laid out as lines of 10-point boxes: "|" starts a new line, "#" a new
 // page; the separators themselves are no characters.
-QList<PdfTextChar> layout(const QString &text)
+QVector<PdfTextChar> layout(const QString &text)
 {
-    QList<PdfTextChar> chars;
+    QVector<PdfTextChar> chars;
     int page = 1;
     int line = 0;
     int column = 0;

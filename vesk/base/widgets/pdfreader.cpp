@@ -57,7 +57,7 @@ QString pdfDataRefusal(const QByteArray &data, const QByteArray &ownerPassword,
                               "ein Bild von mehr als %3 Millionen Bildpunkten; sie wird nicht "
                               "geöffnet.")
             .arg(PdfClaims::kMaxInflatedBytes / (1024 * 1024))
-            .arg(PdfClaims::kMaxDocumentInflatedBytes / (1024 * 1024))
+            .arg(PdfClaims::documentLimit(data.size()) / (1024 * 1024))
             .arg(PdfClaims::kMaxImagePixels / 1000000);
     case PdfClaims::Refusal::None:
         break;

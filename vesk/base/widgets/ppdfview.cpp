@@ -11,6 +11,7 @@
 #include <cmath>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressDialog>
@@ -327,8 +328,9 @@ void PPdfView::clearDocument()
 bool PPdfView::load(const QString &path)
 {
     QFile file(path);
-    // A file beyond the reader's limit is not read into memory at all.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPdfBytes) {
+    // A file beyond the reader's limit is not read into memory at all, and what is no file (a
+    // pipe would wait for a writer) not opened.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxPdfBytes) {
         m_data.clear();
         clearDocument();
         updateView();

@@ -687,10 +687,42 @@ QList<PdfLink> PdfDocState::links(int page)
     return i.links;
 }
 
-QList<PdfTextChar> PdfDocState::pageText(int page, bool *ok, QString *error)
+// The page's text as MuPDF's text device collects it; null when it could not be run or was
+// stopped. Drops the page.
+static fz_stext_page *textOfPage(fz_context *ctx, fz_page *p, fz_cookie *cookie)
+{
+    fz_stext_page *text = nullptr;
+    fz_device *dev = nullptr;
+    fz_var(text);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        text = fz_new_stext_page(ctx, fz_bound_page(ctx, p));
+        dev = fz_new_stext_device(ctx, text, nullptr);
+        fz_run_page(ctx, p, dev, fz_identity, cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, p);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_stext_page(ctx, text);
+        text = nullptr;
+    }
+    return text;
+}
+
+QVector<PdfTextChar> PdfDocState::pageText(int page, bool *ok, QString *error, PdfDrawStop *stop,
+                                            int most)
 {
     if (ok)
         *ok = false;
+    fz_cookie *cookie = stop ? &stop->d->cookie : nullptr;
+    if (cookie && __atomic_load_n(&cookie->abort, __ATOMIC_ACQUIRE))
+        return {};
     if (!d->doc || page < 1 || page > m_pageCount)
         return {};
     fz_context *ctx = d->ctx;
@@ -700,22 +732,22 @@ QList<PdfTextChar> PdfDocState::pageText(int page, bool *ok, QString *error)
             *error = QStringLiteral("load");
         return {};
     }
-    fz_stext_page *text = nullptr;
-    fz_var(text);
-    fz_try(ctx) text = fz_new_stext_page_from_page(ctx, p, nullptr);
-    fz_always(ctx) fz_drop_page(ctx, p);
-    fz_catch(ctx) text = nullptr;
+    fz_stext_page *text = textOfPage(ctx, p, cookie);
+    if (cookie && __atomic_load_n(&cookie->abort, __ATOMIC_ACQUIRE)) {
+        fz_drop_stext_page(ctx, text);
+        return {};
+    }
     if (!text) {
         if (error)
             *error = QStringLiteral("draw");
         return {};
     }
-    QList<PdfTextChar> chars;
-    for (fz_stext_block *b = text->first_block; b; b = b->next) {
+    QVector<PdfTextChar> chars;
+    for (fz_stext_block *b = text->first_block; b && chars.size() < most; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT)
             continue;
-        for (fz_stext_line *line = b->u.t.first_line; line; line = line->next) {
-            for (fz_stext_char *c = line->first_char; c; c = c->next) {
+        for (fz_stext_line *line = b->u.t.first_line; line && chars.size() < most; line = line->next) {
+            for (fz_stext_char *c = line->first_char; c && chars.size() < most; c = c->next) {
                 if (c->c < 32)
                     continue;
                 PdfTextChar tc;
@@ -727,7 +759,8 @@ QList<PdfTextChar> PdfDocState::pageText(int page, bool *ok, QString *error)
             }
             // Lines end in a blank, so that the words of neighbouring lines, cells and pages
             // do not run together; it sits at the right edge of the line's last character.
-            if (!chars.isEmpty() && chars.last().page == page && chars.last().ch != QLatin1Char(' ')) {
+            if (!chars.isEmpty() && chars.size() < most && chars.last().page == page
+                && chars.last().ch != QLatin1Char(' ')) {
                 PdfTextChar blank = chars.last();
                 blank.box = QRectF(blank.box.right(), blank.box.top(), 0, blank.box.height());
                 blank.ch = QLatin1Char(' ');

@@ -11,8 +11,10 @@
 #include <QSizeF>
 #include <QString>
 #include <QTransform>
+#include <QVector>
 
 #include <atomic>
+#include <climits>
 #include <memory>
 
 namespace P5 {
@@ -134,9 +136,10 @@ public:
     static constexpr int maxPages = PdfClaims::kMaxPages;
     QList<PdfLink> links(int page);
     // The characters of the page in the order of MuPDF's text extraction, each line ended by a
-    // blank (without width); *ok false when the page
-    // cannot be loaded (*error "load") or run (*error "draw").
-    QList<PdfTextChar> pageText(int page, bool *ok = nullptr, QString *error = nullptr);
+    // blank (without width), the first `most` of them; *ok false when the page cannot be loaded
+    // (*error "load") or run (*error "draw"), or when `stop` was stopped (*error empty).
+    QVector<PdfTextChar> pageText(int page, bool *ok = nullptr, QString *error = nullptr,
+                                  PdfDrawStop *stop = nullptr, int most = INT_MAX);
     QList<PdfOutlineEntry> outline();
 
     // The page-trace of page (from 1) as written by MuPDF's trace device, framed by

@@ -31,7 +31,7 @@ void PdfTextIndex::reset()
     m_built = false;
 }
 
-void PdfTextIndex::build(const QList<PdfTextChar> &chars)
+void PdfTextIndex::build(const QVector<PdfTextChar> &chars)
 {
     reset();
     m_built = true;

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace P5 {
 
@@ -30,12 +31,12 @@ class PdfTextIndex
 public:
     bool isBuilt() const { return m_built; }
     // Sets the characters of all pages in page order; resets marks and positions.
-    void build(const QList<PdfTextChar> &chars);
+    void build(const QVector<PdfTextChar> &chars);
     // Forgets the text, the marks and the positions (a new document).
     void reset();
 
     const QString &text() const { return m_text; }
-    const QList<PdfTextChar> &chars() const { return m_chars; }
+    const QVector<PdfTextChar> &chars() const { return m_chars; }
     const QMultiMap<int, SearchMark> &marks() const { return m_marks; }
     int matchPos() const { return m_matchPos; }
     int multiMatchPos() const { return m_multiMatchPos; }
@@ -62,7 +63,7 @@ public:
 private:
     void addMark(int index, int length);
 
-    QList<PdfTextChar> m_chars;
+    QVector<PdfTextChar> m_chars;
     QString m_text;
     QMultiMap<int, SearchMark> m_marks;
     int m_matchPos = 0;

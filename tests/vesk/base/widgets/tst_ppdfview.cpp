@@ -23,6 +23,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -264,6 +268,23 @@ private slots:
         QVERIFY(view.load(good));
         QVERIFY(!view.load(dir.filePath(QStringLiteral("fehlt.pdf"))));
         QVERIFY(!view.hasDocument());
+
+        // A pipe named like a PDF is no file: it is not opened, which would wait for a writer.
+        const QString pipe = dir.filePath(QStringLiteral("x.pdf"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            written = true;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QVERIFY(view.load(good));
+        QVERIFY(!view.load(pipe));
+        QVERIFY(!written);
+        QVERIFY(!view.hasDocument());
+        writer.join();
     }
 
     // What is no PDF, or a PDF whose object numbers its bytes cannot hold, never reaches the
@@ -647,14 +668,14 @@ private slots:
                            QStringLiteral("PdfView::gotoPage"), QStringLiteral("PdfView::adjustScrollBars"),
                            QStringLiteral("PdfView::shownImage"), QStringLiteral("PdfView::requestPage"),
                            QStringLiteral("PdfView::pageRendered"), QStringLiteral("PdfView::load"),
-                           QStringLiteral("PdfView::loadFromBytes")}
+                           QStringLiteral("PdfView::loadFromBytes"), QStringLiteral("PdfView::buildTextIndex")}
             << QStringList{QStringLiteral("renderPagePart"), QStringLiteral("renderPage"),
                            QStringLiteral("printImage"), QStringLiteral("pageText"),
                            QStringLiteral("buildTextIndex"), QStringLiteral("trace"),
                            QStringLiteral("openFile"), QStringLiteral("openData"), QStringLiteral("refusal")}
             << QStringLiteral("pdfdocstate.h")
             << QStringList{QStringLiteral("openFile"), QStringLiteral("openData")}
-            << QStringList{QStringLiteral("PdfOpenTask::run"), QStringLiteral("PdfPageTask::run")};
+            << QStringList{QStringLiteral("PdfOpenTask::run"), QStringLiteral("PdfPageDocument::open")};
     }
     void onlyTheRenderThreadDrawsTiles()
     {
@@ -1176,11 +1197,11 @@ private slots:
     }
 
     // The PDF views of both programs run the window's events (and so may be closed meanwhile)
-    // only in the waits that guard the view: the wait for the render thread, the opening, the
-    // prints and the print dialog. A new nested loop elsewhere is named here.
+    // only in the waits that guard the view: the waits for the render thread (the opening and
+    // the transfer view's text among them), the prints and the print dialog. A new nested loop elsewhere is named here.
     void nestedWaitsOnlyInGuardedPlaces()
     {
-        const QStringList guarded = {QStringLiteral("awaitWork"), QStringLiteral("openOnRenderThread"),
+        const QStringList guarded = {QStringLiteral("awaitWork"), QStringLiteral("awaitTask"),
                                      QStringLiteral("printPages"), QStringLiteral("printWithDialog")};
         QStringList outside;
         QSet<QString> seen;
@@ -1198,7 +1219,7 @@ private slots:
         }
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
         QVERIFY(seen.contains(QStringLiteral("awaitWork")));
-        QVERIFY(seen.contains(QStringLiteral("openOnRenderThread")));
+        QVERIFY(seen.contains(QStringLiteral("awaitTask")));
         QVERIFY(seen.contains(QStringLiteral("printPages")));
         // The scan itself: a loop and a call of the events in other functions are named.
         const QStringList named = nestedWaits(QStringLiteral("x.cpp"), CppSource::tokens(QStringLiteral(
