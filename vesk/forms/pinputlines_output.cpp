@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QTextCodec>
 #include <QTextDocument>
+#include <QPointer>
 
 namespace {
 
@@ -290,7 +291,13 @@ void PInputLines::generatePDF()
     viewer->setColor();
     viewer->view->setPdfData(kept.constData(), uint(kept.size()), PPdfView::FitWidthHeight,
                              QString(), QString());
+    // The opening runs the window's events: the viewer, on screen, may be closed meanwhile.
+    const QPointer<PPdfViewer> alive(viewer);
     viewer->view->loadData();
+    if (!alive) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
     viewer->view->updateView();
     viewer->setWindowTitle(QStringLiteral(" ") + title);
     QApplication::restoreOverrideCursor();

@@ -44,6 +44,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QPointer>
 
 namespace {
 
@@ -860,7 +861,11 @@ void PDataList::generatePDF()
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->setWindowTitle(m_caption);
     viewer->pdfView()->setPdfData(pdf.constData(), uint(pdf.size()));
+    // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
+    const QPointer<PPdfViewer> alive(viewer);
     viewer->pdfView()->loadData();
+    if (!alive)
+        return;
     viewer->resize(620, 800);
     viewer->show();
 }

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItemIterator>
+#include <QPointer>
 #include <limits>
 
 namespace {
@@ -651,7 +652,11 @@ void PDataTree::generatePDF()
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->setWindowTitle(caption().isEmpty() ? QStringLiteral("PDF") : caption());
     viewer->pdfView()->setPdfData(data.constData(), uint(data.size()), PPdfView::FitWidth);
+    // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
+    const QPointer<PPdfViewer> alive(viewer);
     viewer->pdfView()->loadData();
+    if (!alive)
+        return;
     viewer->resize(620, 840);
     viewer->show();
 }

@@ -359,6 +359,17 @@ void PPdfView::setPdfData(const char *data, uint len, int fit, const QString &ow
 void PPdfView::loadData()
 {
     const int keepPage = m_dataChanged ? 1 : qMax(1, m_current);
+    if (!m_dataChanged && m_open && m_source) {
+        // The same data again (a setting of the view changed): the open document stays and is
+        // laid out anew, on the page shown.
+        clearCache();
+        applyFit();
+        layoutPages();
+        gotoPage(qMin(keepPage, pageCount()));
+        updateView();
+        emit documentLoaded(true);
+        return;
+    }
     clearDocument();
     m_dataChanged = false;
     // The check of the file, the reader's opening and the pages' sizes run on the render thread,

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QPointer>
 
 namespace {
 
@@ -260,7 +261,11 @@ void billOpt::showPage(const QByteArray &pdf)
 {
     PPdfView *view = pdfViewer->pdfView();
     view->setPdfData(pdf.constData(), uint(pdf.size()), PPdfView::FitWidth);
+    // The opening runs the window's events: the window may be closed meanwhile.
+    const QPointer<PPdfView> alive(view);
     view->loadData();
+    if (!alive)
+        return;
     view->setContentsPos(view->contentsX(), view->contentsHeight() - view->visibleHeight());
 }
 

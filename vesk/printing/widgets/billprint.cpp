@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QPointer>
 
 #include <memory>
 
@@ -513,7 +514,11 @@ void billPrint::loadPDF(int index)
     PPdfView *view = m_viewer->pdfView();
     view->setPdfData(doc.pdf.constData(), uint(doc.pdf.size()), PrintSettings::viewerFitMode());
     view->viewport()->hide();
+    // The opening runs the window's events: the window may be closed meanwhile.
+    const QPointer<PPdfView> alive(view);
     view->loadData();
+    if (!alive)
+        return;
     view->viewport()->show();
     view->updateView();
     const int x = view->contentsX();

@@ -6,6 +6,8 @@
 #include "ppdfviewer.h"
 #include "showpdfinviewer.h"
 
+#include <QPointer>
+
 PPdfViewer *showInvoiceInViewer(const QByteArray &pdf, const QString &caption)
 {
     auto *viewer = new PPdfViewer(nullptr, "PDF Viewer",
@@ -14,7 +16,11 @@ PPdfViewer *showInvoiceInViewer(const QByteArray &pdf, const QString &caption)
                                       | Qt::WindowStaysOnTopHint);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     showPdfInViewer(viewer, pdf.constData(), uint(pdf.size()));
+    // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
+    const QPointer<PPdfViewer> alive(viewer);
     viewer->pdfView()->loadData();
+    if (!alive)
+        return nullptr;
     viewer->pdfView()->updateView();
     viewer->setWindowTitle(caption);
     viewer->show();

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -53,9 +54,18 @@ private slots:
         viewer.pdfView()->loadData();
         viewer.show();
         viewer.pdfView()->gotoPage(3);
+        // The data shown is the same: the document stays open, not opened again (an opening
+        // cancelled then would leave the viewer empty).
+        QAtomicInt openings = 0;
+        const PPdfView::RenderHook previous = PPdfView::setRenderHook([&openings](int page) {
+            if (page == kOpeningPage)
+                openings.fetchAndAddOrdered(1);
+        });
+        auto restore = qScopeGuard([&previous] { PPdfView::setRenderHook(previous); });
         QToolButton *colour = viewer.button(QStringLiteral("colour"));
         QCOMPARE(colour->toolTip(), QStringLiteral("In Grauskala anzeigen"));
         QTest::mouseClick(colour, Qt::LeftButton);
+        QCOMPARE(openings.loadAcquire(), 0);
         QCOMPARE(colour->toolTip(), QStringLiteral("In Farbe anzeigen"));
         QVERIFY(!viewer.pdfView()->isColor());
         QVERIFY(viewer.pdfView()->hasDocument());

@@ -9,7 +9,15 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestInvoiceViewer : public QObject
 {
@@ -52,6 +60,40 @@ private slots:
 
         setInvoiceViewerSink(nullptr);
         setProgramFolder(saved);
+    }
+
+    // A viewer closed while its document opens (the opening runs the window's events) is
+    // touched no more: the caller gets no viewer.
+    void viewerClosedWhileOpening()
+    {
+        QSemaphore gate;
+        const PPdfView::RenderHook previous = PPdfView::setRenderHook([&gate](int page) {
+            if (page == kOpeningPage)
+                gate.acquire();
+        });
+        auto restore = qScopeGuard([&] {
+            gate.release(100000);
+            PPdfView::setRenderHook(previous);
+        });
+        QObject context;
+        QTimer::singleShot(300, &context, [&gate] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<PPdfViewer *>(w))
+                    w->close();
+            gate.release(100000);
+        });
+        QByteArray pdf;
+        {
+            QBuffer buffer(&pdf);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            QPainter painter(&writer);
+            painter.drawText(100, 100, QStringLiteral("Rechnung"));
+        }
+        QVERIFY(!showInvoiceInViewer(pdf, QStringLiteral("Rechnung")));
+        QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(),
+                                 QApplication::topLevelWidgets().cend(),
+                                 [](QWidget *w) { return qobject_cast<PPdfViewer *>(w); }));
     }
 };
 

@@ -45,6 +45,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <QPointer>
 
 namespace {
 
@@ -938,7 +939,13 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     showPdfInViewer(viewer, pdf.constData(), uint(pdf.size()));
     PPdfView *view = viewer->pdfView();
+    // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
+    const QPointer<PPdfViewer> alive(viewer);
     view->loadData();
+    if (!alive) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
     view->updateView();
     viewer->show();
     view->setContentsPos(view->contentsX(), view->contentsHeight() - view->visibleHeight());
