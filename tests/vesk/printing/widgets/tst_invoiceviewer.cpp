@@ -13,11 +13,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
 
-#include <algorithm>
 
 class TestInvoiceViewer : public QObject
 {
@@ -75,11 +75,18 @@ private slots:
             gate.release(100000);
             PPdfView::setRenderHook(previous);
         });
-        QObject context;
-        QTimer::singleShot(300, &context, [&gate] {
+        const auto viewers = [] {
+            QSet<QWidget *> found;
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (qobject_cast<PPdfViewer *>(w))
-                    w->close();
+                    found << w;
+            return found;
+        };
+        const QSet<QWidget *> before = viewers();
+        QObject context;
+        QTimer::singleShot(300, &context, [&] {
+            for (QWidget *w : viewers() - before)
+                w->close();
             gate.release(100000);
         });
         QByteArray pdf;
@@ -91,9 +98,7 @@ private slots:
             painter.drawText(100, 100, QStringLiteral("Rechnung"));
         }
         QVERIFY(!showInvoiceInViewer(pdf, QStringLiteral("Rechnung")));
-        QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(),
-                                 QApplication::topLevelWidgets().cend(),
-                                 [](QWidget *w) { return qobject_cast<PPdfViewer *>(w); }));
+        QTRY_VERIFY((viewers() - before).isEmpty());
     }
 };
 
