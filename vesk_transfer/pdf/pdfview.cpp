@@ -572,6 +572,23 @@ void PdfTextTask::run()
     finished.release();
 }
 
+void PdfDocumentTask::run()
+{
+    opened = document->open();
+    if (opened && work)
+        work(document->doc, *this);
+    finished.release();
+}
+
+bool PdfView::runDocumentTask(const std::shared_ptr<PdfDocumentTask> &task, const QString &label)
+{
+    if (!m_source)
+        return false;
+    task->document = renderDocument();
+    renderThread()->post(task);
+    return awaitTask(*task, task->finished, label) == Wait::Finished && task->opened;
+}
+
 std::shared_ptr<PdfPageDocument> PdfView::renderDocument()
 {
     renderThread();

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -102,6 +103,26 @@ public:
     // "load" or "draw" per page that could not be read.
     QMap<int, QString> failures;
     std::atomic<int> done{0};
+    // Released once run() has ended.
+    QSemaphore finished;
+};
+
+// The page work on a whole document (the extraction of fonts or images) hands the render hook.
+constexpr int kDocumentWork = -3;
+
+// Work on the render thread's own document that the window waits for: the extraction of fonts
+// and images. The work looks at `cancel` between its steps and leaves its results in the task.
+class PdfDocumentTask : public Platform::RenderTask
+{
+public:
+    PdfDocumentTask() { page = kDocumentWork; }
+    void run() override;
+
+    std::shared_ptr<PdfPageDocument> document;
+    std::function<void(PdfDocState &doc, PdfDocumentTask &task)> work;
+    bool opened = false;
+    QStringList written;
+    int found = 0;
     // Released once run() has ended.
     QSemaphore finished;
 };
@@ -274,6 +295,10 @@ private:
                    const std::atomic<int> *done = nullptr, int total = 0);
     // The render thread's own document of the data shown, made anew for new data.
     std::shared_ptr<PdfPageDocument> renderDocument();
+    // Runs the task's work on the render thread's document, waited for behind a progress window
+    // with the label; false when cancelled, when the document could not be opened there, or when
+    // the view went meanwhile (nothing of it may be touched then).
+    bool runDocumentTask(const std::shared_ptr<PdfDocumentTask> &task, const QString &label);
     Platform::RenderThread *renderThread();
     bool finishLoad(bool opened, const QString &error, const QString &name);
     void fail(const QString &text);

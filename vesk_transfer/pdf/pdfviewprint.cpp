@@ -311,9 +311,13 @@ void PdfView::extractFonts()
     const QString folder = chooseFolder(tr("Ordner für Schriftarten wählen"));
     if (folder.isEmpty())
         return;
-    int found = 0;
-    const int written = m_doc->extractFonts(folder, &found).size();
-    showInfo(extractionReport(found, written, folder, QStringLiteral("Die Schriftart"),
+    auto task = std::make_shared<PdfDocumentTask>();
+    task->work = [folder](PdfDocState &doc, PdfDocumentTask &t) {
+        t.written = doc.extractFonts(folder, &t.found, &t.cancel);
+    };
+    if (!runDocumentTask(task, QStringLiteral("Die Schriftarten werden geschrieben …")))
+        return;
+    showInfo(extractionReport(task->found, task->written.size(), folder, QStringLiteral("Die Schriftart"),
                               QStringLiteral("Schriftarten"),
                               QStringLiteral("Das Dokument enthält keine eingebetteten Schriftarten; "
                                              "es wurde nichts geschrieben.")),
@@ -325,9 +329,14 @@ void PdfView::extractImages()
     const QString folder = chooseFolder(tr("Ordner für Bilder wählen"));
     if (folder.isEmpty())
         return;
-    int found = 0;
-    const int written = m_doc->extractImages(folder, &found).size();
-    showInfo(extractionReport(found, written, folder, QStringLiteral("Das Bild"), QStringLiteral("Bilder"),
+    auto task = std::make_shared<PdfDocumentTask>();
+    task->work = [folder](PdfDocState &doc, PdfDocumentTask &t) {
+        t.written = doc.extractImages(folder, &t.found, &t.cancel);
+    };
+    if (!runDocumentTask(task, QStringLiteral("Die Bilder werden geschrieben …")))
+        return;
+    showInfo(extractionReport(task->found, task->written.size(), folder, QStringLiteral("Das Bild"),
+                              QStringLiteral("Bilder"),
                               QStringLiteral("Das Dokument enthält keine Bilder; es wurde nichts "
                                              "geschrieben.")),
              10000);

@@ -17,6 +17,7 @@
 #include <QtTest>
 #include <QPointer>
 #include <QSemaphore>
+#include <QThread>
 
 #include <poppler-qt5.h>
 
@@ -464,8 +465,16 @@ private slots:
         QVERIFY(view.loadFromBytes(&pdf));
         const QString out = work.filePath(QStringLiteral("bilder"));
         QVERIFY(QDir().mkpath(out));
+        // The images are decoded and written by the render thread, the window waiting.
+        QAtomicPointer<QThread> thread = nullptr;
+        const Platform::RenderThread::Hook previous = PdfView::setRenderHook([&thread](int page) {
+            if (page == kDocumentWork)
+                thread.storeRelease(QThread::currentThread());
+        });
         answerFileDialog(out);
         view.extractImages();
+        PdfView::setRenderHook(previous);
+        QVERIFY(thread.loadAcquire() && thread.loadAcquire() != QThread::currentThread());
         const QStringList files = QDir(out).entryList(QDir::Files);
         QCOMPARE(files.size(), 2);
         QList<QSize> sizes;

@@ -867,7 +867,7 @@ pdf_obj *loadObject(fz_context *ctx, pdf_document *doc, int n)
 
 } // namespace
 
-QStringList PdfDocState::extractFonts(const QString &folder, int *found)
+QStringList PdfDocState::extractFonts(const QString &folder, int *found, const std::atomic<bool> *cancel)
 {
     QStringList written;
     int programs = 0;
@@ -879,7 +879,7 @@ QStringList PdfDocState::extractFonts(const QString &folder, int *found)
         return written;
     fz_context *ctx = d->ctx;
     const int count = pdf_xref_len(ctx, d->doc);
-    for (int n = 0; n < count; ++n) {
+    for (int n = 0; n < count && !(cancel && cancel->load()); ++n) {
         pdf_obj *obj = loadObject(ctx, d->doc, n);
         if (!obj)
             continue;
@@ -933,7 +933,7 @@ QStringList PdfDocState::extractFonts(const QString &folder, int *found)
     return written;
 }
 
-QStringList PdfDocState::extractImages(const QString &folder, int *found)
+QStringList PdfDocState::extractImages(const QString &folder, int *found, const std::atomic<bool> *cancel)
 {
     QStringList written;
     int images = 0;
@@ -945,7 +945,7 @@ QStringList PdfDocState::extractImages(const QString &folder, int *found)
         return written;
     fz_context *ctx = d->ctx;
     const int count = pdf_xref_len(ctx, d->doc);
-    for (int n = 0; n < count; ++n) {
+    for (int n = 0; n < count && !(cancel && cancel->load()); ++n) {
         pdf_obj *obj = loadObject(ctx, d->doc, n);
         if (!obj)
             continue;

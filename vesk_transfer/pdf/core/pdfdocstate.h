@@ -151,10 +151,13 @@ public:
     // safeFontFileStem; where that name is taken, " (2)", " (3)" ... goes before the suffix, so
     // that no file already in the folder is replaced. Returns the paths written; *found (when
     // given) counts the font programs the document holds, written or not.
-    QStringList extractFonts(const QString &folder, int *found = nullptr);
+    // Stops between the objects once `cancel` turns true.
+    QStringList extractFonts(const QString &folder, int *found = nullptr,
+                             const std::atomic<bool> *cancel = nullptr);
     // Writes every image object into folder as "img-<object number>.png" (RGB or grey) or ".pam",
     // under a free name as the fonts are; *found counts the image objects.
-    QStringList extractImages(const QString &folder, int *found = nullptr);
+    QStringList extractImages(const QString &folder, int *found = nullptr,
+                              const std::atomic<bool> *cancel = nullptr);
 
 private:
     bool openMemory(const QByteArray &data, const QString &password, const PdfCheckedBytes *checked,
