@@ -4,6 +4,9 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
 
 namespace Platform {
 
@@ -265,6 +268,22 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
             }
         }
     }
+    // Per group, the indexes of its records ordered by occurrence (in the order taken within
+    // one): the records of a key's occurrence are found by a search, not by a walk over all the
+    // records taken before them (thousands of equal payments read again).
+    std::unordered_map<const Group *, std::vector<int>> byOccurrence;
+    const auto orderOf = [&byOccurrence](const Group &group) -> const std::vector<int> & {
+        auto it = byOccurrence.find(&group);
+        if (it == byOccurrence.end()) {
+            std::vector<int> order(std::size_t(group.taken.size()));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&group](int a, int b) {
+                return group.taken.at(a).occurrence < group.taken.at(b).occurrence;
+            });
+            it = byOccurrence.emplace(&group, std::move(order)).first;
+        }
+        return it->second;
+    };
     for (int i = 0; i < keys.size(); ++i) {
         const Key &key = keys.at(i);
         const Bucket *bucket = buckets.at(i);
@@ -273,8 +292,13 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
         const Group *own = groupOf(*bucket, key.content);
         if (!own)
             continue;
-        for (const Taken &t : own->taken) {
-            if (t.occurrence == key.occurrence && sameEntry(key, t) && claim(*own, t)) {
+        const std::vector<int> &order = orderOf(*own);
+        auto at = std::lower_bound(order.begin(), order.end(), key.occurrence, [own](int index, int occurrence) {
+            return own->taken.at(index).occurrence < occurrence;
+        });
+        for (; at != order.end() && own->taken.at(*at).occurrence == key.occurrence; ++at) {
+            const Taken &t = own->taken.at(*at);
+            if (sameEntry(key, t) && claim(*own, t)) {
                 ++m_sameInFile[pairId(takenOf(key))];
                 break;
             }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextCodec>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -681,7 +682,7 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                 tx = &entry.transactions.last();
                 continue;
             }
-            static const QStringList wanted
+            static const QSet<QString> wanted
                 = {QStringLiteral("Amt"),
                    QStringLiteral("CdtDbtInd"),
                    QStringLiteral("RvslInd"),
@@ -701,9 +702,13 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                    QStringLiteral("NtryDtls/TxDtls/RvslInd"),
                    QStringLiteral("NtryDtls/TxDtls/Refs/AcctSvcrRef"),
                    QStringLiteral("NtryDtls/TxDtls/RmtInf/Strd/CdtrRefInf/Ref")};
-            QString joined = names.at(entryDepth + 1);
-            for (int i = entryDepth + 2; i < names.size(); ++i)
-                joined += QLatin1Char('/') + names.at(i);
+            QString joined;
+            joined.reserve(64);
+            joined.append(names.at(entryDepth + 1));
+            for (int i = entryDepth + 2; i < names.size(); ++i) {
+                joined.append(QLatin1Char('/'));
+                joined.append(names.at(i));
+            }
             if (!wanted.contains(joined))
                 continue;
             const QString attributeCurrency
