@@ -298,6 +298,7 @@ void PSQLiteDatabase::finalizeKept()
     for (sqlite3_stmt *stmt : qAsConst(m_kept))
         sqlite3_finalize(stmt);
     m_kept.clear();
+    m_keptOrder.clear();
 }
 
 void PSQLiteDatabase::finish(sqlite3_stmt *stmt)
@@ -311,13 +312,20 @@ void PSQLiteDatabase::finish(sqlite3_stmt *stmt)
     m_keptText.erase(text);
     // Reset, it holds no lock and no read transaction; unbound, it points at no caller's bytes.
     // One of the text is kept already (this one ran inside another run of it): this one goes.
-    if (sqlite3_reset(stmt) != SQLITE_OK || m_kept.contains(key)
-        || m_kept.size() >= KeptStatements) {
+    if (sqlite3_reset(stmt) != SQLITE_OK || m_kept.contains(key)) {
         sqlite3_finalize(stmt);
         return;
     }
+    // Full: the statement kept longest goes, so that the statements of the work at hand are
+    // kept, not only those of the first work the connection did.
+    while (m_kept.size() >= KeptStatements && !m_keptOrder.isEmpty()) {
+        if (sqlite3_stmt *old = m_kept.take(m_keptOrder.takeFirst()))
+            sqlite3_finalize(old);
+    }
     sqlite3_clear_bindings(stmt);
     m_kept.insert(key, stmt);
+    m_keptOrder.removeOne(key);
+    m_keptOrder.append(key);
 }
 
 void PSQLiteDatabase::releaseHandle()

@@ -223,7 +223,7 @@ private:
     void readColumns(sqlite3_stmt *stmt);
     bool readColumnsAgain(sqlite3_stmt *stmt);
     bool m_reusedStatement = false;
-    static constexpr int KeptStatements = 32;
+    static constexpr int KeptStatements = 64;
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;
@@ -238,5 +238,6 @@ private:
     // caller would compile the same text for every row), each reset and unbound; and the texts
     // of those handed out that may be kept.
     QHash<QByteArray, sqlite3_stmt *> m_kept;
+    QList<QByteArray> m_keptOrder; // the texts kept, the one used longest ago first
     QHash<sqlite3_stmt *, QByteArray> m_keptText;
 };
