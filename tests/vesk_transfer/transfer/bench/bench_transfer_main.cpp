@@ -17,6 +17,8 @@
 
 #include <sys/resource.h>
 
+#include <limits>
+
 namespace {
 
 const int kFiles = 1000;
@@ -110,9 +112,24 @@ int main(int argc, char **argv)
     // Warm-up (file cache, library set-up).
     runThreads({left.mid(0, 20)});
 
+    // The best of five runs of each way, taken in turns: one burst of other work on a shared
+    // machine decides no figure.
     qint64 bothCpu = 0, oneCpu = 0;
-    const qint64 both = runThreads({left, right}, &bothCpu);
-    const qint64 one = runThreads({left + right}, &oneCpu);
+    qint64 both = std::numeric_limits<qint64>::max();
+    qint64 one = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 5; ++run) {
+        qint64 cpu = 0;
+        const qint64 twoThreads = runThreads({left, right}, &cpu);
+        if (twoThreads < both) {
+            both = twoThreads;
+            bothCpu = cpu;
+        }
+        const qint64 oneThread = runThreads({left + right}, &cpu);
+        if (oneThread < one) {
+            one = oneThread;
+            oneCpu = cpu;
+        }
+    }
     out() << "Validierung von " << kFiles << " Dateien: ein Thread je Liste " << both << " ms (CPU " << bothCpu
           << QStringLiteral(" ms), ein Thread für beide ") << one << " ms (CPU " << oneCpu << " ms)\n";
     out() << "Beschleunigung ein Thread je Liste / ein Thread = " << QString::number(double(one) / qMax<qint64>(1, both), 'f', 2)
@@ -125,31 +142,37 @@ int main(int argc, char **argv)
     for (const QString &f : right)
         all << created + QLatin1Char('/') + QFileInfo(f).fileName();
 
-    auto *window = new P5::InvoiceTransfer_Window(nullptr, QApplication::font(), QStringLiteral("MediData"),
-                                                  QStringLiteral("de"), base, created, transmitted,
-                                                  base + QStringLiteral("/medidata440/XMLinvoices/archive"),
-                                                  QStringLiteral("bench"));
-    window->resize(1200, 900);
-    window->show();
-    QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    window->fillData();
-    while (window->createdThread()->isRunning() || window->transmittedThread()->isRunning())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    const qint64 fill = clock.elapsed();
+    // Again the best of three of each, taken in turns.
+    qint64 fill = std::numeric_limits<qint64>::max();
+    qint64 lint = std::numeric_limits<qint64>::max();
     int verdicts = 0;
-    for (int r = 0; r < window->createdList()->rowCount(); ++r)
-        verdicts += window->createdList()->cellText(r, 3).isEmpty() ? 0 : 1;
-    delete window;
+    for (int run = 0; run < 3; ++run) {
+        auto *window = new P5::InvoiceTransfer_Window(nullptr, QApplication::font(), QStringLiteral("MediData"),
+                                                      QStringLiteral("de"), base, created, transmitted,
+                                                      base + QStringLiteral("/medidata440/XMLinvoices/archive"),
+                                                      QStringLiteral("bench"));
+        window->resize(1200, 900);
+        window->show();
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        window->fillData();
+        while (window->createdThread()->isRunning() || window->transmittedThread()->isRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        fill = qMin(fill, clock.elapsed());
+        verdicts = 0;
+        for (int r = 0; r < window->createdList()->rowCount(); ++r)
+            verdicts += window->createdList()->cellText(r, 3).isEmpty() ? 0 : 1;
+        delete window;
 
-    QProcess xmllint;
-    clock.restart();
-    xmllint.start(QStringLiteral(VESK_XMLLINT),
-                  QStringList{"--noout", "--schema", created + QStringLiteral("/generalInvoiceRequest_440.xsd")} + all);
-    xmllint.waitForFinished(600000);
-    const qint64 lint = clock.elapsed();
+        QProcess xmllint;
+        clock.restart();
+        xmllint.start(QStringLiteral(VESK_XMLLINT),
+                      QStringList{"--noout", "--schema", created + QStringLiteral("/generalInvoiceRequest_440.xsd")} + all);
+        xmllint.waitForFinished(600000);
+        lint = qMin(lint, clock.elapsed());
+    }
     out() << "Liste mit " << kFiles << QStringLiteral(" Dateien füllen und prüfen (") << verdicts << " Urteile): " << fill
           << QStringLiteral(" ms, xmllint für dieselben Dateien: ") << lint << " ms\n";
     out() << QStringLiteral("Füllen und Prüfen / xmllint = ") << QString::number(double(fill) / qMax<qint64>(1, lint), 'f', 2)
