@@ -59,6 +59,8 @@ target_compile_definitions(vesk_common INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_DEPRECATED_WARNINGS
   QT_USE_QSTRINGBUILDER)
+# The allocator's settings of the suite, compiled into every target that builds on vesk_common.
+target_sources(vesk_common INTERFACE ${CMAKE_SOURCE_DIR}/platform/core/keepfreedmemory.cpp)
 
 # Precompiled Qt headers, built once and shared by every target of one kind.
 # kind "core" (QtCore only) or "widgets" (QtCore, QtGui, QtWidgets); the target links what its
