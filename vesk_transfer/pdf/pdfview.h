@@ -324,6 +324,11 @@ private:
     int anchorY(int page, double pageY);
     // Folder dialog of the extraction; empty when cancelled.
     QString chooseFolder(const QString &caption);
+    // Writes what the document holds of one kind into a folder the user chooses, on the render
+    // thread, and reports what was written.
+    using Extraction = QStringList (PdfDocState::*)(const QString &, int *, const std::atomic<bool> *);
+    void extract(const QString &caption, const QString &label, Extraction extraction, const QString &one,
+                 const QString &plural, const QString &none);
     // Renders the pages first..last onto a printer that is set up: one job, or one job per page;
     // seamJobs hands each job to Platform::PrintSupport::prepare first.
     // False when cancelled or when the file the printer writes could not be put in place (said).

@@ -308,38 +308,32 @@ QString extractionReport(int found, int written, const QString &folder, const QS
 
 void PdfView::extractFonts()
 {
-    const QString folder = chooseFolder(tr("Ordner für Schriftarten wählen"));
-    if (folder.isEmpty())
-        return;
-    auto task = std::make_shared<PdfDocumentTask>();
-    task->work = [folder](PdfDocState &doc, PdfDocumentTask &t) {
-        t.written = doc.extractFonts(folder, &t.found, &t.cancel);
-    };
-    if (!runDocumentTask(task, QStringLiteral("Die Schriftarten werden geschrieben …")))
-        return;
-    showInfo(extractionReport(task->found, task->written.size(), folder, QStringLiteral("Die Schriftart"),
-                              QStringLiteral("Schriftarten"),
-                              QStringLiteral("Das Dokument enthält keine eingebetteten Schriftarten; "
-                                             "es wurde nichts geschrieben.")),
-             10000);
+    extract(tr("Ordner für Schriftarten wählen"), QStringLiteral("Die Schriftarten werden geschrieben …"),
+            &PdfDocState::extractFonts, QStringLiteral("Die Schriftart"), QStringLiteral("Schriftarten"),
+            QStringLiteral("Das Dokument enthält keine eingebetteten Schriftarten; es wurde nichts "
+                           "geschrieben."));
 }
 
 void PdfView::extractImages()
 {
-    const QString folder = chooseFolder(tr("Ordner für Bilder wählen"));
+    extract(tr("Ordner für Bilder wählen"), QStringLiteral("Die Bilder werden geschrieben …"),
+            &PdfDocState::extractImages, QStringLiteral("Das Bild"), QStringLiteral("Bilder"),
+            QStringLiteral("Das Dokument enthält keine Bilder; es wurde nichts geschrieben."));
+}
+
+void PdfView::extract(const QString &caption, const QString &label, Extraction extraction,
+                      const QString &one, const QString &plural, const QString &none)
+{
+    const QString folder = chooseFolder(caption);
     if (folder.isEmpty())
         return;
     auto task = std::make_shared<PdfDocumentTask>();
-    task->work = [folder](PdfDocState &doc, PdfDocumentTask &t) {
-        t.written = doc.extractImages(folder, &t.found, &t.cancel);
+    task->work = [folder, extraction](PdfDocState &doc, PdfDocumentTask &t) {
+        t.written = (doc.*extraction)(folder, &t.found, &t.cancel);
     };
-    if (!runDocumentTask(task, QStringLiteral("Die Bilder werden geschrieben …")))
+    if (!runDocumentTask(task, label))
         return;
-    showInfo(extractionReport(task->found, task->written.size(), folder, QStringLiteral("Das Bild"),
-                              QStringLiteral("Bilder"),
-                              QStringLiteral("Das Dokument enthält keine Bilder; es wurde nichts "
-                                             "geschrieben.")),
-             10000);
+    showInfo(extractionReport(task->found, task->written.size(), folder, one, plural, none), 10000);
 }
 
 void PdfView::debugNodes(int page)

@@ -6,6 +6,7 @@
 #include "message.h"
 #include "packedpdf.h"
 #include "pdfclaims.h"
+#include "progresscanceller.h"
 #include "pdffixtures.h"
 #include "pdfview.h"
 #include "pdfviewer.h"
@@ -527,18 +528,8 @@ private slots:
             gate.release(100000);
             PdfView::setRenderHook(previous);
         });
-        QString label;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, [&label] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<QProgressDialog *>(w);
-                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
-                    label = dialog->labelText();
-                    dialog->cancel();
-                }
-            }
-        });
+        TestSupport::ProgressCanceller watch;
+        QString &label = watch.label;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("brief.pdf"));
         const QByteArray pdf = PdfFixtures::kitPdf(3);
@@ -604,18 +595,8 @@ private slots:
             gate.release(100000);
             PdfView::setRenderHook(previous);
         });
-        QString label;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, [&label] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<QProgressDialog *>(w);
-                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
-                    label = dialog->labelText();
-                    dialog->cancel();
-                }
-            }
-        });
+        TestSupport::ProgressCanceller watch;
+        QString &label = watch.label;
         const QByteArray pdf = PdfFixtures::kitPdf(3);
         {
             PdfViewer viewer;

@@ -3,6 +3,7 @@
 #include "encryptedpdf.h"
 #include "packedpdf.h"
 #include "pdfclaims.h"
+#include "progresscanceller.h"
 #include "pdfreader.h"
 #include "ppdfview.h"
 #include "progressbar.h"
@@ -485,18 +486,8 @@ private slots:
             gate.release(100000);
             PPdfView::setRenderHook(previous);
         });
-        QString label;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, [&label] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<QProgressDialog *>(w);
-                if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
-                    label = dialog->labelText();
-                    dialog->cancel();
-                }
-            }
-        });
+        TestSupport::ProgressCanceller watch;
+        QString &label = watch.label;
         watch.start();
         PPdfView view;
         view.resize(500, 600);
