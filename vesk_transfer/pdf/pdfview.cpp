@@ -554,22 +554,20 @@ void PdfPageTask::run()
                 : document->doc.renderPagePart(page, resolution, rotation, part, &error, &stop);
 }
 
-void PdfTextTask::run()
+// The text of the document's pages for the search, run by the render thread.
+static void collectText(PdfDocState &doc, PdfDocumentTask &t, int pages)
 {
-    if (document->open()) {
-        for (int i = 1; i <= pages && !cancel.load() && chars.size() < kMostChars; ++i) {
-            bool ok = false;
-            QString error;
-            const QVector<PdfTextChar> text
-                = document->doc.pageText(i, &ok, &error, &stop, kMostChars - chars.size());
-            if (!ok && !error.isEmpty())
-                failures.insert(i, error);
-            chars += text;
-            done.store(i);
-        }
-        cut = chars.size() >= kMostChars;
+    for (int i = 1; i <= pages && !t.cancel.load() && t.chars.size() < PdfDocumentTask::kMostChars; ++i) {
+        bool ok = false;
+        QString error;
+        const QVector<PdfTextChar> text
+            = doc.pageText(i, &ok, &error, &t.stop, PdfDocumentTask::kMostChars - t.chars.size());
+        if (!ok && !error.isEmpty())
+            t.failures.insert(i, error);
+        t.chars += text;
+        t.done.store(i);
     }
-    finished.release();
+    t.cut = t.chars.size() >= PdfDocumentTask::kMostChars;
 }
 
 void PdfDocumentTask::run()
@@ -580,13 +578,14 @@ void PdfDocumentTask::run()
     finished.release();
 }
 
-bool PdfView::runDocumentTask(const std::shared_ptr<PdfDocumentTask> &task, const QString &label)
+bool PdfView::runDocumentTask(const std::shared_ptr<PdfDocumentTask> &task, const QString &label, int total)
 {
     if (!m_source)
         return false;
     task->document = renderDocument();
     renderThread()->post(task);
-    return awaitTask(*task, task->finished, label) == Wait::Finished && task->opened;
+    return awaitTask(*task, task->finished, label, total > 0 ? &task->done : nullptr, total) == Wait::Finished
+           && task->opened;
 }
 
 std::shared_ptr<PdfPageDocument> PdfView::renderDocument()
@@ -1006,17 +1005,15 @@ bool PdfView::buildTextIndex()
 {
     if (m_text.isBuilt() || m_doc->pageCount() < 1 || !m_source)
         return true;
-    auto task = std::make_shared<PdfTextTask>();
-    task->source = m_source;
-    task->document = renderDocument();
-    task->pages = m_doc->pageCount();
-    renderThread()->post(task);
-    const Wait wait = awaitTask(*task, task->finished, QStringLiteral("Der Text des Dokuments wird gelesen …"),
-                                &task->done, task->pages);
-    if (wait == Wait::Gone)
+    const std::shared_ptr<const PdfPageSource> source = m_source;
+    auto task = std::make_shared<PdfDocumentTask>();
+    task->page = kTextPages;
+    const int pages = m_doc->pageCount();
+    task->work = [pages](PdfDocState &doc, PdfDocumentTask &t) { collectText(doc, t, pages); };
+    if (!runDocumentTask(task, QStringLiteral("Der Text des Dokuments wird gelesen …"), pages))
         return false;
-    // Cancelled, or the document shown is another one by now.
-    if (wait == Wait::Cancelled || m_source != task->source)
+    // The document shown is another one by now.
+    if (m_source != source)
         return false;
     for (auto it = task->failures.constBegin(); it != task->failures.constEnd(); ++it)
         qDebug().noquote() << (it.value() == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
@@ -1024,7 +1021,7 @@ bool PdfView::buildTextIndex()
                                   + QString::number(it.key());
     if (task->cut)
         qDebug().noquote() << QStringLiteral("PdfView: only the first %1 characters of the text are searched")
-                                  .arg(PdfTextTask::kMostChars);
+                                  .arg(PdfDocumentTask::kMostChars);
     m_text.build(task->chars);
     return true;
 }

@@ -76,17 +76,18 @@ public:
     QString error; // "load" or "draw" when it could not be drawn
 };
 
-// The page a text collection hands the render hook.
+// The pages a text collection and other work on a whole document hand the render hook.
 constexpr int kTextPages = -2;
+constexpr int kDocumentWork = -3;
 
-// The text of a whole document for the search, collected page by page on the render thread
-// from the thread's own document, the first kMostChars characters of it. Cancelled between
-// pages and within a page's drawing; `done` counts the pages read.
-class PdfTextTask : public Platform::RenderTask
+// Work on the render thread's own document that the window waits for: the text of the search
+// (page by page), the extraction of fonts and images. The work looks at `cancel` between its
+// steps, counts them in `done`, passes `stop` to a page's reading and leaves its results in the
+// task.
+class PdfDocumentTask : public Platform::RenderTask
 {
 public:
-    static constexpr int kMostChars = 8 * 1024 * 1024;
-    PdfTextTask() { page = kTextPages; }
+    PdfDocumentTask() { page = kDocumentWork; }
     void run() override;
     void stopNow() override
     {
@@ -94,35 +95,20 @@ public:
         stop.stop();
     }
 
-    std::shared_ptr<const PdfPageSource> source;
-    std::shared_ptr<PdfPageDocument> document;
-    int pages = 0;
-    PdfDrawStop stop;
-    QVector<PdfTextChar> chars;
-    bool cut = false; // the document holds more than kMostChars characters
-    // "load" or "draw" per page that could not be read.
-    QMap<int, QString> failures;
-    std::atomic<int> done{0};
-    // Released once run() has ended.
-    QSemaphore finished;
-};
-
-// The page work on a whole document (the extraction of fonts or images) hands the render hook.
-constexpr int kDocumentWork = -3;
-
-// Work on the render thread's own document that the window waits for: the extraction of fonts
-// and images. The work looks at `cancel` between its steps and leaves its results in the task.
-class PdfDocumentTask : public Platform::RenderTask
-{
-public:
-    PdfDocumentTask() { page = kDocumentWork; }
-    void run() override;
-
     std::shared_ptr<PdfPageDocument> document;
     std::function<void(PdfDocState &doc, PdfDocumentTask &task)> work;
     bool opened = false;
+    PdfDrawStop stop;
+    std::atomic<int> done{0};
+    // The extractions' results.
     QStringList written;
     int found = 0;
+    // The text's: the first kMostChars characters of the document, and "load" or "draw" per
+    // page that could not be read.
+    static constexpr int kMostChars = 8 * 1024 * 1024;
+    QVector<PdfTextChar> chars;
+    bool cut = false; // the document holds more than kMostChars characters
+    QMap<int, QString> failures;
     // Released once run() has ended.
     QSemaphore finished;
 };
@@ -296,9 +282,10 @@ private:
     // The render thread's own document of the data shown, made anew for new data.
     std::shared_ptr<PdfPageDocument> renderDocument();
     // Runs the task's work on the render thread's document, waited for behind a progress window
-    // with the label; false when cancelled, when the document could not be opened there, or when
-    // the view went meanwhile (nothing of it may be touched then).
-    bool runDocumentTask(const std::shared_ptr<PdfDocumentTask> &task, const QString &label);
+    // with the label (and the steps counted of `total`, when given); false when cancelled, when
+    // the document could not be opened there, or when the view went meanwhile (nothing of it may
+    // be touched then).
+    bool runDocumentTask(const std::shared_ptr<PdfDocumentTask> &task, const QString &label, int total = 0);
     Platform::RenderThread *renderThread();
     bool finishLoad(bool opened, const QString &error, const QString &name);
     void fail(const QString &text);
