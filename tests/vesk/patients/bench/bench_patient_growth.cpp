@@ -17,6 +17,7 @@
 #include "sampletariffbuilder.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -32,12 +33,12 @@ QString person(int i, const char *kind)
     return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(i);
 }
 
+// Birth dates spread over eighty years as a practice's are, a different one for each of the
+// first 29,220 persons: a few patients share a birthday, not one in 1,680 as a short cycle of
+// dates made them, which let each line's search grow with the practice.
 QString birth(int i)
 {
-    return QStringLiteral("%1%2%3")
-        .arg(1930 + i % 80)
-        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-        .arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
+    return QDate(1930, 1, 1).addDays((qint64(i) * 7919) % 29220).toString(QStringLiteral("yyyyMMdd"));
 }
 
 // A practice file of `count` patients numbered from `first`, each with one service row.
