@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -112,12 +114,12 @@ int main(int argc, char **argv)
     // Warm-up (file cache, library set-up).
     runThreads({left.mid(0, 20)});
 
-    // The best of five runs of each way, taken in turns: one burst of other work on a shared
+    // The best of nine runs of each way, taken in turns: one burst of other work on a shared
     // machine decides no figure.
     qint64 bothCpu = 0, oneCpu = 0;
     qint64 both = std::numeric_limits<qint64>::max();
     qint64 one = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 9; ++run) {
         qint64 cpu = 0;
         const qint64 twoThreads = runThreads({left, right}, &cpu);
         if (twoThreads < both) {
@@ -157,8 +159,17 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         window->fillData();
-        while (window->createdThread()->isRunning() || window->transmittedThread()->isRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The window's event loop as the program runs it, waiting for events between them: a
+        // loop that polls without waiting takes a processor from the two validating threads.
+        QEventLoop waiting;
+        QTimer poll;
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
+            if (!window->createdThread()->isRunning() && !window->transmittedThread()->isRunning())
+                waiting.quit();
+        });
+        poll.start();
+        waiting.exec();
         QCoreApplication::processEvents();
         fill = qMin(fill, clock.elapsed());
         verdicts = 0;
