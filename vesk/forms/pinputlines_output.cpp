@@ -27,7 +27,6 @@
 #include <QPrinter>
 #include <QTextCodec>
 #include <QTextDocument>
-#include <QPointer>
 
 namespace {
 
@@ -292,9 +291,7 @@ void PInputLines::generatePDF()
     viewer->view->setPdfData(kept.constData(), uint(kept.size()), PPdfView::FitWidthHeight,
                              QString(), QString());
     // The opening runs the window's events: the viewer, on screen, may be closed meanwhile.
-    const QPointer<PPdfViewer> alive(viewer);
-    viewer->view->loadData();
-    if (!alive) {
+    if (!viewer->view->loadData()) {
         QApplication::restoreOverrideCursor();
         return;
     }

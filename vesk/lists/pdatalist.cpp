@@ -44,7 +44,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QPointer>
 
 namespace {
 
@@ -862,9 +861,7 @@ void PDataList::generatePDF()
     viewer->setWindowTitle(m_caption);
     viewer->pdfView()->setPdfData(pdf.constData(), uint(pdf.size()));
     // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
-    const QPointer<PPdfViewer> alive(viewer);
-    viewer->pdfView()->loadData();
-    if (!alive)
+    if (!viewer->pdfView()->loadData())
         return;
     viewer->resize(620, 800);
     viewer->show();

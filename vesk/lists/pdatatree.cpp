@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItemIterator>
-#include <QPointer>
 #include <limits>
 
 namespace {
@@ -653,9 +652,7 @@ void PDataTree::generatePDF()
     viewer->setWindowTitle(caption().isEmpty() ? QStringLiteral("PDF") : caption());
     viewer->pdfView()->setPdfData(data.constData(), uint(data.size()), PPdfView::FitWidth);
     // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
-    const QPointer<PPdfViewer> alive(viewer);
-    viewer->pdfView()->loadData();
-    if (!alive)
+    if (!viewer->pdfView()->loadData())
         return;
     viewer->resize(620, 840);
     viewer->show();

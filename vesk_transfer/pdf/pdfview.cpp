@@ -42,6 +42,14 @@ QTreeWidgetItem *outlineItem(const PdfOutlineEntry &e)
     return item;
 }
 
+// The debug line of a page that could not be loaded ("load") or run ("draw").
+void logPageFailure(int page, const QString &error)
+{
+    qDebug().noquote() << (error == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
+                                                         : QStringLiteral("Cannot draw page: "))
+                              + QString::number(page);
+}
+
 } // namespace
 
 PdfView::PdfView(QWidget *parent, Qt::WindowFlags flags)
@@ -262,10 +270,7 @@ bool PdfView::noteRenderFailure(int page, const QString &error)
         return true;
     if (!m_brokenPages.contains(page)) {
         m_brokenPages.insert(page);
-        qDebug().noquote() << (error == QLatin1String("load")
-                                   ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
-                                   : QStringLiteral("Cannot draw page: "))
-                                  + QString::number(page);
+        logPageFailure(page, error);
     }
     return false;
 }
@@ -615,7 +620,6 @@ void PdfView::requestPage(int page, const QRect &part)
     if (!m_source)
         return;
     auto task = std::make_shared<PdfPageTask>();
-    task->source = m_source;
     task->document = renderDocument();
     task->page = page;
     task->resolution = m_resolution;
@@ -1016,9 +1020,7 @@ bool PdfView::buildTextIndex()
     if (m_source != source)
         return false;
     for (auto it = task->failures.constBegin(); it != task->failures.constEnd(); ++it)
-        qDebug().noquote() << (it.value() == QLatin1String("load") ? QStringLiteral("PdfView::paintEvent: Cannot load page: ")
-                                                                  : QStringLiteral("Cannot draw page: "))
-                                  + QString::number(it.key());
+        logPageFailure(it.key(), it.value());
     if (task->cut)
         qDebug().noquote() << QStringLiteral("PdfView: only the first %1 characters of the text are searched")
                                   .arg(PdfDocumentTask::kMostChars);

@@ -66,8 +66,7 @@ public:
         stop.stop();
     }
 
-    std::shared_ptr<const PdfPageSource> source;
-    std::shared_ptr<PdfPageDocument> document;
+    std::shared_ptr<PdfPageDocument> document; // and with it the data drawn from
     int resolution = 72;
     int rotation = 0;
     QRect part; // null for the whole page

@@ -340,9 +340,7 @@ bool PPdfView::load(const QString &path)
     const QByteArray bytes = file.readAll();
     setPdfData(bytes.constData(), uint(bytes.size()), m_fit, QString(), QString());
     // The view may be closed while the opening is waited for.
-    const QPointer<PPdfView> self(this);
-    loadData();
-    return self && hasDocument();
+    return loadData() && hasDocument();
 }
 
 void PPdfView::setPdfData(const char *data, uint len, int fit, const QString &ownerPassword,
@@ -356,19 +354,15 @@ void PPdfView::setPdfData(const char *data, uint len, int fit, const QString &ow
     m_dataChanged = true;
 }
 
-void PPdfView::loadData()
+bool PPdfView::loadData()
 {
     const int keepPage = m_dataChanged ? 1 : qMax(1, m_current);
     if (!m_dataChanged && m_open && m_source) {
         // The same data again (a setting of the view changed): the open document stays and is
         // laid out anew, on the page shown.
         clearCache();
-        applyFit();
-        layoutPages();
-        gotoPage(qMin(keepPage, pageCount()));
-        updateView();
-        emit documentLoaded(true);
-        return;
+        showLoaded(keepPage);
+        return true;
     }
     clearDocument();
     m_dataChanged = false;
@@ -400,10 +394,10 @@ void PPdfView::loadData()
         const ProgressWindow dialog = progressWindow(this, QStringLiteral("Das Dokument wird geöffnet …"), 0);
         const Wait waited = awaitWork(*thread, task, dialog.get(), nullptr, 0, this);
         if (waited == Wait::Gone)
-            return; // the view was closed meanwhile
+            return false; // the view was closed meanwhile
         const bool opened = waited == Wait::Finished;
         if (m_opening != task)
-            return; // other data was loaded meanwhile
+            return true; // other data was loaded meanwhile
         m_opening.reset();
         if (opened && !read->isEmpty()) {
             m_source = source;
@@ -411,9 +405,15 @@ void PPdfView::loadData()
         }
     }
     m_open = !sizes.isEmpty();
+    for (const QSizeF &size : qAsConst(sizes))
+        m_pageSizes.append(size.isValid() ? size : QSizeF(595, 842));
+    showLoaded(keepPage);
+    return true;
+}
+
+void PPdfView::showLoaded(int keepPage)
+{
     if (m_open) {
-        for (const QSizeF &size : qAsConst(sizes))
-            m_pageSizes.append(size.isValid() ? size : QSizeF(595, 842));
         applyFit();
         layoutPages();
         if (keepPage > 1)

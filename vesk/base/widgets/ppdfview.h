@@ -164,7 +164,10 @@ public:
     static QString printCancelledText() { return QStringLiteral("Druck wurde manuell unterbrochen."); }
 
 public slots:
-    void loadData();
+    // Opens the data set last (see setPdfData), on the render thread behind a progress window,
+    // and lays it out. The window's events run meanwhile: false when the view went meanwhile
+    // (nothing of it, nor of its window, may be touched then).
+    bool loadData();
     void updateView();
     void viewportExtent();
     void setSizeFitHV();
@@ -190,6 +193,9 @@ private:
     void clearDocument();
     double pixelsPerPoint() const;
     void applyFit();
+    // Lays the document loaded out at the fit, on keepPage (the first at the top), and tells
+    // that it is loaded.
+    void showLoaded(int keepPage);
     void refit();
     void layoutPages();
     void setCurrent(int page);

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QPointer>
 
 namespace {
 
@@ -262,9 +261,7 @@ void billOpt::showPage(const QByteArray &pdf)
     PPdfView *view = pdfViewer->pdfView();
     view->setPdfData(pdf.constData(), uint(pdf.size()), PPdfView::FitWidth);
     // The opening runs the window's events: the window may be closed meanwhile.
-    const QPointer<PPdfView> alive(view);
-    view->loadData();
-    if (!alive)
+    if (!view->loadData())
         return;
     view->setContentsPos(view->contentsX(), view->contentsHeight() - view->visibleHeight());
 }

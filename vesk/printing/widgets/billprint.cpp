@@ -515,9 +515,7 @@ void billPrint::loadPDF(int index)
     view->setPdfData(doc.pdf.constData(), uint(doc.pdf.size()), PrintSettings::viewerFitMode());
     view->viewport()->hide();
     // The opening runs the window's events: the window may be closed meanwhile.
-    const QPointer<PPdfView> alive(view);
-    view->loadData();
-    if (!alive)
+    if (!view->loadData())
         return;
     view->viewport()->show();
     view->updateView();

@@ -6,8 +6,6 @@
 #include "ppdfviewer.h"
 #include "showpdfinviewer.h"
 
-#include <QPointer>
-
 PPdfViewer *showInvoiceInViewer(const QByteArray &pdf, const QString &caption)
 {
     auto *viewer = new PPdfViewer(nullptr, "PDF Viewer",
@@ -17,9 +15,7 @@ PPdfViewer *showInvoiceInViewer(const QByteArray &pdf, const QString &caption)
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     showPdfInViewer(viewer, pdf.constData(), uint(pdf.size()));
     // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
-    const QPointer<PPdfViewer> alive(viewer);
-    viewer->pdfView()->loadData();
-    if (!alive)
+    if (!viewer->pdfView()->loadData())
         return nullptr;
     viewer->pdfView()->updateView();
     viewer->setWindowTitle(caption);

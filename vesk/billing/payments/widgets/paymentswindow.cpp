@@ -45,7 +45,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include <QPointer>
 
 namespace {
 
@@ -940,9 +939,7 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
     showPdfInViewer(viewer, pdf.constData(), uint(pdf.size()));
     PPdfView *view = viewer->pdfView();
     // The opening runs the window's events: whatever closes the viewer meanwhile ends here.
-    const QPointer<PPdfViewer> alive(viewer);
-    view->loadData();
-    if (!alive) {
+    if (!view->loadData()) {
         QApplication::restoreOverrideCursor();
         return;
     }
