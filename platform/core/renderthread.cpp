@@ -20,9 +20,12 @@ std::mutex &renderHookMutex()
     return mutex;
 }
 
-RenderThread::Hook &renderHook()
+// Shared, so that a replaced hook lives on while a thread still calls it.
+using HookPtr = std::shared_ptr<const RenderThread::Hook>;
+
+HookPtr &renderHook()
 {
-    static RenderThread::Hook h;
+    static HookPtr h;
     return h;
 }
 
@@ -60,13 +63,13 @@ void waitForRetiredRenderThreads()
 void RenderWorker::run(const RenderTaskPtr &task)
 {
     if (!task->cancel.load()) {
-        RenderThread::Hook h;
+        HookPtr h;
         {
             std::lock_guard<std::mutex> lock(renderHookMutex());
             h = renderHook();
         }
         if (h)
-            h(task->page);
+            (*h)(task->page);
     }
     if (task->cancel.load())
         return; // nobody waits for it
@@ -147,10 +150,17 @@ int RenderThread::retiredThreads()
 
 RenderThread::Hook RenderThread::setHook(Hook h)
 {
-    std::lock_guard<std::mutex> lock(renderHookMutex());
-    Hook previous = renderHook();
-    renderHook() = std::move(h);
-    return previous;
+    HookPtr previous;
+    {
+        std::lock_guard<std::mutex> lock(renderHookMutex());
+        previous = renderHook();
+        renderHook() = h ? std::make_shared<const Hook>(std::move(h)) : HookPtr();
+    }
+    // A thread may be in the replaced hook, or have taken it and be about to call it: what the
+    // hook uses must outlive that call, so the caller gets back only when no thread holds it.
+    while (previous && previous.use_count() > 1)
+        QThread::msleep(1);
+    return previous ? *previous : Hook();
 }
 
 } // namespace Platform

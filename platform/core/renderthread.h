@@ -61,7 +61,8 @@ public:
     // application is about to quit.
     static void stopAll();
     // Called in a render thread before each task with its page; for tests that need a page to
-    // take its time. Returns the previous hook.
+    // take its time. Returns the previous hook once no thread is calling it any more (a hook
+    // waiting for the caller must be let go before it is replaced).
     using Hook = std::function<void(int page)>;
     static Hook setHook(Hook hook);
 

@@ -54,6 +54,29 @@ private slots:
         next->cancel.store(true);
         QVERIFY(next->ended.tryAcquire(1, 10000));
     }
+
+    // A hook is replaced while a thread is inside it: the replacing waits for the call to end, so
+    // that what the hook uses (a test's semaphore on the stack) is never used after it went.
+    void replacingAHookWaitsForItsCalls()
+    {
+        Platform::RenderThread thread(QStringLiteral("Test"));
+        QSemaphore entered;
+        QAtomicInt left = 0;
+        const Platform::RenderThread::Hook previous
+            = Platform::RenderThread::setHook([&entered, &left](int) {
+                  entered.release();
+                  QThread::msleep(300);
+                  left.storeRelease(1);
+              });
+        const auto task = std::make_shared<Spinning>();
+        thread.post(task);
+        QVERIFY(entered.tryAcquire(1, 10000));
+        Platform::RenderThread::setHook(previous);
+        QCOMPARE(left.loadAcquire(), 1);
+        QVERIFY(task->started.tryAcquire(1, 10000));
+        task->cancel.store(true);
+        QVERIFY(task->ended.tryAcquire(1, 10000));
+    }
 };
 
 VESK_TEST(TestRenderThread)
