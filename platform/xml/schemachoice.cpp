@@ -1,7 +1,8 @@
 // The schema a document is validated against, from the program's own schema files.
 #include "schemachoice.h"
 
-#include <QDateTime>
+#include "fileidentity.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,18 +58,16 @@ bool readRoot(const QString &text, Root *root)
 // What a schema file declares: its target namespace and the names of its top-level elements.
 struct Declared
 {
-    qint64 size = -1;
-    QDateTime modified;
+    FileIdentity file; // as the file was when it was read
     bool schema = false; // the file's root is xs:schema
     QString ns;
     QStringList elements;
 };
 
-Declared readDeclared(const QString &schemaFile, const QFileInfo &info)
+Declared readDeclared(const QString &schemaFile, const FileIdentity &identity)
 {
     Declared declared;
-    declared.size = info.size();
-    declared.modified = info.lastModified();
+    declared.file = identity;
     QFile file(schemaFile);
     if (!file.open(QIODevice::ReadOnly))
         return declared;
@@ -103,16 +102,16 @@ bool declares(const QString &schemaFile, const QString &ns, const QString &eleme
 {
     static QMutex lock;
     static QHash<QString, Declared> known;
-    const QFileInfo info(schemaFile);
-    if (!info.isFile())
+    const FileIdentity file = FileIdentity::of(schemaFile);
+    if (!file.isValid() || !file.regular)
         return false;
     Declared declared;
     {
         QMutexLocker locker(&lock);
         declared = known.value(schemaFile);
     }
-    if (declared.size != info.size() || declared.modified != info.lastModified()) {
-        declared = readDeclared(schemaFile, info);
+    if (declared.file != file) {
+        declared = readDeclared(schemaFile, file);
         QMutexLocker locker(&lock);
         known.insert(schemaFile, declared);
     }
@@ -131,9 +130,9 @@ QString SchemaChoice::shippedSchema(const QString &documentText, const QString &
     bare.replace(QLatin1Char('\\'), QLatin1Char('/'));
     bare = bare.mid(bare.lastIndexOf(QLatin1Char('/')) + 1);
     if (!bare.isEmpty()) {
-        const QFileInfo named(folder.filePath(bare));
-        if (named.isFile() && declares(named.absoluteFilePath(), root.ns, root.name))
-            return named.absoluteFilePath();
+        const QString named = QFileInfo(folder.filePath(bare)).absoluteFilePath();
+        if (declares(named, root.ns, root.name))
+            return named;
         static const QRegularExpression versioned(QStringLiteral("_\\d+\\.xsd$"),
                                                   QRegularExpression::CaseInsensitiveOption);
         if (versioned.match(bare).hasMatch())

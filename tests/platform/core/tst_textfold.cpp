@@ -102,7 +102,7 @@ private slots:
                     found << file.name + QLatin1Char(':') + QString::number(t.line) + ' ' + t.text;
             }
         }
-        QCOMPARE(scanned, 10); // the identities' sources and headers
+        QCOMPARE(scanned, 12); // the identities' sources and headers (of records, and of files)
         QVERIFY(masterData >= 6);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }

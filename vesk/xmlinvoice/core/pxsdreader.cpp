@@ -1,7 +1,8 @@
 // The schema reader: a content handler that builds the schema node tree.
 #include "pxsdreader.h"
 
-#include <QDateTime>
+#include "fileidentity.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -141,10 +142,10 @@ bool hasAttr(const PXmlAttributes &attributes, const char *name)
 
 QString fileStamp(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    return info.absoluteFilePath() + QLatin1Char('|')
-           + QString::number(info.lastModified().toMSecsSinceEpoch())
-           + QLatin1Char('|') + QString::number(info.size());
+    const FileIdentity file = FileIdentity::of(fileName);
+    return QFileInfo(fileName).absoluteFilePath() + QLatin1Char('|')
+           + QString::number(file.modifiedMs()) + QLatin1Char('|')
+           + QString::number(qMax<qint64>(0, file.size));
 }
 
 } // namespace

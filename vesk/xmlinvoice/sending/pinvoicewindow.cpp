@@ -3,6 +3,7 @@
 #include "atomicwriter.h"
 #include "comobject.h"
 #include "desktop.h"
+#include "fileidentity.h"
 #include "files.h"
 #include "invoicecount.h"
 #include "listfont.h"
@@ -349,7 +350,7 @@ void PInvoice_Window::fillList(PDataTree *list, const QStringList &paths)
             const QString path = raw.trimmed();
             if (path.endsWith(QLatin1String(".xml"))) {
                 found << QFileInfo(path);
-                order.append(qMakePair(found.last().lastModified().toMSecsSinceEpoch(), order.size()));
+                order.append(qMakePair(FileIdentity::of(path).modifiedMs(), order.size()));
             }
         }
         std::stable_sort(order.begin(), order.end(),

@@ -56,9 +56,10 @@ QString SchemaValidator::resultText(Result result)
 void *SchemaValidator::schemaFor(const QString &schemaFile)
 {
     const QFileInfo info(schemaFile);
+    const FileIdentity current = FileIdentity::of(schemaFile);
     auto it = m_schemas.find(schemaFile);
     if (it != m_schemas.end()) {
-        if (it->schema && it->modified == info.lastModified() && it->size == info.size())
+        if (it->schema && current.isValid() && it->file == current)
             return it->schema;
         if (it->schema)
             xmlSchemaFree(static_cast<xmlSchemaPtr>(it->schema));
@@ -92,29 +93,29 @@ void *SchemaValidator::schemaFor(const QString &schemaFile)
         return nullptr;
     Entry entry;
     entry.schema = schema;
-    entry.modified = info.lastModified();
-    entry.size = info.size();
+    entry.file = current;
     m_schemas.insert(schemaFile, entry);
     return schema;
 }
 
 namespace {
 
-QString stampText(qint64 size, const QDateTime &modified, const QByteArray &bytes)
+// Size and modification time as QFileInfo gives them, and the digest of the bytes.
+QString stampText(const FileIdentity &file, const QByteArray &bytes)
 {
-    return QString::number(size) + QLatin1Char(':') + QString::number(modified.toMSecsSinceEpoch())
-           + QLatin1Char(':') + SentRecord::digestOf(bytes);
+    return QString::number(qMax<qint64>(0, file.size)) + QLatin1Char(':')
+           + QString::number(file.modifiedMs()) + QLatin1Char(':') + SentRecord::digestOf(bytes);
 }
 
 } // namespace
 
 QString SchemaValidator::stampOf(const QString &xmlFile)
 {
-    const QFileInfo info(xmlFile);
+    const FileIdentity before = FileIdentity::of(xmlFile);
     QFile file(xmlFile);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    return stampText(info.size(), info.lastModified(), file.readAll());
+    return stampText(before, file.readAll());
 }
 
 SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile)
@@ -124,14 +125,14 @@ SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile)
     m_stamp.clear();
     // Size and time before the bytes: a change while they are read leaves a stamp that no
     // longer matches, so the file is validated again before it is sent.
-    const QFileInfo before(xmlFile);
+    const FileIdentity before = FileIdentity::of(xmlFile);
     QFile file(xmlFile);
     if (!file.open(QIODevice::ReadOnly))
         return XmlUnreadable;
     const QByteArray bytes = XmlLimits::readBytes(file); // a larger file is refused unread
     file.close();
     const Result result = validateBytes(bytes, xmlFile);
-    m_stamp = stampText(before.size(), before.lastModified(), bytes);
+    m_stamp = stampText(before, bytes);
     return result;
 }
 

@@ -1,10 +1,11 @@
 // Validation of XML files on libxml2 against the program's own schema for each document
 // (ProgramSchema), the one validation of the transfer lists and of sending. One validator per
-// thread: it keeps the schemas it compiled (by path and modification time) and shares nothing
+// thread: it keeps the schemas it compiled (by path, while the file stays the same) and shares nothing
 // with other validators, so two lists validate at the same time without a lock.
 #pragma once
 
-#include <QDateTime>
+#include "fileidentity.h"
+
 #include <QHash>
 #include <QString>
 
@@ -52,8 +53,7 @@ public:
 private:
     struct Entry {
         void *schema = nullptr; // xmlSchemaPtr
-        QDateTime modified;
-        qint64 size = -1;
+        FileIdentity file;      // as the schema file was when it was compiled
     };
     void *schemaFor(const QString &schemaFile);
     QHash<QString, Entry> m_schemas;

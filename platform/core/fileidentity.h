@@ -14,6 +14,7 @@ struct FileIdentity
     quint64 device = 0, inode = 0;
     qint64 size = -1; // -1: no file (it could not be looked at)
     qint64 modified = 0, changed = 0; // nanoseconds since the epoch
+    bool regular = false; // a regular file (not a folder, a pipe or a device)
 
     bool isValid() const { return size >= 0; }
     bool operator==(const FileIdentity &o) const
@@ -26,4 +27,9 @@ struct FileIdentity
     static FileIdentity of(const struct stat &st);
     // Not valid when the file cannot be looked at.
     static FileIdentity of(const QString &path);
+
+    // The modification time in milliseconds since the epoch, as QFileInfo gives it; read straight
+    // from the file system, without the conversion to local time that QFileInfo::lastModified
+    // makes (and that looks at the system's time zone file each time).
+    qint64 modifiedMs() const { return modified >= 0 ? modified / 1000000 : -((999999 - modified) / 1000000); }
 };

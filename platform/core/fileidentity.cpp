@@ -13,6 +13,7 @@ FileIdentity FileIdentity::of(const struct stat &st)
     id.size = qint64(st.st_size);
     id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     id.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    id.regular = S_ISREG(st.st_mode);
     return id;
 }
 
