@@ -1,6 +1,7 @@
 // 1,000 generalInvoiceRequest 4.40 files (the published samples, copied): validated on one thread
 // per list (500 each, side by side) against one thread for all of them, and the whole fill of a
 // list with its validation against xmllint validating the same files.
+#include "benchmeasures.h"
 #include "invoicetransferwindow.h"
 #include "programschema.h"
 #include "tableview.h"
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -90,6 +90,10 @@ qint64 runThreads(const QList<QStringList> &perThread, qint64 *cpu = nullptr)
 
 int main(int argc, char **argv)
 {
+    // Both ways of validating, the window and xmllint on the same two processors, the fastest
+    // ones now: the speed-up of a second thread is what the program gives, not which processors
+    // the threads happened to get.
+    const QString processors = TestSupport::runOnFastestProcessors(2);
     QApplication app(argc, argv);
     TestSupport::TempProgramFolder program;
     const QString base = QDir(program.path()).absolutePath();
@@ -109,7 +113,7 @@ int main(int argc, char **argv)
     // Wall-clock figures: a busy machine (see the load) hides what a second core gives.
     QFile load(QStringLiteral("/proc/loadavg"));
     load.open(QIODevice::ReadOnly);
-    out() << "Kerne: " << QThread::idealThreadCount() << ", Last: " << QString::fromLatin1(load.readAll()).section(' ', 0, 2)
+    out() << "Kerne: " << QThread::idealThreadCount() << ", genommen: " << processors << ", Last: " << QString::fromLatin1(load.readAll()).section(' ', 0, 2)
           << "\n";
     // Warm-up (file cache, library set-up).
     runThreads({left.mid(0, 20)});
@@ -144,11 +148,11 @@ int main(int argc, char **argv)
     for (const QString &f : right)
         all << created + QLatin1Char('/') + QFileInfo(f).fileName();
 
-    // Again the best of three of each, taken in turns.
+    // Again the best of seven of each, taken in turns.
     qint64 fill = std::numeric_limits<qint64>::max();
     qint64 lint = std::numeric_limits<qint64>::max();
     int verdicts = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 7; ++run) {
         auto *window = new P5::InvoiceTransfer_Window(nullptr, QApplication::font(), QStringLiteral("MediData"),
                                                       QStringLiteral("de"), base, created, transmitted,
                                                       base + QStringLiteral("/medidata440/XMLinvoices/archive"),
@@ -177,11 +181,11 @@ int main(int argc, char **argv)
             verdicts += window->createdList()->cellText(r, 3).isEmpty() ? 0 : 1;
         delete window;
 
-        QProcess xmllint;
+        // Started without a copy of this process, which the next fill would pay for.
         clock.restart();
-        xmllint.start(QStringLiteral(VESK_XMLLINT),
-                      QStringList{"--noout", "--schema", created + QStringLiteral("/generalInvoiceRequest_440.xsd")} + all);
-        xmllint.waitForFinished(600000);
+        TestSupport::runOutsideProgram(
+            QStringLiteral(VESK_XMLLINT),
+            QStringList{"--noout", "--schema", created + QStringLiteral("/generalInvoiceRequest_440.xsd")} + all);
         lint = qMin(lint, clock.elapsed());
     }
     out() << "Liste mit " << kFiles << QStringLiteral(" Dateien füllen und prüfen (") << verdicts << " Urteile): " << fill

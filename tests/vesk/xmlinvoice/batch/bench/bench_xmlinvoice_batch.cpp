@@ -2,6 +2,7 @@
 // validate, protocol), against xmllint validating the same 100 files; best of seven rounds each.
 #include "xmlbatchfixture.h"
 
+#include "benchmeasures.h"
 #include "programfolder.h"
 #include "xmlinvoicebatch.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 
 #include <ctime>
@@ -44,8 +44,11 @@ void keepOutputs(const QString &targetFolder)
 
 int main(int argc, char **argv)
 {
+    // The batch (two threads) and xmllint on the same two processors, the fastest ones now.
+    const QString processors = TestSupport::runOnFastestProcessors(2);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    out << "processors: " << processors << "\n";
     constexpr int kInvoices = XmlBatchFixture::kBenchInvoices;
     constexpr int kPositions = XmlBatchFixture::kBenchPositions;
     XmlBatchFixture fx;
@@ -79,14 +82,14 @@ int main(int argc, char **argv)
         }
         if (round == 0)
             keepOutputs(r.targetFolder);
+        // Started without a copy of this process, which the next round would pay for.
         timer.restart();
-        QProcess lint;
-        lint.start(QStringLiteral(XMLLINT), QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                                       programFolder() + XmlInvoiceBatch::schemaFileName()}
-                                                + batch.writtenFiles());
-        lint.waitForFinished(600000);
+        const int lintExit = TestSupport::runOutsideProgram(
+            QStringLiteral(XMLLINT), QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                                 programFolder() + XmlInvoiceBatch::schemaFileName()}
+                                         + batch.writtenFiles());
         lintMs = qMin(lintMs, timer.nsecsElapsed() / 1e6);
-        if (lint.exitCode() != 0) {
+        if (lintExit != 0) {
             out << "xmllint refused the files\n";
             return 1;
         }

@@ -1,20 +1,23 @@
 // Loads 500 invoice files into the window of XML invoices (each read into the list and checked
 // against its schema) and prints the time beside xmllint validating the same files.
+#include "benchmeasures.h"
 #include "pdatatree.h"
 #include "pinvoicewindow.h"
 #include "sendingfixtures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTextStream>
 
 using namespace SendingFixtures;
 
 int main(int argc, char **argv)
 {
+    // The window and xmllint on the same two processors, the fastest ones now.
+    const QString processors = TestSupport::runOnFastestProcessors(2);
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    out << "processors: " << processors << "\n";
     const QString xmllintProgram = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("xmllint");
     Folder folder;
     const int kFiles = 500;
@@ -30,28 +33,29 @@ int main(int argc, char **argv)
         files << folder.created() + QLatin1Char('/') + name;
     }
 
+    // The best of seven runs of each, taken in turns: the processors of a shared machine do not
+    // all run at one speed, and the window and xmllint need not get the same. xmllint is started
+    // without a copy of this process, which the next window would pay for.
     double best = 1e12;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        PInvoice_Window window(nullptr, false, QString(), QString());
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (window.createdList()->topLevelItemCount() != kFiles) {
-            out << "the window listed " << window.createdList()->topLevelItemCount() << " files\n";
-            return 1;
-        }
-        best = qMin(best, ms);
-    }
-
     double lint = 1e12;
-    for (int run = 0; run < 3; ++run) {
-        QProcess p;
+    for (int run = 0; run < 7; ++run) {
         QElapsedTimer t;
         t.start();
-        p.start(xmllintProgram, QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                            folder.path() + QStringLiteral("MDInvoiceRequest_400.xsd")} + files);
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            out << "xmllint failed: " << p.readAllStandardError().left(500) << "\n";
+        {
+            PInvoice_Window window(nullptr, false, QString(), QString());
+            const double ms = t.nsecsElapsed() / 1e6;
+            if (window.createdList()->topLevelItemCount() != kFiles) {
+                out << "the window listed " << window.createdList()->topLevelItemCount() << " files\n";
+                return 1;
+            }
+            best = qMin(best, ms);
+        }
+        t.restart();
+        const int exit = TestSupport::runOutsideProgram(
+            xmllintProgram, QStringList{QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                        folder.path() + QStringLiteral("MDInvoiceRequest_400.xsd")} + files);
+        if (exit != 0) {
+            out << "xmllint failed (exit code " << exit << ")\n";
             return 1;
         }
         lint = qMin(lint, t.nsecsElapsed() / 1e6);
