@@ -51,17 +51,27 @@ bool SchemaStateChecker::isValidAgainstOwnSchema(const QString &file)
         return validateXmlWithSchema(file, QString()).isEmpty(); // not a local file: as it stands
     QString path = location;
     path.replace(QLatin1String("%20"), QLatin1String(" "));
-    const QDir folder(QFileInfo(file).absoluteDir().canonicalPath());
+    const QDir folder(canonical(QFileInfo(file).absolutePath()));
     if (QFileInfo(path).isRelative())
         path = folder.filePath(path);
     // Only a schema file beside the document is read: a hint that leads out of its folder (or to
     // anything but an .xsd file) validates nothing, and the file it names is not opened.
-    const QFileInfo schema(QFileInfo(path).canonicalFilePath());
+    const QFileInfo schema(canonical(path));
     if (folder.path().isEmpty() || !schema.isFile()
         || schema.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) != 0
         || schema.absolutePath() != folder.path())
         return false;
     return isValid(file, ns, schema.filePath());
+}
+
+QString SchemaStateChecker::canonical(const QString &path)
+{
+    const auto known = m_canonical.constFind(path);
+    if (known != m_canonical.constEnd())
+        return known.value();
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    m_canonical.insert(path, resolved);
+    return resolved;
 }
 
 bool SchemaStateChecker::isValid(const QString &file, const QString &namespaceUri, const QString &schemaPath)

@@ -26,6 +26,11 @@ public:
     static bool schemaHint(const QString &file, QString &namespaceUri, QString &location);
 
 private:
+    // The canonical path of a folder or file, resolved once for the checker's pass over a list
+    // (every file of a list lies in one folder and names one schema); "" where it cannot be.
+    QString canonical(const QString &path);
+
     struct Cached;
     QHash<QString, std::shared_ptr<Cached>> m_parsers;
+    QHash<QString, QString> m_canonical;
 };
