@@ -28,6 +28,8 @@ struct FileIdentity
     // Not valid when the file cannot be looked at.
     static FileIdentity of(const QString &path);
 
+    // The size as QFileInfo gives it: 0 where there is no file.
+    qint64 sizeOrZero() const { return size < 0 ? 0 : size; }
     // The modification time in milliseconds since the epoch, as QFileInfo gives it; read straight
     // from the file system, without the conversion to local time that QFileInfo::lastModified
     // makes (and that looks at the system's time zone file each time).

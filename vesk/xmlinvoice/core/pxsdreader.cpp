@@ -145,7 +145,7 @@ QString fileStamp(const QString &fileName)
     const FileIdentity file = FileIdentity::of(fileName);
     return QFileInfo(fileName).absoluteFilePath() + QLatin1Char('|')
            + QString::number(file.modifiedMs()) + QLatin1Char('|')
-           + QString::number(qMax<qint64>(0, file.size));
+           + QString::number(file.sizeOrZero());
 }
 
 } // namespace

@@ -340,27 +340,23 @@ void PInvoice_Window::fillList(PDataTree *list, const QStringList &paths)
     sinceEvents.start();
     QStringList unread;
     // The newest files first: they are the ones still to be sent or reminded; what the limit
-    // leaves out is the oldest.
-    QList<QFileInfo> files;
-    {
-        // Each file's time is taken once, not at every comparison.
-        QVector<QPair<qint64, int>> order;
-        QList<QFileInfo> found;
-        for (const QString &raw : paths) {
-            const QString path = raw.trimmed();
-            if (path.endsWith(QLatin1String(".xml"))) {
-                found << QFileInfo(path);
-                order.append(qMakePair(FileIdentity::of(path).modifiedMs(), order.size()));
-            }
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const QPair<qint64, int> &a, const QPair<qint64, int> &b) { return a.first > b.first; });
-        for (const auto &o : qAsConst(order))
-            files << found.at(o.second);
+    // leaves out is the oldest. Each file is looked at once, for its time and its size.
+    struct Listed {
+        QString path;
+        FileIdentity file;
+    };
+    QVector<Listed> files;
+    for (const QString &raw : paths) {
+        const QString path = raw.trimmed();
+        if (path.endsWith(QLatin1String(".xml")))
+            files.append({path, FileIdentity::of(path)});
     }
+    std::stable_sort(files.begin(), files.end(), [](const Listed &a, const Listed &b) {
+        return a.file.modifiedMs() > b.file.modifiedMs();
+    });
     for (int i = 0; i < files.size(); ++i) {
-        const QString path = files.at(i).filePath();
-        const qint64 size = files.at(i).size();
+        const QString &path = files.at(i).path;
+        const qint64 size = files.at(i).file.sizeOrZero();
         if (stopped || readBytes + size > s_listByteLimit) {
             unread << path;
             continue;

@@ -103,7 +103,7 @@ namespace {
 // Size and modification time as QFileInfo gives them, and the digest of the bytes.
 QString stampText(const FileIdentity &file, const QByteArray &bytes)
 {
-    return QString::number(qMax<qint64>(0, file.size)) + QLatin1Char(':')
+    return QString::number(file.sizeOrZero()) + QLatin1Char(':')
            + QString::number(file.modifiedMs()) + QLatin1Char(':') + SentRecord::digestOf(bytes);
 }
 
