@@ -13,8 +13,9 @@ using namespace SendingFixtures;
 
 int main(int argc, char **argv)
 {
-    // The window and xmllint on the same two processors, the fastest ones now.
-    const QString processors = TestSupport::runOnFastestProcessors(2);
+    // The window (one thread) and xmllint on one processor, the fastest one now: both at the
+    // speed of the same processor, whatever it does later.
+    const QString processors = TestSupport::runOnFastestProcessors(1);
     QApplication app(argc, argv);
     QTextStream out(stdout);
     out << "processors: " << processors << "\n";
