@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSet>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -21,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace SentRecord {
 
@@ -251,8 +253,6 @@ bool isMarkColumn(const char *name)
     return qstricmp(name, "protect") == 0 || qstricmp(name, "mahnung") == 0;
 }
 
-// Adds every row the statement gives to the hash: each column as text, NULL distinct from "".
-// *count (when given) is the number of rows.
 // SHA-256 of bytes given in pieces, through libcrypto (the processor's SHA instructions where it
 // has them; QCryptographicHash took a tenth of a batch's writing for the stamps). Falls back to
 // QCryptographicHash where libcrypto cannot start a digest: the same digest either way.
@@ -299,46 +299,38 @@ private:
     bool m_ok = true;
 };
 
-bool hashRows(Sha256 *hash, sqlite3_stmt *stmt, bool skipMarks, int *count)
+// Adds the statement's current row to the hash from column `first` on, but the columns `skip`
+// marks: each column as text, NULL distinct from "". row is a buffer the caller keeps.
+void hashRow(Sha256 *hash, sqlite3_stmt *stmt, int first, const QVector<bool> &skip, QByteArray &row)
 {
-    int rc;
-    if (count)
-        *count = 0;
     // A row's bytes are gathered and hashed at once (the digest is that of the bytes in order).
-    QByteArray row;
-    row.reserve(4096);
+    row.resize(0);
     char head[16];
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (count)
-            ++*count;
-        row.resize(0);
-        const int columns = sqlite3_column_count(stmt);
-        for (int c = 0; c < columns; ++c) {
-            if (skipMarks && isMarkColumn(sqlite3_column_name(stmt, c)))
-                continue;
-            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-                row.append('\x02');
-                continue;
-            }
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            const int size = sqlite3_column_bytes(stmt, c);
-            // "\x01" size ":", the digits written by hand: a stamp reads thousands of columns.
-            char *end = head + sizeof head;
-            char *at = end;
-            *--at = ':';
-            unsigned digits = unsigned(size);
-            do {
-                *--at = char('0' + digits % 10);
-                digits /= 10;
-            } while (digits > 0);
-            *--at = '\x01';
-            row.append(at, int(end - at));
-            row.append(text, size);
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = first; c < columns; ++c) {
+        if (skip.at(c))
+            continue;
+        if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+            row.append('\x02');
+            continue;
         }
-        row.append('\x1e');
-        hash->addData(row);
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+        const int size = sqlite3_column_bytes(stmt, c);
+        // "\x01" size ":", the digits written by hand: a stamp reads thousands of columns.
+        char *end = head + sizeof head;
+        char *at = end;
+        *--at = ':';
+        unsigned digits = unsigned(size);
+        do {
+            *--at = char('0' + digits % 10);
+            digits /= 10;
+        } while (digits > 0);
+        *--at = '\x01';
+        row.append(at, int(end - at));
+        row.append(text, size);
     }
-    return rc == SQLITE_DONE;
+    row.append('\x1e');
+    hash->addData(row);
 }
 
 // An amount in Rappen as text ("58.55"), for the messages.
@@ -457,8 +449,8 @@ FileInvoice readFileInvoice(const QString &fileName, const QByteArray &bytes)
 
 // --- the stamp -------------------------------------------------------------------------------
 
-// The stamp's statements on one connection, each prepared the first time it is needed and
-// reset after each use: a writer of many files reads many stamps.
+// The stamp's statements on one connection, kept prepared for the next stamps of as many
+// invoices: a writer of many files reads many stamps, the sending one file's at a time.
 class StampReader
 {
 public:
@@ -466,7 +458,10 @@ public:
         : m_db(db)
     {
     }
-    // The invoice's stamp; *before, when given, the stamp of earlier versions, for their records.
+    // The stamps of the invoices, in the order of numbers, read with one statement per table for
+    // all of them; *before, when given, the stamps of earlier versions, for their records. Empty
+    // and *ok false when they could not be read.
+    QStringList stamps(const QList<int> &numbers, bool *ok, QStringList *before = nullptr);
     QString stamp(int number, bool *ok, QString *before = nullptr);
 
 private:
@@ -480,7 +475,13 @@ private:
     Statement m_version;
     qint64 m_tablesOfVersion = -1; // the schema version m_tables were read at
 
-    Statement m_parts[7];
+    struct Part
+    {
+        Statement statement;
+        int numbers = 0;      // the numbers it is prepared for
+        QVector<bool> skip;   // its columns left out of the stamp
+    };
+    Part m_parts[7];
     QSet<QByteArray> m_tables;
 };
 
@@ -515,93 +516,183 @@ bool StampReader::readTables()
     return true;
 }
 
-QString StampReader::stamp(int number, bool *ok, QString *before)
+QStringList StampReader::stamps(const QList<int> &numbers, bool *ok, QStringList *before)
 {
-    if (ok)
-        *ok = false;
+    *ok = false;
     if (before)
         before->clear();
     if (!m_db)
-        return QString();
+        return QStringList();
     // Every row of the invoice a file of it is written from: its row, its archived positions, its
     // payments, and its copies of the patient, the payer, the therapists and its options (which
     // a correction of the stored invoice changes after the file was written). A table that is not
-    // there adds nothing. Every statement is fixed; the number is bound.
-    struct Part {
-        const char *table;
-        const char *sql;
+    // there adds nothing. Every statement is fixed; the numbers are bound.
+    struct Table {
+        const char *name;
+        const char *key;
         bool skipMarks;
     };
-    static const Part parts[] = {
-        {"r_vesk", "SELECT * FROM r_vesk WHERE nr = ? ORDER BY rowid;", true},
-        {"r_rechpos_1_vesk", "SELECT * FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
-        {"esr_zahlungen_vesk", "SELECT * FROM esr_zahlungen_vesk WHERE nr = ? ORDER BY rowid;", false},
-        {"r_patienten_1_vesk", "SELECT * FROM r_patienten_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
-        {"r_zahler_1_vesk", "SELECT * FROM r_zahler_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
-        {"r_therapeuten_1_vesk", "SELECT * FROM r_therapeuten_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
-        {"r_opt_vesk", "SELECT * FROM r_opt_vesk WHERE nr = ? ORDER BY rowid;", false},
+    static const Table tables[] = {
+        {"r_vesk", "nr", true},
+        {"r_rechpos_1_vesk", "r_nr", false},
+        {"esr_zahlungen_vesk", "nr", false},
+        {"r_patienten_1_vesk", "r_nr", false},
+        {"r_zahler_1_vesk", "r_nr", false},
+        {"r_therapeuten_1_vesk", "r_nr", false},
+        {"r_opt_vesk", "nr", false},
     };
-    static_assert(sizeof(parts) / sizeof(parts[0]) == sizeof(m_parts) / sizeof(m_parts[0]),
-                  "one statement for each part");
-    // The stamp of earlier versions read the first three parts alone and was written without the
-    // version in front: a record of theirs is compared with that digest (*before). The stamp is
-    // the digest of that digest and the other parts.
+    static_assert(sizeof(tables) / sizeof(tables[0]) == sizeof(m_parts) / sizeof(m_parts[0]),
+                  "one statement for each table");
+    // The stamp of earlier versions read the first three tables alone and was written without
+    // the version in front: a record of theirs is compared with that digest (*before). The stamp
+    // is the digest of that digest and the other tables.
     const int earlierParts = 3;
-    Sha256 earlier;
-    Sha256 hash;
-    QByteArray earlierDigest;
-    bool invoiceFound = false;
-    if (!readTables())
-        return QString();
-    for (int p = 0; p < int(sizeof(parts) / sizeof(parts[0])); ++p) {
-        const Part &part = parts[p];
-        if (p == earlierParts) {
-            earlierDigest = earlier.result();
-            hash.addData(earlierDigest);
+    struct Invoice {
+        Sha256 earlier;
+        Sha256 hash;
+        QByteArray earlierDigest;
+        bool found = false; // it has a row in r_vesk: no row, no such invoice, and no stamp
+    };
+    QHash<qint64, int> slotOf;
+    QList<int> distinct;
+    for (const int n : numbers) {
+        if (!slotOf.contains(n)) {
+            slotOf.insert(n, distinct.size());
+            distinct << n;
         }
-        Sha256 &into = p < earlierParts ? earlier : hash;
-        const bool there = tableExists(part.table);
-        into.addData(QByteArray(part.table) + '\x1d');
-        if (!there) {
-            if (qstrcmp(part.table, "r_vesk") == 0)
+    }
+    std::vector<Invoice> invoices(size_t(distinct.size()));
+    // The connection's lock held once for the whole reading (each call of SQLite's takes it
+    // again, which then costs nothing): a stamp reads every column of hundreds of rows.
+    struct Held {
+        sqlite3_mutex *mutex;
+        explicit Held(sqlite3_mutex *m) : mutex(m) { sqlite3_mutex_enter(mutex); }
+        ~Held() { sqlite3_mutex_leave(mutex); }
+    } held(sqlite3_db_mutex(m_db));
+    if (!readTables())
+        return QStringList();
+    QByteArray row;
+    row.reserve(4096);
+    for (int p = 0; p < int(sizeof(tables) / sizeof(tables[0])); ++p) {
+        const Table &table = tables[p];
+        if (p == earlierParts) {
+            for (Invoice &i : invoices) {
+                if (!i.found)
+                    continue;
+                i.earlierDigest = i.earlier.result();
+                i.hash.addData(i.earlierDigest);
+            }
+        }
+        const QByteArray name = QByteArray(table.name) + '\x1d';
+        for (Invoice &i : invoices) {
+            if (p == 0 || i.found)
+                (p < earlierParts ? i.earlier : i.hash).addData(name);
+        }
+        if (!tableExists(table.name)) {
+            if (p == 0)
                 break;
             continue;
         }
-        Statement &s = m_parts[p];
-        if (!s.stmt && !s.prepare(m_db, part.sql))
-            return QString();
-        sqlite3_reset(s.stmt);
-        if (sqlite3_bind_int64(s.stmt, 1, number) != SQLITE_OK)
-            return QString();
-        int rows = 0;
-        const bool hashed = hashRows(&into, s.stmt, part.skipMarks, &rows);
-        sqlite3_reset(s.stmt);
-        if (!hashed)
-            return QString();
-        // No row of the invoice: no such invoice, and no stamp.
-        if (qstrcmp(part.table, "r_vesk") == 0) {
-            invoiceFound = rows > 0;
-            if (!invoiceFound)
-                break;
+        // The invoices' rows in the order they were stored (rowid), each to its invoice by the
+        // key in front: a row matches one number alone, and its key reads back as that number.
+        Part &part = m_parts[p];
+        if (!part.statement.stmt || part.numbers != distinct.size()) {
+            sqlite3_finalize(part.statement.stmt);
+            part.statement.stmt = nullptr;
+            QByteArray marks;
+            for (int i = 0; i < distinct.size(); ++i)
+                marks += i == 0 ? "?" : ",?";
+            const QByteArray sql = "SELECT " + QByteArray(table.key) + ", * FROM " + table.name + " WHERE "
+                                   + table.key + " IN (" + marks + ") ORDER BY rowid;";
+            if (!part.statement.prepare(m_db, sql.constData()))
+                return QStringList();
+            part.numbers = distinct.size();
+            part.skip.fill(false, sqlite3_column_count(part.statement.stmt));
+            for (int c = 1; c < part.skip.size(); ++c)
+                part.skip[c] = table.skipMarks && isMarkColumn(sqlite3_column_name(part.statement.stmt, c));
         }
+        sqlite3_stmt *stmt = part.statement.stmt;
+        sqlite3_reset(stmt);
+        for (int i = 0; i < distinct.size(); ++i) {
+            if (sqlite3_bind_int64(stmt, i + 1, distinct.at(i)) != SQLITE_OK)
+                return QStringList();
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const int slot = slotOf.value(sqlite3_column_int64(stmt, 0), -1);
+            if (slot < 0)
+                continue;
+            Invoice &i = invoices[size_t(slot)];
+            if (p == 0)
+                i.found = true;
+            else if (!i.found)
+                continue;
+            hashRow(p < earlierParts ? &i.earlier : &i.hash, stmt, 1, part.skip, row);
+        }
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            return QStringList();
     }
-    // A digest the library could not finish makes no stamp (not a stamp of nothing).
-    const QByteArray digest = invoiceFound ? hash.result() : QByteArray();
-    if (invoiceFound && (digest.isEmpty() || earlierDigest.isEmpty()))
-        return QString();
+    QStringList digests;
+    QStringList earlierDigests;
+    for (Invoice &i : invoices) {
+        if (!i.found) {
+            digests << QString();
+            earlierDigests << QString();
+            continue;
+        }
+        // A digest the library could not finish makes no stamp (not a stamp of nothing).
+        const QByteArray digest = i.hash.result();
+        if (digest.isEmpty() || i.earlierDigest.isEmpty())
+            return QStringList();
+        digests << QLatin1String(kStampVersion) + QString::fromLatin1(digest.toHex());
+        earlierDigests << QString::fromLatin1(i.earlierDigest.toHex());
+    }
+    QStringList result;
+    for (const int n : numbers) {
+        const int slot = slotOf.value(n);
+        result << digests.at(slot);
+        if (before)
+            *before << earlierDigests.at(slot);
+    }
+    *ok = true;
+    return result;
+}
+
+QString StampReader::stamp(int number, bool *ok, QString *before)
+{
+    bool read = false;
+    QStringList earlier;
+    const QStringList stamps = this->stamps({number}, &read, before ? &earlier : nullptr);
     if (ok)
-        *ok = true;
-    if (!invoiceFound)
-        return QString();
+        *ok = read;
     if (before)
-        *before = QString::fromLatin1(earlierDigest.toHex());
-    return QLatin1String(kStampVersion) + QString::fromLatin1(digest.toHex());
+        *before = earlier.value(0);
+    return stamps.value(0);
 }
 
 QString invoiceStamp(sqlite3 *db, int number, bool *ok)
 {
     StampReader reader(db);
     return reader.stamp(number, ok);
+}
+
+StampReading::StampReading(sqlite3 *db)
+    : m_db(db)
+    , m_reader(std::make_unique<StampReader>(db))
+{
+}
+
+StampReading::~StampReading() = default;
+
+QStringList StampReading::stamps(const QList<int> &numbers, bool *ok)
+{
+    return m_reader->stamps(numbers, ok);
+}
+
+QString StampReading::error() const
+{
+    return m_db ? PracticeSqlite::errorOf(m_db) : QStringLiteral("keine Datenbank");
 }
 
 // --- the journal -----------------------------------------------------------------------------

@@ -143,9 +143,10 @@ public:
     // could not be written (then none is, and *unrecorded, when given, names the files); either
     // way nothing stays kept.
     // Without stampAtRead the stamp is read at once, as recordWritten does. A writer that reads
-    // an invoice some time before it writes its file (and may ask the user in between) takes the
-    // stamp with stampNow() right before it reads the invoice's data and passes it here: a change
-    // made meanwhile, on this or another workstation, then holds the file back at the sending.
+    // an invoice some time before it writes its file (and may ask the user in between) reads the
+    // stamp with StampReading in the transaction that reads the invoice's rows and passes it
+    // here: a change made meanwhile, on this or another workstation, then holds the file back at
+    // the sending.
     bool noteWritten(const QString &path, const QByteArray &bytes, int number);
     bool noteWritten(const QString &path, const QByteArray &bytes, int number, const QString &stampAtRead);
     // The stamp of invoice `number` as it is now (empty when there is no such invoice), for
@@ -215,6 +216,28 @@ private:
 // row in r_vesk, its archived positions, its payments, its copies of the patient, the payer and
 // the therapists, its options); empty when there is no such invoice.
 QString invoiceStamp(sqlite3 *db, int number, bool *ok = nullptr);
+
+// Stamps (as invoiceStamp) read on a connection of the caller's, inside the read transaction in
+// which the caller reads the rows a file is written from: the stamp then names exactly the state
+// the file is made of (a reading on a connection of its own could see a change committed between
+// the two). The statements are prepared at the first stamp and finalized when the object goes,
+// which is before the connection closes.
+class StampReading
+{
+public:
+    explicit StampReading(sqlite3 *db);
+    ~StampReading();
+    StampReading(const StampReading &) = delete;
+    StampReading &operator=(const StampReading &) = delete;
+    // The stamps of the invoices, in the order of numbers, read with one statement per table
+    // for all of them; *ok is false when they could not be read (then error() says why).
+    QStringList stamps(const QList<int> &numbers, bool *ok);
+    QString error() const;
+
+private:
+    sqlite3 *m_db;
+    std::unique_ptr<StampReader> m_reader;
+};
 
 // Which of the handed paths a client report names. `reportTail` is the report from where the
 // path begins (after "MDID_EXISTS_InvoiceNumber: " and the like) to the end of the record, as

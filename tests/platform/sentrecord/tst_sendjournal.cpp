@@ -716,6 +716,82 @@ private slots:
         sqlite3_close(db);
     }
 
+    // Invoices 2 and 3 with rows of every table, those of one table stored alternately, a
+    // payment of a number, one without an amount, and invoice 3 marked printed.
+    static bool addStampedInvoices(JournalPractice &p)
+    {
+        bool ok = p.addInvoice(2, QStringLiteral("58.55")) && p.addInvoice(3, QStringLiteral("12.00"))
+                  && p.addInvoice(4, QStringLiteral("1.00"));
+        for (int k = 0; k < 3; ++k) {
+            for (const int nr : {3, 2})
+                ok = ok && p.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (i, r_nr, pos_nr, anzahl, total) "
+                                                 "VALUES (?, ?, '00.0020', ?, '1.50');"),
+                                  {100 + k * 10 + nr, nr, k + 1});
+        }
+        return ok && p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (3, 10.5);"))
+               && p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES ('2', NULL);"))
+               && p.exec(QStringLiteral("INSERT INTO r_therapeuten_1_vesk (r_nr, ean, tel2P) VALUES "
+                                        "(3, '7601000000001', 'Leistungserbringer'), (2, '7601000000002', ''), "
+                                        "(3, '7601000000003', '');"))
+               && p.exec(QStringLiteral("INSERT INTO r_opt_vesk (nr, opt) VALUES (2, 'a');"))
+               && p.exec(QStringLiteral("UPDATE r_vesk SET protect = '1' WHERE nr = 3;"));
+    }
+
+    // The stamp is the one this version has always recorded: a file written before still
+    // compares equal with its invoice unchanged.
+    void stampIsTheOneRecordedBefore()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(addStampedInvoices(p));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
+        const auto stamp = [db](int nr) {
+            bool ok = false;
+            const QString s = SentRecord::invoiceStamp(db, nr, &ok);
+            return ok ? s : QStringLiteral("<not read>");
+        };
+        QCOMPARE(stamp(2), QStringLiteral("2:e38f8c6e4c5fa409984267b1fb8259ba1d19f66529f6cff7448799feca99e2b0"));
+        QCOMPARE(stamp(3), QStringLiteral("2:cffea077d3c8007579a770142d8b92065a9cbf53de6d49b589e5f20b5bd4ed92"));
+        sqlite3_close(db);
+    }
+
+    // The stamps of many invoices read together (a window of the XML batch) are those of each
+    // read alone, in the order asked, a number asked twice included, one without an invoice
+    // empty; also without some of the tables.
+    void stampsOfManyInvoicesAreThoseOfOne()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(addStampedInvoices(p));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
+        const auto alone = [db](const QList<int> &numbers) {
+            QStringList stamps;
+            for (const int nr : numbers) {
+                bool ok = false;
+                const QString s = SentRecord::invoiceStamp(db, nr, &ok);
+                stamps << (ok ? s : QStringLiteral("<not read>"));
+            }
+            return stamps;
+        };
+        const QList<int> numbers{3, 99, 2, 4, 3};
+        for (const char *drop : {"", "DROP TABLE r_rechpos_1_vesk;", "DROP TABLE r_opt_vesk;", "DROP TABLE r_vesk;"}) {
+            if (*drop)
+                QVERIFY(p.exec(QLatin1String(drop)));
+            SentRecord::StampReading reading(db);
+            bool ok = false;
+            const QStringList together = reading.stamps(numbers, &ok);
+            QVERIFY2(ok, qPrintable(reading.error()));
+            const QStringList each = alone(numbers);
+            QCOMPARE(together, each);
+            QCOMPARE(each.at(1), QString());
+            QCOMPARE(each.at(0).isEmpty(), qstrcmp(drop, "DROP TABLE r_vesk;") == 0);
+            QVERIFY(each.at(0).isEmpty() || each.at(0) != each.at(2));
+        }
+        sqlite3_close(db);
+    }
+
     // A journal writing many files keeps what it knows of the tables between stamps: a table
     // dropped or made by another connection in between still counts as it is now.
     void keptStampsFollowTheTables()
@@ -843,7 +919,7 @@ private slots:
             if (f.name.endsWith(QLatin1String("/sendjournal.cpp")))
                 journal = f;
         const QList<CppSource::Token> body
-            = CppSource::functionBody(CppSource::tokens(CppSource::read(journal)), QStringLiteral("StampReader::stamp"));
+            = CppSource::functionBody(CppSource::tokens(CppSource::read(journal)), QStringLiteral("StampReader::stamps"));
         QVERIFY(!body.isEmpty());
         QSet<QString> stamped;
         for (const CppSource::Token &t : body)

@@ -55,6 +55,11 @@ public:
     // caller keeps the connection open until the statement has ended.
     void interrupt();
 
+    // The SQLite handle, null while closed: for a reader that needs the values as they are stored
+    // (the send journal's stamp), on this connection and inside its transaction. Statements the
+    // caller prepares on it are the caller's, finalized before close().
+    sqlite3 *handle() const { return m_db; }
+
     // Runs the first statement of sql and returns the number of kept rows (0 on error, for an
     // empty result and for statements without rows). With byColumns the result is kept as one
     // list per result column, each holding that column's values in row order.

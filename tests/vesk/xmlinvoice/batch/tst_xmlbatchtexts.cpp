@@ -243,10 +243,19 @@ private slots:
     }
 
     // An invoice read ahead while the batch settles the one before, and changed meanwhile (by
-    // another workstation, here while its turn is shown), is compared at the sending with the
-    // invoice as it was read for its file: the file is held back.
+    // another workstation), is compared at the sending with the invoice as it was read for its
+    // file: the file is held back. Its rows are read with those of the invoice before (a window
+    // of the list in one reading): a change while that one is filled comes after the reading of
+    // the rows invoice 13's file is made of, as does one while the turn of 13 is shown.
+    void invoiceChangedAfterItWasReadIsHeld_data()
+    {
+        QTest::addColumn<bool>("whileTwelveIsFilled");
+        QTest::newRow("while invoice 12 is filled") << true;
+        QTest::newRow("at the turn of invoice 13") << false;
+    }
     void invoiceChangedAfterItWasReadIsHeld()
     {
+        QFETCH(bool, whileTwelveIsFilled);
         XmlBatchFixture fx;
         QString error;
         QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
@@ -254,18 +263,30 @@ private slots:
         const QString database = fx.folder().file(QStringLiteral("praxis.db"));
         struct ChangingUi : RecordingUi {
             XmlBatchFixture *fx = nullptr;
+            bool whileTwelve = false;
+            bool filling = false;
             bool changed = false;
+            // Another workstation changes the Tiers mode of invoice 13 (the amount stays).
+            void change()
+            {
+                changed = true;
+                fx->db()->exec(QStringLiteral("UPDATE r_vesk SET vergart = 'TP' WHERE nr = 13;"));
+            }
             void progressText(const QString &text) override
             {
-                // The turn of invoice 13, read ahead: another workstation changes its Tiers mode
-                // (the amount stays).
-                if (!changed && text.contains(QLatin1String("Rechnung Nr 13"))) {
-                    changed = true;
-                    fx->db()->exec(QStringLiteral("UPDATE r_vesk SET vergart = 'TP' WHERE nr = 13;"));
-                }
+                filling = text.contains(QLatin1String("Rechnung Nr 12"));
+                if (!changed && !whileTwelve && text.contains(QLatin1String("Rechnung Nr 13")))
+                    change();
+            }
+            void processEvents(int) override
+            {
+                // Called by the fill once the invoice's rows are read.
+                if (!changed && whileTwelve && filling)
+                    change();
             }
         } ui;
         ui.fx = &fx;
+        ui.whileTwelve = whileTwelveIsFilled;
         XmlBatchRequest r;
         r.invoiceNumbers = {12, 13};
         r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
@@ -293,22 +314,40 @@ private slots:
         }
     }
 
-    // The stamp of an invoice is taken in prepare, right before the fill reads the invoice, and
-    // handed to the journal with the file: no other way to note a file (its stamp read later).
+    // The stamp of an invoice is read with its rows, in the fill's transaction that reads them,
+    // and handed to the journal with the file: no other way to note a file (its stamp read
+    // earlier or later, on another connection).
     void theStampIsTakenWhereTheInvoiceIsRead()
     {
-        QString batch = QString::fromUtf8(TestSupport::readFile(
-            TestSupport::sourceDir() + QStringLiteral("/vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp")));
-        batch.remove(QRegularExpression(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
-                                        QRegularExpression::DotMatchesEverythingOption));
+        const auto source = [](const char *file) {
+            QString text = QString::fromUtf8(TestSupport::readFile(
+                TestSupport::sourceDir() + QStringLiteral("/vesk/xmlinvoice/batch/core/") + QLatin1String(file)));
+            text.remove(QRegularExpression(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                           QRegularExpression::DotMatchesEverythingOption));
+            return text;
+        };
+        const QString fill = source("invoicerequestfill.cpp");
+        const int readAhead = fill.indexOf(QStringLiteral("void InvoiceRequestFill::readAhead("));
+        const int readAheadEnd = fill.indexOf(QRegularExpression(QStringLiteral("\\n}\\n")), readAhead);
+        QVERIFY(readAhead > 0 && readAheadEnd > readAhead);
+        const QString reading = fill.mid(readAhead, readAheadEnd - readAhead);
+        const int begin = reading.indexOf(QRegularExpression(QStringLiteral("\\bSqlTransaction\\s+reading\\(db\\)")));
+        const int stamp = reading.indexOf(QRegularExpression(QStringLiteral("m_stamps->stamps\\s*\\(")));
+        const int firstRows = reading.indexOf(QRegularExpression(QStringLiteral("\\n\\s*read\\(")));
+        const int lastRows = reading.lastIndexOf(QRegularExpression(QStringLiteral("\\n\\s*read\\(")));
+        const int commit = reading.indexOf(QStringLiteral("reading.commit()"));
+        QVERIFY2(begin > 0 && stamp > begin && firstRows > stamp && commit > lastRows,
+                 "the stamps and the rows are read in one transaction");
+        QCOMPARE(fill.count(QRegularExpression(QStringLiteral("->stamps?\\s*\\("))), 1);
+        const QString batch = source("xmlinvoicebatch.cpp");
+        QCOMPARE(batch.count(QRegularExpression(QStringLiteral("\\bstampNow\\s*\\("))), 0);
         const int prepare = batch.indexOf(QStringLiteral("XmlInvoiceBatch::prepare("));
         const int end = batch.indexOf(QStringLiteral("XmlInvoiceBatch::commit("), prepare);
         QVERIFY(prepare > 0 && end > prepare);
         const QString body = batch.mid(prepare, end - prepare);
-        const int stamp = body.indexOf(QRegularExpression(QStringLiteral("\\bstampNow\\s*\\(")));
-        const int fill = body.indexOf(QRegularExpression(QStringLiteral("\\bfiller\\.fill\\s*\\(")));
-        QVERIFY2(stamp > 0 && fill > stamp, "the stamp is taken right before the fill");
-        QCOMPARE(batch.count(QRegularExpression(QStringLiteral("\\bstampNow\\s*\\("))), 1);
+        const int filled = body.indexOf(QRegularExpression(QStringLiteral("\\bfiller\\.fill\\s*\\(")));
+        const int taken = body.indexOf(QRegularExpression(QStringLiteral("\\bfiller\\.stampOfFill\\s*\\(")));
+        QVERIFY2(filled > 0 && taken > filled, "the stamp of the fill's rows is taken after the fill");
         // Every note hands the stamp of the reading over: four arguments, the last the stamp.
         const QRegularExpression note(QStringLiteral("->noteWritten\\s*\\(([^()]*)\\)"));
         int notes = 0;

@@ -28,6 +28,8 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "reminderstate.h"
+#include "sendjournal.h"
+#include "sqltransaction.h"
 
 #include <algorithm>
 
@@ -196,6 +198,7 @@ struct InvoiceRequestFill::StoredRows
 {
     StoredRow patient, biller, provider, invoice, options;
     PositionRows positions;
+    Stamp stamp;
 };
 
 void InvoiceRequestFill::setUpcomingInvoices(const QList<int> &numbers)
@@ -257,8 +260,23 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         params << QString::number(n);
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
     }
-    for (const int n : numbers)
-        m_readAhead->insert(n, StoredRows());
+    // The rows and their stamps are read in one transaction: one state of the database, whatever
+    // another workstation commits meanwhile, so that a stamp names what its file is made of.
+    SqlTransaction reading(db);
+    if (!m_stamps && db->handle())
+        m_stamps = std::make_unique<SentRecord::StampReading>(db->handle());
+    bool stamped = false;
+    const QStringList stamps = reading.isActive() && m_stamps ? m_stamps->stamps(numbers, &stamped) : QStringList();
+    const QString stampError = !reading.isActive() ? db->lastError()
+                               : !m_stamps         ? QStringLiteral("keine Datenbank")
+                               : stamped           ? QString()
+                                                   : m_stamps->error();
+    for (int i = 0; i < numbers.size(); ++i) {
+        Stamp &stamp = m_readAhead->insert(numbers.at(i), StoredRows()).value().stamp;
+        stamp.read = stamped;
+        stamp.text = stamps.value(i);
+        stamp.error = stampError;
+    }
     enum Part { Patient, Biller, Provider, Invoice, Options, Positions };
     auto read = [&](const QString &table, const QString &keyColumn, const QString &extra, Part part) {
         const QStringList &columns = part == Positions ? positionColumns() : readColumns(table, keyColumn);
@@ -317,6 +335,8 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
     read(QStringLiteral("r_vesk"), nr, QString(), Invoice);
     read(QStringLiteral("r_opt_vesk"), nr, QString(), Options);
     read(QStringLiteral("r_rechpos_1_vesk"), rNr, QString(), Positions);
+    // Nothing was written: a failed end of the reading changes none of the rows read.
+    reading.commit();
 }
 
 namespace {
@@ -574,6 +594,7 @@ PSQLiteDatabase *InvoiceRequestFill::database()
     auto db = std::make_unique<PSQLiteDatabase>();
     if (!connectDatabase(db.get()))
         return nullptr;
+    m_stamps.reset(); // its statements belong to the connection replaced
     m_db = std::move(db);
     return m_db.get();
 }
@@ -616,11 +637,14 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
 
     // 1. The stored rows, read once.
     Maps d;
+    m_stamp = Stamp();
+    m_stamp.error = QStringLiteral("keine Praxisdatenbank");
     {
         PSQLiteDatabase *db = database();
         if (!db)
             return nullptr;
         StoredRows stored = takeStoredRows(db, invoiceNumber);
+        m_stamp = std::move(stored.stamp);
         d.patient = std::move(stored.patient);
         d.biller = std::move(stored.biller);
         d.provider = std::move(stored.provider);

@@ -21,6 +21,9 @@ class PSQLiteDatabase;
 class QFile;
 class QIODevice;
 class XmlBatchUi;
+namespace SentRecord {
+class StampReading;
+}
 
 // The invoice settings the main window holds since start-up that the filling reads.
 struct XmlFillContext
@@ -56,6 +59,17 @@ public:
     // of seven statements per invoice. The rows of an invoice are used for one fill only, so an
     // invoice filled again (after a correction) reads them anew.
     void setUpcomingInvoices(const QList<int> &numbers);
+
+    // The stamp of the invoice's stored rows the last fill was made of, read in the transaction
+    // that read them (SentRecord::StampReading): what its file is noted with in the journal of
+    // sendings. read is false when it could not be read (error says why).
+    struct Stamp
+    {
+        QString text;
+        bool read = false;
+        QString error;
+    };
+    const Stamp &stampOfFill() const { return m_stamp; }
 
     // Every column of the stored rows read instead of only those the fill uses: for the test
     // that the list of used columns misses none (the filled model must be the same).
@@ -158,6 +172,9 @@ private:
     QTextStream m_stream;
     QStringList m_patientValues;
     std::unique_ptr<PSQLiteDatabase> m_db;
+    // The stamps' statements on m_db: reset before m_db closes or is replaced.
+    std::unique_ptr<SentRecord::StampReading> m_stamps;
+    Stamp m_stamp;
     std::unique_ptr<PSQLiteDatabase> m_tariffs; // tariffs/tariffs.db, opened once per run
     bool m_tariffsTried = false;
     QString m_tariffsLatest;                    // MAX(DAT_BIS) of its medicaments

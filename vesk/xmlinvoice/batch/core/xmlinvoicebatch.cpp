@@ -364,7 +364,7 @@ struct XmlInvoiceBatch::Prepared
     QString body;           // the document's body, or the walk's messages when it failed
     QString unwritten;
     QStringList identifiers; // the patient's names and street, anonymised in the protocol
-    QString stamp;          // the invoice's stamp, taken right before its data was read
+    QString stamp;          // the invoice's stamp, read with the rows the fill read
     bool stampRead = false; // false: it could not be taken (stampError says why)
     QString stampError;
 };
@@ -512,7 +512,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 {
     m_written.clear();
     m_ready.clear();
-    m_journal.reset(); // opened anew by the first invoice the run reads
+    m_journal.reset(); // opened anew by the first file the run notes
     QStringList settings = request.settings;
     while (settings.size() < 9)
         settings << QString();
@@ -697,12 +697,13 @@ void XmlInvoiceBatch::noteWritten(const Written &w, const QString &path, const Q
     // Every file written (ready to send or put aside): the sending compares the invoice with what
     // it was when it was read for the file (the stamp taken then); the record is written with
     // the others of the run, one write to the database for all.
-    if (!m_journal)
+    SentRecord::Journal *journal = this->journal();
+    if (!journal)
         warnUnrecorded(QFileInfo(path).fileName(), QStringLiteral("keine Praxisdatenbank"));
     else if (!w.stampRead)
         warnUnrecorded(QFileInfo(path).fileName(), w.stampError);
-    else if (!m_journal->noteWritten(path, bytes, w.number, w.stamp))
-        warnUnrecorded(QFileInfo(path).fileName(), m_journal->error());
+    else if (!journal->noteWritten(path, bytes, w.number, w.stamp))
+        warnUnrecorded(QFileInfo(path).fileName(), journal->error());
 }
 
 void XmlInvoiceBatch::recordNoted()
@@ -760,17 +761,18 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
     QBuffer rows(&p->fillRows);
     rows.open(QIODevice::WriteOnly);
     run.filler.setProtocolDevice(&rows);
-    // The stamp of the invoice as it is read now: its file is compared at the sending with this,
-    // not with the invoice as it is when the file is written (a question about the invoice before
-    // may come between, and another workstation may change this one meanwhile).
-    if (SentRecord::Journal *journal = this->journal())
-        p->stamp = journal->stampNow(p->number, &p->stampRead);
-    p->stampError = m_journal ? m_journal->error() : QStringLiteral("keine Praxisdatenbank");
     std::unique_ptr<PInvoiceReq> model(run.filler.fill(p->number, run.request.documentKind, m_protocolPath,
                                                        m_protocolOpen, &p->checkEntries, &p->cancelled,
                                                        run.settings));
     run.filler.setProtocolDevice(nullptr);
     rows.close();
+    // The stamp of the rows the fill read, read with them: the file is compared at the sending
+    // with the invoice as it was read, not as it is when the file is written (a question about
+    // the invoice before may come between, and another workstation may change this one).
+    const InvoiceRequestFill::Stamp &stamp = run.filler.stampOfFill();
+    p->stamp = stamp.text;
+    p->stampRead = stamp.read;
+    p->stampError = stamp.error;
     p->missing = run.filler.missingDataText();
     p->refusal = run.filler.refusalText();
     p->identifiers = run.filler.patientIdentifiers();
