@@ -87,14 +87,19 @@ QString programFolderOf(const QString &databaseFile)
 // The key of a file's record in the journal: a file in the program folder by its path relative to
 // that folder ("medidata/XMLinvoices/created/Invoice_Orig_00000123.xml"), so that every
 // workstation finds the record however it reaches the folder (its own drive, a share, another
-// mount point); a file outside it by its absolute path, links resolved.
-QString recordKey(const QString &programFolder, const QString &path)
+// mount point); a file outside it by its absolute path, links resolved. keyOfResolved takes the
+// path resolved already (resolvedPath), for a caller that needs both.
+QString keyOfResolved(const QString &programFolder, const QString &resolved)
 {
-    const QString resolved = resolvedPath(path);
     if (!programFolder.isEmpty() && resolved.startsWith(programFolder + QLatin1Char('/'))
         && resolved.size() > programFolder.size() + 1)
         return resolved.mid(programFolder.size() + 1);
     return resolved;
+}
+
+QString recordKey(const QString &programFolder, const QString &path)
+{
+    return keyOfResolved(programFolder, resolvedPath(path));
 }
 
 // A key as a path of this workstation: a relative key under the program folder as this
@@ -793,8 +798,8 @@ bool Journal::noteStamp(const QString &path, const QByteArray &bytes, int number
         m_error = QStringLiteral("%1 ist kein vollständiger Pfad").arg(path);
         return false;
     }
-    n.path = recordKey(m_folder, path);
     n.resolved = resolvedPath(path);
+    n.path = keyOfResolved(m_folder, n.resolved);
     n.stamp = stamp;
     n.number = number;
     n.digest = digestOf(bytes);
@@ -1012,13 +1017,14 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
         // file's path within the program folder (another workstation's name of the same folder);
         // of those, the one of exactly these bytes, else the newest. A record by the key itself
         // is newer than all of them.
-        const QString key = recordKey(m_folder, path);
+        const QString resolved = resolvedPath(path);
+        const QString key = keyOfResolved(m_folder, resolved);
         const bool inFolder = QFileInfo(key).isRelative();
         if (!w.prepare(m_db, "SELECT r_nr, stempel FROM versand_journal_vesk WHERE art = ?1 AND (pfad = ?2 OR pfad = ?3 "
                              "OR (?4 AND datei = ?5 AND length(pfad) > length(?6) AND substr(pfad, -length(?6)) = ?6)) "
                              "ORDER BY pfad = ?2 DESC, pruefsumme = ?7 DESC, rowid DESC LIMIT 1;")
             || !bindText(w.stmt, 1, QLatin1String(kWritten)) || !bindText(w.stmt, 2, key)
-            || !bindText(w.stmt, 3, resolvedPath(path)) || sqlite3_bind_int(w.stmt, 4, inFolder ? 1 : 0) != SQLITE_OK
+            || !bindText(w.stmt, 3, resolved) || sqlite3_bind_int(w.stmt, 4, inFolder ? 1 : 0) != SQLITE_OK
             || !bindText(w.stmt, 5, name) || !bindText(w.stmt, 6, QLatin1Char('/') + key)
             || !bindText(w.stmt, 7, digestOf(bytes)))
             return noDatabase();
