@@ -353,7 +353,7 @@ private slots:
         int notes = 0;
         for (auto it = note.globalMatch(batch); it.hasNext(); ++notes) {
             const QString args = it.next().captured(1);
-            QVERIFY2(args.count(QLatin1Char(',')) == 3 && args.trimmed().endsWith(QLatin1String("w.stamp")),
+            QVERIFY2(args.count(QLatin1Char(',')) == 3 && args.trimmed().endsWith(QLatin1String("w.stamp.text")),
                      qPrintable(args));
         }
         QCOMPARE(notes, 1);

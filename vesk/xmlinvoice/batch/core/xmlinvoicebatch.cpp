@@ -364,9 +364,7 @@ struct XmlInvoiceBatch::Prepared
     QString body;           // the document's body, or the walk's messages when it failed
     QString unwritten;
     QStringList identifiers; // the patient's names and street, anonymised in the protocol
-    QString stamp;          // the invoice's stamp, read with the rows the fill read
-    bool stampRead = false; // false: it could not be taken (stampError says why)
-    QString stampError;
+    InvoiceRequestFill::Stamp stamp; // the invoice's stamp, read with the rows the fill read
 };
 
 // An invoice whose file is written and being validated.
@@ -380,9 +378,7 @@ struct XmlInvoiceBatch::Written
     QMap<QString, QStringList> checkEntries;
     QString unwritten;
     QStringList identifiers; // the patient's names and street, anonymised in the protocol
-    QString stamp;           // as in Prepared
-    bool stampRead = false;
-    QString stampError;
+    InvoiceRequestFill::Stamp stamp; // as in Prepared
 };
 
 namespace {
@@ -700,9 +696,9 @@ void XmlInvoiceBatch::noteWritten(const Written &w, const QString &path, const Q
     SentRecord::Journal *journal = this->journal();
     if (!journal)
         warnUnrecorded(QFileInfo(path).fileName(), QStringLiteral("keine Praxisdatenbank"));
-    else if (!w.stampRead)
-        warnUnrecorded(QFileInfo(path).fileName(), w.stampError);
-    else if (!journal->noteWritten(path, bytes, w.number, w.stamp))
+    else if (!w.stamp.read)
+        warnUnrecorded(QFileInfo(path).fileName(), w.stamp.error);
+    else if (!journal->noteWritten(path, bytes, w.number, w.stamp.text))
         warnUnrecorded(QFileInfo(path).fileName(), journal->error());
 }
 
@@ -769,10 +765,7 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
     // The stamp of the rows the fill read, read with them: the file is compared at the sending
     // with the invoice as it was read, not as it is when the file is written (a question about
     // the invoice before may come between, and another workstation may change this one).
-    const InvoiceRequestFill::Stamp &stamp = run.filler.stampOfFill();
-    p->stamp = stamp.text;
-    p->stampRead = stamp.read;
-    p->stampError = stamp.error;
+    p->stamp = run.filler.stampOfFill();
     p->missing = run.filler.missingDataText();
     p->refusal = run.filler.refusalText();
     p->identifiers = run.filler.patientIdentifiers();
@@ -894,8 +887,6 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     w->unwritten = std::move(p.unwritten);
     w->identifiers = p.identifiers;
     w->stamp = p.stamp;
-    w->stampRead = p.stampRead;
-    w->stampError = p.stampError;
     run.files.start(dumpWithFile ? &p.dump : nullptr, path,
                     XmlInvoiceBatchRun::asideFolderOf(run.request.targetFolder) + QLatin1Char('/')
                         + fileName,
