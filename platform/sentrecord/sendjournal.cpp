@@ -305,34 +305,62 @@ private:
 };
 
 // Adds the statement's current row to the hash from column `first` on, but the columns `skip`
-// marks: each column as text, NULL distinct from "". row is a buffer the caller keeps.
+// marks: each column as SQLite's text, NULL distinct from "". row is a buffer the caller keeps.
+// The caller holds the connection's lock: the values are read through sqlite3_column_value,
+// which takes it once per column instead of three times.
 void hashRow(Sha256 *hash, sqlite3_stmt *stmt, int first, const QVector<bool> &skip, QByteArray &row)
 {
     // A row's bytes are gathered and hashed at once (the digest is that of the bytes in order).
     row.resize(0);
-    char head[16];
+    // "\x01" size ":" in front of a value's text, written by hand: a stamp reads thousands of
+    // columns.
+    const auto appendHead = [&row](unsigned size) {
+        char head[16];
+        char *end = head + sizeof head;
+        char *at = end;
+        *--at = ':';
+        do {
+            *--at = char('0' + size % 10);
+            size /= 10;
+        } while (size > 0);
+        *--at = '\x01';
+        row.append(at, int(end - at));
+    };
     const int columns = sqlite3_column_count(stmt);
     for (int c = first; c < columns; ++c) {
         if (skip.at(c))
             continue;
-        if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+        sqlite3_value *value = sqlite3_column_value(stmt, c);
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
             row.append('\x02');
             continue;
+        case SQLITE_INTEGER: {
+            // SQLite's text of an integer is its decimal digits ("%lld"); written here, as
+            // SQLite would write them, without the conversion in place and its allocation.
+            const sqlite3_int64 n = sqlite3_value_int64(value);
+            char digits[24];
+            char *end = digits + sizeof digits;
+            char *at = end;
+            sqlite3_uint64 magnitude = n < 0 ? 0 - sqlite3_uint64(n) : sqlite3_uint64(n);
+            do {
+                *--at = char('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude > 0);
+            if (n < 0)
+                *--at = '-';
+            appendHead(unsigned(end - at));
+            row.append(at, int(end - at));
+            continue;
         }
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-        const int size = sqlite3_column_bytes(stmt, c);
-        // "\x01" size ":", the digits written by hand: a stamp reads thousands of columns.
-        char *end = head + sizeof head;
-        char *at = end;
-        *--at = ':';
-        unsigned digits = unsigned(size);
-        do {
-            *--at = char('0' + digits % 10);
-            digits /= 10;
-        } while (digits > 0);
-        *--at = '\x01';
-        row.append(at, int(end - at));
-        row.append(text, size);
+        default: {
+            const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            const int size = sqlite3_value_bytes(value);
+            appendHead(unsigned(size));
+            row.append(text, size);
+            continue;
+        }
+        }
     }
     row.append('\x1e');
     hash->addData(row);
@@ -607,8 +635,11 @@ QStringList StampReader::stamps(const QList<int> &numbers, bool *ok, QStringList
             QByteArray marks;
             for (int i = 0; i < distinct.size(); ++i)
                 marks += i == 0 ? "?" : ",?";
-            const QByteArray sql = "SELECT " + QByteArray(table.key) + ", * FROM " + table.name + " WHERE "
-                                   + table.key + " IN (" + marks + ") ORDER BY rowid;";
+            // The rows' rowids are found first and the rows read in their order: sorting the
+            // rows themselves would copy every column of each into a sorter.
+            const QByteArray sql = "SELECT " + QByteArray(table.key) + ", * FROM " + table.name
+                                   + " WHERE rowid IN (SELECT rowid FROM " + table.name + " WHERE " + table.key
+                                   + " IN (" + marks + ")) ORDER BY rowid;";
             if (!part.statement.prepare(m_db, sql.constData()))
                 return QStringList();
             part.numbers = distinct.size();

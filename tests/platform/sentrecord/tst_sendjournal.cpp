@@ -753,6 +753,13 @@ private slots:
         };
         QCOMPARE(stamp(2), QStringLiteral("2:e38f8c6e4c5fa409984267b1fb8259ba1d19f66529f6cff7448799feca99e2b0"));
         QCOMPARE(stamp(3), QStringLiteral("2:cffea077d3c8007579a770142d8b92065a9cbf53de6d49b589e5f20b5bd4ed92"));
+        // Numbers as SQLite stores them (integers at both ends of their range, reals, an integer
+        // that was a real), a blob, NULL and text beyond ASCII: each as SQLite's text.
+        QVERIFY(p.exec(QStringLiteral(
+            "INSERT INTO esr_zahlungen_vesk (nr, vorkommen, angaben) VALUES (4, -9223372036854775808, x'00ff41'), "
+            "(4, 9223372036854775807, ''), (4, 0.1, NULL), (4, 1e300, 'Grüsse'), (4, -0.0, 'a'), (4, -1, 'b'), "
+            "(4, 0, 'c'), (4, 2.5e-7, 'd'), (4, -123456789012, 'e');")));
+        QCOMPARE(stamp(4), QStringLiteral("2:81b2bc06290a2b104f7979258a61776ed4ac454e8bd45c429b154c366a68e400"));
         sqlite3_close(db);
     }
 
