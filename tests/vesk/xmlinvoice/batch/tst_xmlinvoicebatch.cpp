@@ -1189,14 +1189,15 @@ void TestXmlInvoiceBatch::runsEndedEarly()
     QCOMPARE(go.finishedTexts.size(), 1);
 }
 
-// Keeps the questions and the validator windows in the order they came; with a flag, sets the
-// Stop flag at the first pending events once the fill of the invoice stopIn has begun (the run
-// fills invoices 8 and 9 in this order), or while the first question is shown when stopIn is
-// "question".
+// Keeps the questions and the validator windows in the order they came, and the invoice whose
+// model "memoryContent.txt" holds at each question; with a flag, sets the Stop flag at the first
+// pending events once the fill of the invoice stopIn has begun (the run fills invoices 8 and 9 in
+// this order), or while the first question is shown when stopIn is "question".
 class OrderUi : public RecordingUi
 {
 public:
     QStringList order;
+    QStringList dumped;
     bool *flag = nullptr;
     QString stopIn;
     bool armed = false;
@@ -1204,6 +1205,9 @@ public:
     int ask(const QString &caption, const QString &text, const QStringList &buttons) override
     {
         order << QStringLiteral("ask ") + caption + QStringLiteral(" | ") + text;
+        const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("invoice\\.invoice_id=\"(\\d+)\""))
+                                               .match(readAll(programFolder() + QStringLiteral("memoryContent.txt")));
+        dumped << id.captured(1);
         if (flag && stopIn == QLatin1String("question"))
             *flag = true;
         return RecordingUi::ask(caption, text, buttons);
@@ -1217,11 +1221,11 @@ public:
         order << QStringLiteral("error ") + caption;
         RecordingUi::showWriteError(caption, html);
     }
-    // Each invoice sets the busy bar twice: for its positions, then for the dump of its model.
+    // Each invoice sets the busy bar once, for its positions.
     void setBusyTotal(int) override
     {
         ++fills;
-        armed = flag && stopIn == QString::number(8 + (fills - 1) / 2);
+        armed = flag && stopIn == QString::number(8 + fills - 1);
     }
     void processEvents(int) override
     {
@@ -1311,6 +1315,15 @@ void TestXmlInvoiceBatch::validationOverlapsTheNextInvoice()
     QCOMPARE(ui.order.size(), order.size());
     for (int k = 0; k < order.size(); ++k)
         QVERIFY2(ui.order.at(k).startsWith(order.at(k)), qPrintable(ui.order.join(QLatin1Char('\n'))));
+    // At a question on an invoice's file the dump is that invoice's model; at one its fill asks,
+    // the model before it.
+    QStringList dumpedAt;
+    for (const QString &shown : qAsConst(ui.order)) {
+        if (shown.startsWith(QLatin1String("ask ")))
+            dumpedAt << (shown.contains(QLatin1String("Wollen Sie die Rechnung Nr 9")) ? QStringLiteral("9")
+                                                                                        : QStringLiteral("8"));
+    }
+    QCOMPARE(ui.dumped, dumpedAt);
     QVERIFY(!stop);
     // Files the schema refuses are put aside.
     const QString file9 = r.targetFolder + QStringLiteral("/fehlerhaft/Invoice_Orig_00000009.xml");

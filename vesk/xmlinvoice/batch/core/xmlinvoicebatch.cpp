@@ -36,16 +36,76 @@
 // Named rather than anonymous: XmlInvoiceBatch::RunState holds these.
 namespace XmlInvoiceBatchRun {
 
-// The fill operation's busy bar, as the dump of the model sees it.
-class BusyProgress : public PXSDProgress
+// The windows of a run, with the model dump of the last invoice kept back until something is
+// shown that waits for the user, and until the run ends: whenever a question, a notice or the
+// end of the run is there, "memoryContent.txt" holds the model of the last invoice dumped, and a
+// dump that the next invoice's replaces before then is not written (each one is a new file in
+// the program folder).
+class DumpFirstUi : public XmlBatchUi
 {
 public:
-    explicit BusyProgress(XmlBatchUi *ui) : m_ui(ui) {}
-    void setTotalSteps(int steps) override { m_ui->setBusyTotal(steps); }
-    void setProgress(int step) override { m_ui->setBusyStep(step); }
+    explicit DumpFirstUi(XmlBatchUi *ui) : m_ui(ui) {}
+    ~DumpFirstUi() override { writeDump(); }
+    DumpFirstUi(const DumpFirstUi &) = delete;
+    DumpFirstUi &operator=(const DumpFirstUi &) = delete;
+
+    // The model of the invoice now the last, in place of the one kept before; it is dumped when
+    // it is written (its values are those it was filled with: the writer's walk changes none).
+    void keepDump(std::unique_ptr<const PXSDData> model) { m_model = std::move(model); }
+    void writeDump()
+    {
+        if (!m_model)
+            return;
+        const std::unique_ptr<const PXSDData> model = std::move(m_model);
+        QByteArray dump;
+        if (model->memoryContent(&dump))
+            PXSDData::writeMemoryContentFile(dump);
+    }
+
+    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
+    {
+        writeDump();
+        return m_ui->ask(caption, text, buttons);
+    }
+    void inform(const QString &caption, const QString &text) override
+    {
+        writeDump();
+        m_ui->inform(caption, text);
+    }
+    void showWriteError(const QString &caption, const QString &html) override
+    {
+        writeDump();
+        m_ui->showWriteError(caption, html);
+    }
+    void openValidator(const QString &xmlFile, const QString &xsdFile) override
+    {
+        writeDump();
+        m_ui->openValidator(xmlFile, xsdFile);
+    }
+    void finished(const QString &text) override
+    {
+        writeDump();
+        m_ui->finished(text);
+    }
+    bool correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries, const QString &errorHtml,
+                        bool *noDatabase) override
+    {
+        writeDump();
+        return m_ui->correctInvoice(invoiceNumber, checkEntries, errorHtml, noDatabase);
+    }
+    void processEvents(int ms) override { m_ui->processEvents(ms); }
+    void setWaitCursor(bool on) override { m_ui->setWaitCursor(on); }
+    void setBusyTotal(int steps) override { m_ui->setBusyTotal(steps); }
+    void setBusyStep(int step) override { m_ui->setBusyStep(step); }
+    void progressOpen(int totalSteps) override { m_ui->progressOpen(totalSteps); }
+    void progressText(const QString &text) override { m_ui->progressText(text); }
+    void progressStep(int step) override { m_ui->progressStep(step); }
+    int progressCurrent() const override { return m_ui->progressCurrent(); }
+    void progressClose(int delayMs) override { m_ui->progressClose(delayMs); }
 
 private:
     XmlBatchUi *m_ui;
+    std::unique_ptr<const PXSDData> m_model;
 };
 
 // The user interface as the fill of an invoice prepared ahead of its turn sees it: while the
@@ -192,15 +252,14 @@ public:
     FileThread(const FileThread &) = delete;
     FileThread &operator=(const FileThread &) = delete;
 
-    // Writes the model dump when one is given, then validates the document made of the body;
-    // a complete document that the schema accepts is written to xmlFile (not synced), any other
-    // to asideFile, and the same name in the other folder is removed: it was made before and is
-    // replaced by this one.
-    void start(const QByteArray *dump, const QString &xmlFile, const QString &asideFile,
-               bool complete, const QString &body, const QString &extraText)
+    // Validates the document made of the body; a complete document that the schema accepts is
+    // written to xmlFile (not synced), any other to asideFile, and the same name in the other
+    // folder is removed: it was made before and is replaced by this one.
+    void start(const QString &xmlFile, const QString &asideFile, bool complete, const QString &body,
+               const QString &extraText)
     {
         if (!m_ready) {
-            m_outcome = handle(dump, xmlFile, asideFile, complete, body, extraText);
+            m_outcome = handle(xmlFile, asideFile, complete, body, extraText);
             m_done = true;
             return;
         }
@@ -208,8 +267,6 @@ public:
             m_thread = std::thread([this]() { loop(); });
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_withDump = dump != nullptr;
-            m_dump = dump ? *dump : QByteArray();
             m_file = xmlFile;
             m_asideFile = asideFile;
             m_complete = complete;
@@ -232,11 +289,9 @@ public:
     }
 
 private:
-    FileOutcome handle(const QByteArray *dump, const QString &xmlFile, const QString &asideFile,
-                       bool complete, const QString &body, const QString &extraText)
+    FileOutcome handle(const QString &xmlFile, const QString &asideFile, bool complete, const QString &body,
+                       const QString &extraText)
     {
-        if (dump)
-            PXSDData::writeMemoryContentFile(*dump);
         FileOutcome outcome;
         // The bytes are checked before they are written: a file the schema refuses never stands
         // in the folder that sending takes its files from, not even for a moment.
@@ -269,16 +324,13 @@ private:
             if (!m_job)
                 return;
             m_job = false;
-            const bool withDump = m_withDump;
-            const QByteArray dump = std::move(m_dump);
             const QString file = std::move(m_file);
             const QString asideFile = std::move(m_asideFile);
             const bool complete = m_complete;
             const QString body = std::move(m_body);
             const QString extraText = std::move(m_extraText);
             lock.unlock();
-            FileOutcome outcome
-                = handle(withDump ? &dump : nullptr, file, asideFile, complete, body, extraText);
+            FileOutcome outcome = handle(file, asideFile, complete, body, extraText);
             lock.lock();
             m_outcome = std::move(outcome);
             m_done = true;
@@ -295,8 +347,6 @@ private:
     std::atomic<bool> m_job{false};
     std::atomic<bool> m_done{false};
     bool m_quit = false;
-    bool m_withDump = false;
-    QByteArray m_dump;
     QString m_file, m_asideFile, m_body, m_extraText;
     bool m_complete = true;
     FileOutcome m_outcome;
@@ -336,12 +386,12 @@ struct XmlInvoiceBatch::RunState
     PXSDWriter &writer;
     InvoiceRequestFill &filler;
     XmlInvoiceBatchRun::SpeculatingUi &guard;
-    XmlInvoiceBatchRun::BusyProgress &busy;
     // What went out and what waits in the TrustCenter's input folders, asked per invoice: the
     // files of another database's invoice of the same number are none of this run's.
     const SentRecord::SentFiles &sent;
     const QString &prefix;
     XmlInvoiceBatchRun::FileThread &files;
+    XmlInvoiceBatchRun::DumpFirstUi &windows;
 };
 
 // An invoice as far as it is built before any of it is shown or written.
@@ -353,10 +403,9 @@ struct XmlInvoiceBatch::Prepared
     QByteArray headerRow;   // the head of the invoice's table in the protocol
     QByteArray fillRows;    // the fill's rows of the protocol
     bool cancelled = false; // the fill's question answered "Nein, abbrechen"
-    bool stopped = false;   // the Stop button, seen after the fill or during the dump
+    bool stopped = false;   // the Stop button, seen after the fill
     bool noModel = false;
-    bool dumped = false;
-    QByteArray dump;        // memoryContent.txt
+    std::unique_ptr<PInvoiceReq> model; // for memoryContent.txt, once it is filled
     QMap<QString, QStringList> checkEntries;
     QString missing;        // notes on missing patient data and party numbers
     QString refusal;        // why no reminder is made for the invoice
@@ -543,6 +592,16 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
         }
         ~SyncAtEnd() { static_cast<void>(now()); }
     } syncAtEnd{request.targetFolder};
+    // Every window of the run is shown through this one, which writes the model dump kept back
+    // first; it ends before the sync at the end, writing what it still keeps.
+    XmlInvoiceBatchRun::DumpFirstUi windows(m_ui);
+    struct RunWindows
+    {
+        XmlBatchUi *&ui;
+        XmlBatchUi *const was;
+        ~RunWindows() { ui = was; }
+    } runWindows{m_ui, m_ui};
+    m_ui = &windows;
     m_ui->progressOpen(request.invoiceNumbers.size());
 
     const QDateTime start = QDateTime::currentDateTime();
@@ -588,9 +647,9 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     QString validatorError;
     const bool validatorReady = validator.ready(&validatorError);
     XmlInvoiceBatchRun::FileThread files(&validator, validatorReady); // ends before the validator
-    XmlInvoiceBatchRun::BusyProgress busy(m_ui);
-    RunState state{request, settings, schemaPath, writer, filler, guard, busy, sent, prefix, files};
+    RunState state{request, settings, schemaPath, writer, filler, guard, sent, prefix, files, windows};
     const int total = request.invoiceNumbers.size();
+
 
     // The file of one invoice is written and validated while the next one is prepared. The next
     // one is prepared ahead only when nothing but the validation's answer can still lead to a
@@ -642,6 +701,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     // End.
     m_ui->progressStep(total);
     m_ui->progressClose(1000);
+    windows.writeDump();
     closeProtocol();
     const bool synced = syncAtEnd.now();
     m_ui->setWaitCursor(false);
@@ -779,11 +839,6 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
         p->noModel = true;
         return p;
     }
-    p->dumped = model->memoryContent(&p->dump, &run.busy, m_cancel);
-    if (*m_cancel) {
-        p->stopped = true;
-        return p;
-    }
     run.writer.setData(model.get());
     p->walked = run.writer.buildBody(&p->body);
     if (p->walked)
@@ -791,6 +846,7 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
     else
         p->body = run.writer.messages();
     run.writer.setData(nullptr);
+    p->model = std::move(model);
     return p;
 }
 
@@ -815,7 +871,7 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
         *end = End::Cancelled;
         return Step::Ended;
     }
-    if (p.stopped && !p.dumped) {
+    if (p.stopped) {
         *end = stopByButton();
         return Step::Ended;
     }
@@ -830,23 +886,13 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
             write(QStringLiteral("</table><br><br>"));
         return Step::Next;
     }
-    // The model dump goes to the file thread with the file when nothing comes between the two
-    // (no question on the name, no error of the invoice); otherwise it is written here first.
+    // The model dump waits until something is shown or the run ends (DumpFirstUi).
+    run.windows.keepDump(std::move(p.model));
     const QStringList transmitted = run.sent.names(p.number);
     QString resendRefusal = XmlFileNaming::resendRefusal(p.number, run.request.documentKind, run.settings,
                                                          transmitted, run.prefix);
     if (resendRefusal.isEmpty())
         resendRefusal = waitingRefusal(p.number, run.request.targetFolder, run.sent.waiting(p.number));
-    const bool dumpWithFile = p.walked && p.missing.isEmpty() && !p.stopped && resendRefusal.isEmpty()
-                              && !XmlFileNaming::nameAsks(p.number, run.request.documentKind, run.settings,
-                                                          transmitted, run.prefix);
-    if (!dumpWithFile)
-        PXSDData::writeMemoryContentFile(p.dump);
-    if (p.stopped) {
-        *end = stopByButton();
-        return Step::Ended;
-    }
-
     if (!resendRefusal.isEmpty()) {
         // A reminder or an annulment sent before is not made again (nor turned into a correction).
         if (m_protocolOpen)
@@ -887,9 +933,8 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     w->unwritten = std::move(p.unwritten);
     w->identifiers = p.identifiers;
     w->stamp = p.stamp;
-    run.files.start(dumpWithFile ? &p.dump : nullptr, path,
-                    XmlInvoiceBatchRun::asideFolderOf(run.request.targetFolder) + QLatin1Char('/')
-                        + fileName,
+    run.files.start(path,
+                    XmlInvoiceBatchRun::asideFolderOf(run.request.targetFolder) + QLatin1Char('/') + fileName,
                     w->fileComplete && w->missing.isEmpty(), p.body, comment);
     if (!w->missing.isEmpty()) {
         // A file with missing patient data is an error of the invoice, settled at once.
