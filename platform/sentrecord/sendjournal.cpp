@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 namespace SentRecord {
@@ -54,7 +55,16 @@ const char kStampVersion[] = "2:";
 
 QString now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    // A writer notes a hundred files within a second: the local time's text is made once a second
+    // (each conversion looks at the time zone file again).
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 current = QDateTime::currentSecsSinceEpoch();
+    if (current != second) {
+        text = QDateTime::fromSecsSinceEpoch(current).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+        second = current;
+    }
+    return text;
 }
 
 QString nameOf(const QString &path)
@@ -753,6 +763,29 @@ Journal::~Journal()
     sqlite3_close(m_db);
 }
 
+QString Journal::resolvedOf(const QString &path)
+{
+    // A file that is there and no link: its folder resolved, and its name. Anything else as
+    // resolvedPath resolves it.
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    struct stat st {};
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return resolvedPath(path);
+    const QString folder = file.absolutePath();
+    auto it = m_resolvedFolders.constFind(folder);
+    if (it == m_resolvedFolders.constEnd()) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty())
+            return resolvedPath(path);
+        it = m_resolvedFolders.insert(folder, canonical);
+    }
+    if (it.value() == QLatin1String("/"))
+        return it.value() + name;
+    return it.value() + QLatin1Char('/') + name;
+}
+
 StampReader *Journal::stamps()
 {
     if (!m_stamps)
@@ -829,7 +862,7 @@ bool Journal::noteStamp(const QString &path, const QByteArray &bytes, int number
         m_error = QStringLiteral("%1 ist kein vollständiger Pfad").arg(path);
         return false;
     }
-    n.resolved = resolvedPath(path);
+    n.resolved = resolvedOf(path);
     n.path = keyOfResolved(m_folder, n.resolved);
     n.stamp = stamp;
     n.number = number;

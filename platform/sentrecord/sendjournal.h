@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -204,6 +205,10 @@ private:
         QString at;
     };
     StampReader *stamps();
+    // A noted file's path, resolved as the record keys resolve it; the folders' resolutions are
+    // kept (a writer of many files writes them into one or two folders).
+    QString resolvedOf(const QString &path);
+    QHash<QString, QString> m_resolvedFolders;
     QString m_file;
     QString m_folder; // the program folder (the database's), links resolved: the base of the keys
     sqlite3 *m_db = nullptr;

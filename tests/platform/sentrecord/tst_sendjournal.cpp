@@ -1121,6 +1121,49 @@ private slots:
         QCOMPARE(int(journal.check(old, invoice40(QStringLiteral("11.00"))).reason), int(SentRecord::Hold::Changed));
     }
 
+    // A run notes its files under the keys a single write gives them, through links too: two
+    // folders named through a link to the program folder, and a file that is itself a link. A
+    // change of the invoice after the noting holds each file, checked by the path it really has.
+    void notedFilesAreKeyedThroughLinks()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(12, QStringLiteral("58.55")));
+        const QByteArray bytes = invoice40(QStringLiteral("58.55"));
+        const QString name = QStringLiteral("Invoice_Orig_00000012.xml");
+        QString folder = p.path();
+        if (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        const QString link = folder + QStringLiteral("-link");
+        QVERIFY(QFile::link(folder, link));
+        struct File {
+            QString real;  // where the bytes are
+            QString noted; // the path the run notes
+        };
+        QList<File> files;
+        for (const char *sub : {"medidata/XMLinvoices/created/", "trustcenter/"})
+            files << File{p.file(QLatin1String(sub)) + name, link + QLatin1Char('/') + QLatin1String(sub) + name};
+        files << File{p.file(QStringLiteral("kopien/")) + name, p.file(QStringLiteral("verweis/")) + name};
+        for (const File &f : files) {
+            QVERIFY(QDir().mkpath(QFileInfo(f.real).path()) && QDir().mkpath(QFileInfo(f.noted).path()));
+            QVERIFY(TestSupport::writeFile(f.real, bytes));
+        }
+        QVERIFY(QFile::link(files.last().real, files.last().noted));
+        {
+            SentRecord::Journal journal(p.database());
+            for (const File &f : files)
+                QVERIFY2(journal.noteWritten(f.noted, bytes, 12), qPrintable(journal.error()));
+            QVERIFY2(journal.recordNoted(), qPrintable(journal.error()));
+        }
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '00.0020' WHERE r_nr = 12;")));
+        SentRecord::Journal journal(p.database());
+        for (const File &f : files) {
+            QCOMPARE(int(journal.check(f.real, bytes).reason), int(SentRecord::Hold::Changed));
+            QCOMPARE(int(journal.check(f.noted, bytes).reason), int(SentRecord::Hold::Changed));
+        }
+        QFile::remove(link);
+    }
+
     // Workstations reach the program folder by paths of their own (a drive letter, a share, a
     // mount point): a record written through one is found through every other, for the files of
     // both roads, and so are the records earlier versions kept by the writer's absolute path. The
