@@ -109,12 +109,12 @@ private slots:
         batch.run(r);
         QDir::setCurrent(saved);
         qInstallMessageHandler(before);
-        const QStringList sums = traced.filter(QStringLiteral("Summe Positionen: "));
+        // The trace's lines, one each.
+        const QStringList sums = traced.join(QLatin1Char('\n')).split(QLatin1Char('\n'))
+                                     .filter(QStringLiteral("Summe Positionen: "));
         QCOMPARE(sums.size(), 1);
         const InvoiceAmounts expected = computeInvoiceAmounts(written, QString());
-        QVERIFY2(sums.first().endsWith(QStringLiteral("Summe Positionen: ") + expected.totalText()
-                                       + QLatin1Char('"')),
-                 qPrintable(sums.first() + QStringLiteral(" / ") + expected.totalText()));
+        QCOMPARE(sums.first(), QStringLiteral("Summe Positionen: ") + expected.totalText());
     }
 
     void recordsBillWhatTheDocumentBills_data()

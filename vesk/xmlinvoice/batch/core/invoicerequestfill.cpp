@@ -1618,15 +1618,17 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     const bool asBalance = Platform::samePricedPositions(billedPositions, d.balancePositions);
     const QString sum = roundTo5CentsText(
         asBalance ? d.balanceTotal : Platform::invoiceParts(billedPositions).total);
-    qDebug() << "Gesamtbetrag: " + QString::number(total, 'f', 2);
-    qDebug() << "Summe Positionen: " + sum;
-    if (std::fabs(number(sum) - total) > 0.001) {
-        qDebug() << "differenz: " + QString::number(std::fabs(number(sum) - total), 'g', 6);
-        qDebug() << "----------------------------";
-        qDebug() << "Nicht alle Positionen wurden in der Rechnung erfasst. Eine alte Rechnung ist geändert worden mit der "
-                    "Zidarivodez vor 1.059.25.";
-        qDebug() << "----------------------------";
-    }
+    // The trace's lines of an invoice go to the debug log in one message: one write of the log
+    // per invoice, not per line.
+    QString trace = QStringLiteral("Gesamtbetrag: ") + QString::number(total, 'f', 2) + QStringLiteral("\nSumme Positionen: ")
+                    + sum;
+    if (std::fabs(number(sum) - total) > 0.001)
+        trace += QStringLiteral("\ndifferenz: ") + QString::number(std::fabs(number(sum) - total), 'g', 6)
+                 + QStringLiteral("\n----------------------------\n"
+                                  "Nicht alle Positionen wurden in der Rechnung erfasst. Eine alte Rechnung ist "
+                                  "geändert worden mit der Zidarivodez vor 1.059.25.\n"
+                                  "----------------------------");
+    qDebug().noquote() << trace;
 
     // Canton of service and the treatment period. "Nicht eingestellt" in the options names no
     // canton.
