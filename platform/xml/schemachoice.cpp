@@ -27,9 +27,33 @@ struct Root
 
 bool readRoot(const QString &text, Root *root)
 {
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+    // The root's start tag stands near the beginning: the reader gets the text in pieces, as far
+    // as it reads (given whole, it converted every document of a list whole first). A piece never
+    // ends between the two halves of a character.
+    constexpr int kPiece = 4096;
+    QXmlStreamReader reader;
+    int given = 0;
+    const auto giveMore = [&]() {
+        if (given >= text.size())
+            return false;
+        int size = qMin(kPiece, text.size() - given);
+        if (given + size < text.size() && text.at(given + size - 1).isHighSurrogate())
+            ++size;
+        reader.addData(text.mid(given, size));
+        given += size;
+        return true;
+    };
+    giveMore();
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            if (giveMore())
+                continue;
+            return false;
+        }
+        if (reader.hasError() || reader.atEnd())
+            return false;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         root->ns = reader.namespaceUri().toString();
         root->name = reader.name().toString();
@@ -52,7 +76,6 @@ bool readRoot(const QString &text, Root *root)
         }
         return true;
     }
-    return false;
 }
 
 // What a schema file declares: its target namespace and the names of its top-level elements.

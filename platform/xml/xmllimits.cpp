@@ -563,6 +563,24 @@ Finding checkBytes(const QByteArray &data, Entities entities, const Costs &costs
 
 QByteArray readBytes(QIODevice &device)
 {
+    // A file within the limit is read into a buffer of its size: a read of the limit itself
+    // reserves its 16 MB for every file. A device of no known size, a larger file and one that
+    // grows while it is read are read on up to one byte beyond the limit, as before.
+    if (!device.isSequential()) {
+        const qint64 left = device.size() - device.pos();
+        if (left >= 0 && left <= kMaxBytes) {
+            QByteArray bytes = device.read(left);
+            if (bytes.size() < left)
+                return bytes; // shorter than it was: that is all there is
+            const QByteArray more = device.read(1);
+            if (more.isEmpty())
+                return bytes;
+            bytes += more;
+            if (bytes.size() <= kMaxBytes)
+                bytes += device.read(kMaxBytes + 1 - bytes.size());
+            return bytes;
+        }
+    }
     return device.read(kMaxBytes + 1);
 }
 
