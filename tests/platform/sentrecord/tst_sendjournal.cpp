@@ -454,6 +454,16 @@ public:
                        {nr * 10, nr, total});
     }
 
+    // A link beside the program folder to it ("" when it cannot be made); the caller removes it.
+    QString linkToFolder()
+    {
+        QString folder = path();
+        if (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        const QString link = folder + QStringLiteral("-link");
+        return QFile::link(folder, link) ? link : QString();
+    }
+
 private:
     bool m_ok = false;
 };
@@ -1099,11 +1109,8 @@ private slots:
         QVERIFY(journal.recordNoted());
         QCOMPARE(int(journal.check(medidata, bytes).reason), int(SentRecord::Hold::Changed));
         // The folder through a link: the same file, the same record.
-        QString folder = p.path();
-        if (folder.endsWith(QLatin1Char('/')))
-            folder.chop(1);
-        const QString link = folder + QStringLiteral("-link");
-        QVERIFY(QFile::link(folder, link));
+        const QString link = p.linkToFolder();
+        QVERIFY(!link.isEmpty());
         const QString viaLink = link + QStringLiteral("/medidata/XMLinvoices/created/") + name;
         QCOMPARE(int(journal.check(viaLink, bytes).reason), int(SentRecord::Hold::Changed));
         QVERIFY(journal.recordWritten(viaLink, bytes, 12));
@@ -1131,11 +1138,8 @@ private slots:
         QVERIFY(p.addInvoice(12, QStringLiteral("58.55")));
         const QByteArray bytes = invoice40(QStringLiteral("58.55"));
         const QString name = QStringLiteral("Invoice_Orig_00000012.xml");
-        QString folder = p.path();
-        if (folder.endsWith(QLatin1Char('/')))
-            folder.chop(1);
-        const QString link = folder + QStringLiteral("-link");
-        QVERIFY(QFile::link(folder, link));
+        const QString link = p.linkToFolder();
+        QVERIFY(!link.isEmpty());
         struct File {
             QString real;  // where the bytes are
             QString noted; // the path the run notes

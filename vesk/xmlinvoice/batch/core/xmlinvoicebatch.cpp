@@ -36,15 +36,74 @@
 // Named rather than anonymous: XmlInvoiceBatch::RunState holds these.
 namespace XmlInvoiceBatchRun {
 
+// Another XmlBatchUi's windows: every call goes on to it. What waits for the user (a question, a
+// notice, the error window, the validator, the correction, the end notice) passes shown() first,
+// which a subclass overrides: false keeps it from being shown (a question is then answered with
+// its first button, a correction not made).
+class ForwardingUi : public XmlBatchUi
+{
+public:
+    explicit ForwardingUi(XmlBatchUi *ui) : m_ui(ui) {}
+
+    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
+    {
+        return shown() ? m_ui->ask(caption, text, buttons) : 0;
+    }
+    void inform(const QString &caption, const QString &text) override
+    {
+        if (shown())
+            m_ui->inform(caption, text);
+    }
+    void showWriteError(const QString &caption, const QString &html) override
+    {
+        if (shown())
+            m_ui->showWriteError(caption, html);
+    }
+    void openValidator(const QString &xmlFile, const QString &xsdFile) override
+    {
+        if (shown())
+            m_ui->openValidator(xmlFile, xsdFile);
+    }
+    void finished(const QString &text) override
+    {
+        if (shown())
+            m_ui->finished(text);
+    }
+    bool correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries, const QString &errorHtml,
+                        bool *noDatabase) override
+    {
+        if (shown())
+            return m_ui->correctInvoice(invoiceNumber, checkEntries, errorHtml, noDatabase);
+        if (noDatabase)
+            *noDatabase = false;
+        return false;
+    }
+    void processEvents(int ms) override { m_ui->processEvents(ms); }
+    void setWaitCursor(bool on) override { m_ui->setWaitCursor(on); }
+    void setBusyTotal(int steps) override { m_ui->setBusyTotal(steps); }
+    void setBusyStep(int step) override { m_ui->setBusyStep(step); }
+    void progressOpen(int totalSteps) override { m_ui->progressOpen(totalSteps); }
+    void progressText(const QString &text) override { m_ui->progressText(text); }
+    void progressStep(int step) override { m_ui->progressStep(step); }
+    int progressCurrent() const override { return m_ui->progressCurrent(); }
+    void progressClose(int delayMs) override { m_ui->progressClose(delayMs); }
+
+protected:
+    virtual bool shown() { return true; }
+
+private:
+    XmlBatchUi *m_ui;
+};
+
 // The windows of a run, with the model dump of the last invoice kept back until something is
 // shown that waits for the user, and until the run ends: whenever a question, a notice or the
 // end of the run is there, "memoryContent.txt" holds the model of the last invoice dumped, and a
 // dump that the next invoice's replaces before then is not written (each one is a new file in
 // the program folder).
-class DumpFirstUi : public XmlBatchUi
+class DumpFirstUi : public ForwardingUi
 {
 public:
-    explicit DumpFirstUi(XmlBatchUi *ui) : m_ui(ui) {}
+    using ForwardingUi::ForwardingUi;
     ~DumpFirstUi() override { writeDump(); }
     DumpFirstUi(const DumpFirstUi &) = delete;
     DumpFirstUi &operator=(const DumpFirstUi &) = delete;
@@ -62,49 +121,14 @@ public:
             PXSDData::writeMemoryContentFile(dump);
     }
 
-    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
+protected:
+    bool shown() override
     {
         writeDump();
-        return m_ui->ask(caption, text, buttons);
+        return true;
     }
-    void inform(const QString &caption, const QString &text) override
-    {
-        writeDump();
-        m_ui->inform(caption, text);
-    }
-    void showWriteError(const QString &caption, const QString &html) override
-    {
-        writeDump();
-        m_ui->showWriteError(caption, html);
-    }
-    void openValidator(const QString &xmlFile, const QString &xsdFile) override
-    {
-        writeDump();
-        m_ui->openValidator(xmlFile, xsdFile);
-    }
-    void finished(const QString &text) override
-    {
-        writeDump();
-        m_ui->finished(text);
-    }
-    bool correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries, const QString &errorHtml,
-                        bool *noDatabase) override
-    {
-        writeDump();
-        return m_ui->correctInvoice(invoiceNumber, checkEntries, errorHtml, noDatabase);
-    }
-    void processEvents(int ms) override { m_ui->processEvents(ms); }
-    void setWaitCursor(bool on) override { m_ui->setWaitCursor(on); }
-    void setBusyTotal(int steps) override { m_ui->setBusyTotal(steps); }
-    void setBusyStep(int step) override { m_ui->setBusyStep(step); }
-    void progressOpen(int totalSteps) override { m_ui->progressOpen(totalSteps); }
-    void progressText(const QString &text) override { m_ui->progressText(text); }
-    void progressStep(int step) override { m_ui->progressStep(step); }
-    int progressCurrent() const override { return m_ui->progressCurrent(); }
-    void progressClose(int delayMs) override { m_ui->progressClose(delayMs); }
 
 private:
-    XmlBatchUi *m_ui;
     std::unique_ptr<const PXSDData> m_model;
 };
 
@@ -113,10 +137,10 @@ private:
 // only noted (a question answered with its first button, which lets the fill go on without doing
 // anything else), and the prepared invoice is then thrown away and prepared again in its turn.
 // The progress window, the busy bar and the pending events go through as they are.
-class SpeculatingUi : public XmlBatchUi
+class SpeculatingUi : public ForwardingUi
 {
 public:
-    explicit SpeculatingUi(XmlBatchUi *ui) : m_ui(ui) {}
+    using ForwardingUi::ForwardingUi;
 
     // On: from now on nothing is shown; off: shown again, neededUser() tells about the time
     // in between.
@@ -128,61 +152,15 @@ public:
     }
     bool neededUser() const { return m_neededUser; }
 
-    int ask(const QString &caption, const QString &text, const QStringList &buttons) override
-    {
-        if (held())
-            return 0;
-        return m_ui->ask(caption, text, buttons);
-    }
-    void inform(const QString &caption, const QString &text) override
-    {
-        if (!held())
-            m_ui->inform(caption, text);
-    }
-    void showWriteError(const QString &caption, const QString &html) override
-    {
-        if (!held())
-            m_ui->showWriteError(caption, html);
-    }
-    void openValidator(const QString &xmlFile, const QString &xsdFile) override
-    {
-        if (!held())
-            m_ui->openValidator(xmlFile, xsdFile);
-    }
-    void finished(const QString &text) override
-    {
-        if (!held())
-            m_ui->finished(text);
-    }
-    bool correctInvoice(int invoiceNumber, const QMap<QString, QStringList> &checkEntries, const QString &errorHtml,
-                        bool *noDatabase) override
-    {
-        if (held()) {
-            if (noDatabase)
-                *noDatabase = false;
-            return false;
-        }
-        return m_ui->correctInvoice(invoiceNumber, checkEntries, errorHtml, noDatabase);
-    }
-    void processEvents(int ms) override { m_ui->processEvents(ms); }
-    void setWaitCursor(bool on) override { m_ui->setWaitCursor(on); }
-    void setBusyTotal(int steps) override { m_ui->setBusyTotal(steps); }
-    void setBusyStep(int step) override { m_ui->setBusyStep(step); }
-    void progressOpen(int totalSteps) override { m_ui->progressOpen(totalSteps); }
-    void progressText(const QString &text) override { m_ui->progressText(text); }
-    void progressStep(int step) override { m_ui->progressStep(step); }
-    int progressCurrent() const override { return m_ui->progressCurrent(); }
-    void progressClose(int delayMs) override { m_ui->progressClose(delayMs); }
-
-private:
-    bool held()
+protected:
+    bool shown() override
     {
         if (m_speculating)
             m_neededUser = true;
-        return m_speculating;
+        return !m_speculating;
     }
 
-    XmlBatchUi *m_ui;
+private:
     bool m_speculating = false;
     bool m_neededUser = false;
 };
