@@ -85,10 +85,7 @@ public:
     // as a whole, not synced: the caller syncs once when its run ends); a set cancel flag stops
     // before anything is written. Progress and pending events every 100 ms.
     void writeMemoryContent(PXSDProgress *progress = nullptr, const bool *cancel = nullptr) const;
-    // The same in two steps, for a run that builds the dump ahead of the moment it writes it:
-    // the dump's bytes (false, and nothing given, when the cancel flag stopped it), and their
-    // write to "memoryContent.txt".
-    bool memoryContent(QByteArray *content, PXSDProgress *progress = nullptr, const bool *cancel = nullptr) const;
+    // The write of a dump's bytes to "memoryContent.txt".
     static void writeMemoryContentFile(const QByteArray &content);
     // "key: <key>: <value>" lines of the entries set with the check flag and never read; reading
     // them here marks them read, so a second call returns "".
@@ -100,6 +97,9 @@ public:
     static QString replaceIndex(QString key, int index);
 
 private:
+    // The dump's bytes for writeMemoryContent (false, and nothing given, when the cancel flag
+    // stopped it).
+    bool memoryContent(QByteArray *content, PXSDProgress *progress, const bool *cancel) const;
     // The entries in the order they were first set; key order is made when it is needed (the
     // dump, the unread entries). An open-addressed table of entry numbers by the hash of the
     // key finds a key, and the tails of a writer path, without building their texts.

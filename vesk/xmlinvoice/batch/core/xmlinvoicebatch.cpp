@@ -116,9 +116,7 @@ public:
         if (!m_model)
             return;
         const std::unique_ptr<const PXSDData> model = std::move(m_model);
-        QByteArray dump;
-        if (model->memoryContent(&dump))
-            PXSDData::writeMemoryContentFile(dump);
+        model->writeMemoryContent();
     }
 
 protected:
