@@ -314,27 +314,33 @@ private:
     bool m_ok = true;
 };
 
+// The decimal digits of value written backwards in front of end; where they begin.
+char *digitsBefore(char *end, sqlite3_uint64 value)
+{
+    do {
+        *--end = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    return end;
+}
+
 // Adds the statement's current row to the hash from column `first` on, but the columns `skip`
 // marks: each column as SQLite's text, NULL distinct from "". row is a buffer the caller keeps.
 // The caller holds the connection's lock: the values are read through sqlite3_column_value,
-// which takes it once per column instead of three times.
+// which takes it once per column instead of three times. Digits are written by hand: a stamp
+// reads thousands of columns.
 void hashRow(Sha256 *hash, sqlite3_stmt *stmt, int first, const QVector<bool> &skip, QByteArray &row)
 {
     // A row's bytes are gathered and hashed at once (the digest is that of the bytes in order).
     row.resize(0);
-    // "\x01" size ":" in front of a value's text, written by hand: a stamp reads thousands of
-    // columns.
-    const auto appendHead = [&row](unsigned size) {
-        char head[16];
+    // "\x01" size ":" in front of a value's text.
+    const auto appendHead = [&row](int size) {
+        char head[24];
         char *end = head + sizeof head;
-        char *at = end;
-        *--at = ':';
-        do {
-            *--at = char('0' + size % 10);
-            size /= 10;
-        } while (size > 0);
+        *--end = ':';
+        char *at = digitsBefore(end, sqlite3_uint64(size));
         *--at = '\x01';
-        row.append(at, int(end - at));
+        row.append(at, int(head + sizeof head - at));
     };
     const int columns = sqlite3_column_count(stmt);
     for (int c = first; c < columns; ++c) {
@@ -346,27 +352,22 @@ void hashRow(Sha256 *hash, sqlite3_stmt *stmt, int first, const QVector<bool> &s
             row.append('\x02');
             continue;
         case SQLITE_INTEGER: {
-            // SQLite's text of an integer is its decimal digits ("%lld"); written here, as
-            // SQLite would write them, without the conversion in place and its allocation.
+            // SQLite's text of an integer is its decimal digits ("%lld"), written here as SQLite
+            // writes them, without the conversion in place and its allocation.
             const sqlite3_int64 n = sqlite3_value_int64(value);
             char digits[24];
             char *end = digits + sizeof digits;
-            char *at = end;
-            sqlite3_uint64 magnitude = n < 0 ? 0 - sqlite3_uint64(n) : sqlite3_uint64(n);
-            do {
-                *--at = char('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude > 0);
+            char *at = digitsBefore(end, n < 0 ? 0 - sqlite3_uint64(n) : sqlite3_uint64(n));
             if (n < 0)
                 *--at = '-';
-            appendHead(unsigned(end - at));
+            appendHead(int(end - at));
             row.append(at, int(end - at));
             continue;
         }
         default: {
             const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
             const int size = sqlite3_value_bytes(value);
-            appendHead(unsigned(size));
+            appendHead(size);
             row.append(text, size);
             continue;
         }
