@@ -1622,8 +1622,9 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     // per invoice, not per line.
     QString trace = QStringLiteral("Gesamtbetrag: ") + QString::number(total, 'f', 2) + QStringLiteral("\nSumme Positionen: ")
                     + sum;
-    if (std::fabs(number(sum) - total) > 0.001)
-        trace += QStringLiteral("\ndifferenz: ") + QString::number(std::fabs(number(sum) - total), 'g', 6)
+    const double difference = std::fabs(number(sum) - total);
+    if (difference > 0.001)
+        trace += QStringLiteral("\ndifferenz: ") + QString::number(difference, 'g', 6)
                  + QStringLiteral("\n----------------------------\n"
                                   "Nicht alle Positionen wurden in der Rechnung erfasst. Eine alte Rechnung ist "
                                   "geändert worden mit der Zidarivodez vor 1.059.25.\n"
