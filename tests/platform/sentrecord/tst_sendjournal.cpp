@@ -434,6 +434,33 @@ bool copyTree(const QString &from, const QString &to)
 } // namespace
 
 // A practice database with invoices, archived positions and payments.
+// A connection of the test's own to a practice database, closed when it goes.
+class OwnConnection
+{
+public:
+    explicit OwnConnection(const QString &databaseFile)
+    {
+        m_open = sqlite3_open(QFile::encodeName(databaseFile).constData(), &m_db) == SQLITE_OK;
+    }
+    ~OwnConnection() { sqlite3_close(m_db); }
+    OwnConnection(const OwnConnection &) = delete;
+    OwnConnection &operator=(const OwnConnection &) = delete;
+
+    bool isOpen() const { return m_open; }
+    sqlite3 *db() const { return m_db; }
+    // The invoice's stamp as invoiceStamp reads it; "<not read>" where it cannot be read.
+    QString stamp(int nr) const
+    {
+        bool ok = false;
+        const QString s = SentRecord::invoiceStamp(m_db, nr, &ok);
+        return ok ? s : QStringLiteral("<not read>");
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_open = false;
+};
+
 class JournalPractice : public TestSupport::PracticeFolder
 {
 public:
@@ -666,13 +693,9 @@ private slots:
         JournalPractice p;
         QVERIFY(p.ok());
         QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
-        auto stamp = [db](int nr) -> QString {
-            bool ok = false;
-            const QString s = SentRecord::invoiceStamp(db, nr, &ok);
-            return ok ? s : QStringLiteral("<not read>");
-        };
+        OwnConnection own(p.database());
+        QVERIFY(own.isOpen());
+        const auto stamp = [&own](int nr) { return own.stamp(nr); };
         const QString first = stamp(2);
         QVERIFY2(first.startsWith(QLatin1String("2:")) && first.size() == 66, qPrintable(first));
         QCOMPARE(stamp(2), first);
@@ -723,7 +746,6 @@ private slots:
         QVERIFY(p.exec(QStringLiteral("DROP TABLE esr_zahlungen_vesk;")));
         QVERIFY(p.exec(QStringLiteral("DROP TABLE r_rechpos_1_vesk;")));
         QCOMPARE(stamp(2).size(), 66);
-        sqlite3_close(db);
     }
 
     // Invoices 2 and 3 with rows of every table, those of one table stored alternately, a
@@ -754,13 +776,9 @@ private slots:
         JournalPractice p;
         QVERIFY(p.ok());
         QVERIFY(addStampedInvoices(p));
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
-        const auto stamp = [db](int nr) {
-            bool ok = false;
-            const QString s = SentRecord::invoiceStamp(db, nr, &ok);
-            return ok ? s : QStringLiteral("<not read>");
-        };
+        OwnConnection own(p.database());
+        QVERIFY(own.isOpen());
+        const auto stamp = [&own](int nr) { return own.stamp(nr); };
         QCOMPARE(stamp(2), QStringLiteral("2:e38f8c6e4c5fa409984267b1fb8259ba1d19f66529f6cff7448799feca99e2b0"));
         QCOMPARE(stamp(3), QStringLiteral("2:cffea077d3c8007579a770142d8b92065a9cbf53de6d49b589e5f20b5bd4ed92"));
         // Numbers as SQLite stores them (integers at both ends of their range, reals, an integer
@@ -770,7 +788,6 @@ private slots:
             "(4, 9223372036854775807, ''), (4, 0.1, NULL), (4, 1e300, 'Grüsse'), (4, -0.0, 'a'), (4, -1, 'b'), "
             "(4, 0, 'c'), (4, 2.5e-7, 'd'), (4, -123456789012, 'e');")));
         QCOMPARE(stamp(4), QStringLiteral("2:81b2bc06290a2b104f7979258a61776ed4ac454e8bd45c429b154c366a68e400"));
-        sqlite3_close(db);
     }
 
     // The stamps of many invoices read together (a window of the XML batch) are those of each
@@ -781,22 +798,19 @@ private slots:
         JournalPractice p;
         QVERIFY(p.ok());
         QVERIFY(addStampedInvoices(p));
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
-        const auto alone = [db](const QList<int> &numbers) {
+        OwnConnection own(p.database());
+        QVERIFY(own.isOpen());
+        const auto alone = [&own](const QList<int> &numbers) {
             QStringList stamps;
-            for (const int nr : numbers) {
-                bool ok = false;
-                const QString s = SentRecord::invoiceStamp(db, nr, &ok);
-                stamps << (ok ? s : QStringLiteral("<not read>"));
-            }
+            for (const int nr : numbers)
+                stamps << own.stamp(nr);
             return stamps;
         };
         const QList<int> numbers{3, 99, 2, 4, 3};
         for (const char *drop : {"", "DROP TABLE r_rechpos_1_vesk;", "DROP TABLE r_opt_vesk;", "DROP TABLE r_vesk;"}) {
             if (*drop)
                 QVERIFY(p.exec(QLatin1String(drop)));
-            SentRecord::StampReading reading(db);
+            SentRecord::StampReading reading(own.db());
             bool ok = false;
             const QStringList together = reading.stamps(numbers, &ok);
             QVERIFY2(ok, qPrintable(reading.error()));
@@ -806,7 +820,6 @@ private slots:
             QCOMPARE(each.at(0).isEmpty(), qstrcmp(drop, "DROP TABLE r_vesk;") == 0);
             QVERIFY(each.at(0).isEmpty() || each.at(0) != each.at(2));
         }
-        sqlite3_close(db);
     }
 
     // A journal writing many files keeps what it knows of the tables between stamps: a table
@@ -816,14 +829,10 @@ private slots:
         JournalPractice p;
         QVERIFY(p.ok());
         QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
+        OwnConnection own(p.database());
+        QVERIFY(own.isOpen());
         SentRecord::Journal journal(p.database());
-        const auto fresh = [db]() {
-            bool ok = false;
-            const QString s = SentRecord::invoiceStamp(db, 2, &ok);
-            return ok ? s : QStringLiteral("<not read>");
-        };
+        const auto fresh = [&own]() { return own.stamp(2); };
         const auto kept = [&journal]() {
             bool ok = false;
             const QString s = journal.stampNow(2, &ok);
@@ -840,7 +849,6 @@ private slots:
         QCOMPARE(kept(), fresh());
         QVERIFY(p.exec(QStringLiteral("DROP TABLE r_opt_vesk;")));
         QCOMPARE(kept(), fresh());
-        sqlite3_close(db);
     }
 
     // A correction of the stored invoice after its file was written (the payer's EAN, the
@@ -886,10 +894,12 @@ private slots:
         QVERIFY(p.addInvoice(30, QStringLiteral("58.55")));
         const QString file = QStringLiteral("/c/Invoice_Orig_00000030.xml");
         QVERIFY(journal.recordWritten(file, bytes, 30));
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
-        const QString earlier = earlierStamp(db, 30);
-        sqlite3_close(db);
+        QString earlier;
+        {
+            OwnConnection own(p.database());
+            QVERIFY(own.isOpen());
+            earlier = earlierStamp(own.db(), 30);
+        }
         QCOMPARE(earlier.size(), 64);
         QVERIFY(p.exec(QStringLiteral("UPDATE versand_journal_vesk SET stempel = ? WHERE r_nr = 30;"), {earlier}));
         QCOMPARE(int(journal.check(file, bytes).reason), int(SentRecord::Hold::None));
