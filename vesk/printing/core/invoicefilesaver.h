@@ -11,10 +11,10 @@ class PSQLiteDatabase;
 
 // For each invoice number in ascending order and each kind in the given order, the stored
 // document is written byte for byte to folder + StoredDocuments::fileName, replacing a file of
-// that name as a whole (temporary file + rename); the folder's file system is synced once at the
-// end, before save returns. Invoices or kinds without stored data are skipped; a document whose
-// stored text cannot be decoded is not written and counts as failed. r_vesk.protect is not
-// touched. The connection is the caller's.
+// that name as a whole (temporary file + rename); the folder's file system is synced while the
+// files are written and once more at the end, before save returns. Invoices or kinds without
+// stored data are skipped; a document whose stored text cannot be decoded is not written and
+// counts as failed. r_vesk.protect is not touched. The connection is the caller's.
 class InvoiceFileSaver
 {
 public:
