@@ -3,6 +3,7 @@
 
 #include "textfold.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QVarLengthArray>
 
@@ -262,56 +263,142 @@ QString PayerIdentity::nameKeyOf(const QString &namePart) const
     return m_lastNameKey;
 }
 
+PayerIdentity::PayerIdentity()
+    : m_seed(QRandomGenerator::global()->generate())
+{
+}
+
+void PayerIdentity::PositionIndex::reserve(int n)
+{
+    size_t size = 16;
+    while (size < 2 * size_t(qMax(n, 0)))
+        size *= 2;
+    if (size > m_slots.size())
+        rehash(size);
+}
+
+void PayerIdentity::PositionIndex::rehash(size_t size)
+{
+    std::vector<Slot> old(size, Slot{0, kEmpty});
+    old.swap(m_slots);
+    const size_t mask = size - 1;
+    for (const Slot &slot : old) {
+        if (slot.position < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].position != kEmpty)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+    m_filled = m_live;
+}
+
+void PayerIdentity::PositionIndex::insert(uint hash, int position)
+{
+    // At most half the slots taken, removed ones counted: every chain ends at an empty slot.
+    if (2 * (m_filled + 1) > m_slots.size()) {
+        // Removed slots go; a quarter at most is taken afterwards.
+        size_t size = qMax<size_t>(16, m_slots.size());
+        while (4 * (m_live + 1) > size)
+            size *= 2;
+        rehash(size);
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].position >= 0)
+        i = (i + 1) & mask;
+    if (m_slots[i].position == kEmpty)
+        ++m_filled;
+    m_slots[i] = Slot{hash, position};
+    ++m_live;
+}
+
+void PayerIdentity::PositionIndex::remove(uint hash, int position)
+{
+    if (m_slots.empty())
+        return;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask; m_slots[i].position != kEmpty; i = (i + 1) & mask) {
+        if (m_slots[i].hash == hash && m_slots[i].position == position) {
+            m_slots[i].position = kRemoved;
+            --m_live;
+            return;
+        }
+    }
+}
+
+uint PayerIdentity::hashOf(const QString &text) const
+{
+    return qHash(text, m_seed);
+}
+
+int PayerIdentity::positionOf(const QString &number) const
+{
+    return m_byNumber.find(hashOf(number), [this, &number](int p) {
+        return m_holders[size_t(p)].number == number;
+    });
+}
+
 void PayerIdentity::reserve(int n)
 {
+    m_holders.reserve(size_t(qMax(n, 0)));
+    m_nameKeys.reserve(size_t(qMax(n, 0)));
+    m_takenInRun.reserve(size_t(qMax(n, 0)));
     m_byNumber.reserve(n);
-    m_numbersOfId.reserve(n);
-    m_numbersOfName.reserve(n);
-    m_takenInRun.reserve(n);
+    m_byId.reserve(n);
+    m_byName.reserve(n);
 }
 
 void PayerIdentity::take(const Holder &holder)
 {
-    const auto before = m_byNumber.constFind(holder.number);
-    if (m_deciding && before == m_byNumber.constEnd())
-        m_takenInRun.insert(holder.number);
-    if (before != m_byNumber.constEnd()) {
-        if (!before->id.isEmpty())
-            m_numbersOfId.remove(before->id, holder.number);
-        if (!before->nameParts.value(0).isEmpty())
-            m_numbersOfName.remove(nameKeyOf(before->nameParts.first()), holder.number);
+    const bool named = !holder.nameParts.value(0).isEmpty();
+    const QString nameKey = named ? nameKeyOf(holder.nameParts.first()) : QString();
+    int at = positionOf(holder.number);
+    if (at < 0) {
+        at = int(m_holders.size());
+        m_holders.push_back(holder);
+        m_nameKeys.push_back(nameKey);
+        m_takenInRun.push_back(m_deciding);
+        m_byNumber.insert(hashOf(holder.number), at);
+    } else {
+        const Holder &before = m_holders[size_t(at)];
+        if (!before.id.isEmpty())
+            m_byId.remove(hashOf(before.id), at);
+        if (!before.nameParts.value(0).isEmpty())
+            m_byName.remove(hashOf(m_nameKeys[size_t(at)]), at);
+        m_holders[size_t(at)] = holder;
+        m_nameKeys[size_t(at)] = nameKey;
     }
-    m_byNumber.insert(holder.number, holder);
     if (!holder.id.isEmpty())
-        m_numbersOfId.insert(holder.id, holder.number);
-    if (!holder.nameParts.value(0).isEmpty())
-        m_numbersOfName.insert(nameKeyOf(holder.nameParts.first()), holder.number);
+        m_byId.insert(hashOf(holder.id), at);
+    if (named)
+        m_byName.insert(hashOf(nameKey), at);
 }
 
 bool PayerIdentity::alikeStored(const Holder &stored, const Holder &given) const
 {
     // A record the running import took counts only where it gives the same in every field:
     // else which of two lines with a blank is taken would depend on their order in the file.
-    return alikeHow(stored, given, m_takenInRun.contains(stored.number));
+    return alikeHow(stored, given, takenInRun(stored));
 }
 
 PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
 {
     m_deciding = true;
     Decision d;
-    const auto stored = m_byNumber.constFind(given.number);
-    const bool numberStored = stored != m_byNumber.constEnd();
+    const int storedAt = positionOf(given.number);
+    const bool numberStored = storedAt >= 0;
+    const Holder *const stored = numberStored ? &m_holders[size_t(storedAt)] : nullptr;
     // By the EAN: the stored payers of it under a law that is not another (a blank law is
     // unknown), the closest likeness first: the same name, then any name.
     if (!given.id.isEmpty()) {
         QVector<const Holder *> closest;
         int level = -1;
         int count = 0;
-        for (auto it = m_numbersOfId.constFind(given.id);
-             it != m_numbersOfId.constEnd() && it.key() == given.id; ++it) {
-            const Holder &h = *m_byNumber.constFind(it.value());
-            if (!lawsAgree(h, given))
-                continue;
+        m_byId.find(hashOf(given.id), [&](int p) {
+            const Holder &h = m_holders[size_t(p)];
+            if (h.id != given.id || !lawsAgree(h, given))
+                return false;
             ++count;
             const int l = likeness(h, given);
             if (l > level) {
@@ -320,7 +407,8 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
             }
             if (l == level)
                 closest << &h;
-        }
+            return false;
+        });
         std::sort(closest.begin(), closest.end(), [](const Holder *a, const Holder *b) {
             return lowerNumber(a->number, b->number);
         });
@@ -335,7 +423,7 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
         // One payer of the EAN under the line's number is it under another name (renamed);
         // of several, only the one its name gives.
         if (own && (level == 2 || count == 1)
-            && (!place || alikeHow(*own, given, m_takenInRun.contains(own->number)))) {
+            && (!place || alikeHow(*own, given, takenInRun(*own)))) {
             d.stored = *own;
             d.verdict = Same;
             return d;
@@ -375,14 +463,17 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
     if (!given.nameParts.value(0).isEmpty()) {
         // Lowest number first: the answer does not depend on the order rows were taken in.
         const QString key = nameKeyOf(given.nameParts.first());
-        QVarLengthArray<const QString *, 8> numbers;
-        for (auto it = m_numbersOfName.constFind(key);
-             it != m_numbersOfName.constEnd() && it.key() == key; ++it)
-            numbers.append(&it.value());
-        std::sort(numbers.begin(), numbers.end(),
-                  [](const QString *a, const QString *b) { return lowerNumber(*a, *b); });
-        for (const QString *number : qAsConst(numbers)) {
-            const Holder &h = *m_byNumber.constFind(*number);
+        QVarLengthArray<const Holder *, 8> named;
+        m_byName.find(hashOf(key), [&](int p) {
+            if (m_nameKeys[size_t(p)] == key)
+                named.append(&m_holders[size_t(p)]);
+            return false;
+        });
+        std::sort(named.begin(), named.end(), [](const Holder *a, const Holder *b) {
+            return lowerNumber(a->number, b->number);
+        });
+        for (const Holder *candidate : qAsConst(named)) {
+            const Holder &h = *candidate;
             if (alikeStored(h, given)) {
                 d.verdict = Alike;
                 d.stored = h;

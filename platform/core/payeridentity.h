@@ -16,11 +16,14 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
 namespace Platform {
 
 class PayerIdentity
 {
 public:
+    PayerIdentity();
     // A payer or a therapist as a list gives it or as it is stored.
     struct Holder
     {
@@ -85,7 +88,7 @@ public:
     // lines. A stored record the run overwrites stays a stored one. A holder under a number taken
     // before replaces the earlier one.
     void take(const Holder &holder);
-    bool contains(const QString &number) const { return m_byNumber.contains(number); }
+    bool contains(const QString &number) const { return positionOf(number) >= 0; }
     // Room for about n holders, for a run that takes many (a list read line by line).
     void reserve(int n);
 
@@ -95,13 +98,62 @@ public:
     static QString describe(const Holder &holder);
 
 private:
+    // Positions of holders by the hash of a text (a number, an EAN, a folded name): a lookup
+    // hands every position of that hash, and the caller compares the text. One array, open
+    // addressing: nothing allocated per holder, and nothing to free one by one at the end (a list
+    // of ten thousand payers took longer to free than to decide).
+    class PositionIndex
+    {
+    public:
+        void reserve(int n);
+        void insert(uint hash, int position);
+        void remove(uint hash, int position);
+        // f(position) for each position of the hash until f returns true; that position, or -1.
+        template <typename F>
+        int find(uint hash, F &&f) const
+        {
+            if (m_slots.empty())
+                return -1;
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const Slot &slot = m_slots[i];
+                if (slot.position == kEmpty)
+                    return -1;
+                if (slot.hash == hash && slot.position >= 0 && f(slot.position))
+                    return slot.position;
+            }
+        }
+
+    private:
+        struct Slot
+        {
+            uint hash;
+            int position;
+        };
+        static constexpr int kEmpty = -1, kRemoved = -2;
+        void rehash(size_t size);
+        std::vector<Slot> m_slots;
+        size_t m_filled = 0; // slots in use or removed
+        size_t m_live = 0;
+    };
+
     static bool alikeHow(const Holder &stored, const Holder &given, bool exactly);
     bool alikeStored(const Holder &stored, const Holder &given) const;
-    QHash<QString, Holder> m_byNumber;
-    QSet<QString> m_takenInRun;
+    int positionOf(const QString &number) const;
+    uint hashOf(const QString &text) const;
+    // A holder of m_holders taken after decide() was first asked: one the running import took.
+    bool takenInRun(const Holder &holder) const
+    {
+        return m_takenInRun[size_t(&holder - m_holders.data())];
+    }
+    // The holders in the order they were first taken; beside each, its folded first name part
+    // and whether the run took it.
+    std::vector<Holder> m_holders;
+    std::vector<QString> m_nameKeys;
+    std::vector<bool> m_takenInRun;
+    PositionIndex m_byNumber, m_byId, m_byName;
+    uint m_seed; // of the hashes: a list cannot be made to put every payer into one chain
     mutable bool m_deciding = false; // decide() was asked: what is taken now is the run's
-    QMultiHash<QString, QString> m_numbersOfId;   // EAN -> numbers
-    QMultiHash<QString, QString> m_numbersOfName; // folded first name part -> numbers
     // The first name part's key of the holder last decided or taken: an import decides a line,
     // then takes it, and folds its name once.
     QString nameKeyOf(const QString &namePart) const;

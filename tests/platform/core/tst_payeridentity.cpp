@@ -302,6 +302,41 @@ private slots:
                  int(PayerIdentity::New));
         QCOMPARE(int(identity.decide(payer("9", "", "Alt")).verdict), int(PayerIdentity::New));
         QCOMPARE(int(identity.decide(payer("9", "", "NEU")).verdict), int(PayerIdentity::Alike));
+
+        // Many holders, each taken three times under other EANs and names, stored ones and
+        // the run's: each is found by its number, its last EAN and its last name only.
+        PayerIdentity many;
+        const int count = 3000;
+        const auto ean = [](int i, int round) {
+            return QStringLiteral("76%1").arg(round * 100000 + i, 11, 10, QLatin1Char('0'));
+        };
+        const auto name = [](int i, int round) {
+            return QStringLiteral("Kasse %1 Stand %2").arg(i).arg(round);
+        };
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2)
+                many.decide(payer("1", "", "")); // from here on what is taken is the run's
+            for (int i = 1; i <= count; ++i)
+                many.take(payer(QString::number(i), ean(i, round), name(i, round), "Weg 1"));
+        }
+        for (int i = 1; i <= count; i += 7) {
+            const QString nr = QString::number(i);
+            QVERIFY(many.contains(nr));
+            QCOMPARE(int(many.decide(payer(nr, ean(i, 2), name(i, 2), "Weg 1")).verdict),
+                     int(PayerIdentity::Same));
+            QCOMPARE(int(many.decide(payer("99999", ean(i, 0), "Andere")).verdict),
+                     int(PayerIdentity::New));
+            const PayerIdentity::Decision byEan = many.decide(payer("99999", ean(i, 2), "Andere"));
+            QCOMPARE(int(byEan.verdict), int(PayerIdentity::IdElsewhere));
+            QCOMPARE(byEan.stored.number, nr);
+            QCOMPARE(int(many.decide(payer("99999", "", name(i, 1), "Weg 1")).verdict),
+                     int(PayerIdentity::New));
+            const PayerIdentity::Decision byName
+                = many.decide(payer("99999", "", name(i, 2), "Weg 1"));
+            QCOMPARE(int(byName.verdict), int(PayerIdentity::Alike));
+            QCOMPARE(byName.stored.number, nr);
+        }
+        QVERIFY(!many.contains(QString::number(count + 1)));
     }
 
     // A list's values count without the blanks around them, a name with its blanks simplified;
