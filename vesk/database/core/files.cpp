@@ -11,22 +11,45 @@
 #include <algorithm>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QStringList listFiles(const QString &folder, const QString &ending)
 {
-    QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (folder.isEmpty())
         return {};
-    const QFileInfoList infos
-        = dir.entryInfoList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Unsorted);
+    // Read straight from the folder: its entries say which are regular files, so only the
+    // readability of each costs a call (a listing through QDir looked at every file three times).
+    QString base = QDir(folder).absolutePath();
+    DIR *dir = ::opendir(QFile::encodeName(base).constData());
+    if (!dir)
+        return {};
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const int fd = ::dirfd(dir);
     // Plain code-point order, independent of the locale; each name is taken once, not at every
     // comparison.
     QVector<std::pair<QString, QString>> named; // file name, path
-    named.reserve(infos.size());
-    for (const QFileInfo &info : infos) {
-        QString path = info.absoluteFilePath();
+    while (const dirent *entry = ::readdir(dir)) {
+        // Hidden files (and "." and "..") are not listed.
+        if (entry->d_name[0] == '.')
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                      && S_ISREG(st.st_mode);
+        }
+        if (!regular || ::faccessat(fd, entry->d_name, R_OK, 0) != 0)
+            continue;
+        QString name = QFile::decodeName(entry->d_name);
+        QString path = base + name;
         if (ending.isEmpty() || path.endsWith(ending, Qt::CaseSensitive))
-            named.append({info.fileName(), std::move(path)});
+            named.append({std::move(name), std::move(path)});
     }
+    ::closedir(dir);
     std::sort(named.begin(), named.end(),
               [](const std::pair<QString, QString> &a, const std::pair<QString, QString> &b) {
                   return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;

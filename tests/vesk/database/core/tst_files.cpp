@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestFiles : public QObject
 {
     Q_OBJECT
@@ -19,17 +21,24 @@ private slots:
     {
         TestSupport::TempProgramFolder folder;
         const QString dir = folder.path() + QStringLiteral("xml");
-        for (const char *name : {"b.xml", "A.xml", "a.XML", "c.txt", "sub.xml/inner.xml"})
-            QVERIFY(folder.write(QStringLiteral("xml/") + QLatin1String(name), "x"));
+        for (const char *name : {"b.xml", "A.xml", "a.XML", "c.txt", "sub.xml/inner.xml",
+                                 ".hidden.xml", "Zahlung_Müller.xml"})
+            QVERIFY(folder.write(QStringLiteral("xml/") + QString::fromUtf8(name), "x"));
         QVERIFY(QFile::link(dir + QStringLiteral("/b.xml"), dir + QStringLiteral("/link.xml")));
+        QVERIFY(QFile::link(dir + QStringLiteral("/fehlt.xml"), dir + QStringLiteral("/tot.xml")));
+        // A named pipe is no file to read: opening it would wait for a writer.
+        QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.xml")).constData(), 0600), 0);
 
         const auto abs = [&dir](const char *name) -> QString {
             return dir + QLatin1Char('/') + QLatin1String(name);
         };
+        const QString mueller = dir + QStringLiteral("/Zahlung_Müller.xml");
         QCOMPARE(::listFiles(dir, QStringLiteral(".xml")),
-                 QStringList({abs("A.xml"), abs("b.xml")}));
+                 QStringList({abs("A.xml"), mueller, abs("b.xml")}));
         QCOMPARE(::listFiles(dir + QLatin1Char('/'), QString()),
-                 QStringList({abs("A.xml"), abs("a.XML"), abs("b.xml"), abs("c.txt")}));
+                 QStringList({abs("A.xml"), mueller, abs("a.XML"), abs("b.xml"), abs("c.txt")}));
+        QCOMPARE(::listFiles(dir + QStringLiteral("/../xml/."), QStringLiteral(".txt")),
+                 QStringList({abs("c.txt")}));
         QCOMPARE(::listFiles(dir, QStringLiteral("b.xml")), QStringList({abs("b.xml")}));
         QCOMPARE(::listFiles(dir + QStringLiteral("/fehlt"), QString()), QStringList());
         QCOMPARE(::listFiles(folder.path() + QStringLiteral("xml/b.xml"), QString()),
