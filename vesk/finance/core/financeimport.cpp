@@ -30,6 +30,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Bookkeeping::Row;
@@ -79,10 +84,43 @@ private:
 
 QByteArray importFileBytes(const QString &path, bool *ok)
 {
-    // Read whole in one go: through QFile's buffer every file would be copied twice.
-    QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    return *ok ? f.readAll() : QByteArray();
+    // Read whole into a buffer of the file's size: through QFile each file was looked at twice
+    // more and its bytes copied. Only a regular file is read (a pipe put in its place would wait
+    // for a writer); one that grows meanwhile is read to its end.
+    *ok = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray bytes;
+    struct stat st;
+    bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                && st.st_size < std::numeric_limits<int>::max() / 2;
+    qint64 done = 0;
+    if (good)
+        bytes.resize(int(st.st_size) + 1);
+    while (good) {
+        if (done == bytes.size()) {
+            if (bytes.size() >= std::numeric_limits<int>::max() / 2) {
+                good = false;
+                break;
+            }
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            good = n == 0;
+            break;
+        }
+        done += n;
+    }
+    ::close(fd);
+    if (!good)
+        return QByteArray();
+    bytes.resize(int(done));
+    *ok = true;
+    return bytes;
 }
 
 // Francs without leading zeros: 50 Rappen read ".50", as the bank's files have always shown;
