@@ -86,7 +86,7 @@ QByteArray importFileBytes(const QString &path, bool *ok)
 {
     // Read whole into a buffer of the file's size: through QFile each file was looked at twice
     // more and its bytes copied. Only a regular file is read (a pipe put in its place would wait
-    // for a writer); one that grows meanwhile is read to its end.
+    // for a writer); one that has grown since is read as far as it reaches.
     *ok = false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -114,6 +114,9 @@ QByteArray importFileBytes(const QString &path, bool *ok)
             break;
         }
         done += n;
+        // A regular file reads short only at its end: no second call to hear so.
+        if (done < bytes.size())
+            break;
     }
     ::close(fd);
     if (!good)
