@@ -304,8 +304,10 @@ int main(int argc, char **argv)
         for (int size : {n, 4 * n}) {
             const QList<QStringList> rows = listOf(size).rows;
             PListEdit list;
+            // Some milliseconds each: the best of several, so that one pause of a shared machine
+            // does not decide the growth.
             const double best = TestSupport::bestMs(
-                2, [&] { list.addLines(rows); },
+                7, [&] { list.addLines(rows); },
                 [&] {
                     list.removeAllLines();
                     list.setColumnTitles({"Nr", "Name", "Vorname", "Geburtsdatum", "Strasse", "PLZ", "Ort", "Saldo"});
