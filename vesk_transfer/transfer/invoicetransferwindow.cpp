@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -484,8 +485,15 @@ void InvoiceTransfer_Window::readXmlFiles(const QStringList &files, TableView *l
     bar->show();
     QPointer<InvoiceTransfer_Window> self(this);
     TableData *data = list->tableModel()->data();
+    // The bar moves and the window answers (a click, closing it) some twenty times a second:
+    // at every file, the thousand files of a full folder spent more time on that than on
+    // being read.
+    QElapsedTimer answered;
+    answered.start();
     for (int i = 0; i < files.size(); ++i) {
-        bar->setValue(i);
+        const bool answer = i == 0 || answered.elapsed() >= 50;
+        if (answer)
+            bar->setValue(i);
         bool ok = false;
         const QString text = TransferRow::readText(files.at(i), &ok);
         if (!ok)
@@ -502,7 +510,10 @@ void InvoiceTransfer_Window::readXmlFiles(const QStringList &files, TableView *l
         }
         if (closing)
             return;
+        if (!answer)
+            continue;
         QCoreApplication::processEvents();
+        answered.restart();
         if (!self || closing)
             return;
     }
