@@ -2,6 +2,7 @@
 #include "outsiderecords.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <numeric>
@@ -174,6 +175,26 @@ QVector<OutsideRecords::Key> OutsideRecords::keysOfFile(
     return keys;
 }
 
+OutsideRecords::OutsideRecords()
+    : m_seed(QRandomGenerator::global()->generate())
+{
+}
+
+int OutsideRecords::bucketPosition(const QString &key) const
+{
+    return m_bucketAt.find(qHash(key, m_seed), [this, &key](int p) {
+        return m_buckets[size_t(p)].key == key;
+    });
+}
+
+const OutsideRecords::Bucket *OutsideRecords::takenBucket(const QString &key) const
+{
+    const int at = bucketPosition(key);
+    if (at < 0 || m_buckets[size_t(at)].bucket.isEmpty())
+        return nullptr;
+    return &m_buckets[size_t(at)].bucket;
+}
+
 const QString &OutsideRecords::bucketOf(const Key &key)
 {
     return key.core.isEmpty() ? key.content : key.core;
@@ -249,8 +270,7 @@ void OutsideRecords::beginFile(const QVector<Key> &keys)
     QVector<const Bucket *> buckets;
     buckets.reserve(keys.size());
     for (const Key &key : keys) {
-        const auto bucket = m_taken.constFind(bucketOf(key));
-        buckets.append(bucket == m_taken.constEnd() ? nullptr : &bucket.value());
+        buckets.append(takenBucket(bucketOf(key)));
     }
     // The records the file's numbers name, then those its entries give again.
     for (int i = 0; i < keys.size(); ++i) {
@@ -324,8 +344,8 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
 {
     if (!key.number.isEmpty() && m_numbers.contains(key.number))
         return Same;
-    const auto bucket = m_taken.constFind(bucketOf(key));
-    if (bucket == m_taken.constEnd())
+    const Bucket *const bucket = takenBucket(bucketOf(key));
+    if (!bucket)
         return New;
     if (m_file > 0) {
         // Within a file: the same entry sent again as beginFile found it; otherwise the first
@@ -400,7 +420,14 @@ OutsideRecords::Taken OutsideRecords::takenOf(const Key &key)
 
 void OutsideRecords::add(const Key &key)
 {
-    Bucket &bucket = m_taken[bucketOf(key)];
+    const QString &bucketKey = bucketOf(key);
+    int at = bucketPosition(bucketKey);
+    if (at < 0) {
+        at = int(m_buckets.size());
+        m_buckets.push_back({bucketKey, Bucket()});
+        m_bucketAt.insert(qHash(bucketKey, m_seed), at);
+    }
+    Bucket &bucket = m_buckets[size_t(at)].bucket;
     Group *found = const_cast<Group *>(groupOf(bucket, key.content));
     if (!found) {
         bucket.append(Group());
@@ -423,8 +450,9 @@ void OutsideRecords::add(const Key &key)
 
 void OutsideRecords::remove(const Key &key)
 {
-    auto bucket = m_taken.find(bucketOf(key));
-    if (bucket != m_taken.end()) {
+    const int at = bucketPosition(bucketOf(key));
+    if (at >= 0) {
+        Bucket *const bucket = &m_buckets[size_t(at)].bucket;
         auto group = std::find_if(bucket->begin(), bucket->end(), [&key](const Group &g) {
             return g.content == key.content;
         });
@@ -442,9 +470,7 @@ void OutsideRecords::remove(const Key &key)
                     --group->notTellingApart;
                 --m_size;
                 if (group->count <= 0)
-                    bucket->erase(group);
-                if (bucket->isEmpty())
-                    m_taken.erase(bucket);
+                    bucket->erase(group); // an empty bucket stays, for its key
             }
         }
     }
@@ -464,7 +490,8 @@ void OutsideRecords::clear()
     m_equal.clear();
     m_counted.clear();
     m_cursor.clear();
-    m_taken.clear();
+    m_buckets.clear();
+    m_bucketAt.clear();
     m_size = 0;
     m_numbers.clear();
 }

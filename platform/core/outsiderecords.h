@@ -4,6 +4,8 @@
 // saved again or sent again in another form is the same record.
 #pragma once
 
+#include "positionindex.h"
+
 #include <QHash>
 #include <array>
 #include <QSet>
@@ -12,6 +14,7 @@
 #include <QVarLengthArray>
 #include <QVector>
 
+#include <deque>
 #include <functional>
 
 namespace Platform {
@@ -23,6 +26,8 @@ public:
     // in says. Alike: equal in every content field to one taken, with nothing of the sender's to
     // tell them apart; the user takes it by hand or leaves it.
     enum Match { New, Same, Alike };
+
+    OutsideRecords();
 
     struct Key
     {
@@ -126,7 +131,20 @@ private:
     };
     // bucket -> its groups, one a content, held in the hash's own node
     using Bucket = QVarLengthArray<Group, 1>;
-    QHash<QString, Bucket> m_taken;
+    // The buckets in the order first taken, each with its key, found by the key's hash; one
+    // emptied by remove() stays, empty, for its key. Kept in order in blocks, not in a node of a
+    // hash each: an import of thousands of payments took longer to free them than to fill them.
+    struct KeptBucket
+    {
+        QString key;
+        Bucket bucket;
+    };
+    std::deque<KeptBucket> m_buckets;
+    PositionIndex m_bucketAt;
+    uint m_seed; // of the hashes: a file cannot be made to put every record into one chain
+    int bucketPosition(const QString &key) const;
+    // The bucket of the key; nullptr where nothing of it is taken.
+    const Bucket *takenBucket(const QString &key) const;
     static const Group *groupOf(const Bucket &bucket, const QString &content);
     int m_size = 0;
     QHash<QString, int> m_numbers;          // number -> times taken

@@ -10,6 +10,8 @@
 // and therapists asks decide() before it adds or overwrites a row.
 #pragma once
 
+#include "positionindex.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -98,45 +100,6 @@ public:
     static QString describe(const Holder &holder);
 
 private:
-    // Positions of holders by the hash of a text (a number, an EAN, a folded name): a lookup
-    // hands every position of that hash, and the caller compares the text. One array, open
-    // addressing: nothing allocated per holder, and nothing to free one by one at the end (a list
-    // of ten thousand payers took longer to free than to decide).
-    class PositionIndex
-    {
-    public:
-        void reserve(int n);
-        void insert(uint hash, int position);
-        void remove(uint hash, int position);
-        // f(position) for each position of the hash until f returns true; that position, or -1.
-        template <typename F>
-        int find(uint hash, F &&f) const
-        {
-            if (m_slots.empty())
-                return -1;
-            const size_t mask = m_slots.size() - 1;
-            for (size_t i = hash & mask;; i = (i + 1) & mask) {
-                const Slot &slot = m_slots[i];
-                if (slot.position == kEmpty)
-                    return -1;
-                if (slot.hash == hash && slot.position >= 0 && f(slot.position))
-                    return slot.position;
-            }
-        }
-
-    private:
-        struct Slot
-        {
-            uint hash;
-            int position;
-        };
-        static constexpr int kEmpty = -1, kRemoved = -2;
-        void rehash(size_t size);
-        std::vector<Slot> m_slots;
-        size_t m_filled = 0; // slots in use or removed
-        size_t m_live = 0;
-    };
-
     static bool alikeHow(const Holder &stored, const Holder &given, bool exactly);
     bool alikeStored(const Holder &stored, const Holder &given) const;
     int positionOf(const QString &number) const;
@@ -151,6 +114,9 @@ private:
     std::vector<Holder> m_holders;
     std::vector<QString> m_nameKeys;
     std::vector<bool> m_takenInRun;
+    // By number, by EAN and by folded first name part: one array each, nothing allocated per
+    // holder, and nothing to free one by one at the end (a list of ten thousand payers took
+    // longer to free than to decide).
     PositionIndex m_byNumber, m_byId, m_byName;
     uint m_seed; // of the hashes: a list cannot be made to put every payer into one chain
     mutable bool m_deciding = false; // decide() was asked: what is taken now is the run's
