@@ -146,6 +146,13 @@ private slots:
         QVERIFY(taken.isEmpty());
         for (const OutsideRecords::Key &k : keys)
             QCOMPARE(taken.match(k), OutsideRecords::New);
+        // Taken again, the same as the first time.
+        for (const OutsideRecords::Key &k : keysOf(first))
+            taken.add(k);
+        got.clear();
+        for (const OutsideRecords::Key &k : keys)
+            got << taken.match(k);
+        QCOMPARE(got, matches);
     }
 
     // Thousands of records alike in everything but an optional field and their occurrence (one
