@@ -141,7 +141,7 @@ private:
     };
     std::deque<KeptBucket> m_buckets;
     PositionIndex m_bucketAt;
-    uint m_seed; // of the hashes: a file cannot be made to put every record into one chain
+    uint m_seed; // of the hashes, chosen at random as Qt chooses the seed of its own
     int bucketPosition(const QString &key) const;
     // The bucket of the key; nullptr where nothing of it is taken.
     const Bucket *takenBucket(const QString &key) const;

@@ -118,7 +118,7 @@ private:
     // holder, and nothing to free one by one at the end (a list of ten thousand payers took
     // longer to free than to decide).
     PositionIndex m_byNumber, m_byId, m_byName;
-    uint m_seed; // of the hashes: a list cannot be made to put every payer into one chain
+    uint m_seed; // of the hashes, chosen at random as Qt chooses the seed of its own
     mutable bool m_deciding = false; // decide() was asked: what is taken now is the run's
     // The first name part's key of the holder last decided or taken: an import decides a line,
     // then takes it, and folds its name once.

@@ -2,8 +2,8 @@
 // by the hash of a text of theirs (a number, an EAN, a folded name). A lookup hands every position
 // of that hash, and the caller compares the text itself. Open addressing in one array: nothing is
 // allocated per record, and nothing is freed record by record at the end, where an index of hash
-// nodes over thousands of records cost more to free than to fill. The hashes should be seeded per
-// index (qHash(text, seed)), so that a list cannot put every record into one chain.
+// nodes over thousands of records cost more to free than to fill. The hashes are the caller's,
+// seeded at random (qHash(text, seed)) as Qt seeds those of its own hashes.
 #pragma once
 
 #include <QtGlobal>
