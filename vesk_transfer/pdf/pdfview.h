@@ -99,6 +99,8 @@ public:
     bool opened = false;
     PdfDrawStop stop;
     std::atomic<int> done{0};
+    // A page drawn for the printer.
+    QImage image;
     // The extractions' results.
     QStringList written;
     int found = 0;
@@ -217,9 +219,10 @@ public:
     bool updateMarkRange();
 
     // The page at 300 dpi for the printer (colour, whatever the view shows); null when the page
-    // cannot be loaded or drawn (a debug line names the caller).
+    // cannot be loaded or drawn (a debug line names the caller), and when `stop` was stopped.
     QImage printImage(int page, const char *caller);
-    static QImage printImage(PdfDocState &doc, int rotation, int page, const char *caller);
+    static QImage printImage(PdfDocState &doc, int rotation, int page, const char *caller,
+                             PdfDrawStop *stop = nullptr);
     // Document name of print jobs.
     QString printTitle() const;
 

@@ -70,7 +70,8 @@ QImage PdfView::printImage(int page, const char *caller)
     return printImage(*m_doc, m_rotation, page, caller);
 }
 
-QImage PdfView::printImage(PdfDocState &doc, int rotation, int page, const char *caller)
+QImage PdfView::printImage(PdfDocState &doc, int rotation, int page, const char *caller,
+                           PdfDrawStop *stop)
 {
     QString error;
     // 300 dpi for a page up to A4; a larger page is scaled onto the A4 sheet anyway, so it is
@@ -80,8 +81,9 @@ QImage PdfView::printImage(PdfDocState &doc, int rotation, int page, const char 
     const double longest = qMax(points.width(), points.height());
     if (longest > 842)
         dpi = qMax(1.0, kPrintDpi * 842 / longest);
-    const QImage image = doc.renderPage(page, dpi, rotation, &error);
-    if (image.isNull()) {
+    const QImage image
+        = doc.renderPagePart(page, dpi, rotation, QRect(0, 0, INT_MAX, INT_MAX), &error, stop);
+    if (image.isNull() && !error.isEmpty()) {
         if (error == QLatin1String("load"))
             qDebug().noquote() << QStringLiteral("PdfView::%1: Cannot load page: ").arg(QLatin1String(caller)) << page;
         else
@@ -95,10 +97,14 @@ bool PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage
     // A file (the PDF to save, the dialog's "print to file") is replaced only when it is whole.
     Platform::FilePrint file(printer);
     const char *caller = jobPerPage ? "print" : "printWithDialog";
-    // The window's events run between the pages: the print holds its own document and rotation,
-    // and ends at once when the view is closed or deleted (the progress window, its child, goes
-    // with it); nothing of the view is touched after that.
-    const std::shared_ptr<PdfDocState> doc = m_doc;
+    // The pages are drawn on the render thread while the window's events run: the print holds
+    // its own document and rotation, and ends at once when the view is closed or deleted (the
+    // progress window, its child, goes with it); nothing of the view is touched after that.
+    // "Druck abbrechen" stops a page also while it is drawn.
+    if (!m_source)
+        return false;
+    const std::shared_ptr<PdfPageDocument> doc = renderDocument();
+    Platform::RenderThread *const thread = renderThread();
     const int rotation = m_rotation;
     const QPointer<PdfView> self(this);
     QPointer<QProgressDialog> progress = newProgress(this, last - first + 1);
@@ -122,7 +128,20 @@ bool PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage
                                + QStringLiteral(". Seite werden zum Drucker gesandt ..."));
         if (!eventsRun())
             return stop();
-        const QImage image = printImage(*doc, rotation, page, caller);
+        auto task = std::make_shared<PdfDocumentTask>();
+        task->document = doc;
+        task->work = [rotation, page, caller](PdfDocState &d, PdfDocumentTask &t) {
+            t.image = printImage(d, rotation, page, caller, &t.stop);
+        };
+        thread->post(task);
+        while (!task->finished.tryAcquire(1, 20)) {
+            if (!eventsRun()) {
+                task->stopNow();
+                return stop();
+            }
+        }
+        const QImage image = task->opened ? task->image : QImage();
+        task.reset();
         if (!image.isNull()) {
             // Each page in the orientation of its own image, set before its page starts.
             printer.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape

@@ -14,6 +14,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QtTest>
 #include <QPointer>
 #include <QSemaphore>
@@ -287,6 +289,44 @@ private slots:
         QCOMPARE(alive->pdfView()->pageCount(), 2);
         QCOMPARE(jobFiles().size(), 1);
         QCOMPARE(landscapePages(job(0)), (QList<bool>{false, false, false}));
+    }
+
+    // The pages go to the printer drawn on the render thread: the window answers meanwhile, and
+    // "Druck abbrechen" ends the print while a page is still being drawn; no job is left.
+    void printDrawsOffTheWindowThreadAndStopsWithinAPage()
+    {
+        PdfViewer viewer;
+        showDocument(viewer, PdfFixtures::kitPdf(2));
+        QSemaphore drawing, release;
+        QAtomicPointer<QThread> thread = nullptr;
+        const Platform::RenderThread::Hook previous = PdfView::setRenderHook([&](int page) {
+            if (page != kDocumentWork)
+                return;
+            thread.storeRelease(QThread::currentThread());
+            drawing.release();
+            release.acquire();
+        });
+        auto restore = qScopeGuard([&] {
+            release.release(100);
+            PdfView::setRenderHook(previous);
+        });
+        bool cancelled = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, &viewer, [&] {
+            if (!drawing.tryAcquire())
+                return; // the window runs while the first page is drawn
+            for (QProgressDialog *progress : viewer.findChildren<QProgressDialog *>()) {
+                progress->cancel();
+                cancelled = true;
+            }
+        });
+        poll.start();
+        viewer.pdfView()->printWithDialog();
+        poll.stop();
+        QVERIFY(cancelled);
+        QVERIFY(thread.loadAcquire() && thread.loadAcquire() != QThread::currentThread());
+        QCOMPARE(jobFiles().size(), 0);
     }
 
     void printsToAFileNamedByTheUser()
