@@ -32,7 +32,7 @@ void run(const QByteArray &data)
             dpi = qBound(1.0, 7200.0 / qMax(size.width(), size.height()), 10.0);
         const QSize pixels = document.pixelSize(1, dpi, 90);
         if (pixels.width() <= 2000 && pixels.height() <= 2000) {
-            const QImage image = document.renderPage(1, dpi, 90);
+            const QImage image = document.renderPagePart(1, dpi, 90, QRect(0, 0, INT_MAX, INT_MAX));
             if (!image.isNull())
                 Fuzz::check(image.size() == pixels, "a page renders at the size measured for it");
         }

@@ -218,11 +218,11 @@ public:
     // Scrolls so that all marks are in sight; false without marks.
     bool updateMarkRange();
 
-    // The page at 300 dpi for the printer (colour, whatever the view shows); null when the page
-    // cannot be loaded or drawn (a debug line names the caller), and when `stop` was stopped.
+    // The page at 300 dpi for the printer (colour, whatever the view shows), drawn on the render
+    // thread, a moment waited for and then behind a progress window that can cancel it; null
+    // when the page cannot be loaded or drawn (a debug line names the caller), when cancelled
+    // and when the view went meanwhile (nothing of it may be touched then).
     QImage printImage(int page, const char *caller);
-    static QImage printImage(PdfDocState &doc, int rotation, int page, const char *caller,
-                             PdfDrawStop *stop = nullptr);
     // Document name of print jobs.
     QString printTitle() const;
 
@@ -289,6 +289,10 @@ private:
     // be touched then).
     bool runDocumentTask(const std::shared_ptr<PdfDocumentTask> &task, const QString &label, int total = 0);
     Platform::RenderThread *renderThread();
+    // The page for the printer drawn from the document; only work handed to the render thread
+    // calls it. Null when the page cannot be loaded or drawn, and when `stop` was stopped.
+    static QImage drawForPrinter(PdfDocState &doc, int rotation, int page, const char *caller,
+                                 PdfDrawStop *stop);
     bool finishLoad(bool opened, const QString &error, const QString &name);
     void fail(const QString &text);
     // Size and time of the file shown, taken when it was opened; the file counts as changed

@@ -67,11 +67,18 @@ QString PdfView::printTitle() const
 
 QImage PdfView::printImage(int page, const char *caller)
 {
-    return printImage(*m_doc, m_rotation, page, caller);
+    auto task = std::make_shared<PdfDocumentTask>();
+    const int rotation = m_rotation;
+    task->work = [rotation, page, caller](PdfDocState &d, PdfDocumentTask &t) {
+        t.image = drawForPrinter(d, rotation, page, caller, &t.stop);
+    };
+    if (!runDocumentTask(task, QStringLiteral("Die Seite wird für den Drucker gezeichnet ...")))
+        return QImage();
+    return task->image;
 }
 
-QImage PdfView::printImage(PdfDocState &doc, int rotation, int page, const char *caller,
-                           PdfDrawStop *stop)
+QImage PdfView::drawForPrinter(PdfDocState &doc, int rotation, int page, const char *caller,
+                               PdfDrawStop *stop)
 {
     QString error;
     // 300 dpi for a page up to A4; a larger page is scaled onto the A4 sheet anyway, so it is
@@ -131,7 +138,7 @@ bool PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage
         auto task = std::make_shared<PdfDocumentTask>();
         task->document = doc;
         task->work = [rotation, page, caller](PdfDocState &d, PdfDocumentTask &t) {
-            t.image = printImage(d, rotation, page, caller, &t.stop);
+            t.image = drawForPrinter(d, rotation, page, caller, &t.stop);
         };
         thread->post(task);
         while (!task->finished.tryAcquire(1, 20)) {

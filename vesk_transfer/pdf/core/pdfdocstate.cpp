@@ -553,11 +553,6 @@ QSize PdfDocState::pixelSize(int page, double dpi, int rotation)
     return QSize(std::abs(box.x1 - box.x0), std::abs(box.y1 - box.y0));
 }
 
-QImage PdfDocState::renderPage(int page, double dpi, int rotation, QString *error)
-{
-    return renderPagePart(page, dpi, rotation, QRect(0, 0, INT_MAX, INT_MAX), error);
-}
-
 struct PdfDrawStop::Cookie
 {
     fz_cookie cookie;

@@ -123,11 +123,10 @@ public:
     QTransform pageTransform(int page, double dpi, int rotation);
     // The size in pixels of the page rendered that way (the box rounded outwards).
     QSize pixelSize(int page, double dpi, int rotation);
-    // White opaque background, 32-bit premultiplied ARGB. A null image when the page cannot be
-    // loaded or drawn; *error then holds "load" or "draw".
-    QImage renderPage(int page, double dpi, int rotation, QString *error = nullptr);
-    // Only the part clip (in the pixels of the rendered page, origin at its top left) of the page,
-    // cut to the page; a null image also when nothing of the page lies inside clip, and when
+    // The part clip (in the pixels of the rendered page, origin at its top left) of the page,
+    // cut to the page (the whole page: a clip of QRect(0, 0, INT_MAX, INT_MAX)); white opaque
+    // background, 32-bit premultiplied ARGB. A null image when the page cannot be loaded or drawn
+    // (*error then holds "load" or "draw"), when nothing of the page lies inside clip, and when
     // `stop` is given and stopped before the drawing is done (*error then stays empty).
     QImage renderPagePart(int page, double dpi, int rotation, const QRect &clip,
                           QString *error = nullptr, PdfDrawStop *stop = nullptr);

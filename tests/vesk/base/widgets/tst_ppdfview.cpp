@@ -625,7 +625,7 @@ private slots:
     {
         QTest::addColumn<QString>("viewFile");
         QTest::addColumn<QString>("drawCall");
-        QTest::addColumn<QString>("task");
+        QTest::addColumn<QStringList>("tasks");
         QTest::addColumn<QStringList>("allowedFiles");
         QTest::addColumn<QStringList>("eventPaths");
         QTest::addColumn<QStringList>("drawing");
@@ -634,7 +634,7 @@ private slots:
         QTest::addColumn<QStringList>("openTasks");
         QTest::newRow("practice program")
             << QStringLiteral("vesk/base/widgets/ppdfview.cpp") << QStringLiteral("renderPart")
-            << QStringLiteral("PdfTileTask::run") << QStringList()
+            << QStringList{QStringLiteral("PdfTileTask::run")} << QStringList()
             << QStringList{QStringLiteral("PPdfView::paintEvent"), QStringLiteral("PPdfView::scrollContentsBy"),
                            QStringLiteral("PPdfView::viewportEvent"), QStringLiteral("PPdfView::refit"),
                            QStringLiteral("PPdfView::updateView"), QStringLiteral("PPdfView::layoutPages"),
@@ -650,7 +650,7 @@ private slots:
         // The document class's own whole-page drawing calls its part drawing.
         QTest::newRow("transfer program")
             << QStringLiteral("vesk_transfer/pdf/pdfview.cpp") << QStringLiteral("renderPagePart")
-            << QStringLiteral("PdfPageTask::run")
+            << QStringList{QStringLiteral("PdfPageTask::run"), QStringLiteral("PdfView::drawForPrinter")}
             << QStringList{QStringLiteral("vesk_transfer/pdf/core/pdfdocstate.cpp")}
             << QStringList{QStringLiteral("PdfView::paintEvent"), QStringLiteral("PdfView::resizeEvent"),
                            QStringLiteral("PdfView::wheelEvent"), QStringLiteral("PdfView::keyReleaseEvent"),
@@ -672,7 +672,7 @@ private slots:
     {
         QFETCH(QString, viewFile);
         QFETCH(QString, drawCall);
-        QFETCH(QString, task);
+        QFETCH(QStringList, tasks);
         QFETCH(QStringList, allowedFiles);
         QFETCH(QStringList, eventPaths);
         QFETCH(QStringList, drawing);
@@ -681,6 +681,7 @@ private slots:
         QFETCH(QStringList, openTasks);
         QStringList openings;
         int calls = 0;
+        int inRender = 0; // the draw calls in the bodies of the render thread's tasks
         QStringList outside;
         QString viewSource;
         for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
@@ -688,6 +689,43 @@ private slots:
             if (file.name == viewFile)
                 viewSource = text;
             const QList<CppSource::Token> all = CppSource::tokens(text);
+            for (const QString &task : tasks)
+                for (const CppSource::Token &t : CppSource::functionBody(all, task))
+                    inRender += t.text == drawCall ? 1 : 0;
+            // The printer's drawing is the work of a task the render thread runs: it is called
+            // only in the body of a function handed to a task as its `work`.
+            for (const QString &task : tasks.mid(1)) {
+                const QString function = task.section(QLatin1String("::"), -1);
+                QList<QPair<int, int>> work; // token ranges of the bodies handed over as work
+                for (int i = 0; i + 3 < all.size(); ++i) {
+                    if (all.at(i).text != QLatin1String("work") || all.at(i + 1).text != QLatin1String("=")
+                        || all.at(i + 2).text != QLatin1String("["))
+                        continue;
+                    int open = i + 3;
+                    while (open < all.size() && all.at(open).text != QLatin1String("{"))
+                        ++open;
+                    int depth = 0;
+                    for (int k = open; k < all.size(); ++k) {
+                        depth += all.at(k).text == QLatin1String("{") ? 1 : all.at(k).text == QLatin1String("}") ? -1 : 0;
+                        if (depth == 0) {
+                            work << qMakePair(open, k);
+                            break;
+                        }
+                    }
+                }
+                for (int i = 0; i + 1 < all.size(); ++i) {
+                    if (all.at(i).text != function || all.at(i + 1).text != QLatin1String("(")
+                        || (i > 0 && all.at(i - 1).text == QLatin1String("::")))
+                        continue;
+                    const bool handedOver = std::any_of(work.begin(), work.end(), [i](const QPair<int, int> &r) {
+                        return r.first < i && i < r.second;
+                    });
+                    const bool declared = i > 0 && (all.at(i - 1).text == QLatin1String("QImage"));
+                    QVERIFY2(handedOver || declared,
+                             qPrintable(file.name + QLatin1Char(':') + QString::number(all.at(i).line)
+                                        + QLatin1String(": ") + function + QLatin1String(" outside a task's work")));
+                }
+            }
             // The openings of a document in a file that knows it, outside the render thread's
             // tasks; the document class and the reader's loader define them.
             const QString viewHeader = QFileInfo(viewFile).completeBaseName() + QLatin1String(".h");
@@ -721,11 +759,7 @@ private slots:
         }
         QVERIFY(!viewSource.isEmpty());
         const QList<CppSource::Token> tokens = CppSource::tokens(viewSource);
-        const QList<CppSource::Token> render = CppSource::functionBody(tokens, task);
-        int inRender = 0;
-        for (const CppSource::Token &t : render)
-            inRender += t.text == drawCall ? 1 : 0;
-        QVERIFY2(inRender >= 1, qPrintable(task));
+        QVERIFY2(inRender >= tasks.size(), qPrintable(tasks.join(QLatin1Char(' '))));
         QVERIFY2(calls == inRender, qPrintable(outside.join(QLatin1Char(' '))));
         QVERIFY2(openings.isEmpty(), qPrintable(openings.join(QLatin1Char(' '))));
 
