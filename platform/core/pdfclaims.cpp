@@ -565,6 +565,9 @@ struct Tally
     qint64 streamBase = 0;   // the total when the stream being decoded began
     qint64 largestStream = 0;
     qint64 largestImage = 0;
+    // The largest image the stream being decoded declares (a codec's header, an inline image):
+    // what drawing the stream costs at least, however few bytes it unpacks to.
+    qint64 streamImage = 0;
     bool beyond = false;     // a stream passed its cap or was packed too many times over
     // The resources the stream being decoded names, by each of the two readings of its content.
     UseCounts uses[2];
@@ -577,6 +580,7 @@ struct Tally
     void beginStream()
     {
         streamBase = total;
+        streamImage = 0;
         uses[0].clear();
         uses[1].clear();
     }
@@ -608,7 +612,11 @@ struct Tally
         work += bytes;
     }
     void refuse() { beyond = true; }
-    void image(qint64 pixels) { largestImage = qMax(largestImage, pixels); }
+    void image(qint64 pixels)
+    {
+        largestImage = qMax(largestImage, pixels);
+        streamImage = qMax(streamImage, pixels);
+    }
     // Bytes counted that were not decoded here: a bound of what a stream unpacks to.
     void bound(qint64 bytes)
     {
@@ -1658,19 +1666,35 @@ qint64 pixelsOf(quint32 width, quint32 height)
     return qint64(width) * qint64(height);
 }
 
+// Pixels of four components at most: an image of more components (a JPEG 2000 image may have
+// thousands) counts as many of them as its components fill.
+qint64 componentPixels(qint64 pixels, quint32 components)
+{
+    return pixels * qMax<qint64>(1, (qint64(components) + 3) / 4);
+}
+
 // The largest image a JPEG 2000 stream declares: the image header box of a JP2 file ("ihdr":
-// height, width) and the size marker of its codestream (SIZ: width and height of the grid);
-// the decoder allocates by them, whatever the dictionary says.
+// height, width, components) and the size marker of its codestream (SIZ: width and height of
+// the grid, components); the decoder allocates by them, whatever the dictionary says.
 qint64 jpxPixels(const unsigned char *bytes, qint64 size)
 {
     qint64 largest = 0;
     const qint64 look = qMin<qint64>(size, 1 << 20);
+    const auto bigEndian16 = [](const unsigned char *at) { return quint32(at[0]) << 8 | at[1]; };
     for (qint64 at = 0; at + 4 <= look; ++at) {
-        if (at + 12 <= size && std::memcmp(bytes + at, "ihdr", 4) == 0)
-            largest = qMax(largest, pixelsOf(bigEndian32(bytes + at + 8), bigEndian32(bytes + at + 4)));
+        if (at + 12 <= size && std::memcmp(bytes + at, "ihdr", 4) == 0) {
+            const quint32 components = at + 14 <= size ? bigEndian16(bytes + at + 12) : 1;
+            largest = qMax(largest, componentPixels(pixelsOf(bigEndian32(bytes + at + 8),
+                                                             bigEndian32(bytes + at + 4)),
+                                                    components));
+        }
         if (at + 16 <= size && bytes[at] == 0xff && bytes[at + 1] == 0x51 && at >= 2
-            && bytes[at - 2] == 0xff && bytes[at - 1] == 0x4f)
-            largest = qMax(largest, pixelsOf(bigEndian32(bytes + at + 6), bigEndian32(bytes + at + 10)));
+            && bytes[at - 2] == 0xff && bytes[at - 1] == 0x4f) {
+            const quint32 components = at + 40 <= size ? bigEndian16(bytes + at + 38) : 1;
+            largest = qMax(largest, componentPixels(pixelsOf(bigEndian32(bytes + at + 6),
+                                                             bigEndian32(bytes + at + 10)),
+                                                    components));
+        }
     }
     return largest;
 }
@@ -2699,6 +2723,7 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
             const qint64 after = at + keywordLength;
             const qint64 start = streamStart(data, size, after);
             const bool confirmed = length >= 0 && lengthConfirmed(data, size, after, length);
+            tally.beginStream();
             if (chain.codec() != Filter::Unnamed && !tally.over()) {
                 // The codec's own header, when it is the stream's first filter (or behind an
                 // identity).
@@ -2707,7 +2732,6 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                 tally.image(chain.codec() == Filter::Jpx ? jpxPixels(bytes, end - start)
                                                          : jbig2Pixels(bytes, end - start));
             }
-            tally.beginStream();
             const qint64 to = confirmed ? start + length : size;
             // Content without filters is read as it stands for the resources it names.
             const bool unfiltered = std::all_of(chain.filters, chain.filters + chain.size,
@@ -2790,8 +2814,10 @@ Findings readFindings(const char *data, qint64 size, qint64 streamCap, qint64 do
                 }
             }
             const bool read = !bounded && !(encryption.decrypting() && headers.size() > kMostHeaders);
+            // An image costs its pixels each time it is drawn, a JPEG of a few bytes too.
+            const qint64 image = tally.streamImage;
             const qint64 unpacked = tally.endStream();
-            graph.stream(unpacked, tally.takeUses(), read);
+            graph.stream(qMax(unpacked, image), tally.takeUses(), read);
         }
     };
 

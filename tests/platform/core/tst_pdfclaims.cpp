@@ -206,13 +206,15 @@ QByteArray ascii85(const QByteArray &in)
 }
 
 // A JPEG 2000 codestream's start: its size marker declares a grid of width x height.
-QByteArray jpxCodestream(quint32 width, quint32 height)
+QByteArray jpxCodestream(quint32 width, quint32 height, quint16 components = 3)
 {
     QByteArray out("\xff\x4f\xff\x51\x00\x29\x00\x00", 8);
     for (quint32 value : {width, height, 0u, 0u, width, height, 0u, 0u})
         for (int shift = 24; shift >= 0; shift -= 8)
             out += char(value >> shift);
-    return out + QByteArray(20, '\0');
+    out += char(components >> 8);
+    out += char(components & 0xff);
+    return out + QByteArray(18, '\0');
 }
 
 // A JBIG2 stream of one page information segment for a page of width x height.
@@ -933,6 +935,28 @@ private slots:
             << drawing({"0 g"}, "/Im0 Do", true,
                        "/Annots [<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /AP << /N FORM >> >>]")
             << R::None;
+
+        // An image whose few bytes declare many pixels costs its pixels each time it is drawn:
+        // a JPEG by its frame header, a JPEG 2000 image by its size and components.
+        const auto large = [&](const QByteArray &filter, const QByteArray &data, int drawn) {
+            ObjectWriter w;
+            const int tree = w.reserve();
+            const int picture = w.add("/Type /XObject /Subtype /Image /Width 16000 /Height 16000 "
+                                      "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter "
+                                          + filter,
+                                      data);
+            const int content = w.add("", times("q 595 0 0 842 0 0 cm /Im0 Do Q\n", drawn));
+            const int page = w.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] "
+                                   "/Resources << /XObject << /Im0 " + ref(picture)
+                                   + " >> >> /Contents " + ref(content) + " >>");
+            return w.pdf({page}, tree);
+        };
+        QTest::newRow("a large JPEG drawn once")
+            << large("/DCTDecode", jpegHeader(16000, 16000), 1) << R::None;
+        QTest::newRow("a large JPEG drawn fifty times")
+            << large("/DCTDecode", jpegHeader(16000, 16000), 50) << R::UnpacksTooMuch;
+        QTest::newRow("a large JPEG 2000 image drawn fifty times")
+            << large("/JPXDecode", jpxCodestream(16000, 16000), 50) << R::UnpacksTooMuch;
     }
     void pagesCostWhatTheyDraw()
     {
@@ -1065,6 +1089,18 @@ private slots:
                                        34)}})
                    + "9 0 obj 34 endobj\n"
             << qint64(10) << qint64(20000) * 20000 << R::UnpacksTooMuch;
+        QTest::newRow("JPEG 2000 codestream of a thousand components")
+            << streamsPdf({{"/Subtype /Image /Width 4000 /Height 4000 /BitsPerComponent 8 "
+                                + packed("/JPXDecode", jpxCodestream(4000, 4000, 1000)).first,
+                            jpxCodestream(4000, 4000, 1000)}})
+            << qint64(5) << qint64(4000) * 4000 * 250 << R::UnpacksTooMuch;
+        QTest::newRow("JPEG 2000 file of a thousand components")
+            << streamsPdf({{small + packed("/JPXDecode", "").first.replace("/Length 0", "/Length 9 0 R"),
+                            QByteArray("\x00\x00\x00\x0cjP  \r\n\x87\n\x00\x00\x00\x16ihdr"
+                                       "\x00\x00\x0f\xa0\x00\x00\x0f\xa0\x03\xe8\x07\x07\x00\x00",
+                                       34)}})
+                   + "9 0 obj 34 endobj\n"
+            << qint64(10) << qint64(4000) * 4000 * 250 << R::UnpacksTooMuch;
         QTest::newRow("JPEG 2000 codestream as its dictionary says")
             << streamsPdf({{"/Subtype /Image /Width 2480 /Height 3508 /BitsPerComponent 8 "
                                 + packed("/JPXDecode", jpxCodestream(2480, 3508)).first,
