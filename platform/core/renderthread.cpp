@@ -62,6 +62,12 @@ void waitForRetiredRenderThreads()
 
 void RenderWorker::run(const RenderTaskPtr &task)
 {
+    running.store(true);
+    struct Ended
+    {
+        std::atomic<bool> &running;
+        ~Ended() { running.store(false); }
+    } ended{running};
     if (!task->cancel.load()) {
         HookPtr h;
         {

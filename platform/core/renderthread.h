@@ -34,6 +34,9 @@ class RenderWorker : public QObject
 public:
     void run(const RenderTaskPtr &task);
 
+    // A task is in hand (its hook or its drawing).
+    std::atomic<bool> running{false};
+
 signals:
     void ran(const Platform::RenderTaskPtr &task);
 };
@@ -54,6 +57,8 @@ public:
     ~RenderThread() override;
 
     void post(const RenderTaskPtr &task);
+    // Whether the thread is running a task now (one cancelled, too, until its drawing stops).
+    bool busy() const { return m_worker->running.load(); }
 
     // Render threads of windows that are gone and still finishing a task.
     static int retiredThreads();

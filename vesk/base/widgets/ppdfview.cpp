@@ -230,6 +230,19 @@ void PPdfView::stopRenderer()
         work->cancel.store(true);
     delete m_renderThread;
     m_renderThread = nullptr;
+    qDeleteAll(m_threadsSetAside);
+    m_threadsSetAside.clear();
+    m_tileDocument.reset();
+}
+
+void PPdfView::setRenderThreadAside()
+{
+    cancelPending();
+    if (const std::shared_ptr<PdfWorkTask> work = m_work.lock())
+        work->cancel.store(true);
+    disconnect(m_renderThread, nullptr, this, nullptr);
+    m_threadsSetAside << m_renderThread;
+    m_renderThread = nullptr;
     m_tileDocument.reset();
 }
 
@@ -366,6 +379,10 @@ bool PPdfView::loadData()
     }
     clearDocument();
     m_dataChanged = false;
+    // A page of the document before that the reader cannot stop drawing (a hostile one) would
+    // keep this one waiting behind it: it opens on a thread of its own.
+    if (m_renderThread && m_renderThread->busy())
+        setRenderThreadAside();
     // The check of the file, the reader's opening and the pages' sizes run on the render thread,
     // which keeps the document for the tiles; a moment is waited for, longer behind a progress
     // window that can cancel the opening.

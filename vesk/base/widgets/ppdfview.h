@@ -212,6 +212,9 @@ private:
                            std::function<void(PdfReaderDocument &, PdfWorkTask &)> work) const;
     void tileRendered(const Platform::RenderTaskPtr &task);
     void stopRenderer();
+    // Leaves the render thread to the task in hand (a page the reader cannot stop drawing) and
+    // lets the next work make a thread of its own; the thread left goes with the view.
+    void setRenderThreadAside();
 
     QByteArray m_data;
     QString m_ownerPassword;
@@ -256,4 +259,5 @@ private:
     std::shared_ptr<const PdfTileSource> m_source;
     std::shared_ptr<PdfTileDocument> m_tileDocument;
     Platform::RenderThread *m_renderThread = nullptr;
+    QList<Platform::RenderThread *> m_threadsSetAside;
 };

@@ -573,6 +573,50 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A page the reader cannot stop drawing (a hostile shading poppler works through operator by
+    // operator) holds the view's render thread: the next document opens and draws on a thread of
+    // its own instead of waiting behind it, and the thread left goes with the view.
+    void aPageThatCannotStopDoesNotHoldTheNextDocument()
+    {
+        QTRY_COMPARE(PPdfView::retiredRenderThreads(), 0); // views of the tests before
+        QSemaphore stuck, release;
+        std::atomic<bool> held{false};
+        const PPdfView::RenderHook previous = PPdfView::setRenderHook([&](int page) {
+            if (page == kOpeningPage || held.exchange(true))
+                return;
+            stuck.release();
+            release.acquire(); // a drawing no cancel reaches
+        });
+        auto restore = qScopeGuard([&] {
+            release.release();
+            PPdfView::setRenderHook(previous);
+        });
+        auto view = shownView();
+        view->viewport()->grab();
+        QVERIFY(stuck.tryAcquire(1, 10000));
+        // The drawing ends by itself only after a long while.
+        bool ended = false;
+        QTimer end;
+        end.setSingleShot(true);
+        connect(&end, &QTimer::timeout, [&] {
+            ended = true;
+            release.release();
+        });
+        end.start(3000);
+        const QByteArray one = TestPdf::make({QStringLiteral("Nur eine Seite")});
+        view->setPdfData(one.constData(), uint(one.size()), PPdfView::FitWidth);
+        QVERIFY(view->loadData());
+        QVERIFY(!ended);
+        QCOMPARE(view->pageCount(), 1);
+        view->viewport()->grab();
+        QTRY_COMPARE(view->pendingTiles(), 0);
+        QVERIFY(!ended);
+        view.reset();
+        release.release();
+        QTRY_COMPARE_WITH_TIMEOUT(PPdfView::retiredRenderThreads(), 0, 30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // A page that takes minutes to draw: scrolling it out of sight, zooming and closing each stop
     // the drawing in hand, so the render thread is free again long before the page would be done.
     void slowPageDrawingIsCancelled()
