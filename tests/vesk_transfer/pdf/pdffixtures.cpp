@@ -2,8 +2,10 @@
 
 #include "invoicefixture.h"
 #include "pdfkitdocument.h"
+#include "pdfview.h"
 
 #include <QStringList>
+#include <QThread>
 
 namespace PdfFixtures {
 
@@ -118,6 +120,23 @@ QByteArray invoicePdf(int positions, int *pages)
     if (pages)
         *pages = result.documents.pages;
     return result.documents.original;
+}
+
+HeldRenderWork::HeldRenderWork(int page)
+{
+    m_previous = P5::PdfView::setRenderHook([this, page](int p) {
+        if (p != page)
+            return;
+        thread.storeRelease(QThread::currentThread());
+        held.release();
+        open.acquire();
+    });
+}
+
+HeldRenderWork::~HeldRenderWork()
+{
+    open.release(100000);
+    P5::PdfView::setRenderHook(m_previous);
 }
 
 } // namespace PdfFixtures

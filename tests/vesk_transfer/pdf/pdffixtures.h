@@ -1,9 +1,15 @@
 // PDFs for the viewer tests: made by PdfKit, by the invoice writer, and one written by hand.
 #pragma once
 
+#include "renderthread.h"
+
+#include <QAtomicPointer>
 #include <QByteArray>
 #include <QList>
+#include <QSemaphore>
 #include <QString>
+
+class QThread;
 
 namespace PdfFixtures {
 
@@ -23,5 +29,24 @@ QByteArray handPdf();
 // The original of an invoice with n service positions, as the invoice writer draws it; empty
 // when the fixture cannot be set up.
 QByteArray invoicePdf(int positions, int *pages = nullptr);
+
+// Holds the viewer's render-thread work of one kind (its hook page: kDocumentWork, kTextPages, a
+// page) at its start until the test lets it go through `open`; `held` is released each time a
+// work is held, `thread` notes the thread it runs on. Going, it lets every work go and puts the
+// hook back.
+struct HeldRenderWork
+{
+    explicit HeldRenderWork(int page);
+    ~HeldRenderWork();
+    HeldRenderWork(const HeldRenderWork &) = delete;
+    HeldRenderWork &operator=(const HeldRenderWork &) = delete;
+
+    QSemaphore held;
+    QSemaphore open;
+    QAtomicPointer<QThread> thread = nullptr;
+
+private:
+    Platform::RenderThread::Hook m_previous;
+};
 
 } // namespace PdfFixtures

@@ -583,18 +583,7 @@ private slots:
     // collects is touched no more.
     void searchCollectsTheTextOffTheWindowThread()
     {
-        QSemaphore gate;
-        QAtomicPointer<QThread> thread = nullptr;
-        const Platform::RenderThread::Hook previous = PdfView::setRenderHook([&](int page) {
-            if (page != kTextPages)
-                return;
-            thread.storeRelease(QThread::currentThread());
-            gate.acquire();
-        });
-        auto restore = qScopeGuard([&] {
-            gate.release(100000);
-            PdfView::setRenderHook(previous);
-        });
+        PdfFixtures::HeldRenderWork gate(kTextPages);
         TestSupport::ProgressCanceller watch;
         QString &label = watch.label;
         const QByteArray pdf = PdfFixtures::kitPdf(3);
@@ -613,7 +602,7 @@ private slots:
             viewer.gotoNextText();
             QVERIFY2(label.startsWith(QStringLiteral("Der Text des Dokuments wird gelesen …")),
                      qPrintable(label));
-            QVERIFY(thread.loadAcquire() != QThread::currentThread());
+            QVERIFY(gate.thread.loadAcquire() != QThread::currentThread());
             QVERIFY(!view->textIndex().isBuilt());
             label.clear();
             viewer.findAll();
@@ -622,19 +611,19 @@ private slots:
             QCOMPARE(notFound, 0);
             watch.stop();
 
-            gate.release(100000);
+            gate.open.release(100000);
             QVERIFY(view->findText(QStringLiteral("Inhalt3"), true));
             QCOMPARE(view->textIndex().marks().first().page, 3);
         }
 
-        gate.acquire(gate.available());
+        gate.open.acquire(gate.open.available());
         auto *view = new PdfView;
         view->show();
         QVERIFY(view->loadFromBytes(&pdf));
         QTimer::singleShot(300, [&] {
             delete view;
             view = nullptr;
-            gate.release(100000);
+            gate.open.release(100000);
         });
         QVERIFY(!view->findText(QStringLiteral("Inhalt3"), true));
         QVERIFY(!view);

@@ -297,24 +297,12 @@ private slots:
     {
         PdfViewer viewer;
         showDocument(viewer, PdfFixtures::kitPdf(2));
-        QSemaphore drawing, release;
-        QAtomicPointer<QThread> thread = nullptr;
-        const Platform::RenderThread::Hook previous = PdfView::setRenderHook([&](int page) {
-            if (page != kDocumentWork)
-                return;
-            thread.storeRelease(QThread::currentThread());
-            drawing.release();
-            release.acquire();
-        });
-        auto restore = qScopeGuard([&] {
-            release.release(100);
-            PdfView::setRenderHook(previous);
-        });
+        PdfFixtures::HeldRenderWork drawing(kDocumentWork);
         bool cancelled = false;
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, &viewer, [&] {
-            if (!drawing.tryAcquire())
+            if (!drawing.held.tryAcquire())
                 return; // the window runs while the first page is drawn
             for (QProgressDialog *progress : viewer.findChildren<QProgressDialog *>()) {
                 progress->cancel();
@@ -325,7 +313,7 @@ private slots:
         viewer.pdfView()->printWithDialog();
         poll.stop();
         QVERIFY(cancelled);
-        QVERIFY(thread.loadAcquire() && thread.loadAcquire() != QThread::currentThread());
+        QVERIFY(drawing.thread.loadAcquire() && drawing.thread.loadAcquire() != QThread::currentThread());
         QCOMPARE(jobFiles().size(), 0);
     }
 
