@@ -225,14 +225,9 @@ void PdfWorkTask::run()
 
 void PPdfView::stopRenderer()
 {
-    cancelPending();
-    if (const std::shared_ptr<PdfWorkTask> work = m_work.lock())
-        work->cancel.store(true);
-    delete m_renderThread;
-    m_renderThread = nullptr;
+    setRenderThreadAside();
     qDeleteAll(m_threadsSetAside);
     m_threadsSetAside.clear();
-    m_tileDocument.reset();
 }
 
 void PPdfView::setRenderThreadAside()
@@ -240,9 +235,11 @@ void PPdfView::setRenderThreadAside()
     cancelPending();
     if (const std::shared_ptr<PdfWorkTask> work = m_work.lock())
         work->cancel.store(true);
-    disconnect(m_renderThread, nullptr, this, nullptr);
-    m_threadsSetAside << m_renderThread;
-    m_renderThread = nullptr;
+    if (m_renderThread) {
+        disconnect(m_renderThread, nullptr, this, nullptr);
+        m_threadsSetAside << m_renderThread;
+        m_renderThread = nullptr;
+    }
     m_tileDocument.reset();
 }
 
