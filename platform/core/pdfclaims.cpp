@@ -1661,6 +1661,11 @@ quint32 bigEndian32(const unsigned char *at)
     return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | at[3];
 }
 
+quint32 bigEndian16(const unsigned char *at)
+{
+    return (quint32(at[0]) << 8) | at[1];
+}
+
 qint64 pixelsOf(quint32 width, quint32 height)
 {
     return qint64(width) * qint64(height);
@@ -1680,7 +1685,6 @@ qint64 jpxPixels(const unsigned char *bytes, qint64 size)
 {
     qint64 largest = 0;
     const qint64 look = qMin<qint64>(size, 1 << 20);
-    const auto bigEndian16 = [](const unsigned char *at) { return quint32(at[0]) << 8 | at[1]; };
     for (qint64 at = 0; at + 4 <= look; ++at) {
         if (at + 12 <= size && std::memcmp(bytes + at, "ihdr", 4) == 0) {
             const quint32 components = at + 14 <= size ? bigEndian16(bytes + at + 12) : 1;

@@ -626,7 +626,6 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     RunState state{request, settings, schemaPath, writer, filler, guard, sent, prefix, files, windows};
     const int total = request.invoiceNumbers.size();
 
-
     // The file of one invoice is written and validated while the next one is prepared. The next
     // one is prepared ahead only when nothing but the validation's answer can still lead to a
     // question about the one before (a correction changes the stored invoices, so the next one
