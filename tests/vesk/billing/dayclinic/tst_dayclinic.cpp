@@ -449,9 +449,10 @@ private slots:
     }
 
     // A flat rate marked in the service window after the grid read it (not obligatory, a
-    // delegated therapist, session 2): the stale grid's change of that day (full day, "Arzt")
-    // is refused by the patient's name and the date, the marked row stays; after "Neu laden"
-    // the change replaces the flat rate and the new one keeps the marks.
+    // delegated therapist, session 2): the stale grid's change of that day (full day, or "Arzt"
+    // with the day priced again on "Auch diese Tage ändern") is refused by the patient's name
+    // and the date, the marked row stays; after "Neu laden" the change replaces the flat rate
+    // and the new one keeps the marks.
     void flatRateMarkedElsewhere_data()
     {
         QTest::addColumn<bool>("reload");
@@ -485,7 +486,14 @@ private slots:
             list->setChecked(2, 5, true);
         else
             list->setChecked(2, tuesday + 1, true);
+        QStringList asked;
+        const ListBoxes::Asker oldAsker = ListBoxes::setAsker([&asked](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 1; // "Auch diese Tage ändern"
+        });
         const DayClinic::SaveResult r = w.save();
+        ListBoxes::setAsker(oldAsker);
+        QCOMPARE(asked.size(), doctor ? 1 : 0);
         QCOMPARE(r.ok, reload);
         if (!reload) {
             QVERIFY2(r.report().contains(QStringLiteral("Muster Anna"))
@@ -788,7 +796,13 @@ private slots:
             morning->list()->setChecked(2, 5, true);
         else
             morning->list()->setChecked(2, mo, false);
-        QVERIFY(morning->save().ok);
+        {
+            // "Arzt" at noon is meant for Monday: "Auch diese Tage ändern".
+            const ListBoxes::Asker old
+                = ListBoxes::setAsker([](const ListBoxes::Box &) { return 1; });
+            const auto restore = qScopeGuard([old] { ListBoxes::setAsker(old); });
+            QVERIFY(morning->save().ok);
+        }
         QCOMPARE(monday(), stored);
 
         std::unique_ptr<DayClinicWindow> second;

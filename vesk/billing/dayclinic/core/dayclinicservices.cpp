@@ -41,15 +41,30 @@ QHash<int, QPair<bool, bool>> billedFlatRates(PSQLiteDatabase *db, const QString
     return billed;
 }
 
-// The code of the last day-clinic flat rate the statement (giving pos_nr) returns; "" when none.
-QString lastFlatRate(PSQLiteDatabase *db, const QString &statement, const QVariantList &params)
+// The latest day-clinic flat rate by date the statement (giving datum, pos_nr in the order the
+// rows were stored) returns, as its day (yyyyMMdd) and code; empty when there is none. Of two on
+// one day the one stored last.
+QPair<QString, QString> latestFlatRate(PSQLiteDatabase *db, const QString &statement,
+                                       const QVariantList &params)
 {
-    QString last;
-    db->forEachRow(statement, params, [&last](const PSQLiteDatabase::Row &r) {
-        if (isFlatRate(r.value(0)))
-            last = r.value(0).trimmed();
+    QPair<QString, QString> latest;
+    db->forEachRow(statement, params, [&latest](const PSQLiteDatabase::Row &r) {
+        const QString day = r.value(0).trimmed();
+        if (isFlatRate(r.value(1)) && day >= latest.first)
+            latest = {day, r.value(1).trimmed()};
     });
-    return last;
+    return latest;
+}
+
+// Whether one of the day's flat rates (every column, as flatRateRows gives them) is one with
+// specialist medical therapy: the day's own "Arzt".
+bool withDoctor(const QList<QStringList> &flatRates, int codeAt)
+{
+    for (const QStringList &r : flatRates) {
+        if (r.value(codeAt).contains(QLatin1Char('+')))
+            return true;
+    }
+    return false;
 }
 
 const QChar kColumnSeparator(0x1f); // as storedCaseRows joins a row's columns
@@ -165,25 +180,27 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
     const QStringList days = periodDays(period);
     for (GridRow &g : rows) {
         const QVariantList kase{g.patient, g.caseNumber};
-        // "Arzt" as the case's flat rates are stored: the latest billed one of the last six
-        // months (on an invoice that counts), overridden by the latest unbilled one of the last
-        // month. Other services (a medicament saved after the day's flat rate) say nothing
-        // about it.
-        const QString billed = lastFlatRate(
+        // "Arzt" as the days say, by date, never by the order the rows were stored in (an
+        // invoice made anew, a forgotten day entered late): the mark of the latest flat rate up
+        // to the period's last day, billed on an invoice that counts in the last six months or
+        // unbilled in the last month, the unbilled one first of two on the same day. The days of
+        // the period come first when they have one; later periods say nothing about this one,
+        // and other services (a medicament saved after the day's flat rate) nothing at all.
+        const QString last = period.start.addDays(13).toString(QStringLiteral("yyyyMMdd"));
+        const QPair<QString, QString> billed = latestFlatRate(
             db,
-            QStringLiteral("SELECT pos_nr FROM r_rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND "
-                           "k_f_nr = ? AND %1 ORDER BY rowid;")
+            QStringLiteral("SELECT datum,pos_nr FROM r_rechpos_1_vesk WHERE datum > ? AND datum "
+                           "<= ? AND k_nr = ? AND k_f_nr = ? AND %1 ORDER BY rowid;")
                 .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
-            {end.addMonths(-6).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber});
-        if (!billed.isEmpty())
-            g.doctor = billed.contains(QLatin1Char('+'));
-        const QString open = lastFlatRate(
+            {end.addMonths(-6).toString(QStringLiteral("yyyyMMdd")), last, g.patient,
+             g.caseNumber});
+        const QPair<QString, QString> open = latestFlatRate(
             db,
-            QStringLiteral("SELECT pos_nr FROM rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND "
-                           "k_f_nr = ? ORDER BY rowid;"),
-            {end.addMonths(-1).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber});
-        if (!open.isEmpty())
-            g.doctor = open.contains(QLatin1Char('+'));
+            QStringLiteral("SELECT datum,pos_nr FROM rechpos_1_vesk WHERE datum > ? AND datum <= "
+                           "? AND k_nr = ? AND k_f_nr = ? ORDER BY rowid;"),
+            {end.addMonths(-1).toString(QStringLiteral("yyyyMMdd")), last, g.patient,
+             g.caseNumber});
+        g.doctor = (open.first >= billed.first ? open : billed).second.contains(QLatin1Char('+'));
         db->forEachRow(
             QStringLiteral(
                 "SELECT datum,pos_nr FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
@@ -440,19 +457,47 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 = flatRateRows(db, g.patient, g.caseNumber, day, day, &read).value(day);
             if (!read && failed())
                 return result; // nothing is known of the day: nothing is written
+            const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
+            // The day's "Arzt": the row's for a day written without a grid to compare with, a day
+            // newly marked and every day changed while "Arzt" was changed too; else the day
+            // keeps the mark its own flat rate is stored with.
+            bool doctor = g.doctor;
+            // The day as "Name Vorname, dd.MM.yyyy: stored → written", codes and amounts.
+            const auto change = [&]() {
+                QStringList storedAs;
+                for (const QStringList &r : stored)
+                    storedAs << r.value(codeAt).trimmed() + QLatin1Char(' ')
+                                    + r.value(totalAt).trimmed();
+                const FlatRate rate = flatRate(first && second, doctor);
+                return QStringLiteral("%1, %2: %3 → %4")
+                    .arg(displayName(g),
+                         period.weekdays.at(w).toString(QStringLiteral("dd.MM.yyyy")),
+                         storedAs.isEmpty() ? QStringLiteral("keine")
+                                            : storedAs.join(QStringLiteral(" + ")),
+                         first || second ? rate.code + QLatin1Char(' ') + rate.price
+                                         : QStringLiteral("keine"));
+            };
             if (loaded) {
                 // Compared as stored: a day loaded as ticked "N" reads back as "V".
                 const QPair<bool, bool> wasMarks
                     = was ? storedMarks(was->halfDays.value(2 * w), was->halfDays.value(2 * w + 1))
                           : QPair<bool, bool>(false, false);
                 const bool wasFirst = wasMarks.first, wasSecond = wasMarks.second;
-                const QPair<bool, bool> marks
-                    = storedMarks(g.halfDays.value(2 * w), g.halfDays.value(2 * w + 1));
-                const bool first = marks.first, second = marks.second;
-                const bool changed = first != wasFirst || second != wasSecond
-                                     || ((first || second) && was && was->doctor != g.doctor);
-                if (!changed)
-                    continue;
+                const QPair<bool, bool> marks = storedMarks(first, second);
+                const bool doctorChanged = was && was->doctor != g.doctor;
+                const bool storedDoctor = withDoctor(stored, codeAt);
+                if (marks == wasMarks) {
+                    // A day left alone keeps its flat rate. With "Arzt" changed, one stored with
+                    // the other mark is named, and priced again only when the user agreed.
+                    if (!doctorChanged || !marks.first || stored.isEmpty()
+                        || storedDoctor == g.doctor)
+                        continue;
+                    result.repriceable << change();
+                    if (!options.repriceDays)
+                        continue;
+                } else if (!doctorChanged && !stored.isEmpty()) {
+                    doctor = storedDoctor;
+                }
                 // The day as stored now, every column of its flat rates: a mark set elsewhere
                 // since (not obligatory, a therapist, a session) is a change as much as another
                 // flat rate is.
@@ -493,18 +538,8 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
             if (failed())
                 return result;
             touched << QStringList{g.patient, g.caseNumber, day};
-            const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
-            QStringList was;
-            for (const QStringList &r : stored)
-                was << r.value(codeAt).trimmed() + QLatin1Char(' ') + r.value(totalAt).trimmed();
-            const FlatRate rate = flatRate(first && second, g.doctor);
-            result.changed << QStringLiteral("%1, %2: %3 → %4")
-                                  .arg(displayName(g),
-                                       period.weekdays.at(w).toString(QStringLiteral("dd.MM.yyyy")),
-                                       was.isEmpty() ? QStringLiteral("keine")
-                                                     : was.join(QStringLiteral(" + ")),
-                                       first || second ? rate.code + QLatin1Char(' ') + rate.price
-                                                       : QStringLiteral("keine"));
+            const FlatRate rate = flatRate(first && second, doctor);
+            result.changed << change();
             if (!first && !second) {
                 for (const QStringList &r : stored)
                     result.deleted << QStringLiteral("%1, %2, %3")
@@ -539,22 +574,24 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 ++result.fullDays;
         }
     }
-    if (options.confirmedChanges) {
-        QStringList agreed = *options.confirmedChanges, changing = result.changed;
+    // Stored since the user was asked: what would change now is not what was agreed.
+    const auto sameDays = [](QStringList agreed, QStringList now) {
         agreed.sort();
-        changing.sort();
-        if (agreed != changing) {
-            // Stored since the user was asked: what would change now is not what was agreed.
-            result.positions = result.fullDays = result.billedKept = 0;
-            result.billedKeptDays.clear();
-            result.billedDays.clear();
-            result.deleted.clear();
-            result.changed.clear();
-            result.error = QStringLiteral("Die Tagespauschalen haben sich geändert, seit nach dem "
-                                          "Ersetzen gefragt wurde. Es wurde nichts gespeichert. "
-                                          "Bitte erneut speichern.");
-            return result;
-        }
+        now.sort();
+        return agreed == now;
+    };
+    if ((options.confirmedChanges && !sameDays(*options.confirmedChanges, result.changed))
+        || (options.repriceDays && !sameDays(*options.repriceDays, result.repriceable))) {
+        result.positions = result.fullDays = result.billedKept = 0;
+        result.billedKeptDays.clear();
+        result.billedDays.clear();
+        result.deleted.clear();
+        result.changed.clear();
+        result.repriceable.clear();
+        result.error = QStringLiteral("Die Tagespauschalen haben sich geändert, seit nach dem "
+                                      "Ändern gefragt wurde. Es wurde nichts gespeichert. "
+                                      "Bitte erneut speichern.");
+        return result;
     }
     if (options.trial) {
         tx.rollback();
@@ -571,6 +608,7 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
         result.written.clear();
         result.deleted.clear();
         result.changed.clear();
+        result.repriceable.clear();
         result.error = db->lastError();
         result.positions = result.fullDays = result.billedKept = 0;
         result.billedKeptDays.clear();

@@ -17,7 +17,9 @@ namespace DayClinic {
 struct GridRow
 {
     QString patient, caseNumber, name, firstName, birth; // name: the case's name or guardian name
-    bool doctor = false;  // "Arzt": flat rates with specialist medical therapy
+    // "Arzt": flat rates with specialist medical therapy. Read from the days (loadRows); a
+    // save gives it to the days the user marks or changes (see save).
+    bool doctor = false;
     QList<bool> halfDays; // two per weekday of the period: "V", "N"
     // One per weekday: the day has a billed flat rate. Its half days show what was billed, and
     // saving never changes the day.
@@ -34,8 +36,9 @@ FlatRate flatRate(bool fullDay, bool doctor);
 bool isFlatRate(const QString &code);
 
 // One row per patient case without exit date, by name and first name: "Arzt" from the latest
-// flat rate billed on an invoice that counts in the last six months, overridden by the latest
-// unbilled flat rate of the last month (other services do not decide it);
+// flat rate by date up to the period's last day (so the period's own days first), billed on an
+// invoice that counts in the last six months or unbilled in the last month (of two on one day
+// the unbilled one; the order the rows were stored in and other services do not decide it);
 // the half days from the unbilled flat rates on the period's weekdays ("Ganztags" marks both),
 // and on the days with a billed flat rate from that one.
 QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period);
@@ -102,6 +105,10 @@ struct SaveResult
     // rate replaced, added or deleted, each "Name Vorname, dd.MM.yyyy: stored → grid" with the
     // code and the amount as stored ("keine" for no flat rate).
     QStringList changed;
+    // The days of a row whose "Arzt" was changed that the user left alone and whose flat rate
+    // is stored with the other mark, each as in changed: priced again only with
+    // SaveOptions::repriceDays, otherwise kept as they are.
+    QStringList repriceable;
     // After a save: the flat rates of the days it wrote, as stored now (by flatRateKey; an empty
     // list for a day left without one), for the window's Loaded.
     QHash<QString, QStringList> written;
@@ -112,10 +119,15 @@ struct SaveResult
 // Replaces, in one transaction, the unbilled flat rates of every row's case on the period's
 // weekdays by those the grid marks; other services of those days stay, and a day with a billed
 // flat rate is never touched (no second flat rate for it). Nothing is written when a
-// statement fails. With `loaded` (the grid as it was filled), only the days whose marks as
-// stored (storedMarks; or, for a marked day, whose "Arzt") differ from it are written, so that
-// another window's days stay; a day stored otherwise than it was loaded is refused, and so is a
-// case deleted since the grid was read (asked in the write transaction): nothing is written.
+// statement fails. Without `loaded` every marked day is written with its row's "Arzt". With
+// `loaded` (the grid as it was filled), only the days whose marks as stored (storedMarks)
+// differ from it are written, so that another window's days stay: a newly marked day takes the
+// row's "Arzt", a stored day changed (half day <-> full day) keeps its own unless the row's
+// "Arzt" was changed too. A day left alone keeps its flat rate; when its row's "Arzt" was
+// changed and the day is stored with the other mark, it is listed in repriceable and written
+// with the new mark only when options.repriceDays holds it. A day stored otherwise than it was
+// loaded is refused, and so is a case deleted since the grid was read (asked in the write
+// transaction): nothing is written.
 // A day whose flat rates are stored otherwise than loaded->flatRates holds (a mark set in the
 // service window: "Nichtpflicht", a therapist, a session) is refused by the patient's name and
 // the date. A flat rate replaced by another (half day <-> full day, "Arzt") keeps the marks of
@@ -124,11 +136,14 @@ struct SaveResult
 // trial: everything is checked and done, then rolled back; the result tells what a save would
 // write and delete. confirmedChanges: the days the user agreed to change (the changed list of
 // a trial); a save that would change any other day, or a day otherwise, or not all of them,
-// writes nothing.
+// writes nothing. repriceDays: the days left alone the user agreed to price again with their
+// row's new "Arzt" (the repriceable list of a trial); when the save finds others, it writes
+// nothing.
 struct SaveOptions
 {
     bool trial = false;
     const QStringList *confirmedChanges = nullptr;
+    const QStringList *repriceDays = nullptr;
 };
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
                 const Loaded *loaded = nullptr, const SaveOptions &options = SaveOptions());

@@ -226,13 +226,60 @@ DayClinic::SaveResult DayClinicWindow::save()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<DayClinic::GridRow> shown = rows();
     DayClinic::SaveOptions options;
-    QStringList agreed;
-    if (m_ticksFromFile) {
-        // A presence list may be older than the flat rates stored since: every day its ticks
-        // would change against what is stored now (a flat rate replaced, added or deleted) is
-        // named, and changed only when the user agrees.
+    QStringList agreed, reprice;
+    // A row whose "Arzt" the user changed: the days of it left alone keep their flat rates, and
+    // those stored with the other mark are named and priced again only on the user's word.
+    QHash<QString, bool> doctorAsLoaded;
+    for (const DayClinic::GridRow &g : m_loaded.rows)
+        doctorAsLoaded.insert(dayClinicCaseKey(g.patient, g.caseNumber), g.doctor);
+    bool doctorChanged = false;
+    for (const DayClinic::GridRow &g : shown) {
+        const auto it = doctorAsLoaded.constFind(dayClinicCaseKey(g.patient, g.caseNumber));
+        doctorChanged = doctorChanged || (it != doctorAsLoaded.constEnd() && *it != g.doctor);
+    }
+    const auto cancelled = [&]() {
+        db.close();
+        result.error = QStringLiteral("Speichern abgebrochen; die Tagespauschalen bleiben, "
+                                      "wie sie gespeichert sind.");
+        Messages::show(result.report(), 8000);
+        return result;
+    };
+    if (m_ticksFromFile || doctorChanged) {
         options.trial = true;
-        const DayClinic::SaveResult trial = DayClinic::save(&db, m_period, shown, &m_loaded, options);
+        DayClinic::SaveResult trial = DayClinic::save(&db, m_period, shown, &m_loaded, options);
+        if (trial.ok && !trial.repriceable.isEmpty() && m_ticksFromFile) {
+            // The list's "Arzt" is the list's as much as its ticks: the days it would price
+            // again are named with the list's other changes below.
+            reprice = trial.repriceable;
+            options.repriceDays = &reprice;
+            trial = DayClinic::save(&db, m_period, shown, &m_loaded, options);
+        } else if (trial.ok && !trial.repriceable.isEmpty()) {
+            QApplication::restoreOverrideCursor();
+            ListBoxes::Box box;
+            box.parent = this;
+            box.icon = ListBoxes::Question;
+            box.title = QStringLiteral("Tagesklinik speichern");
+            box.text = QStringLiteral("«Arzt» wurde geändert. Diese Tage wurden nicht geändert, "
+                                      "ihre gespeicherte Tagespauschale gilt mit dem anderen "
+                                      "«Arzt» (gespeichert → mit dem neuen «Arzt»):\n\n%1\n\n"
+                                      "«Nur geänderte Tage speichern» lässt sie, wie sie sind; "
+                                      "«Auch diese Tage ändern» berechnet sie mit dem neuen "
+                                      "«Arzt» neu.")
+                           .arg(trial.repriceable.join(QLatin1Char('\n')));
+            box.buttons = QStringList{QStringLiteral("Nur geänderte Tage speichern"),
+                                      QStringLiteral("Auch diese Tage ändern"),
+                                      QStringLiteral("Abbrechen")};
+            box.defaultButton = 0;
+            box.escapeButton = 2;
+            const int answer = ListBoxes::ask(box);
+            if (answer != 0 && answer != 1)
+                return cancelled();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (answer == 1) {
+                reprice = trial.repriceable;
+                options.repriceDays = &reprice;
+            }
+        }
         options.trial = false;
         if (!trial.ok) {
             db.close();
@@ -240,33 +287,33 @@ DayClinic::SaveResult DayClinicWindow::save()
             Messages::show(trial.report(), 10000);
             return trial;
         }
-        if (!trial.changed.isEmpty()) {
-            QApplication::restoreOverrideCursor();
-            ListBoxes::Box box;
-            box.parent = this;
-            box.icon = ListBoxes::Warning;
-            box.title = QStringLiteral("Tagesklinik speichern");
-            box.text = QStringLiteral("Die Häkchen der geladenen Präsenzliste ändern diese "
-                                      "gespeicherten Tagespauschalen (gespeichert → Liste):\n\n"
-                                      "%1\n\nWurde ein Tag nach dem Schreiben der Liste "
-                                      "korrigiert, bitte «Abbrechen» wählen und die Liste mit "
-                                      "«Neu laden» verwerfen.")
-                           .arg(trial.changed.join(QLatin1Char('\n')));
-            box.buttons = QStringList{QStringLiteral("Ändern und speichern"),
-                                      QStringLiteral("Abbrechen")};
-            box.defaultButton = 1;
-            box.escapeButton = 1;
-            if (ListBoxes::ask(box) != 0) {
-                db.close();
-                result.error = QStringLiteral("Speichern abgebrochen; die Tagespauschalen bleiben, "
-                                              "wie sie gespeichert sind.");
-                Messages::show(result.report(), 8000);
-                return result;
+        if (m_ticksFromFile) {
+            // A presence list may be older than the flat rates stored since: every day its
+            // ticks would change against what is stored now (a flat rate replaced, added or
+            // deleted) is named, and changed only when the user agrees.
+            if (!trial.changed.isEmpty()) {
+                QApplication::restoreOverrideCursor();
+                ListBoxes::Box box;
+                box.parent = this;
+                box.icon = ListBoxes::Warning;
+                box.title = QStringLiteral("Tagesklinik speichern");
+                box.text = QStringLiteral("Die Häkchen der geladenen Präsenzliste ändern diese "
+                                          "gespeicherten Tagespauschalen (gespeichert → Liste):\n\n"
+                                          "%1\n\nWurde ein Tag nach dem Schreiben der Liste "
+                                          "korrigiert, bitte «Abbrechen» wählen und die Liste mit "
+                                          "«Neu laden» verwerfen.")
+                               .arg(trial.changed.join(QLatin1Char('\n')));
+                box.buttons = QStringList{QStringLiteral("Ändern und speichern"),
+                                          QStringLiteral("Abbrechen")};
+                box.defaultButton = 1;
+                box.escapeButton = 1;
+                if (ListBoxes::ask(box) != 0)
+                    return cancelled();
+                QApplication::setOverrideCursor(Qt::WaitCursor);
             }
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            agreed = trial.changed;
+            options.confirmedChanges = &agreed;
         }
-        agreed = trial.changed;
-        options.confirmedChanges = &agreed;
     }
     result = DayClinic::save(&db, m_period, shown, &m_loaded, options);
     db.close();

@@ -37,9 +37,13 @@ public:
     QString presenceFile() const;
 
 public slots:
-    // "Speichern": the flat rates into the unbilled services; the report is shown. While the
-    // ticks come from a presence list, every flat rate the save would replace, add or delete
-    // against what is stored now is named first, and changed only on "Ändern und speichern".
+    // "Speichern": the flat rates into the unbilled services; the report is shown. Only the
+    // days changed are written. When a row's "Arzt" was changed, the days of it left alone
+    // that are stored with the other mark are named first: "Nur geänderte Tage speichern" (the
+    // default) keeps them, "Auch diese Tage ändern" prices them again, "Abbrechen" saves
+    // nothing. While the ticks come from a presence list, every flat rate the save would
+    // replace, add or delete against what is stored now (with the list's "Arzt" also on the
+    // days it leaves alone) is named instead, and changed only on "Ändern und speichern".
     DayClinic::SaveResult save();
     // "Speichern in Textdatei" / "Laden von Textdatei"; false when the file could not be
     // written or read (the user is told). A list changed on disk since this window filled the
