@@ -33,6 +33,11 @@ double InvoiceParts::vatLinesTotal() const
     return sum;
 }
 
+QVector<InvoiceParts::VatLine> InvoiceParts::writtenVatLines() const
+{
+    return vatLines.isEmpty() ? QVector<VatLine>{VatLine()} : vatLines;
+}
+
 bool samePricedPositions(const QVector<InvoicePosition> &a, const QVector<InvoicePosition> &b)
 {
     const auto same = [](const InvoicePosition &p, const InvoicePosition &q) {

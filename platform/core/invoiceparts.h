@@ -46,8 +46,14 @@ struct InvoiceParts
     QVector<VatLine> vatLines;
     // True when a position bills at a VAT rate other than 0.
     bool carriesVat() const;
-    // The sum of the VAT lines' amounts (the invoice's total).
+    // The sum of the VAT lines' amounts (the invoice's total before its rounding to 5 Rappen).
     double vatLinesTotal() const;
+    // The VAT lines as every output writes them (the document's VAT table, the XML 4.0 balance's
+    // vat_rate lines, the 4.40 vat block), with or without VAT alike: vatLines, each the exact sum
+    // of its positions at that rate with their VAT (a VAT-free invoice of 16.56 + 4.70 has one
+    // line at rate 0 of 21.26, not the total 21.25 rounded to 5 Rappen), and when no position
+    // bills anything one line at rate 0 of 0.00, since the form and both schemas want one.
+    QVector<VatLine> writtenVatLines() const;
 };
 
 // Adds up the positions' parts. Positions of a list that bills nothing (positionBills) add

@@ -542,21 +542,17 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     // vat
     XmlSection &vat = map[QStringLiteral("vat")];
     vat[QStringLiteral("atVat_number")] = XmlValue("");
-    // One rate block per rate the positions bill (rate 0 first, then from the highest down),
-    // as the documents show them; the form's single 0 block when nothing carries VAT.
-    if (!parts.carriesVat()) {
-        vat[QStringLiteral("atVat")] = XmlValue("0");
-        vat[QStringLiteral("atVat_rate_1")] = XmlValue("0");
-        vat[QStringLiteral("atAmount_1")] = XmlValue("0");
-        vat[QStringLiteral("atVat_1")] = XmlValue("0");
-    } else {
-        vat[QStringLiteral("atVat")] = roundToCentsText(parts.vat);
-        for (int k = 0; k < parts.vatLines.size(); ++k) {
-            const QString n = QString::number(k + 1);
-            vat[QStringLiteral("atVat_rate_") + n] = Platform::vatRateText(parts.vatLines.at(k).rate);
-            vat[QStringLiteral("atAmount_") + n] = roundToCentsText(parts.vatLines.at(k).amount);
-            vat[QStringLiteral("atVat_") + n] = roundToCentsText(parts.vatLines.at(k).vat);
-        }
+    // One rate block per rate the positions bill (rate 0 first, then from the highest down), each
+    // the records' sum at that rate with their VAT, as the documents and the XML 4.0 balance show
+    // them, with VAT or without: a VAT-free invoice's one block at rate 0 holds its records' sum
+    // (21.26), not the total rounded to 5 Rappen (21.25), which is atAmount's alone.
+    vat[QStringLiteral("atVat")] = roundToCentsText(parts.vat);
+    const QVector<Platform::InvoiceParts::VatLine> lines = parts.writtenVatLines();
+    for (int k = 0; k < lines.size(); ++k) {
+        const QString n = QString::number(k + 1);
+        vat[QStringLiteral("atVat_rate_") + n] = Platform::vatRateText(lines.at(k).rate);
+        vat[QStringLiteral("atAmount_") + n] = roundToCentsText(lines.at(k).amount);
+        vat[QStringLiteral("atVat_") + n] = roundToCentsText(lines.at(k).vat);
     }
 
     // esr

@@ -47,13 +47,45 @@ QString attribute(const QString &tag, const QString &name)
         .captured(1);
 }
 
-// The records of an XML file by kind: the sums of their amounts (and TARMED parts) and of the
-// amounts of the records not obligatory. A check of the writer from outside, in the test.
+// The part of a VAT line: "Satz 8.1 Betrag" (the amount with VAT billed at 8.1 %) or
+// "Satz 8.1 MwSt" (the VAT in it); a blank rate is rate 0.
+QString ratePart(const QString &rate, const char *what)
+{
+    const QString r = rate.trimmed().isEmpty() ? QStringLiteral("0")
+                                               : QString::number(rate.trimmed().toDouble(), 'g', 6);
+    return QStringLiteral("Satz ") + r + QLatin1Char(' ') + QLatin1String(what);
+}
+
+// The records of an XML file by kind: the sums of their amounts (and TARMED parts), of the
+// amounts of the records not obligatory, and of the amounts by VAT rate. A check of the writer
+// from outside, in the test.
 struct RecordSums
 {
     QMap<QString, double> byKind;
+    QMap<QString, double> byRate; // part name (ratePart) -> sum
     double mt = 0, tt = 0, notObligatory = 0;
 };
+
+// The vat_rate lines of an XML file's balance (both releases write them alike): each rate's
+// amount and VAT, and the sum of the lines' amounts.
+void putRateLines(PartsTable &t, const QString &xml, const char *output)
+{
+    double sum = 0;
+    QRegularExpressionMatchIterator it
+        = QRegularExpression(QStringLiteral("<(?:\\w+:)?vat_rate\\b[^>]*>")).globalMatch(xml);
+    while (it.hasNext()) {
+        const QString tag = it.next().captured(0);
+        const QString rate = attribute(tag, QStringLiteral("vat_rate"));
+        t[ratePart(rate, "Betrag")][QLatin1String(output)]
+            = cents(attribute(tag, QStringLiteral("amount")));
+        t[ratePart(rate, "MwSt")][QLatin1String(output)]
+            = cents(attribute(tag, QStringLiteral("vat")));
+        sum += attribute(tag, QStringLiteral("amount")).toDouble();
+    }
+    t[QStringLiteral("MwSt-Tabelle Total")][QLatin1String(output)] = cents(sum);
+    t[QStringLiteral("MwSt")][QLatin1String(output)]
+        = cents(attribute(element(xml, QStringLiteral("vat")), QStringLiteral("vat")));
+}
 
 RecordSums recordSums(const QString &xml)
 {
@@ -71,6 +103,7 @@ RecordSums recordSums(const QString &xml)
                 + attribute(tag, QStringLiteral("amount.tt")).toDouble();
         if (attribute(tag, QStringLiteral("obligation")) == QLatin1String("false"))
             s.notObligatory += amount;
+        s.byRate[ratePart(attribute(tag, QStringLiteral("vat_rate")), "Betrag")] += amount;
     }
     return s;
 }
@@ -81,8 +114,13 @@ PartsTable partsOfOutputs(const QString &databaseFile, const QString &number,
                           const QString &xml40File, const QString &xml440File)
 {
     PartsTable t;
-    auto put = [&t](const char *part, const char *output, const QString &value) {
-        t[QString::fromUtf8(part)][QLatin1String(output)] = value;
+    auto put = [&t](const QString &part, const char *output, const QString &value) {
+        t[part][QLatin1String(output)] = value;
+    };
+    // The records' sums by VAT rate, beside the rate lines that must hold them.
+    auto putRecordRates = [&put](const RecordSums &r, const char *output) {
+        for (auto rate = r.byRate.begin(); rate != r.byRate.end(); ++rate)
+            put(rate.key(), output, cents(rate.value()));
     };
 
     PSQLiteDatabase db(databaseFile);
@@ -106,18 +144,30 @@ PartsTable partsOfOutputs(const QString &databaseFile, const QString &number,
             put("PFL", "pdf", b.pfl);
             put("Gesamtbetrag", "pdf", b.total);
             put("Fälliger Betrag", "pdf", b.due);
+            const PdfReadBack::VatTable vat
+                = PdfReadBack::vatTable(document.words(document.pages() - 1));
+            for (const PdfReadBack::VatTable::Row &line : vat.rows) {
+                put(ratePart(line.rate, "Betrag"), "pdf", line.amount);
+                put(ratePart(line.rate, "MwSt"), "pdf", line.vat);
+            }
+            put("MwSt-Tabelle Total", "pdf", vat.totalAmount);
+            put("MwSt", "pdf", vat.totalVat);
         }
         db.exec(QStringLiteral("SELECT tarmed_al_betrag,tarmed_tl_betrag,tarmed_al_tpsum,"
                                "tarmed_tl_tpsum,medi_betrag,labor_betrag,migel_betrag,"
-                               "physio_betrag,uebrige_betrag,npfl_betrag,gesamt_betrag "
-                               "FROM r_vesk WHERE nr = ?;"),
+                               "physio_betrag,uebrige_betrag,npfl_betrag,gesamt_betrag,"
+                               "mwst1,mwst2,mwst3 FROM r_vesk WHERE nr = ?;"),
                 {number});
         const QStringList row = db.rows().value(0);
         if (!row.isEmpty()) {
             const char *parts[] = {"TARMED AL", "TARMED TL", "TP AL", "TP TL", "Medi", "Labor",
                                    "MiGeL", "Physio", "Übrige", "NPFL", "Gesamtbetrag"};
             for (int i = 0; i < 11; ++i)
-                put(parts[i], "row", cents(row.value(i)));
+                put(QString::fromUtf8(parts[i]), "row", cents(row.value(i)));
+            // The row keeps the VAT of its three highest rates (the third with the lower ones).
+            put("MwSt", "row",
+                cents(row.value(11).toDouble() + row.value(12).toDouble()
+                      + row.value(13).toDouble()));
         }
         db.close();
     }
@@ -138,7 +188,10 @@ PartsTable partsOfOutputs(const QString &databaseFile, const QString &number,
         put("PFL", "xml40", a("amount_obligations"));
         put("Gesamtbetrag", "xml40", a("amount"));
         put("Fälliger Betrag", "xml40", a("amount_due"));
-        put("NPFL", "xml40", cents(recordSums(xml40).notObligatory));
+        const RecordSums r = recordSums(xml40);
+        put("NPFL", "xml40", cents(r.notObligatory));
+        putRateLines(t, xml40, "xml40");
+        putRecordRates(r, "xml40 records");
     }
     const QString xml440 = fileText(xml440File);
     if (!xml440.isEmpty()) {
@@ -157,6 +210,8 @@ PartsTable partsOfOutputs(const QString &databaseFile, const QString &number,
         put("Physio", "xml440", cents(r.byKind.value(QStringLiteral("record_paramed"))));
         put("Übrige", "xml440", cents(r.byKind.value(QStringLiteral("record_other"))));
         put("NPFL", "xml440", cents(r.notObligatory));
+        putRateLines(t, xml440, "xml440");
+        putRecordRates(r, "xml440 records");
     }
     return t;
 }

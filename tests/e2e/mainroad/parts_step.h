@@ -8,7 +8,11 @@
 #include <QStringList>
 
 // One part (row) as each output (column "pdf", "row", "xml40", "xml440") carries it, two
-// decimals; an output that does not carry the part has no entry.
+// decimals; an output that does not carry the part has no entry. The VAT lines are parts too:
+// "Satz 8.1 Betrag" and "Satz 8.1 MwSt" (a rate's amount with VAT and the VAT in it) from the
+// document's VAT table and the files' vat_rate lines, each amount beside the sum of that file's
+// records at the rate (columns "xml40 records", "xml440 records"); "MwSt-Tabelle Total" (the
+// sum of the lines) and "MwSt" (the invoice's VAT, the row's mwst1 to mwst3 together).
 using PartsTable = QMap<QString, QMap<QString, QString>>;
 
 // Reads the parts of invoice `number` from the practice database (r_pdf_vesk, r_vesk, the

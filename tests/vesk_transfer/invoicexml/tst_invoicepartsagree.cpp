@@ -1,7 +1,10 @@
 // One invoice, four outputs: the document the practice program's writer made, the invoice row
 // it stored, the XML 4.0 request of the batch and the 4.40 file of the transfer program carry the
-// same parts to the Rappen (the main road's invoice and the mixed one: VAT 0, 2.6 and 8.1 %, a
-// deposit, a "#" and an older "*" row).
+// same parts to the Rappen (the main road's invoice, a VAT-free one whose positions add up to
+// 21.26, and the mixed one: VAT 0, 2.6 and 8.1 %, a deposit, a "#" and an older "*" row). The
+// VAT lines (the document's VAT table, the vat_rate lines of both files) hold, rate by rate, the
+// records' sum at that rate with their VAT, with VAT and without alike; only the total is
+// rounded to 5 Rappen.
 #include "parts_step.h"
 #include "xmlbatchui.h"
 #include "xmlcreation.h"
@@ -46,7 +49,17 @@ private slots:
                                       {"MiGeL", "0.00"},      {"Physio", "0.00"},
                                       {"Übrige", "0.00"},     {"PFL", "54.39"},
                                       {"NPFL", "0.00"},       {"Gesamtbetrag", "54.40"},
-                                      {"Fälliger Betrag", "54.40"}};
+                                      {"Fälliger Betrag", "54.40"},
+                                      {"Satz 0 Betrag", "54.39"}, {"Satz 0 MwSt", "0.00"},
+                                      {"MwSt", "0.00"},       {"MwSt-Tabelle Total", "54.39"}};
+        // 16.56 + 4.70: the records' 21.26 on every VAT line, the total 21.25.
+        QTest::newRow("VAT-free, not on 5 Rappen")
+            << QStringLiteral("VAT-free") << QString()
+            << PartFigures{{"TARMED AL", "9.27"},     {"TARMED TL", "7.29"},
+                           {"Medi", "4.70"},          {"PFL", "21.26"},
+                           {"Gesamtbetrag", "21.25"}, {"Fälliger Betrag", "21.25"},
+                           {"Satz 0 Betrag", "21.26"}, {"Satz 0 MwSt", "0.00"},
+                           {"MwSt", "0.00"},          {"MwSt-Tabelle Total", "21.26"}};
         QTest::newRow("mixed")
             << QStringLiteral("mixed") << QStringLiteral("50.00")
             << PartFigures{{"TARMED AL", "27.82"}, {"TARMED TL", "21.87"},
@@ -55,7 +68,11 @@ private slots:
                                       {"MiGeL", "0.00"},      {"Physio", "0.00"},
                                       {"Übrige", "54.05"},    {"PFL", "89.62"},
                                       {"NPFL", "43.94"},      {"Gesamtbetrag", "133.55"},
-                                      {"Fälliger Betrag", "83.55"}};
+                                      {"Fälliger Betrag", "83.55"},
+                                      {"Satz 0 Betrag", "74.69"}, {"Satz 0 MwSt", "0.00"},
+                                      {"Satz 8.1 Betrag", "54.05"}, {"Satz 8.1 MwSt", "4.05"},
+                                      {"Satz 2.6 Betrag", "4.82"}, {"Satz 2.6 MwSt", "0.12"},
+                                      {"MwSt", "4.17"},       {"MwSt-Tabelle Total", "133.56"}};
     }
     void everyOutputCarriesTheSameParts()
     {
@@ -69,6 +86,8 @@ private slots:
         XmlFixture::Invoice invoice;
         invoice.positions = set == QLatin1String("mixed") ? InvoiceFixture::mixedPositions()
                                                           : InvoiceFixture::mainRoadPositions();
+        if (set == QLatin1String("VAT-free"))
+            invoice.positions.removeAt(1); // 00.0010 and the medicament
         for (ServicePosition &p : invoice.positions) {
             if (p.tpw.isEmpty())
                 p.tpw = QStringLiteral("1.00"); // as the service window stores a medicament
@@ -130,9 +149,21 @@ private slots:
                                  .arg(part.key(), cell.key(), cell.value(), part.value());
             }
         }
-        // Every output is read: the document, the row and both files.
+        // Every output is read: the document, the row and both files; every VAT line is read from
+        // the document and both files, beside their records' sums at its rate.
         for (const char *output : {"pdf", "row", "xml40", "xml440"})
             QVERIFY2(table.value(QStringLiteral("Gesamtbetrag")).contains(QLatin1String(output)), output);
+        for (auto part = expected.begin(); part != expected.end(); ++part) {
+            if (!part.key().startsWith(QLatin1String("Satz ")))
+                continue;
+            QStringList outputs{"pdf", "xml40", "xml440"};
+            if (part.key().endsWith(QLatin1String(" Betrag")))
+                outputs << QStringLiteral("xml40 records") << QStringLiteral("xml440 records");
+            for (const QString &output : qAsConst(outputs)) {
+                if (!table.value(part.key()).contains(output))
+                    wrong << part.key() + QStringLiteral(": not in ") + output;
+            }
+        }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 };

@@ -780,39 +780,34 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     right(doc, L + 45, y, tr(QStringLiteral("Betrag")));
     right(doc, L + 65, y, tr(QStringLiteral("MwSt")));
     font(doc, false, 9);
+    // One row per rate billed (code 0 for the positions without VAT, then 1, 2, ... from the
+    // highest rate down), with the positions' sum at that rate with their VAT and the VAT in it,
+    // to the Rappen as the XML requests' rate lines: a VAT-free invoice has one row, code 0 at
+    // rate 0, with its positions' sum (21.26) beside the "Gesamtbetrag" rounded to 5 Rappen
+    // (21.25), and names no other rate. More than three rows share the height of the form's
+    // three, in a smaller font.
     const QVector<double> vatRowsDy = vatRowOffsets(a);
-    if (!a.carriesVat()) {
-        // Nothing billed with VAT: one row at rate 0 with what was billed (the due after a
-        // prepayment has its own line above). No other rate is named: the invoice bills none.
-        y = t0 - vatRowsDy[0];
-        right(doc, L + 11, y, QStringLiteral("0"));
-        right(doc, L + 22, y, QStringLiteral("0"));
-        right(doc, L + 45, y, a.totalText());
-        right(doc, L + 65, y, zero);
-    } else {
-        // One row per rate billed (code 0 for the positions without VAT, then 1, 2, ... from
-        // the highest rate down), with the amount billed at that rate and the VAT in it. More
-        // than three rows share the height of the form's three, in a smaller font.
-        if (a.vatLines.size() > 3)
-            font(doc, false, a.vatLines.size() > 4 ? 6 : 7);
-        int code = a.vatLines.first().rate == 0.0 ? 0 : 1;
-        for (int k = 0; k < a.vatLines.size() && k < vatRowsDy.size(); ++k, ++code) {
-            const InvoiceAmounts::VatLine &line = a.vatLines.at(k);
-            y = t0 - vatRowsDy[k];
-            right(doc, L + 11, y, QString::number(code));
-            right(doc, L + 22, y, vatRateText(line.rate));
-            right(doc, L + 45, y, twoDecimals(line.amount));
-            right(doc, L + 65, y, twoDecimals(line.vat));
-        }
+    const QVector<InvoiceAmounts::VatLine> lines = a.parts.writtenVatLines();
+    if (lines.size() > 3)
+        font(doc, false, lines.size() > 4 ? 6 : 7);
+    int code = lines.first().rate == 0.0 ? 0 : 1;
+    for (int k = 0; k < lines.size() && k < vatRowsDy.size(); ++k, ++code) {
+        const InvoiceAmounts::VatLine &line = lines.at(k);
+        y = t0 - vatRowsDy[k];
+        right(doc, L + 11, y, QString::number(code));
+        right(doc, L + 22, y, vatRateText(line.rate));
+        right(doc, L + 45, y, twoDecimals(line.amount));
+        right(doc, L + 65, y, twoDecimals(line.vat));
     }
     y = t0 - 119.634;
     font(doc, true, 7);
     text(doc, L, y, QStringLiteral("Total"));
     font(doc, true, 9);
-    // The total of the rate rows: what was billed, not what is still due after a prepayment
-    // (the due amount has its own line above).
-    right(doc, L + 45, y, a.carriesVat() ? twoDecimals(a.parts.vatLinesTotal()) : a.totalText());
-    right(doc, L + 65, y, a.carriesVat() ? twoDecimals(a.vat) : zero);
+    // The total of the rate rows: the positions' sum, what was billed (not rounded to 5 Rappen,
+    // which only "Gesamtbetrag" and the due amount are, and not what is still due after a
+    // prepayment, which has its own line above).
+    right(doc, L + 45, y, twoDecimals(a.parts.vatLinesTotal()));
+    right(doc, L + 65, y, twoDecimals(a.vat));
 
     const QString days = value(QStringLiteral("zahlungsfrist")).trimmed();
     if (docNo == 1 && isTG() && !days.isEmpty() && days != QLatin1String("0")) {
@@ -846,7 +841,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
 QVector<double> InvoiceComposer::vatRowOffsets(const InvoiceAmounts &a)
 {
     // The form's three rows; more rows (up to kMostVatRows) share their height.
-    const int rows = a.carriesVat() ? qMax(3, int(a.vatLines.size())) : 3;
+    const int rows = qMax(3, int(a.parts.writtenVatLines().size()));
     if (rows == 3)
         return {108.204, 112.014, 115.824};
     const double step = (119.634 - 108.204) / rows;

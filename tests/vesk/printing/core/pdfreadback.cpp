@@ -1,6 +1,7 @@
 // Reading PDFs back with poppler.
 #include "pdfreadback.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <poppler-qt5.h>
@@ -186,6 +187,53 @@ TotalsBlock totalsBlock(const QList<Word> &words)
     b.deposit = valueBeside(words, total, 123);
     b.due = valueBeside(words, total, 181.5);
     return b;
+}
+
+VatTable vatTable(const QList<Word> &words)
+{
+    // The heading's "Code" stands at the table's left end L, "Satz", "Betrag" and "MwSt" end at
+    // L + 25, L + 45 and L + 65; a row's code, rate, amount and VAT end at L + 11, L + 22, L + 45
+    // and L + 65, its rows lie within 13 mm below the heading (up to five share the height of
+    // three), the "Total" row about 15 mm below it.
+    VatTable t;
+    const Word satz = lowest(words, QStringLiteral("Satz"));
+    if (satz.text.isEmpty())
+        return t;
+    Word code{QString(), 0, 0, 0, 0};
+    for (const Word &w : words) {
+        if (w.text == QLatin1String("Code") && std::fabs(w.bottom - satz.bottom) < 1.0
+            && w.left < satz.left)
+            code = w;
+    }
+    if (code.text.isEmpty())
+        return t;
+    const double L = code.left;
+    auto at = [&words](double right, double bottom) {
+        for (const Word &w : words) {
+            if (std::fabs(w.right - right) < 1.0 && std::fabs(w.bottom - bottom) < 0.5)
+                return w.text;
+        }
+        return QString();
+    };
+    QList<Word> rates;
+    for (const Word &w : words) {
+        if (std::fabs(w.right - (L + 22)) < 1.0 && w.bottom < code.bottom - 1
+            && w.bottom > code.bottom - 13)
+            rates << w;
+    }
+    std::sort(rates.begin(), rates.end(),
+              [](const Word &a, const Word &b) { return a.bottom > b.bottom; });
+    for (const Word &r : qAsConst(rates))
+        t.rows << VatTable::Row{at(L + 11, r.bottom), r.text, at(L + 45, r.bottom),
+                                at(L + 65, r.bottom)};
+    for (const Word &w : words) {
+        if (w.text == QLatin1String("Total") && std::fabs(w.left - L) < 1.0
+            && w.bottom < code.bottom - 13 && w.bottom > code.bottom - 18) {
+            t.totalAmount = at(L + 45, w.bottom);
+            t.totalVat = at(L + 65, w.bottom);
+        }
+    }
+    return t;
 }
 
 } // namespace PdfReadBack

@@ -60,4 +60,18 @@ struct TotalsBlock
 };
 TotalsBlock totalsBlock(const QList<Word> &words);
 
+// The VAT table beside the totals block (last page of a document): each row below the heading
+// "Code Satz Betrag MwSt" (its code, rate, amount with VAT and VAT, as printed), and the table's
+// "Total" row. Nothing found: no rows and empty totals.
+struct VatTable
+{
+    struct Row
+    {
+        QString code, rate, amount, vat;
+    };
+    QList<Row> rows;
+    QString totalAmount, totalVat;
+};
+VatTable vatTable(const QList<Word> &words);
+
 } // namespace PdfReadBack

@@ -60,11 +60,19 @@ private slots:
               "Eine Rechnung, 1 Seite."})
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
         const QList<Word> words = original.words(0);
-        // Total and amount due rounded to 5 Rappen (total, due, the VAT row and its total); the
-        // parts to the Rappen, as the invoice row and both XML requests carry them; the
+        // Total and amount due rounded to 5 Rappen; the parts, the VAT row at rate 0 and its
+        // total to the Rappen, as the invoice row and both XML requests carry them; the
         // medicament under tariff 403 or, with no medicament database, the code looked up gives
         // nothing.
-        QCOMPARE(count(words, QStringLiteral("54.40")), 4);
+        QCOMPARE(count(words, QStringLiteral("54.40")), 2);
+        const VatTable vat = vatTable(words);
+        QCOMPARE(vat.rows.size(), 1);
+        QCOMPARE(vat.rows.first().code, QStringLiteral("0"));
+        QCOMPARE(vat.rows.first().rate, QStringLiteral("0"));
+        QCOMPARE(vat.rows.first().amount, QStringLiteral("54.39"));
+        QCOMPARE(vat.rows.first().vat, QStringLiteral("0.00"));
+        QCOMPARE(vat.totalAmount, QStringLiteral("54.39"));
+        QCOMPARE(vat.totalVat, QStringLiteral("0.00"));
         const TotalsBlock totals = totalsBlock(words);
         QCOMPARE(totals.al, QStringLiteral("27.82"));
         QCOMPARE(totals.tl, QStringLiteral("21.87"));
@@ -316,10 +324,10 @@ private slots:
         QVERIFY(result.documents.codingLine01.startsWith(QLatin1String("010000003440")));
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("20.00")), 1);
         // Without VAT too, the VAT table holds what was billed (its row and its total), not the
-        // due after the prepayment: 54.40 in the total and both VAT lines, PFL the exact 54.39;
-        // 34.40 once, due.
-        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.40")), 3);
-        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.39")), 1);
+        // due after the prepayment: 54.40 in the total rounded to 5 Rappen, the exact 54.39 in
+        // PFL and both VAT lines; 34.40 once, due.
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.40")), 1);
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.39")), 3);
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("34.40")), 1);
 
         // Paid in full: nothing is due, and the slip does not ask for the total again.

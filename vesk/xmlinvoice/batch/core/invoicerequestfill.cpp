@@ -947,14 +947,13 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
                    roundToCentsText(parts.other), roundToCentsText(parts.pointsAl),
                    roundToCentsText(parts.tarmedAl), roundToCentsText(parts.pointsTl),
                    roundToCentsText(parts.tarmedTl), roundToCentsText(parts.obligations)});
-    if (!parts.carriesVat()) {
-        m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"),
-                   QStringLiteral("0")});
-    } else {
-        for (const Platform::InvoiceParts::VatLine &r : parts.vatLines)
-            m->addVat({roundToCentsText(parts.vat), QString(), roundToCentsText(r.vat),
-                       vatRateText(r.rate), roundToCentsText(r.amount)});
-    }
+    // One vat_rate line per rate the records bill (rate 0 first, then from the highest down), each
+    // the records' sum at that rate with their VAT, as the document's VAT table and the 4.40 file
+    // carry them: a VAT-free invoice's one line at rate 0 holds its records' sum (21.26), not the
+    // total rounded to 5 Rappen (21.25), which is `amount`'s alone.
+    for (const Platform::InvoiceParts::VatLine &r : parts.writtenVatLines())
+        m->addVat({roundToCentsText(parts.vat), QString(), roundToCentsText(r.vat),
+                   vatRateText(r.rate), roundToCentsText(r.amount)});
 
     // ESR data.
     const int plus = c.indexOf(QLatin1Char('+'));
