@@ -5,6 +5,7 @@
 #include "invoicesettings.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 
 #include <algorithm>
 
@@ -197,37 +198,19 @@ void applySelection(QList<QStringList> &rows, QList<int> &marked, const QString 
     }
 }
 
-QString splitSupplementsText(const QList<QStringList> &rows, const QList<int> &marked, bool changeMode)
+QString selectionRefusal(const QList<QStringList> &rows, const QList<int> &marked, bool changeMode,
+                         const QString &law)
 {
-    QList<QStringList> open, taken, left;
+    QList<QStringList> open;
+    QList<int> chosen;
     for (int r = 0; r < rows.size(); ++r) {
-        if (!openServices({rows.at(r)}, changeMode).isEmpty())
-            open.append(rows.at(r));
+        if (openServices({rows.at(r)}, changeMode).isEmpty())
+            continue;
         if (marked.contains(r))
-            taken.append(rows.at(r));
-        else if (!openServices({rows.at(r)}, changeMode).isEmpty())
-            left.append(rows.at(r));
+            chosen << open.size();
+        open.append(rows.at(r));
     }
-    const QList<QStringList> aloneAnyway = supplementsWithoutMain(open);
-    QList<QStringList> named;
-    const auto name = [&](const QStringList &row) {
-        if (!aloneAnyway.contains(row) && !named.contains(row))
-            named.append(row);
-    };
-    for (const QStringList &row : supplementsWithoutMain(taken))
-        name(row);
-    for (const QStringList &row : supplementsWithoutMain(left))
-        name(row);
-    if (named.isEmpty())
-        return QString();
-    QStringList texts;
-    for (const QStringList &row : named)
-        texts << rowInMessage(row);
-    return QStringLiteral("Diese Zuschläge würden ohne ihre Hauptleistungen desselben Tages verrechnet "
-                          "oder blieben ohne sie offen: ")
-           + texts.join(QStringLiteral(", "))
-           + QStringLiteral(". Bitte Zuschlag und Hauptleistungen gemeinsam markieren; die Rechnung wurde "
-                            "nicht erstellt.");
+    return ServiceGroups::selectionRefusal(open, chosen, law, ServiceGroups::Selection::Invoice);
 }
 
 QList<ServicePosition> invoicePositions(const QList<QStringList> &rows, const QList<int> &billed)

@@ -49,11 +49,12 @@ void applySelection(QList<QStringList> &rows, QList<int> &marked, const QString 
                     const QString &from, const QString &to, const QString &mark, bool changeMode,
                     bool preview);
 
-// The refusal of a selection that bills a supplement apart from its main services (the rows of
-// marked against the open rows left): every row supplementsWithoutMain finds among the taken or
-// among the left rows that it does not find among all open rows (those the run refuses before).
-// Each named; "" when every supplement keeps a main service of its date on its side.
-QString splitSupplementsText(const QList<QStringList> &rows, const QList<int> &marked, bool changeMode);
+// The refusal of a selection that bills part of a group of rows that bill together
+// (ServiceGroups: a supplement with its main services, a laboratory surcharge with its analyses):
+// the marked rows against the open rows of the run (openServices); each group cut named, "" when
+// the selection keeps every group whole. law chooses the TARMED catalogue.
+QString selectionRefusal(const QList<QStringList> &rows, const QList<int> &marked, bool changeMode,
+                         const QString &law);
 
 // The billed rows as positions for the writer, sorted in position order (service date first).
 QList<ServicePosition> invoicePositions(const QList<QStringList> &rows, const QList<int> &billed);

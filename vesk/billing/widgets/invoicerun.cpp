@@ -21,6 +21,9 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
+#include "casestore.h"
+#include "mainsettings.h"
 #include "validationreport.h"
 #include "validationreportwindow.h"
 #include "waitcursor.h"
@@ -266,25 +269,29 @@ void run(InvoiceRunHost *host, bool preview)
             host->setInvoiceCell(r, rows.at(r).value(ServiceColumn::Invoice));
     }
     if (!preview) {
-        // A selection never bills a supplement apart from its main services, nor leaves it open
-        // without them: refused by name before anything is stored.
-        const QString split = InvoiceGrid::splitSupplementsText(beforeSelection, marked, changeMode);
-        if (!split.isEmpty()) {
-            restoreMarks(host, savedMarks);
-            db->close();
-            cursor.set(false);
-            ask(parent, QStringLiteral("Rechnung"), split, {QStringLiteral("OK")});
-            return;
+        // A selection never bills part of a group of rows that bill together (a supplement and
+        // its main services, a laboratory surcharge and its analyses), nor leaves part of one
+        // open: refused by name before anything is stored.
+        const QString law = readCaseHeader(*db, patientNr, caseNr).law;
+        QString refusal = InvoiceGrid::selectionRefusal(beforeSelection, marked, changeMode, law);
+        if (refusal.isEmpty()) {
+            // What the selection bills, judged with the case's other invoices: a group split
+            // there before is refused by name; a supplement whose main is billed there is not.
+            QList<QStringList> billed;
+            for (int r : marked)
+                billed << rows.value(r);
+            QString error;
+            const QList<QStringList> elsewhere = ServiceGroups::rowsOnInvoices(
+                *db, patientNr, caseNr, changeMode ? number : QString(), &error);
+            refusal = error.isEmpty() ? ServiceGroups::runCheck(billed, elsewhere, law, labSupplementOn).text
+                                      : QStringLiteral("Die Rechnungen des Falls konnten nicht gelesen werden (")
+                                            + error + QStringLiteral("); die Rechnung wurde nicht erstellt.");
         }
-        // A supplement position is never billed without its reference position on its day,
-        // whether the rule check is on or off.
-        const QString unreferenced = supplementsWithoutReferenceText(
-            InvoiceGrid::checkPositions(rows, marked, host->patientNr(), host->caseNr()));
-        if (!unreferenced.isEmpty()) {
+        if (!refusal.isEmpty()) {
             restoreMarks(host, savedMarks);
             db->close();
             cursor.set(false);
-            ask(parent, QStringLiteral("Rechnung"), unreferenced, {QStringLiteral("OK")});
+            ask(parent, QStringLiteral("Rechnung"), refusal, {QStringLiteral("OK")});
             return;
         }
     }

@@ -22,6 +22,7 @@
 #include "serviceexchange.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 #include "sqltransaction.h"
 #include "waitcursor.h"
 
@@ -290,6 +291,36 @@ void LEwindow::posDelete()
     if (isChangeMode() || (billChangeButton && billChangeButton->text() == changeButtonText(true))) {
         if (rows.isEmpty())
             return;
+        // A supplement goes off the invoice with its main services and a laboratory surcharge
+        // with its analyses, or neither does: a take-off that splits such a group would bill the
+        // rows left without their share, or strand the rows taken off. Refused by name before
+        // anything changes. Rows added during the change were on no invoice: they just go.
+        {
+            const QList<QStringList> shown = gridRows();
+            QList<QStringList> onInvoice;
+            QList<int> chosen;
+            for (int r = 0; r < shown.size(); ++r) {
+                if (shown.at(r).value(Invoice) != m_changeInvoiceNr)
+                    continue;
+                if (rows.contains(r))
+                    chosen << onInvoice.size();
+                onInvoice << shown.at(r);
+            }
+            // A laboratory surcharge whose analyses all go follows them (below).
+            const QString split = ServiceGroups::selectionRefusal(
+                onInvoice, ServiceGroups::withFollowingSurcharges(onInvoice, chosen, m_law), m_law,
+                ServiceGroups::Selection::TakeOff);
+            if (!split.isEmpty()) {
+                ListBoxes::Box refusal;
+                refusal.parent = this;
+                refusal.icon = ListBoxes::Warning;
+                refusal.title = QStringLiteral("Rech. ändern");
+                refusal.text = split;
+                refusal.buttons = QStringList{QStringLiteral("OK")};
+                ListBoxes::ask(refusal);
+                return;
+            }
+        }
         // The rows of the invoice under change: a row taken out is billed no more once the
         // invoice is made anew and goes back to the case's open services then; "Zurück" keeps
         // the invoice as it was.

@@ -168,6 +168,8 @@ private slots:
         };
         QCOMPARE(storedTotals("rechpos_1_vesk"), expected.join(QLatin1Char(',')));
         setSupplementValidator(false);
+        // The day's rows marked together: its supplements go with all its main services.
+        w.selectAll();
         w.billDef();
         const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
         QVERIFY(!number.isEmpty());

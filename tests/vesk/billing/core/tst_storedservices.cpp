@@ -223,12 +223,13 @@ QString xmllint(const QString &file, const QString &schema)
 // The supplement rules a source that bills rows leaves out (path relative to the repository): a
 // run over billed rows (it names rows that do not bill, or supplements without their main) that
 // does not also refuse a supplement position without its reference, and a selection of rows to
-// bill that is not checked for supplements split from their main services. The files that
-// define the rules are no run.
+// bill that is not checked for groups of rows split apart (a supplement from its main services, a
+// surcharge from its analyses). The files that define the rules are no run.
 QStringList runRuleGaps(const QString &path, QString text)
 {
     static const QStringList definitions = {QStringLiteral("vesk/services/core/rowcalculation.cpp"),
                                             QStringLiteral("vesk/billing/core/invoicegrid.cpp"),
+                                            QStringLiteral("vesk/services/core/servicegroups.cpp"),
                                             QStringLiteral("vesk/validation/core/positioncheck.cpp")};
     if (definitions.contains(path) || !path.endsWith(QLatin1String(".cpp")))
         return {};
@@ -238,9 +239,10 @@ QStringList runRuleGaps(const QString &path, QString text)
         return QRegularExpression(QStringLiteral("\\b(?:%1)\\s*\\(").arg(QLatin1String(names))).match(text).hasMatch();
     };
     QStringList gaps;
-    if (calls("unbilledRowsText|supplementsWithoutMain") && !calls("supplementsWithoutReferenceText|supplementsWithoutReference"))
+    if (calls("unbilledRowsText|supplementsWithoutMain")
+        && !calls("supplementsWithoutReferenceText|supplementsWithoutReference|runCheck"))
         gaps << path + QStringLiteral(": a run without the reference rule");
-    if (calls("applySelection") && !calls("splitSupplementsText"))
+    if (calls("applySelection") && !calls("selectionRefusal"))
         gaps << path + QStringLiteral(": a selection without the supplement rule");
     return gaps;
 }
@@ -669,11 +671,13 @@ private slots:
         QTest::newRow("run without reference rule") << "const QString t = unbilledRowsText(rows);" << 1;
         QTest::newRow("main rule only") << "for (auto &r : supplementsWithoutMain (rows)) f(r);" << 1;
         QTest::newRow("run with both") << "unbilledRowsText(rows);\nsupplementsWithoutReferenceText(positions);" << 0;
+        QTest::newRow("run with the group check")
+            << "unbilledRowsText(rows);\nServiceGroups::runCheck(rows, elsewhere, law, on);" << 0;
         QTest::newRow("rule only in a comment")
             << "unbilledRowsText(rows); // supplementsWithoutReferenceText(positions)" << 1;
         QTest::newRow("selection unchecked") << "InvoiceGrid::applySelection(rows, marked, m, a, b, n, c, p);" << 1;
         QTest::newRow("selection checked")
-            << "InvoiceGrid::applySelection(rows, marked, m, a, b, n, c, p);\nsplitSupplementsText(rows, marked, c);"
+            << "InvoiceGrid::applySelection(rows, marked, m, a, b, n, c, p);\nselectionRefusal(rows, marked, c, law);"
             << 0;
         QTest::newRow("named in a comment") << "/* unbilledRowsText(rows) */ f();" << 0;
     }
@@ -1123,9 +1127,11 @@ private slots:
         QTest::newRow("supplement, main moved")
             << session << "Daten ändern 21.12.2024" << QStringList{"00.0010=35.81@8.100", "00.9999=0.00@8.100"}
             << "00.9999 vom 20.12.2024";
+        // A main service goes off the invoice only with the day's supplement: the take-off is
+        // refused by name and the invoice made anew as it was.
         QTest::newRow("supplement, main taken off the invoice")
-            << sessionAndNextDay << "Rech. ändern, main off" << QStringList{"00.0010=17.90@8.100", "00.9999=0.00@8.100"}
-            << "00.9999 vom 20.12.2024";
+            << sessionAndNextDay << "Rech. ändern, main off"
+            << QStringList{"00.0010=17.90@8.100", "00.0010=35.81@8.100", "00.9999=13.18@8.100"} << "";
         // From the catalogue tree for 02.11.: priced from the main service of its date, past the
         // row of 03.11. listed between them; for a date without a main service it is refused.
         const QString twoDays = QStringLiteral(
@@ -1345,7 +1351,10 @@ private slots:
             w.gridWidget()->clearSelection();
             w.gridWidget()->selectRow(0);
             w.posDelete();
-            QCOMPARE(w.gridRows().size(), 2);
+            QCOMPARE(w.gridRows().size(), 3);
+            QVERIFY2(said.contains(QStringLiteral("00.0010 vom 20.12.2024 kann nur mit 00.9999 desselben Tages von der "
+                                                  "Rechnung genommen werden")),
+                     qPrintable(said));
         } else if (change.startsWith(QStringLiteral("tree "))) {
             auto *catalogue = w.findChild<PDataTree *>("tarmedGrTree");
             QVERIFY(catalogue);

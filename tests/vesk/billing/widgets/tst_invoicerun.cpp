@@ -157,8 +157,8 @@ private slots:
     }
 
     // A marked selection bills a supplement with the services it depends on or not at all: a
-    // percentage supplement with a main service of its date, the laboratory surcharge with its
-    // analyses. The supplement alone, or the mains leaving it open without one, are refused by
+    // percentage supplement with every main service of its date (its amount is a share of all of
+    // them), the laboratory surcharge with its analyses. Any part of such a group is refused by
     // name before anything is stored; the medicament of that day may go alone.
     void markedSelectionKeepsSupplementWithItsMains_data()
     {
@@ -166,12 +166,16 @@ private slots:
         QTest::addColumn<QString>("named"); // "" when the invoice is made
         // 00.0010, 00.0020, the medicament 2321636 and 00.9999 of 02.11.2026; the analysis
         // 9100.00 and its surcharge 4707.10 of 03.11.2026.
-        QTest::newRow("supplement alone") << QStringList{"00.9999"} << "00.9999 vom 02.11.2026";
-        QTest::newRow("one main, supplement left with the other") << QStringList{"00.0010"} << "";
-        QTest::newRow("mains, supplement left") << QStringList{"00.0010", "00.0020"} << "00.9999 vom 02.11.2026";
-        QTest::newRow("supplement with one main") << QStringList{"00.0010", "00.9999"} << "";
-        QTest::newRow("analysis, surcharge left") << QStringList{"9100.00"} << "4707.10 vom 03.11.2026";
-        QTest::newRow("surcharge alone") << QStringList{"4707.10"} << "4707.10 vom 03.11.2026";
+        QTest::newRow("supplement alone")
+            << QStringList{"00.9999"} << "00.9999 vom 02.11.2026 kann nur mit 00.0010 und 00.0020 desselben Tages";
+        QTest::newRow("one main, supplement left with the other")
+            << QStringList{"00.0010"} << "00.0010 vom 02.11.2026 kann nur mit 00.0020 und 00.9999 desselben Tages";
+        QTest::newRow("mains, supplement left")
+            << QStringList{"00.0010", "00.0020"} << "00.0010 und 00.0020 vom 02.11.2026 können nur mit 00.9999";
+        QTest::newRow("supplement with one main")
+            << QStringList{"00.0010", "00.9999"} << "00.0010 und 00.9999 vom 02.11.2026 können nur mit 00.0020";
+        QTest::newRow("analysis, surcharge left") << QStringList{"9100.00"} << "9100.00 vom 03.11.2026 kann nur mit 4707.10";
+        QTest::newRow("surcharge alone") << QStringList{"4707.10"} << "4707.10 vom 03.11.2026 kann nur mit 9100.00";
         QTest::newRow("day's TARMED services whole") << QStringList{"00.0010", "00.0020", "00.9999"} << "";
         QTest::newRow("analysis with its surcharge") << QStringList{"9100.00", "4707.10"} << "";
         QTest::newRow("medicament alone") << QStringList{"2321636"} << "";

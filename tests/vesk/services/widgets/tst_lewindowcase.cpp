@@ -1217,10 +1217,11 @@ private slots:
         QVERIFY(w.isChangeMode());
         const QList<QStringList> opened = w.gridRows();
         if (takeOff) {
+            // 00.0020 goes off the invoice only with its 00.0010: both are taken off.
             grid->clearSelection();
-            grid->selectRow(grid->findLine(Number, "00.0020"));
+            grid->selectAllRows();
             QVERIFY(QMetaObject::invokeMethod(&w, "posDelete"));
-            QCOMPARE(grid->numRows(), 1);
+            QCOMPARE(grid->numRows(), 0);
         } else {
             caseTypeQuantity(w, grid->findLine(Number, "00.0020"), "5");
             QCOMPARE(grid->cellText(grid->findLine(Number, "00.0020"), Quantity), QString("5"));

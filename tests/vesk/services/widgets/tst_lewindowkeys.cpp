@@ -113,14 +113,15 @@ private slots:
         };
 
         if (path == QLatin1String("invoice")) {
-            // Three open rows; only the first is billed.
+            // Three open rows; only the first is billed, the consultation of the day before (a
+            // partial invoice bills a day's supplement positions with their main or not at all).
             QVERIFY(f.insertPractice(
                 "rechpos_1_vesk", kKeyColumns,
-                {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1", "7", "10.00"},
+                {{"1", "1", "1", "20261101", "1", "00.0010", "x", "TarM", "1", "7", "10.00"},
                  {"2", "1", "1", "20261102", "1", "00.0020", "y", "TarM", "1", "7", "20.00"},
                  {"3", "1", "1", "20261102", "1", "00.0030", "z", "TarM", "1", "7", "30.00"}}));
             open();
-            QVERIFY(selectKeyRow(*w, "20261102", "00.0010") >= 0);
+            QVERIFY(selectKeyRow(*w, "20261101", "00.0010") >= 0);
             ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
             InvoiceRun::setDialogRunner([](dialogInput *dlg) {
                 dlg->inputLines->setText(QStringLiteral("auswahl"),

@@ -18,13 +18,13 @@
 #include "opencases.h"
 #include "pinifile.h"
 #include "positionamount.h"
-#include "positioncheck.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 #include "sqltransaction.h"
 #include "taxpoints.h"
 #include "workstationroles.h"
@@ -318,14 +318,28 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         if (at >= 0)
             billing[at] = false;
     }
-    // A supplement position whose reference position is not billed on its day: refused by name.
-    QList<ServicePosition> checked;
-    for (const auto &entry : listed)
-        checked << entry.first;
-    const QList<int> withoutReference = supplementsWithoutReference(checked);
-    const QString unreferenced = supplementsWithoutReferenceText(checked, withoutReference);
-    for (int k : withoutReference)
+    // What the run bills, judged with the case's other invoices: a group of rows that bill
+    // together split there before (a supplement and its mains, a surcharge and its analyses) is
+    // refused by name, and so is a supplement position whose reference is billed nowhere on its
+    // day; one whose reference is billed there is billed.
+    // Only TARMED and laboratory rows form groups: a case without them reads no other invoice.
+    const bool grouped = std::any_of(above.begin(), above.end(), [](const QStringList &r) {
+        const QString list = r.value(ServiceColumn::List).trimmed();
+        return list == QLatin1String("TarM") || list == QLatin1String("Lab");
+    });
+    QString groupError;
+    const QList<QStringList> elsewhere
+        = grouped ? ServiceGroups::rowsOnInvoices(*db, c.patientNr, c.caseNr, QString(), &groupError)
+                  : QList<QStringList>();
+    if (!groupError.isEmpty()) {
+        if (error)
+            *error = groupError;
+        return false;
+    }
+    const ServiceGroups::RunCheck groups = ServiceGroups::runCheck(above, elsewhere, c.law, labSupplementOn);
+    for (int k : groups.refused)
         billing[k] = false;
+    const QString unreferenced = groups.text;
     QVector<int> sorted(listed.size());
     std::iota(sorted.begin(), sorted.end(), 0);
     std::stable_sort(sorted.begin(), sorted.end(),

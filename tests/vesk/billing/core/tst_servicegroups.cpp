@@ -1,0 +1,446 @@
+// The rows of a day that bill together (a percentage supplement and the day's main services, a
+// catalogue supplement and its main position, the laboratory surcharge and its analyses) go onto
+// an invoice and off it as a whole on every selection path, and a run refuses by name a group an
+// older version split between invoices: read back from the database, nothing is lost or billed
+// twice.
+#include "billingfixture.h"
+#include "billingsettings.h"
+#include "casestate.h"
+#include "dialoginput.h"
+#include "generatorrun.h"
+#include "invoicerun.h"
+#include "lewindow.h"
+#include "listboxes.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "opencases.h"
+#include "pdatalist.h"
+#include "pinifile.h"
+#include "pinputlines.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "servicegrid.h"
+#include "servicegroups.h"
+#include "testregistry.h"
+
+#include <QItemSelectionModel>
+#include <QtTest>
+
+namespace GroupTest {
+
+const char *const kInsert = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,"
+                            "tptl,tpw,tpw_tl,total,liste,session,mwst,bezif) VALUES ";
+
+const char *const kMedicament
+    = "(9,1,1,'20241220','2','2321636','Dafalgan Supp 150 mg 10 Stk','2.35','','','1.00','','4.70','Medi',1,"
+      "'2.600','')";
+
+// The services of 20.12.2024 of each day: its rows and what they bill together.
+struct Day
+{
+    QString rows;
+    qint64 rappen = 0;
+};
+
+Day dayOf(const QString &fixture)
+{
+    if (fixture == QLatin1String("percent")) {
+        // Two consultations and the day's "+ 50 %" supplement: 50 % of AL 20.84, 20 % of TL 16.38.
+        return {QStringLiteral(
+                    "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,"
+                    "'8.100',''),"
+                    "(2,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,"
+                    "'8.100',''),"
+                    "(3,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','10.42','3.28','0.89','0.89','13.18',"
+                    "'TarM',1,'8.100',''),")
+                    + QLatin1String(kMedicament),
+                5368};
+    }
+    if (fixture == QLatin1String("catalogue")) {
+        // 00.0020 is a supplement position of 00.0010 in the catalogue; it names no reference.
+        return {QStringLiteral(
+                    "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,"
+                    "'8.100',''),"
+                    "(2,1,1,'20241220','2','00.0020','Konsultation, weitere 5 Min.','','10.42','8.19','0.89',"
+                    "'0.89','35.81','TarM',1,'8.100',''),")
+                    + QLatin1String(kMedicament),
+                5841};
+    }
+    // Two analyses and their surcharge counted twice.
+    return {QStringLiteral(
+                "(1,1,1,'20241220','1','1999.00','Area(C) Testanalyse','','3.00','','1.00','','3.00','Lab',1,"
+                "'0.00',''),"
+                "(2,1,1,'20241220','1','1999.00','Area(C) Testanalyse','','3.00','','1.00','','3.00','Lab',1,"
+                "'0.00',''),"
+                "(3,1,1,'20241220','2','4707.10','Zuschlag Area C','','1.50','','1.00','','3.00','Lab',1,'0.00',''),")
+                + QLatin1String(kMedicament),
+            1370};
+}
+
+// The supplement 00.9999 in the copied TARMED catalogue, its percentages as its TP AL / TP TL; the
+// analysis and its surcharge in the laboratory list.
+bool prepareCatalogues(const QString &folder)
+{
+    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
+    if (!t.open())
+        return false;
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
+    bool ok = t.lastError().isEmpty();
+    t.close();
+    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!ok || !c.open())
+        return false;
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
+    c.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
+    c.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
+    ok = c.lastError().isEmpty();
+    c.close();
+    return ok;
+}
+
+void setValidator(bool on)
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(QStringLiteral("Validatoren"));
+    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
+    QVERIFY(ini.save());
+}
+
+GeneratorRun::Result generate(BillingFixture &f)
+{
+    QList<QStringList> cases;
+    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
+        return {};
+    GeneratorSettings settings = GeneratorSettings::read();
+    settings.writer.esrParticipant = QStringLiteral("010012341");
+    settings.writer.slipType = QStringLiteral("04");
+    settings.writer.customerIdentification = QStringLiteral("123456");
+    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
+}
+
+// The rows of the given position numbers among rows (a number named twice picks two rows).
+QList<int> rowsOf(const QList<QStringList> &rows, const QStringList &numbers)
+{
+    QList<int> picked;
+    for (const QString &number : numbers) {
+        for (int r = 0; r < rows.size(); ++r) {
+            if (!picked.contains(r) && rows.at(r).value(ServiceColumn::Number) == number) {
+                picked << r;
+                break;
+            }
+        }
+    }
+    return picked;
+}
+
+// Marks the rows in the grid, all of them at once, as the user marks several rows.
+void markRows(PDataList *grid, const QList<int> &rows)
+{
+    grid->clearSelection();
+    for (int r : rows)
+        grid->selectionModel()->select(grid->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+qint64 rappenOf(BillingFixture &f, const QString &sql)
+{
+    qint64 sum = 0;
+    for (const QStringList &r : f.rows(sql))
+        sum += qRound64(r.value(0).toDouble() * 100);
+    return sum;
+}
+
+// What the day's services bill now: on the invoices that count and still open, and how many rows
+// they are.
+struct Ledger
+{
+    qint64 billed = 0, open = 0;
+    int rows = 0;
+};
+
+Ledger ledgerOf(BillingFixture &f)
+{
+    Ledger l;
+    l.billed = rappenOf(f, QStringLiteral("SELECT h.total FROM r_rechpos_1_vesk h JOIN r_vesk v ON v.nr = h.r_nr "
+                                          "WHERE COALESCE(TRIM(v.storno),'') != '1';"));
+    l.open = rappenOf(f, QStringLiteral("SELECT total FROM rechpos_1_vesk;"));
+    l.rows = f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk h JOIN r_vesk v ON v.nr = h.r_nr "
+                                    "WHERE COALESCE(TRIM(v.storno),'') != '1';"))
+                 .toInt()
+             + f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")).toInt();
+    return l;
+}
+
+} // namespace GroupTest
+
+
+class TestServiceGroups : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_savedValues;
+    bool m_savedReduction = false;
+    bool m_savedLab = false;
+    SlipLayout m_savedSlip;
+    BankAccount m_savedAccount;
+    QString m_said;
+    QString m_method; // the selection method the options dialog is given; "" as preset
+
+private slots:
+    void init()
+    {
+        m_savedValues = billingValues;
+        m_savedReduction = reductionFactorSwitch;
+        m_savedLab = labSupplementOn;
+        m_savedSlip = slipLayout;
+        m_savedAccount = bankAccount;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
+                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        reductionFactorSwitch = false;
+        labSupplementOn = true;
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        slipLayout.trustCentre = QStringLiteral("04");
+        bankAccount.customerNumber = QStringLiteral("123456");
+        m_said.clear();
+        m_method.clear();
+        Messages::setSink([this](const Messages::Notice &n) { m_said += n.text; });
+        // Every question answered with its first button ("Ja", "Ja, weiter", "OK").
+        ListBoxes::setAsker([this](const ListBoxes::Box &b) {
+            m_said += b.text + QLatin1Char('\n');
+            return 0;
+        });
+        InvoiceRun::setDialogRunner([this](dialogInput *dlg) {
+            if (!m_method.isEmpty())
+                dlg->inputLines->setText(QStringLiteral("auswahl"), m_method);
+            return true;
+        });
+    }
+    void cleanup()
+    {
+        billingValues = m_savedValues;
+        reductionFactorSwitch = m_savedReduction;
+        labSupplementOn = m_savedLab;
+        slipLayout = m_savedSlip;
+        bankAccount = m_savedAccount;
+        ListBoxes::setAsker({});
+        InvoiceRun::setDialogRunner({});
+        Messages::setSink({});
+    }
+
+    // Each selection of a day's rows, on every path that selects: the window's run over the
+    // marked rows ("Markierte Position(en)") and over the rows marked "V" ("Mit V gesetzte
+    // Pos."), the take-off of "Rech. ändern" (the whole day billed as invoice 1 first). And the
+    // runs over a day an older version split (pick: the rows it billed as invoice 1 alone): the
+    // generator and the window's run over the period, with the rule check on and off. A split is
+    // refused by name and changes nothing; a whole group goes. Either way, read back from the
+    // database, the day bills its whole amount once: on the invoices that count and open.
+    void aDayBillsItsGroupsWhole_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("validator");
+        QTest::addColumn<QStringList>("pick");
+        QTest::addColumn<QString>("named"); // "" when the selection or the run goes through
+
+        const QString percentSplit
+            = QStringLiteral("00.0010 vom 20.12.2024 kann nur mit 00.0010 und 00.9999 desselben Tages ");
+        QTest::newRow("+50 %, one main marked")
+            << "percent" << "marked" << false << QStringList{"00.0010"} << percentSplit + "verrechnet werden";
+        QTest::newRow("+50 %, supplement with one of two mains marked")
+            << "percent" << "marked" << true << QStringList{"00.0010", "00.9999"}
+            << "00.0010 und 00.9999 vom 20.12.2024 können nur mit 00.0010 desselben Tages verrechnet werden";
+        QTest::newRow("+50 %, one main set to V")
+            << "percent" << "V" << false << QStringList{"00.0010"} << percentSplit + "verrechnet werden";
+        QTest::newRow("+50 %, one main taken off")
+            << "percent" << "take-off" << false << QStringList{"00.0010"}
+            << percentSplit + "von der Rechnung genommen werden";
+        QTest::newRow("+50 %, the day's TARMED services taken off")
+            << "percent" << "take-off" << false << QStringList{"00.0010", "00.0010", "00.9999"} << "";
+        const QString percentBilledApart
+            = QStringLiteral("00.0010 vom 20.12.2024 (mit 00.0010 und 00.9999 auf der Rechnung 1)");
+        QTest::newRow("+50 % split before, generator")
+            << "percent" << "generator" << false << QStringList{"00.0010", "00.9999", "2321636"} << percentBilledApart;
+        QTest::newRow("+50 % split before, run, check off")
+            << "percent" << "run" << false << QStringList{"00.0010", "00.9999", "2321636"} << percentBilledApart;
+        QTest::newRow("+50 % split before, run, check on")
+            << "percent" << "run" << true << QStringList{"00.0010", "00.9999", "2321636"} << percentBilledApart;
+
+        QTest::newRow("00.0010 marked without its 00.0020")
+            << "catalogue" << "marked" << false << QStringList{"00.0010"}
+            << "00.0010 vom 20.12.2024 kann nur mit 00.0020 desselben Tages verrechnet werden";
+        QTest::newRow("00.0010 set to V without its 00.0020")
+            << "catalogue" << "V" << true << QStringList{"00.0010"}
+            << "00.0010 vom 20.12.2024 kann nur mit 00.0020 desselben Tages verrechnet werden";
+        QTest::newRow("the medicament marked alone")
+            << "catalogue" << "marked" << false << QStringList{"2321636"} << "";
+        QTest::newRow("00.0020 taken off without its 00.0010")
+            << "catalogue" << "take-off" << false << QStringList{"00.0020"}
+            << "00.0020 vom 20.12.2024 kann nur mit 00.0010 desselben Tages von der Rechnung genommen werden";
+        QTest::newRow("00.0010 taken off without its 00.0020")
+            << "catalogue" << "take-off" << false << QStringList{"00.0010"}
+            << "00.0010 vom 20.12.2024 kann nur mit 00.0020 desselben Tages von der Rechnung genommen werden";
+        QTest::newRow("00.0010 and 00.0020 taken off")
+            << "catalogue" << "take-off" << false << QStringList{"00.0010", "00.0020"} << "";
+        // 00.0010 billed alone by an older version: its 00.0020 bills, its reference on record.
+        QTest::newRow("00.0020 stranded before, generator")
+            << "catalogue" << "generator" << false << QStringList{"00.0010"} << "";
+        QTest::newRow("00.0020 stranded before, run, check off")
+            << "catalogue" << "run" << false << QStringList{"00.0010"} << "";
+        QTest::newRow("00.0020 stranded before, run, check on")
+            << "catalogue" << "run" << true << QStringList{"00.0010"} << "";
+
+        QTest::newRow("one analysis marked")
+            << "lab" << "marked" << false << QStringList{"1999.00"}
+            << "1999.00 vom 20.12.2024 kann nur mit 1999.00 und 4707.10 desselben Tages verrechnet werden";
+        QTest::newRow("one analysis taken off")
+            << "lab" << "take-off" << false << QStringList{"1999.00"}
+            << "1999.00 vom 20.12.2024 kann nur mit 1999.00 und 4707.10 desselben Tages von der Rechnung genommen "
+               "werden";
+        QTest::newRow("analyses and surcharge taken off")
+            << "lab" << "take-off" << false << QStringList{"1999.00", "1999.00", "4707.10"} << "";
+        const QString analysisBilledApart = QStringLiteral("1999.00 vom 20.12.2024 (mit 4707.10 auf der Rechnung 1)");
+        QTest::newRow("analysis split before, generator")
+            << "lab" << "generator" << false << QStringList{"1999.00", "4707.10", "2321636"} << analysisBilledApart;
+        QTest::newRow("analysis split before, run")
+            << "lab" << "run" << false << QStringList{"1999.00", "4707.10", "2321636"} << analysisBilledApart;
+    }
+
+    void aDayBillsItsGroupsWhole()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, path);
+        QFETCH(bool, validator);
+        QFETCH(QStringList, pick);
+        QFETCH(QString, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(GroupTest::prepareCatalogues(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        const GroupTest::Day day = GroupTest::dayOf(fixture);
+        QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + day.rows + QLatin1Char(';')));
+        const int dayRows = GroupTest::ledgerOf(f).rows;
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        GroupTest::setValidator(validator);
+
+        const bool takeOff = path == QLatin1String("take-off");
+        const bool splitBefore = path == QLatin1String("generator") || path == QLatin1String("run");
+        if (takeOff || splitBefore) {
+            // The whole day as invoice 1; or, as an older version billed it, the picked rows alone.
+            const QList<QStringList> rows = f.gridRows();
+            const InvoiceMakeResult made
+                = makeInvoice(f.request(QStringLiteral("1"), rows, false, takeOff ? QList<int>() : GroupTest::rowsOf(rows, pick)));
+            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        }
+        const QString invoicesBefore = f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;"));
+        const QList<QStringList> openBefore = f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;"));
+        const qint64 invoiceBefore = GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';"));
+
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = GroupTest::generate(f);
+            QCOMPARE(run.outcomes.size(), 1);
+            QCOMPARE(run.outcomes.first().ok, named.isEmpty());
+            m_said = run.outcomes.first().error;
+        } else {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.resize(1400, 800);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            PDataList *grid = w.gridWidget();
+            grid->clearSelection();
+            if (takeOff) {
+                w.billDefChange(QStringLiteral("1"));
+                QVERIFY(w.isChangeMode());
+                const QList<QStringList> before = w.gridRows();
+                GroupTest::markRows(grid, GroupTest::rowsOf(before, pick));
+                w.posDelete();
+                if (!named.isEmpty()) {
+                    // Refused before anything changed: the invoice's rows stay, none is taken off.
+                    QCOMPARE(w.gridRows(), before);
+                    QVERIFY(w.changeTakenOffRows().isEmpty());
+                }
+            } else if (path == QLatin1String("V")) {
+                for (int r : GroupTest::rowsOf(w.gridRows(), pick))
+                    grid->setCellText(r, ServiceColumn::Invoice, QStringLiteral("V"));
+                m_method = QStringLiteral("Mit V gesetzte Pos.");
+            } else if (path == QLatin1String("marked")) {
+                GroupTest::markRows(grid, GroupTest::rowsOf(w.gridRows(), pick));
+                m_method = pick.size() == 1 ? QStringLiteral("Markierte Position") : QStringLiteral("Markierte Positionen");
+            }
+            w.billDef();
+        }
+
+        if (!named.isEmpty()) {
+            QVERIFY2(m_said.contains(named), qPrintable(m_said));
+            // Nothing was billed and nothing changed: no new invoice, the open rows as they were,
+            // the invoice under change with all its rows.
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), invoicesBefore);
+            QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), openBefore);
+            QCOMPARE(GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';")), invoiceBefore);
+        } else {
+            for (const char *refusal : {"kann nur mit", "können nur mit", "Bezugsleistung", "ohne ihren Anteil"})
+                QVERIFY2(!m_said.contains(QLatin1String(refusal)), qPrintable(m_said));
+            // What stays open is billed by the generator.
+            if (f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")) != QLatin1String("0")) {
+                const GeneratorRun::Result rest = GroupTest::generate(f);
+                QCOMPARE(rest.created.size(), 1);
+            }
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+        }
+        // Read back: the day bills its whole amount once, on the invoices that count and open.
+        const GroupTest::Ledger after = GroupTest::ledgerOf(f);
+        QCOMPARE(after.billed + after.open, day.rappen);
+        QCOMPARE(after.rows, dayRows);
+    }
+
+    // The groups themselves, without a database: a lone consultation and another day's
+    // supplement stay apart; equal supplements of one day go together; an analysis of another
+    // session is no part of the surcharge of the first.
+    void groupsOfADay()
+    {
+        const auto row = [](const char *date, const char *number, const char *text, const char *list,
+                            const char *session = "1") {
+            QStringList r;
+            for (int c = 0; c < ServiceColumn::Count; ++c)
+                r << QString();
+            r[ServiceColumn::Date] = QLatin1String(date);
+            r[ServiceColumn::Number] = QLatin1String(number);
+            r[ServiceColumn::Text] = QString::fromUtf8(text);
+            r[ServiceColumn::List] = QLatin1String(list);
+            r[ServiceColumn::Session] = QLatin1String(session);
+            r[ServiceColumn::Quantity] = QStringLiteral("1");
+            return r;
+        };
+        const QList<QStringList> rows = {
+            row("20.12.2024", "00.0010", "Konsultation", "TarM"),          // 0
+            row("20.12.2024", "00.9999", "+ 50 % Zuschlag", "TarM"),       // 1
+            row("20.12.2024", "00.9999", "+ 50 % Zuschlag", "TarM"),       // 2
+            row("21.12.2024", "00.0010", "Konsultation", "TarM"),          // 3
+            row("21.12.2024", "1999.00", "Area(C) Testanalyse", "Lab"),    // 4
+            row("21.12.2024", "4707.10", "Zuschlag Area C", "Lab"),        // 5
+            row("21.12.2024", "1999.00", "Area(C) Testanalyse", "Lab", "2"), // 6
+            row("21.12.2024", "2321636", "Dafalgan", "Medi"),              // 7
+        };
+        QCOMPARE(ServiceGroups::groupsOf(rows, QStringLiteral("KVG")), (QList<QList<int>>{{0, 1, 2}, {4, 5}}));
+        QCOMPARE(ServiceGroups::selectionRefusal(rows, {3, 4, 5, 6, 7}, QStringLiteral("KVG"),
+                                                 ServiceGroups::Selection::Invoice),
+                 QString());
+        const QList<ServiceGroups::Split> splits
+            = ServiceGroups::splitsOf(rows, {1, 5}, QStringLiteral("KVG"));
+        QCOMPARE(splits.size(), 2);
+        QCOMPARE(splits.at(0).inside, QList<int>{1});
+        QCOMPARE(splits.at(0).outside, (QList<int>{0, 2}));
+        QCOMPARE(splits.at(1).outside, QList<int>{4});
+    }
+};
+
+VESK_TEST(TestServiceGroups)
+#include "tst_servicegroups.moc"

@@ -1,0 +1,448 @@
+// The groups of a day's services that bill together, and the one check of a selection.
+#include "servicegroups.h"
+
+#include "basetext.h"
+#include "cataloguereading.h"
+#include "invoicecount.h"
+#include "psqlitedatabase.h"
+#include "rowcalculation.h"
+#include "servicegrid.h"
+#include "taxpoints.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QVector>
+
+#include <algorithm>
+#include <numeric>
+
+namespace ServiceGroups {
+
+namespace {
+
+using namespace ServiceColumn;
+
+QString dayOf(const QStringList &row)
+{
+    return dateToStored(row.value(Date).trimmed());
+}
+
+QString dayAndSession(const QStringList &row)
+{
+    return dayOf(row) + QLatin1Char('/') + row.value(Session).trimmed();
+}
+
+bool isTarmed(const QStringList &row)
+{
+    return row.value(List).trimmed() == QLatin1String("TarM");
+}
+
+// The surcharge an analysis counts towards, as the laboratory surcharge counts them: its text
+// begins "Area(C" (4707.10) or "Area(" (4707.20); "" for any other row.
+QString surchargeOfAnalysis(const QStringList &row)
+{
+    const QString text = row.value(Text);
+    if (text.startsWith(QLatin1String("Area(C")))
+        return QStringLiteral("4707.10");
+    if (text.startsWith(QLatin1String("Area(")))
+        return QStringLiteral("4707.20");
+    return QString();
+}
+
+bool isSurcharge(const QStringList &row)
+{
+    const QString number = row.value(Number).trimmed();
+    return number == QLatin1String("4707.10") || number == QLatin1String("4707.20");
+}
+
+// The main positions a catalogue supplement refers to: its reference when it has one (for a
+// supplement position of the catalogue, when the catalogue allows it), otherwise the main
+// positions the catalogue names for it at its date; empty for any other row. One reading of the
+// catalogue for the whole check; each position and date looked up once.
+class References
+{
+public:
+    explicit References(const QString &law) : m_file(tarmedCatalogueFile(law)) {}
+
+    QStringList of(const QStringList &row)
+    {
+        const QString number = row.value(Number).trimmed();
+        if (!isTarmed(row) || number.isEmpty() || isTarmedPercentRow(row))
+            return {};
+        const QString reference = row.value(Reference).trimmed();
+        const QString date = dayOf(row);
+        const QString key = number + QLatin1Char('/') + date;
+        if (!m_entries.contains(key))
+            m_entries.insert(key, lookUp(number, date));
+        const Entry &entry = m_entries[key];
+        QStringList wanted;
+        if (entry.supplement)
+            wanted = !reference.isEmpty() && (entry.mains.isEmpty() || entry.mains.contains(reference))
+                         ? QStringList{reference}
+                         : entry.mains;
+        else if (!reference.isEmpty())
+            wanted = QStringList{reference};
+        wanted.removeAll(number);
+        return wanted;
+    }
+
+private:
+    struct Entry
+    {
+        bool supplement = false;
+        QStringList mains;
+    };
+
+    Entry lookUp(const QString &number, const QString &date)
+    {
+        Entry entry;
+        PSQLiteDatabase *db = m_reading.database(m_file);
+        if (!db)
+            return entry;
+        entry.supplement = db->firstRow(QStringLiteral("SELECT LEISTUNG_TYP FROM LEISTUNG WHERE LNR = ? AND "
+                                                       "LEISTUNG_TYP != 'M' AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                                        {number, date, date})
+                               .value(0)
+                               .trimmed()
+                           == QLatin1String("Z");
+        if (!entry.supplement)
+            return entry;
+        db->exec(QStringLiteral("SELECT DISTINCT LNR_MASTER FROM LEISTUNG_HIERARCHIE WHERE LNR_SLAVE = ? AND "
+                                "GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                 {number, date, date});
+        if (db->lastError().isEmpty()) {
+            for (const QStringList &r : db->rows())
+                entry.mains << r.value(0).trimmed();
+        }
+        return entry;
+    }
+
+    CatalogueReading m_reading;
+    QString m_file;
+    QHash<QString, Entry> m_entries;
+};
+
+// Rows joined into groups; a main position a supplement refers to is a node of its own, so that
+// supplements of the same main stay together when the main is not among the rows.
+class Joining
+{
+public:
+    explicit Joining(int rows) : m_parent(rows), m_rows(rows) { std::iota(m_parent.begin(), m_parent.end(), 0); }
+
+    int node(const QString &key)
+    {
+        auto it = m_nodes.constFind(key);
+        if (it != m_nodes.constEnd())
+            return it.value();
+        m_parent.append(m_parent.size());
+        m_nodes.insert(key, m_parent.size() - 1);
+        return m_parent.size() - 1;
+    }
+    int root(int i)
+    {
+        while (m_parent.at(i) != i) {
+            m_parent[i] = m_parent.at(m_parent.at(i));
+            i = m_parent.at(i);
+        }
+        return i;
+    }
+    void join(int a, int b) { m_parent[root(a)] = root(b); }
+
+    // The groups of two rows or more, each ascending, in the order of their first row.
+    QList<QList<int>> groups()
+    {
+        QHash<int, int> at;
+        QList<QList<int>> all;
+        for (int r = 0; r < m_rows; ++r) {
+            const int top = root(r);
+            if (!at.contains(top)) {
+                at.insert(top, all.size());
+                all.append(QList<int>());
+            }
+            all[at.value(top)].append(r);
+        }
+        QList<QList<int>> groups;
+        for (const QList<int> &g : all) {
+            if (g.size() > 1)
+                groups.append(g);
+        }
+        return groups;
+    }
+
+private:
+    QVector<int> m_parent;
+    int m_rows;
+    QHash<QString, int> m_nodes;
+};
+
+// The position of a row as a message names it: its number, or its text in quotes.
+QString nameOf(const QStringList &row)
+{
+    const QString number = row.value(Number).trimmed();
+    return number.isEmpty() ? QLatin1Char('"') + row.value(Text).trimmed() + QLatin1Char('"') : number;
+}
+
+// "a", "a und b", "a, b und c".
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" und ")
+           + items.last();
+}
+
+QStringList namesOf(const QList<QStringList> &rows, const QList<int> &indexes)
+{
+    QStringList names;
+    for (int i : indexes) {
+        const QString name = nameOf(rows.value(i));
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+QList<QList<int>> groupsOf(const QList<QStringList> &rows, const QString &law)
+{
+    // One reading of the catalogues for the whole check (the caller's run, when it has one).
+    CatalogueReading reading;
+    Joining joining(rows.size());
+    References references(law);
+    QHash<QString, QList<int>> byDay;
+    for (int r = 0; r < rows.size(); ++r)
+        byDay[dayOf(rows.at(r))].append(r);
+    for (auto day = byDay.cbegin(); day != byDay.cend(); ++day) {
+        const QList<int> &indexes = day.value();
+        // A percentage supplement is a share of every main service of its day.
+        const bool percent = std::any_of(indexes.begin(), indexes.end(),
+                                         [&rows](int r) { return isTarmedPercentRow(rows.at(r)); });
+        int first = -1;
+        for (int r : indexes) {
+            if (!percent || !isTarmed(rows.at(r)))
+                continue;
+            if (first < 0)
+                first = r;
+            else
+                joining.join(r, first);
+        }
+        for (int s : indexes) {
+            // A catalogue supplement with the rows of its day it refers to.
+            for (const QString &main : references.of(rows.at(s))) {
+                const int node = joining.node(day.key() + QLatin1Char('/') + main);
+                joining.join(s, node);
+                for (int r : indexes) {
+                    if (r != s && rows.at(r).value(Number).trimmed() == main)
+                        joining.join(r, node);
+                }
+            }
+            // A laboratory surcharge with the analyses of its day and session.
+            if (isSurcharge(rows.at(s))) {
+                const QString code = rows.at(s).value(Number).trimmed();
+                for (int r : indexes) {
+                    if (surchargeOfAnalysis(rows.at(r)) == code
+                        && dayAndSession(rows.at(r)) == dayAndSession(rows.at(s)))
+                        joining.join(r, s);
+                }
+            }
+        }
+    }
+    return joining.groups();
+}
+
+QList<Split> splitsOf(const QList<QStringList> &rows, const QList<int> &selection, const QString &law)
+{
+    QList<Split> splits;
+    const QSet<int> chosen(selection.begin(), selection.end());
+    for (const QList<int> &group : groupsOf(rows, law)) {
+        Split split;
+        for (int r : group)
+            (chosen.contains(r) ? split.inside : split.outside).append(r);
+        if (!split.inside.isEmpty() && !split.outside.isEmpty())
+            splits.append(split);
+    }
+    return splits;
+}
+
+QList<int> withFollowingSurcharges(const QList<QStringList> &rows, const QList<int> &selection,
+                                   const QString &law)
+{
+    QList<int> chosen = selection;
+    for (const QList<int> &group : groupsOf(rows, law)) {
+        const bool surcharged
+            = std::any_of(group.begin(), group.end(), [&rows](int r) { return isSurcharge(rows.at(r)); });
+        const bool analysesChosen = std::all_of(group.begin(), group.end(), [&](int r) {
+            return isSurcharge(rows.at(r)) || selection.contains(r);
+        });
+        if (!surcharged || !analysesChosen)
+            continue;
+        for (int r : group) {
+            if (!chosen.contains(r))
+                chosen << r;
+        }
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+QString selectionRefusal(const QList<QStringList> &rows, const QList<int> &selection, const QString &law,
+                         Selection kind)
+{
+    const QList<Split> splits = splitsOf(rows, selection, law);
+    if (splits.isEmpty())
+        return QString();
+    QStringList sentences;
+    for (const Split &split : splits) {
+        const QStringList chosen = namesOf(rows, split.inside);
+        const QString date = dateToDisplay(dayOf(rows.value(split.inside.first())));
+        sentences << listed(chosen) + QStringLiteral(" vom ") + date
+                         + (chosen.size() > 1 ? QStringLiteral(" können nur mit ") : QStringLiteral(" kann nur mit "))
+                         + listed(namesOf(rows, split.outside)) + QStringLiteral(" desselben Tages ")
+                         + (kind == Selection::TakeOff ? QStringLiteral("von der Rechnung genommen werden.")
+                                                       : QStringLiteral("verrechnet werden."));
+    }
+    return sentences.join(QLatin1Char(' '))
+           + (kind == Selection::TakeOff
+                  ? QStringLiteral(" Zuschläge gehören zu ihren Hauptleistungen (beim Laborzuschlag zu den "
+                                   "Analysen): bitte diese Positionen gemeinsam von der Rechnung nehmen oder "
+                                   "gemeinsam auf ihr lassen. Es wurde nichts geändert.")
+                  : QStringLiteral(" Zuschläge gehören zu ihren Hauptleistungen (beim Laborzuschlag zu den "
+                                   "Analysen): bitte diese Positionen gemeinsam markieren oder gemeinsam offen "
+                                   "lassen; die Rechnung wurde nicht erstellt, es wurde nichts geändert."));
+}
+
+RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &elsewhere, const QString &law,
+                  bool labSurchargeOn)
+{
+    // One reading of the catalogues for the whole check (the caller's run, when it has one).
+    CatalogueReading reading;
+    RunCheck check;
+    const QList<QStringList> alone = supplementsWithoutMain(rows);
+    QHash<QString, QList<int>> here, there; // by day
+    for (int r = 0; r < rows.size(); ++r)
+        here[dayOf(rows.at(r))].append(r);
+    for (int e = 0; e < elsewhere.size(); ++e)
+        there[dayOf(elsewhere.at(e))].append(e);
+
+    // For each row refused for a split: the rows of its group on other invoices.
+    QMap<int, QList<int>> split;
+    QList<int> unreferenced;
+    References references(law);
+    for (auto day = here.cbegin(); day != here.cend(); ++day) {
+        const QList<int> &ours = day.value();
+        const QList<int> theirs = there.value(day.key());
+        const bool percent
+            = std::any_of(ours.begin(), ours.end(), [&rows](int r) { return isTarmedPercentRow(rows.at(r)); })
+              || std::any_of(theirs.begin(), theirs.end(),
+                             [&elsewhere](int e) { return isTarmedPercentRow(elsewhere.at(e)); });
+        QList<int> theirGroup;
+        for (int e : theirs) {
+            if (isTarmed(elsewhere.at(e)))
+                theirGroup << e;
+        }
+        for (int r : ours) {
+            const QStringList &row = rows.at(r);
+            if (percent && isTarmed(row) && !theirGroup.isEmpty() && !alone.contains(row))
+                split[r] << theirGroup;
+            const QString code = surchargeOfAnalysis(row);
+            if (labSurchargeOn && !code.isEmpty()) {
+                const auto sameSurcharge = [&](const QStringList &other) {
+                    return other.value(Number).trimmed() == code && dayAndSession(other) == dayAndSession(row);
+                };
+                const bool ownSurcharge
+                    = std::any_of(ours.begin(), ours.end(), [&](int o) { return sameSurcharge(rows.at(o)); });
+                for (int e : theirs) {
+                    if (!ownSurcharge && sameSurcharge(elsewhere.at(e)))
+                        split[r] << e;
+                }
+            }
+            const QStringList mains = references.of(row);
+            if (mains.isEmpty())
+                continue;
+            const auto isMainOfIt = [&mains](const QStringList &other) {
+                return mains.contains(other.value(Number).trimmed());
+            };
+            const bool billedHere = std::any_of(ours.begin(), ours.end(), [&](int o) { return o != r && isMainOfIt(rows.at(o)); });
+            // Its main billed on another invoice of the case: the reference is on record there.
+            const bool onRecord
+                = std::any_of(theirs.begin(), theirs.end(), [&](int e) { return isMainOfIt(elsewhere.at(e)); });
+            if (!billedHere && !onRecord)
+                unreferenced << r;
+        }
+    }
+    QStringList sentences;
+    if (!split.isEmpty()) {
+        QStringList named;
+        for (auto it = split.cbegin(); it != split.cend(); ++it) {
+            QStringList invoices;
+            for (int e : it.value()) {
+                const QString number = elsewhere.at(e).value(Invoice).trimmed();
+                if (!invoices.contains(number))
+                    invoices << number;
+            }
+            named << rowInMessage(rows.at(it.key())) + QStringLiteral(" (mit ") + listed(namesOf(elsewhere, it.value()))
+                         + (invoices.size() > 1 ? QStringLiteral(" auf den Rechnungen ") : QStringLiteral(" auf der Rechnung "))
+                         + listed(invoices) + QLatin1Char(')');
+            check.refused << it.key();
+        }
+        sentences << QStringLiteral("Diese Leistungen verrechnen sich mit Leistungen desselben Tages, die auf einer "
+                                    "anderen Rechnung stehen (Zuschlag und Hauptleistungen, Laborzuschlag und "
+                                    "Analysen), und würden ohne ihren Anteil verrechnet: ")
+                         + named.join(QStringLiteral(", "))
+                         + QStringLiteral(". Bitte mit \"Rech. ändern\" die Leistungen dieses Tages von jener "
+                                          "Rechnung nehmen und alle gemeinsam verrechnen");
+    }
+    if (!unreferenced.isEmpty()) {
+        QStringList named;
+        for (int r : unreferenced) {
+            named << rowInMessage(rows.at(r));
+            if (!check.refused.contains(r))
+                check.refused << r;
+        }
+        sentences << QStringLiteral("Diese Zuschlagsleistungen werden ohne ihre Bezugsleistung am selben Tag "
+                                    "verrechnet: ")
+                         + named.join(QStringLiteral(", "))
+                         + QStringLiteral(". Bitte die Bezugsleistung erfassen oder den Zuschlag löschen");
+    }
+    std::sort(check.refused.begin(), check.refused.end());
+    if (!sentences.isEmpty())
+        check.text = sentences.join(QStringLiteral(". ")) + QStringLiteral("; die Rechnung wurde nicht erstellt.");
+    return check;
+}
+
+QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                  const QString &except, QString *error)
+{
+    QList<QStringList> rows;
+    db.exec(QStringLiteral("SELECT r_nr,datum,anzahl,pos_nr,pos_text,tpal,liste,session,bezif "
+                           "FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND TRIM(r_nr) != ? AND ")
+                + Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))
+                + QLatin1Char(';'),
+            // An empty text, never NULL, which would compare with no number.
+            {patientNr, caseNr, except.trimmed().isEmpty() ? QStringLiteral("") : except.trimmed()});
+    if (!db.lastError().isEmpty()) {
+        if (error)
+            *error = db.lastError();
+        return rows;
+    }
+    for (const QStringList &stored : db.rows()) {
+        QStringList row;
+        for (int c = 0; c < Count; ++c)
+            row << QString();
+        row[Invoice] = stored.value(0).trimmed();
+        row[Date] = dateToDisplay(stored.value(1).trimmed());
+        row[Quantity] = stored.value(2).trimmed();
+        row[Number] = stored.value(3).trimmed();
+        row[Text] = stored.value(4);
+        row[TpAl] = stored.value(5).trimmed();
+        row[List] = stored.value(6).trimmed();
+        row[Session] = stored.value(7).trimmed();
+        row[Reference] = stored.value(8).trimmed();
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace ServiceGroups

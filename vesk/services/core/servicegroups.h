@@ -1,0 +1,91 @@
+// The rows of a case's services that bill together, and the one check of every selection of
+// rows: the rows going onto an invoice, the rows taken off one, the rows a run bills.
+//
+// The unit of money is the day: a percentage supplement is a share of all the day's main
+// services, a catalogue supplement goes with the position it refers to, the laboratory surcharge
+// counts the analyses of its day and session. A selection that takes part of such a group and
+// leaves the rest would bill a supplement without its mains, or a main without its share; it is
+// refused by name before anything changes.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PSQLiteDatabase;
+
+namespace ServiceGroups {
+
+// The groups of rows that bill together among rows (grid-shaped service rows, 34 texts each, as
+// they bill), each a list of indexes into rows, ascending; a row in no group is not listed.
+//  - On a date with a TARMED percentage supplement: every main TARMED service and every
+//    percentage supplement of that date (the supplement's amount is a share of all the day's
+//    mains).
+//  - A catalogue supplement (a TARMED row whose reference, "Bezug", names a position, or a
+//    supplement position of the TARMED catalogue, which names its main positions) with the rows
+//    of its date that it refers to, and every row of that date that refers to the same main.
+//  - A laboratory surcharge (4707.10, 4707.20) with the analyses of its date and session that
+//    count towards it.
+// Groups that share a row are one group. law ("KVG", "UVG", ...) chooses the TARMED catalogue
+// that names a supplement's main positions.
+QList<QList<int>> groupsOf(const QList<QStringList> &rows, const QString &law);
+
+// A group a selection cuts: the rows of it in the selection and the rows of it outside.
+struct Split
+{
+    QList<int> inside, outside;
+};
+
+// Every group of rows that selection (indexes into rows) takes only part of; empty when the
+// selection keeps every group whole (in or out).
+QList<Split> splitsOf(const QList<QStringList> &rows, const QList<int> &selection, const QString &law);
+
+// The selection with the laboratory surcharges that follow their analyses: a surcharge of a
+// group whose analyses are all selected joins them, as the service window takes it off an invoice
+// with them. Ascending.
+QList<int> withFollowingSurcharges(const QList<QStringList> &rows, const QList<int> &selection,
+                                   const QString &law);
+
+// What a selection does with its rows: bills them on an invoice, or takes them off one.
+enum class Selection { Invoice, TakeOff };
+
+// The refusal of a selection that cuts groups, one sentence per group naming the rows chosen
+// and the rows of their day they go only with ("00.0010 vom 02.11.2026 kann nur mit 00.9999
+// und 00.0010 desselben Tages von der Rechnung genommen werden."), and that nothing was changed;
+// "" when the selection cuts no group. The one check of every selection of rows.
+QString selectionRefusal(const QList<QStringList> &rows, const QList<int> &selection, const QString &law,
+                         Selection kind);
+
+// What a run may bill of the rows it takes (open, grid-shaped, as they bill), judged with the
+// case's rows on other invoices that count (elsewhere: grid-shaped, the invoice's number in the
+// "R-Nr" column; rowsOnInvoices reads them).
+struct RunCheck
+{
+    QList<int> refused; // indexes into the run's rows, ascending
+    QString text;       // the refusal naming each of them; "" when none
+};
+
+// A run refuses by name:
+//  - a main TARMED service or a percentage supplement of a date whose group lies partly on
+//    another invoice (split before: a percentage supplement billed there with only some of the
+//    day's mains, or mains billed there without it): the rows here would bill without their
+//    share, or with a share of mains billed elsewhere;
+//  - while the practice bills the laboratory surcharge (labSurchargeOn), an analysis without
+//    its surcharge whose day and session has that surcharge on another invoice;
+//  - a catalogue supplement whose main position is billed nowhere on its date, neither among
+//    the run's rows nor on another invoice.
+// A catalogue supplement whose main of the same date is billed on another invoice that counts is
+// billed: its reference is on record there (an older version billed the main alone). A
+// percentage supplement or a surcharge with no main or analysis at all is left to
+// supplementsWithoutMain, which every run asks too; it is not named twice here.
+RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &elsewhere, const QString &law,
+                  bool labSurchargeOn);
+
+// The rows of the case (patientNr, caseNr) on invoices that count, grid-shaped with the
+// invoice's number in the "R-Nr" column and the values a group is told by (date, count, number,
+// text, points, list, session, reference; no amount); the invoice numbered except left out (the
+// invoice being made anew). *error receives the database's message when the statement failed.
+QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                  const QString &except = QString(), QString *error = nullptr);
+
+} // namespace ServiceGroups
