@@ -35,7 +35,6 @@ bool reportingOn = false;
 bool &reductionFactorOn = reductionFactorSwitch;
 bool rfeCodesOn = false;
 bool medicamentEanOn = false;
-bool labSupplementOn = false;
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "casechooser.h"
 #include "basetext.h"
+#include "billingsettings.h"
 #include "caselaw.h"
 #include "casestore.h"
 #include "esrreference.h"
@@ -17,7 +18,6 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
-#include "serviceexchange.h"
 #include "servicekeys.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -508,27 +508,29 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             return stop(db->lastError());
         const bool lawChanged = invoiceLaw && !caseLaw.isEmpty() && lawOfCode(*invoiceLaw) != lawOfCode(caseLaw.value(0));
         QList<QStringList> takenOff;
-        QStringList takenOffDates;
         for (QStringList row : req.takenOffRows) {
             row[ServiceColumn::Invoice].clear();
             if (lawChanged && row.value(ServiceColumn::List).trimmed() == QLatin1String("TarM"))
                 row[ServiceColumn::Total].clear();
-            // A main service taken off joins the open services of its day: the day's supplements
-            // follow it. A supplement taken off alone keeps its amount; every run refuses it by
-            // name while its day has no main service.
-            if (row.value(ServiceColumn::List).trimmed() == QLatin1String("TarM") && !isTarmedPercentRow(row))
-                takenOffDates << dateToStored(row.value(ServiceColumn::Date).trimmed());
             takenOff.append(row);
         }
         if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
                                  takenOff, req.dayClinic, openKey + result.remainingRows.size(),
                                  &detail, true))
             return stop(detail);
-        takenOffDates.removeDuplicates();
-        detail = ServiceExchange::priceStoredSupplements(*db, req.patientNr, req.caseNr, takenOffDates);
+        // A row taken off joins the open services of its day: the day is priced with it (its
+        // supplements, the laboratory surcharge of its analyses).
+        detail = priceStoredDays(*db, req.patientNr, req.caseNr, takenOff);
         if (!detail.isEmpty())
             return stop(detail);
     } else {
+        // The days the billed rows leave (a part of a day billed) are priced with the rows left
+        // open: their supplements and laboratory surcharges as the day's pricing gives them.
+        const CaseHeader header = readCaseHeader(*db, req.patientNr, req.caseNr);
+        if (!db->lastError().isEmpty())
+            return stop(db->lastError());
+        priceDays(result.remainingRows, billed,
+                  {caseLanguageLetter(header.language), header.law, reductionFactorSwitch});
         db->exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
                  {req.patientNr, req.caseNr});
         if (!db->lastError().isEmpty())

@@ -3,11 +3,13 @@
 
 #include "casechooser.h"
 #include "caselaw.h"
+#include "daypricing.h"
 #include "invoicearchiveremoval.h"
+#include "positionrow.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
-#include "serviceexchange.h"
+#include "servicegrid.h"
 #include "servicekeys.h"
 #include "sqltransaction.h"
 #include "storeddocuments.h"
@@ -49,8 +51,8 @@ bool lawChangedSince(PSQLiteDatabase *db, const QString &nr, const QString &pati
 // with an open row would take a later change of that row to this one too. The case's law
 // changed since the invoice was made: its TARMED rows come back without their totals, so that
 // they are priced under the case's law at their date as on every path (billedRows), never billed
-// at the old law's tax-point value. The percentage supplements of every date a row comes back to
-// are priced with the day's main services (ServiceExchange::priceStoredSupplements). The error
+// at the old law's tax-point value. Every day a row comes back to is priced with it
+// (priceStoredDays: its supplements, the laboratory surcharges of its analyses). The error
 // text; "" when all were restored.
 QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &columns)
 {
@@ -72,7 +74,7 @@ QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &
                            + QStringLiteral(") SELECT ") + picked.join(QLatin1Char(','))
                            + QStringLiteral(" FROM r_rechpos_1_vesk WHERE rowid = ?;");
     QHash<QString, bool> lawChanged;
-    QHash<QString, QStringList> datesOfCase;
+    QHash<QString, QList<QStringList>> daysOfCase;
     QStringList cases; // in the order first met
     for (const Archived &row : archived) {
         const QString owner = row.patientNr + QLatin1Char('\t') + row.caseNr;
@@ -95,13 +97,14 @@ QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &
             if (!db->lastError().isEmpty())
                 return db->lastError();
         }
-        datesOfCase[owner] << row.date;
+        QStringList day = emptyPositionRow();
+        day[ServiceColumn::Date] = row.date;
+        day[ServiceColumn::List] = row.list;
+        daysOfCase[owner] << day;
     }
     for (const QString &owner : cases) {
-        QStringList dates = datesOfCase.value(owner);
-        dates.removeDuplicates();
-        const QString error = ServiceExchange::priceStoredSupplements(*db, owner.section(QLatin1Char('\t'), 0, 0),
-                                                                      owner.section(QLatin1Char('\t'), 1, 1), dates);
+        const QString error = priceStoredDays(*db, owner.section(QLatin1Char('\t'), 0, 0),
+                                              owner.section(QLatin1Char('\t'), 1, 1), daysOfCase.value(owner));
         if (!error.isEmpty())
             return error;
     }

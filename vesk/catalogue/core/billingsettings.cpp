@@ -4,6 +4,7 @@
 #include "practiceglobals.h"
 
 bool reductionFactorSwitch = false;
+bool labSupplementOn = false;
 bool pricingSwitchesUnread = false;
 
 QString pricingSwitchesRefusal()

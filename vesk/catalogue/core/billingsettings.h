@@ -45,6 +45,10 @@ KnownBillingValue vatRateAt(BillingValue which, const QString &serviceDate);
 // start-up from [DavUzodo] Reduktionsfaktor of vesk.ini and toggled from the settings menu.
 extern bool reductionFactorSwitch;
 
+// The switch of the laboratory surcharge (4707.10, 4707.20 counted from a day's analyses): set at
+// start-up from [Labor] Zuschlag of vesk.ini and toggled from the settings menu.
+extern bool labSupplementOn;
+
 // True while vesk.ini exists and could not be read at start: the pricing switches (the reduced AL
 // factor, the laboratory surcharge) are not known, and the TARMED lookup prices nothing rather
 // than take a switch's default for the practice's setting.

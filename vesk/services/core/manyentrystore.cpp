@@ -5,6 +5,7 @@
 #include "billingsettings.h"
 #include "casestore.h"
 #include "cataloguereading.h"
+#include "daypricing.h"
 #include "invoicecount.h"
 #include "pinifile.h"
 #include "positionprice.h"
@@ -159,23 +160,6 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
     if (notices)
         *notices << pricing.notices;
     return error;
-}
-
-// After a main service of the case was added or deleted (mains, as the grid shows them): the
-// percentage supplements of their dates priced again as the service window does, and written.
-// notices receives the supplements left without a main. The database error.
-QString priceSupplementsOfCase(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                               const QList<QStringList> &mains, const PricingContext &context,
-                               QStringList *notices)
-{
-    CaseRows c;
-    if (!loadCaseRows(db, patientNr, caseNr, context, &c))
-        return db.lastError();
-    QList<QStringList> rows = c.billed;
-    const RowPricing pricing = priceSupplementsOfDates(rows, mains, context);
-    if (notices)
-        *notices << pricing.notices;
-    return writeChangedRows(db, c, rows, pricing, -1);
 }
 
 // A service the entry has just stored (by rowid) priced as the service window prices a new row,
@@ -562,9 +546,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), {target});
             }
             QString failure = db.lastError();
-            if (failure.isEmpty() && gone.value(ServiceColumn::List) == QLatin1String("TarM") && !isTarmedPercentRow(gone))
-                failure = priceSupplementsOfCase(db, row.patientNr, row.caseNr, {gone},
-                                                 PricingContext{letter, law, reductionFactorSwitch}, &notices);
+            if (failure.isEmpty() && !gone.isEmpty())
+                failure = priceStoredDays(db, row.patientNr, row.caseNr, {gone}, &notices);
             if (failure.isEmpty()) {
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 WrittenRow deleted;

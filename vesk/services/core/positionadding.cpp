@@ -7,6 +7,7 @@
 #include "cataloguereading.h"
 #include "messagesink.h"
 #include "numbers.h"
+#include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "psqlitedatabase.h"
@@ -378,9 +379,12 @@ bool isLabSurcharge(const QStringList &r)
     return number == QLatin1String("4707.10") || number == QLatin1String("4707.20");
 }
 
+// The date and session of a row as every run bills them: a blank session (a row typed into the
+// grid) is session 1.
 QString dayOf(const QStringList &r)
 {
-    return dateToStored(r.value(Date).trimmed()) + QLatin1Char('/') + r.value(Session).trimmed();
+    return dateToStored(r.value(Date).trimmed()) + QLatin1Char('/')
+           + QString::number(Platform::billedSession(r.value(Session)));
 }
 
 } // namespace
@@ -412,8 +416,11 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
     SurchargeChanges changes;
     int sumC = 0; // 4707.10
     int sumOther = 0; // 4707.20
+    // A blank session (a row typed into the grid) is session 1, as every run bills it: a typed
+    // analysis counts towards the surcharge of session 1, never gets one of its own.
+    const int billed = Platform::billedSession(session);
     const auto sameDay = [&](const QStringList &r) {
-        return dateToStored(r.value(Date)) == date && r.value(Session) == session;
+        return dateToStored(r.value(Date)) == date && Platform::billedSession(r.value(Session)) == billed;
     };
     for (const QStringList &r : rows) {
         if (!sameDay(r))
@@ -472,19 +479,6 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
             changes.removed.append(i);
     }
     return changes;
-}
-
-void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes,
-                           const PricingContext &context)
-{
-    for (const SurchargeChanges::Changed &c : changes.changed)
-        rows[c.row] = recountedRow(rows.at(c.row), c.count);
-    for (const QStringList &row : changes.appended) {
-        rows.append(row);
-        priceServiceRow(rows, rows.size() - 1, {}, context);
-    }
-    for (int i : changes.removed)
-        rows.removeAt(i);
 }
 
 QStringList ownTariffServiceRow(const QStringList &line, const QString &date, const QString &count)

@@ -83,13 +83,14 @@ struct SurchargeChanges
     bool isEmpty() const { return changed.isEmpty() && appended.isEmpty() && removed.isEmpty(); }
 };
 
-// The surcharge positions for the rows of one date (yyyyMMdd) and session: analyses whose text
+// The surcharge positions for the rows of one date (yyyyMMdd) and session (a blank session, a row
+// typed into the grid, is session 1 as every run bills it): analyses whose text
 // begins "Area(C" count towards 4707.10 (at most 12), other "Area(" analyses towards 4707.20 (at
 // most 24). The first surcharge row of that date and session gets the sum, further ones 0, and a
 // missing one is appended from the LABOR catalogue; afterwards every 4707 row with a count below
-// 1 goes. Nothing is priced here: a row whose count changes is recounted at its own unit values
-// (recountedRow) and an appended row (a laboratory position, unpriced) priced by priceServiceRow,
-// as applySurchargeChanges and the window do.
+// 1 goes. Nothing is priced here: the one pricing of the day (priceDays) recounts a row whose count
+// changes at its own unit values (recountedRow) and prices an appended row (a laboratory position,
+// unpriced) as every new row.
 // A surcharge code the catalogue lacks is appended with its code, no text and 0.00 points.
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
                                      const QString &session, const QString &language);
@@ -102,12 +103,6 @@ bool isLabAnalysis(const QStringList &row);
 // analyses were deleted, moved or corrected away. A run refuses them by name, as it refuses a
 // supplement without its main service.
 QList<QStringList> labSurchargesWithoutAnalysis(const QList<QStringList> &rows);
-
-// Applies the changes to a list of rows as the window applies them to its grid: a new count
-// priced at the row's own unit values, an appended row at the laboratory's tax-point value and
-// VAT rate of its date (priceServiceRow in the given context).
-void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes,
-                           const PricingContext &context);
 
 // One line of the own-tariff list: position number, text, tax points, price.
 // The service row for the dialog's date (yyyyMMdd) and count: with a price, price x count plus

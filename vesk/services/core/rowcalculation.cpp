@@ -4,6 +4,7 @@
 #include "basetext.h"
 #include "billingsettings.h"
 #include "cataloguereading.h"
+#include "daypricing.h"
 #include "medicamentmonths.h"
 #include "messagesink.h"
 #include "numbers.h"
@@ -518,6 +519,8 @@ QString pointsForAmount(qint64 cents, double valueTimesFactor)
     return f2(best);
 }
 
+} // namespace
+
 // The percentage row rows[row] as the pricing gives it (priced, grid-shaped, with its tax-point
 // values, factors and VAT rate): its share of the points of its date (percentPointsOfDate) and of
 // the day's amount. Equal supplements of one day share the amount the percentage gives the day,
@@ -585,8 +588,6 @@ QStringList withSharedPercent(const QStringList &priced, const QList<QStringList
     shared[Total] = f2(double(amount) / 100.0);
     return shared;
 }
-
-} // namespace
 
 QString percentWithoutMainText(const QString &number, const QString &date)
 {
@@ -719,54 +720,6 @@ QList<QStringList> othersThan(const QList<QStringList> &rows, int row)
     if (row >= 0 && row < others.size())
         others.removeAt(row);
     return others;
-}
-
-bool isMainService(const QStringList &row)
-{
-    return row.value(List) == QLatin1String("TarM") && !isPercentPosition(row);
-}
-
-// The percentage supplements of the given dates priced again from the main services of their date
-// (percentPointsOfDate), each keeping its own tax-point value, factors and VAT rate; one without
-// main services is set to 0.00 points and amount, which no run bills (rowBills names it).
-void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int skip,
-                        const PricingContext &context, RowPricing &result)
-{
-    for (int s = 0; s < rows.size(); ++s) {
-        if (s == skip || !isTarmedPercentRow(rows.at(s))
-            || !dates.contains(dateToStored(rows.at(s).value(Date).trimmed())))
-            continue;
-        QStringList supplement = rows.at(s);
-        while (supplement.size() < Count)
-            supplement.append(QString());
-        const PositionRow position = lookupPositionPrice(
-            context.language, nullptr, QStringLiteral("TarM"), supplement.at(Date), QStringLiteral("1"),
-            supplement.at(Number), supplement.at(Reference), QString(), QString(), QString(), QString(),
-            context.law, providerReduction(supplement.at(Therapist), context.reduced));
-        // Without the catalogue's percentages nothing can be said of its points: it stays.
-        if (position.isEmpty() || !isPercentPosition(position))
-            continue;
-        const QPair<QString, QString> points
-            = percentPointsOfDate(rows, s, position.value(TpAl), position.value(TpTl));
-        if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0) {
-            supplement[TpAl] = QStringLiteral("0.00");
-            supplement[TpTl] = QStringLiteral("0.00");
-            supplement[Quantity] = QStringLiteral("1");
-            supplement[Total] = QStringLiteral("0.00");
-            result.notices << percentWithoutMainText(supplement.at(Number), supplement.at(Date));
-        } else if (!supplement.at(Total).trimmed().isEmpty()) {
-            supplement = withSharedPercent(supplement, rows, s, position.value(TpAl), position.value(TpTl));
-        } else {
-            QString notice;
-            priceGridRow(supplement, othersThan(rows, s), context, &notice, s);
-            if (!notice.isEmpty())
-                result.notices << notice;
-        }
-        if (supplement != rows.at(s)) {
-            rows[s] = supplement;
-            result.changed << s;
-        }
-    }
 }
 
 bool sameCell(const QStringList &a, const QStringList &b, int column)
@@ -926,29 +879,23 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
     rows[row] = cells;
     if (cells != was)
         result.changed << row;
-    // A change of a main service prices the supplements of its old and its new date with it; a
-    // supplement itself is priced from the main services of its (new) date, and one without them
-    // is set to 0.00 and named, never left at the amount of the date it had.
-    // A new supplement nothing prices stays without a total, for its caller to refuse.
-    // The row just before this change counts as well: a row changed twice since it was loaded
-    // leaves the date it passed through, whose supplements were priced with it there. A
-    // supplement changed into another service leaves the others of its date their whole share.
+    // A change of a main service prices the days of its old and its new date with it (their
+    // supplements, the laboratory surcharges of their analyses); a supplement itself is priced
+    // from the main services of its (new) date, and one without them is set to 0.00 and named,
+    // never left at the amount of the date it had. A new supplement nothing prices stays without
+    // a total, for its caller to refuse. The row just before this change counts as well: a row
+    // changed twice since it was loaded leaves the date it passed through, whose supplements were
+    // priced with it there. A supplement changed into another service leaves the others of its
+    // date their whole share.
     const bool supplement = isTarmedPercentRow(cells);
     const bool pricedBefore = !before.value(Total).trimmed().isEmpty();
-    const auto movesSupplements = [](const QStringList &r) {
-        return !r.isEmpty() && (isMainService(r) || isTarmedPercentRow(r));
-    };
-    if (supplement || isMainService(cells) || movesSupplements(before) || movesSupplements(previous)) {
-        QStringList dates{dateToStored(cells.at(Date).trimmed())};
-        if (!before.isEmpty())
-            dates << dateToStored(before.value(Date).trimmed());
-        if (!previous.isEmpty())
-            dates << dateToStored(previous.value(Date).trimmed());
-        dates.removeDuplicates();
-        // A new supplement the pricing gave a total is priced among the others of its date where
-        // it stands in the grid, so that the equal ones share the day's amount.
-        priceSupplementsOf(rows, dates, supplement && (pricedBefore || priced) ? -1 : row, context, result);
-    }
+    // A new supplement the pricing gave a total is priced among the others of its date where it
+    // stands in the grid, so that the equal ones share the day's amount.
+    result.day = priceDays(rows, {cells, before, previous}, context,
+                           supplement && !(pricedBefore || priced) ? row : -1);
+    for (const auto &c : qAsConst(result.day.changed))
+        result.changed << c.first;
+    result.notices << result.day.notices;
     result.notices.removeDuplicates();
     std::sort(result.changed.begin(), result.changed.end());
     result.changed.erase(std::unique(result.changed.begin(), result.changed.end()), result.changed.end());
@@ -965,32 +912,6 @@ QStringList recountedRow(const QStringList &row, const QString &count)
     if (!total.isEmpty())
         recounted[Total] = total;
     return recounted;
-}
-
-RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
-                                        const PricingContext &context)
-{
-    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
-    CatalogueReading run;
-    return priceSupplementsOfDates(rows, removed, context);
-}
-
-RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
-                                   const PricingContext &context)
-{
-    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
-    CatalogueReading run;
-    RowPricing result;
-    QStringList dates;
-    // A supplement taken out leaves the equal supplements of its date their whole share.
-    for (const QStringList &r : mains) {
-        if (isMainService(r) || isTarmedPercentRow(r))
-            dates << dateToStored(r.value(Date).trimmed());
-    }
-    if (!dates.isEmpty())
-        priceSupplementsOf(rows, dates, -1, context, result);
-    result.priced = true;
-    return result;
 }
 
 bool rowBills(const QStringList &billed)

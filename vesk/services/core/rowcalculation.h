@@ -1,6 +1,7 @@
 // Filling and pricing one row of the service grid, and the totals per list.
 #pragma once
 
+#include "daypricing.h"
 #include "pricingcontext.h"
 
 #include <QList>
@@ -44,6 +45,15 @@ bool isTarmedPercentRow(const QStringList &row);
 // at the row's tax-point value, AL and TL each to the Rappen, with the services' VAT on top.
 QStringList withPercentPoints(QStringList priced, const QString &al, const QString &tl);
 
+// The percentage row rows[row] as the pricing gives it (priced, grid-shaped, with its tax-point
+// values, factors and VAT rate) whose catalogue gives the percentages percentAl / percentTl: its
+// share of the points of its date (percentPointsOfDate) and of the day's amount. Equal supplements
+// of one day share the amount the percentage gives the day, to the Rappen: each bills the same
+// Rappen, the first of them in the list the Rappen left over, so that their amounts add up to the
+// day's amount exactly. Each share stores the points that give its own amount (AL and TL).
+QStringList withSharedPercent(const QStringList &priced, const QList<QStringList> &rows, int row,
+                              const QString &percentAl, const QString &percentTl);
+
 // Prices a grid row anew through lookupPositionPrice (list, date, quantity, number, reference,
 // TP AL, TP TL, price and tax-point value of the row, the law and language of the context, the
 // reduction of the row's own provider (providerReduction)) and writes every non-blank item from
@@ -81,11 +91,14 @@ QList<QStringList> billedRows(const QList<QStringList> &storedRows, const Pricin
                               QList<bool> *priced = nullptr, QStringList *messages = nullptr);
 
 // What priceServiceRow did: whether the row was priced, the rows whose cells changed (the row
-// itself and supplements priced with it) and the notices for the user.
+// itself and the rows of its days priced with it, by their index in the list handed in), what the
+// pricing of its days did (day: its changed, appended and removed rows) and the notices for the
+// user.
 struct RowPricing
 {
     bool priced = false;
     QList<int> changed;
+    DayPricing day;
     QStringList notices;
 };
 
@@ -105,7 +118,9 @@ struct RowPricing
 // named in the notices, and refused by every run. previous, when given, is the row just before
 // this change where before is the row as loaded: the supplements of its date are priced too (a
 // row moved on twice leaves the day it passed through). A change of a supplement prices the
-// other supplements of its old and new date.
+// other supplements of its old and new date. The days are priced by priceDays, the laboratory
+// surcharges of a changed analysis's date and session with them: after the call rows holds them as
+// priced (a surcharge appended at the end, one taken out gone; RowPricing::day says which).
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
                            const PricingContext &context, const QStringList &previous = QStringList());
 
@@ -113,16 +128,6 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
 // new count at the row's own unit values and VAT rate, as it was stored; a row without unit values
 // keeps its total.
 QStringList recountedRow(const QStringList &row, const QString &count);
-
-// After rows were taken out of the grid (removed, as they were): the supplements of the dates of
-// the removed main services and supplements priced again as priceServiceRow does.
-RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
-                                        const PricingContext &context);
-
-// The supplements of the dates of the main services and supplements mains (added, removed or
-// moved outside the grid, as the many-patient entry does) priced again as priceServiceRow does.
-RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
-                                   const PricingContext &context);
 
 // Whether a row as it bills (billedRows) can go into an invoice: a date, a total and a list an
 // invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt); a TARMED percentage supplement at 0.00 does

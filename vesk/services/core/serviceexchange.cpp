@@ -3,9 +3,11 @@
 #include "basetext.h"
 #include "billingsettings.h"
 #include "casestore.h"
+#include "daypricing.h"
 #include "invoicecount.h"
 #include "outsiderecords.h"
 #include "personidentity.h"
+#include "positionrow.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -678,111 +680,6 @@ QString HeldServices::describe(const QStringList &fields)
              fields.value(6), fields.value(5), storedCount(fields.value(4)));
 }
 
-QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                               const QStringList &dates, QStringList *notices, QHash<QString, bool> *percentKnown)
-{
-    if (dates.isEmpty())
-        return QString();
-    // Only a supplement of those dates is priced again: without one the dates have nothing to
-    // follow. The few columns that tell it are read first; the catalogue is asked once for each
-    // position and date (across the cases of one import with percentKnown).
-    {
-        db.exec(QStringLiteral("SELECT liste,pos_nr,datum,pos_text,tpal FROM rechpos_1_vesk WHERE k_nr = ? AND "
-                               "k_f_nr = ? AND TRIM(liste) = 'TarM';"),
-                {patientNr, caseNr});
-        if (!db.lastError().isEmpty())
-            return db.lastError();
-        const QSet<QString> dateSet(dates.cbegin(), dates.cend());
-        QHash<QString, bool> ownKnown;
-        QHash<QString, bool> &known = percentKnown ? *percentKnown : ownKnown;
-        bool supplementOnDates = false;
-        QStringList row;
-        for (int c = 0; c < ServiceColumn::Count; ++c)
-            row << QString();
-        for (const QStringList &r : db.rows()) {
-            const QString date = dateToStored(r.value(2).trimmed());
-            if (r.value(0).trimmed() != QLatin1String("TarM") || !dateSet.contains(date))
-                continue;
-            row[ServiceColumn::List] = r.value(0).trimmed();
-            row[ServiceColumn::Number] = r.value(1);
-            row[ServiceColumn::Date] = dateToDisplay(date);
-            row[ServiceColumn::Text] = r.value(3);
-            row[ServiceColumn::TpAl] = r.value(4);
-            const QString key = row.value(ServiceColumn::Number) + QLatin1Char('\t') + date + QLatin1Char('\t')
-                                + row.value(ServiceColumn::Text) + QLatin1Char('\t') + row.value(ServiceColumn::TpAl);
-            auto it = known.constFind(key);
-            if (it == known.constEnd())
-                it = known.insert(key, isTarmedPercentRow(row));
-            if (it.value()) {
-                supplementOnDates = true;
-                break;
-            }
-        }
-        if (!supplementOnDates)
-            return QString();
-    }
-    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
-    if (!db.lastError().isEmpty())
-        return db.lastError();
-    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
-    // The case's rows as the service window lists them, each as it bills: the supplements take
-    // their points from the main services of their date wherever they stand.
-    CaseRows caseRows;
-    if (!loadCaseRows(db, patientNr, caseNr, context, &caseRows))
-        return db.lastError();
-    const QList<QStringList> &stored = caseRows.stored;
-    QList<QStringList> rows = caseRows.billed;
-    QList<QStringList> ofDates;
-    for (const QStringList &r : rows) {
-        if (dates.contains(dateToStored(r.value(ServiceColumn::Date).trimmed())))
-            ofDates << r;
-    }
-    const RowPricing pricing = priceSupplementsOfDates(rows, ofDates, context);
-    if (notices)
-        *notices << pricing.notices;
-    // Every supplement of those dates is written as it is priced now: one stored without a total
-    // (the file's) as well as one whose amount changed with the day's main services.
-    static const QList<QPair<int, const char *>> pricedColumns{
-        {ServiceColumn::Quantity, "anzahl"}, {ServiceColumn::Price, "preis"},   {ServiceColumn::TpAl, "tpal"},
-        {ServiceColumn::TpTl, "tptl"},       {ServiceColumn::TpwAl, "tpw"},     {ServiceColumn::TpwTl, "tpw_tl"},
-        {ServiceColumn::Total, "total"},     {ServiceColumn::Vat, "mwst"},      {29, "is_al"},
-        {30, "es_al"},                       {31, "is_tl"},                     {32, "es_tl"}};
-    for (int r = 0; r < rows.size(); ++r) {
-        if (!isTarmedPercentRow(rows.at(r))
-            || !dates.contains(dateToStored(rows.at(r).value(ServiceColumn::Date).trimmed())))
-            continue;
-        QStringList sets;
-        QVariantList values;
-        for (const auto &c : pricedColumns) {
-            const QString now = rows.at(r).value(c.first);
-            if (now == stored.at(r).value(c.first))
-                continue;
-            sets << QLatin1String(c.second) + QStringLiteral(" = ?");
-            values << (now.isNull() ? QString(QLatin1String("")) : now);
-        }
-        // A supplement a file stored without its text takes the text it is priced with (an invoice
-        // record needs it); a stored text stays as it is.
-        static const QList<QPair<int, const char *>> textColumns{{ServiceColumn::Text, "pos_text"},
-                                                                {ServiceColumn::Text2, "pos_text2"}};
-        for (const auto &c : textColumns) {
-            const QString now = rows.at(r).value(c.first);
-            if (!stored.at(r).value(c.first).trimmed().isEmpty() || now.trimmed().isEmpty())
-                continue;
-            sets << QLatin1String(c.second) + QStringLiteral(" = ?");
-            values << now;
-        }
-        if (sets.isEmpty())
-            continue;
-        values << caseRows.rowids.at(r);
-        db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
-                    + QStringLiteral(" WHERE rowid = ?;"),
-                values);
-        if (!db.lastError().isEmpty())
-            return db.lastError();
-    }
-    return QString();
-}
-
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const FileMark *mark,
                             const QString &patientNr, const QString &caseNr)
 {
@@ -801,8 +698,8 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     // Each line is numbered after the lines stored before it: the case's highest number is read
     // once, then counted on. The rows go in groups of one statement each.
     QHash<QString, qint64> highest;
-    // The dates each case gets services on: their supplements are priced with them.
-    QHash<QString, QStringList> datesOfCase;
+    // The rows each case gets (their dates and sessions): their days are priced with them.
+    QHash<QString, QList<QStringList>> daysOfCase;
     QVariantList values;
     int pending = 0;
     const auto flush = [&]() {
@@ -839,7 +736,12 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
             it = highest.insert(key, next - 1);
         }
         const qint64 i = ++it.value();
-        datesOfCase[key] << f.value(3);
+        QStringList day = emptyPositionRow();
+        day[ServiceColumn::Date] = f.value(3);
+        day[ServiceColumn::Number] = f.value(5);
+        day[ServiceColumn::List] = f.value(6);
+        day[ServiceColumn::Session] = sessionOrOne(f.value(7));
+        daysOfCase[key] << day;
         values << QString::number(i) << f.value(1) << f.value(2) << f.value(3) << storedCount(f.value(4)) << f.value(5)
                << f.value(6) << sessionOrOne(f.value(7)) << f.value(8) << f.value(9);
         if (++pending == 80 && !flush())
@@ -853,12 +755,10 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         return result;
     }
     QHash<QString, bool> percentKnown;
-    for (auto c = datesOfCase.cbegin(); c != datesOfCase.cend(); ++c) {
-        QStringList dates = c.value();
-        dates.removeDuplicates();
+    for (auto c = daysOfCase.cbegin(); c != daysOfCase.cend(); ++c) {
         const QStringList owner = c.key().split(tab);
         const QString error
-            = priceStoredSupplements(db, owner.value(0), owner.value(1), dates, &result.notices, &percentKnown);
+            = priceStoredDays(db, owner.value(0), owner.value(1), c.value(), &result.notices, &percentKnown);
         if (!error.isEmpty()) {
             result.stored = 0;
             result.error = QStringLiteral("Die Zuschläge der hinzugefügten Tage konnten nicht berechnet werden; es "

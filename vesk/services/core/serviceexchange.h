@@ -213,23 +213,12 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
 
 // Stores the service lines (index 4 on, checked) into rechpos_1_vesk in one transaction: each
 // line gets the number after the highest its case has so far; either all are stored or none.
-// The supplements of every date a line is added to are priced with it (priceStoredSupplements)
-// in the same transaction. With a mark, the import of the file is recorded there too.
+// The days a line is added to are priced with it (priceStoredDays: their supplements and
+// laboratory surcharges) in the same transaction. With a mark, the import of the file is recorded
+// there too.
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines,
                             const FileMark *mark = nullptr, const QString &patientNr = QString(),
                             const QString &caseNr = QString());
-
-// After services came into the case's open rows outside the service window (a services file,
-// an undone invoice, rows taken off an invoice): the percentage supplements of the dates dates
-// (yyyyMMdd) priced again from all the main services of their date, as the window prices them
-// (priceSupplementsOfDates over the case's rows as they bill, under the case's law now), and their
-// new values written, on the caller's connection inside the caller's transaction. A supplement
-// left without a main service is set to 0.00 (no run bills it) and named in *notices. The
-// database error; "" when done. percentKnown, when given, keeps which position of which date is a
-// percentage supplement across calls of one import (the catalogue is asked once for each).
-QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                               const QStringList &dates, QStringList *notices = nullptr,
-                               QHash<QString, bool> *percentKnown = nullptr);
 
 // The HTML of the report of a rejected import: the errors, then what was read (a file's path and
 // text, or the clipboard text when path is empty; clipboardWord is the heading word of the

@@ -1,6 +1,7 @@
 // LEwindow: construction, layout, the case's rows, totals and saving.
 #include "lewindow.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "casedeletions.h"
 #include "casestate.h"
@@ -17,6 +18,7 @@
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "pinifile.h"
+#include "positionadding.h"
 #include "positionrow.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -672,33 +674,55 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     // service): the user is told why.
     if (!pricing.notices.isEmpty())
         Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
-    for (int r : pricing.changed) {
-        if (r != row) {
-            writeRepricedRow(r, rows.at(r));
+    // The row itself, cell by cell; the other rows of its days as the program priced them.
+    const int at = pricing.day.indexAfter(row);
+    for (int dc = 3; at >= 0 && dc < ServiceColumn::Count; ++dc) {
+        if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
             continue;
-        }
-        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
-            if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
-                continue;
-            if (rows.at(r).value(dc) != before.at(r).value(dc))
-                grid->setCellText(r, dc, rows.at(r).value(dc));
-        }
+        if (rows.at(at).value(dc) != before.at(row).value(dc))
+            grid->setCellText(row, dc, rows.at(at).value(dc));
     }
-    followLabSurcharge({rowBefore, asStored, gridRows().value(row)});
+    applyDayPricing(pricing.day, row);
 }
 
-bool LEwindow::priceSupplementsAfterRemoval(const QList<QStringList> &removed)
+bool LEwindow::priceDays(const QList<QStringList> &touched)
 {
-    if (!grid || removed.isEmpty())
+    if (!grid || touched.isEmpty())
         return false;
     QList<QStringList> rows = gridRows();
-    const RowPricing pricing = ::priceSupplementsAfterRemoval(rows, removed, pricingContext());
+    const DayPricing pricing = ::priceDays(rows, touched, pricingContext());
     if (!pricing.notices.isEmpty())
         Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
-    for (int r : pricing.changed)
-        writeRepricedRow(r, rows.at(r));
-    const bool surcharged = followLabSurcharge(removed);
-    return !pricing.changed.isEmpty() || surcharged;
+    applyDayPricing(pricing);
+    return !pricing.isEmpty();
+}
+
+void LEwindow::applyDayPricing(const DayPricing &pricing, int own)
+{
+    if (!grid)
+        return;
+    for (const auto &c : pricing.changed) {
+        if (c.first != own)
+            writeRepricedRow(c.first, c.second);
+    }
+    for (const QStringList &row : pricing.appended) {
+        // In an invoice under change a surcharge its analyses call for there is on that invoice
+        // with them, billed when it is made anew.
+        bool onInvoice = false;
+        for (const QStringList &other : gridRows()) {
+            onInvoice = onInvoice
+                        || (isChangeMode() && isLabAnalysis(other) && other.value(ServiceColumn::Invoice) == m_changeInvoiceNr
+                            && dateToStored(other.value(ServiceColumn::Date).trimmed())
+                                   == dateToStored(row.value(ServiceColumn::Date).trimmed())
+                            && other.value(ServiceColumn::Session) == row.value(ServiceColumn::Session));
+        }
+        appendUnpricedRow(row);
+        grid->setCellText(grid->numRows() - 1, ServiceColumn::SaveMark, QString());
+        if (onInvoice)
+            grid->setCellText(grid->numRows() - 1, ServiceColumn::Invoice, m_changeInvoiceNr);
+    }
+    for (int r : pricing.removed)
+        grid->removeLine(r);
 }
 
 void LEwindow::writeRepricedRow(int row, const QStringList &cells)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "casedeletions.h"
+#include "daypricing.h"
 #include "metawindow.h"
 #include "pricingcontext.h"
 #include "serviceexchange.h"
@@ -92,6 +93,9 @@ public:
     void setStoredRows(const QStringList &rows) { m_storedRows = rows; }
     // Says that the case changed elsewhere and loads it anew.
     void reloadChangedCase(const QString &message);
+    // The grid takes rows as they were just stored (the open rows an invoice left, their days
+    // priced again), each the row as stored.
+    void showStoredRows(const QList<QStringList> &rows);
 
     // Change mode: the grid shows the positions of a stored invoice instead of the open services
     // ("Zurück" / "Rech. neu stellen"); the invoice number under change, empty in normal mode.
@@ -179,9 +183,16 @@ public slots:
     // Prices the row again after a change; a row no catalogue prices takes the new count at its
     // own amount per unit from rowBefore (its cells before the change), never keeping its total.
     void calculateRow(int row, const QStringList &rowBefore);
-    // After rows were taken out of the grid (removed, as they were): the supplements of their
-    // dates priced again (priceSupplementsAfterRemoval); true when a row changed.
-    bool priceSupplementsAfterRemoval(const QList<QStringList> &removed);
+    // The days of touched (rows of the grid added, removed, moved or recounted, as they were and
+    // as they are) priced again through the one pricing of the day (::priceDays: their
+    // supplements, the laboratory surcharges of their analyses) and written into the grid
+    // (applyDayPricing); true when a row changed.
+    bool priceDays(const QList<QStringList> &touched);
+    // Writes what the pricing of the days did into the grid: a changed row through
+    // writeRepricedRow (except own, the row the user changed, which its caller writes), an
+    // appended surcharge at the end (in an invoice under change on that invoice when the analyses
+    // of its day are), a removed row taken out.
+    void applyDayPricing(const DayPricing &pricing, int own = -1);
     // The one way the program writes a row it priced again that the user did not change (a
     // supplement of a changed day, a recounted laboratory surcharge): its cells, unsaved, and the
     // row as its open cell was opened becomes these cells, so that leaving that cell as it was
@@ -253,12 +264,6 @@ private:
     // Adds a row as built, unpriced (the lab surcharge rows).
     void appendUnpricedRow(const QStringList &row);
     void finishAdding(QWidget *catalogue);
-    // The laboratory surcharge of a date (yyyyMMdd) and session counted again from its analyses
-    // (labSurchargeChanges), when the practice bills it; true when the grid changed.
-    bool applyLabSurcharge(const QString &date, const QString &session);
-    // The surcharges of the days of the analyses among rows (as they were before a change and as
-    // they are now) counted again: every change of an analysis row goes through here.
-    bool followLabSurcharge(const QList<QStringList> &rows);
     void moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catalogue);
     void changeDelegatedTherapist(bool set);
     // The dialogs' busy note goes to the main window the window lives in, when that offers it.

@@ -63,7 +63,10 @@ public:
                 billed.append(r);
         }
         grid->removeLines(billed);
-        Q_ASSERT(grid->numRows() == rows.size());
+        // The days the invoice took a part of were priced with the rows left open: the grid shows
+        // them as they were stored.
+        if (m_w->gridRows() != rows)
+            m_w->showStoredRows(rows);
         m_w->calculateTotal();
     }
     // After the changed invoice was made again: "Zurück" of the change mode.

@@ -186,17 +186,25 @@ void LEwindow::changeSession()
         return;
     const QString value = QString::number(session);
     QList<int> changed;
+    QList<QStringList> touched; // the rows moved to the session, as they were and as they are
     for (int r : rows) {
         if (grid->cellText(r, Session) != value) {
+            touched << gridRows().value(r);
             grid->setCellText(r, Session, value);
             grid->setCellText(r, SaveMark, QString());
+            touched << gridRows().value(r);
             changed.append(r);
         }
     }
     if (changed.isEmpty())
         return;
     WaitCursor wait;
-    writeGroup(int(GroupChange::Field::Session), rows);
+    // An analysis in another session counts towards that session's laboratory surcharge: when
+    // the day's pricing changes rows, the grid is stored whole, else the sessions alone.
+    if (priceDays(touched))
+        saveAllRows();
+    else
+        writeGroup(int(GroupChange::Field::Session), rows);
     calculateTotal();
     grid->showCol(Session);
     LEcolsAdjust();
@@ -361,7 +369,7 @@ void LEwindow::posDelete()
             if (grid->cellText(r, Invoice) == m_changeInvoiceNr)
                 onInvoice.insert(rowKey(r), gridRows().value(r));
         }
-        priceSupplementsAfterRemoval(removed);
+        priceDays(removed);
         for (auto s = onInvoice.cbegin(); s != onInvoice.cend(); ++s) {
             if (grid->dataModel()->rowOfKey(s.key()) < 0)
                 m_changeTakenOff.append(s.value());
@@ -441,7 +449,7 @@ void LEwindow::posDelete()
         for (int g = 0; g < grid->numRows(); ++g)
             gridBefore.append({rowKey(g), gridRows().value(g)});
         grid->removeLine(r);
-        priceSupplementsAfterRemoval({row});
+        priceDays({row});
         db.close();
         const CaseSaveResult result = storeGrid(file);
         if (!result.ok) {
@@ -542,6 +550,8 @@ void LEwindow::change()
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
     if (repriced)
         calculateRow(row, rowBefore);
+    else
+        priceDays({rowBefore, gridRows().value(row)}); // a session: the laboratory surcharge follows
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     saveRow();

@@ -112,54 +112,6 @@ void LEwindow::finishAdding(QWidget *catalogue)
         catalogue->setFocus();
 }
 
-bool LEwindow::followLabSurcharge(const QList<QStringList> &rows)
-{
-    // The same in the open services and in an invoice under change: the surcharge bills what
-    // its analyses count, whichever grid they stand in.
-    if (!labSupplementOn || !grid)
-        return false;
-    QList<QPair<QString, QString>> days;
-    for (const QStringList &row : rows) {
-        if (!isLabAnalysis(row))
-            continue;
-        const QPair<QString, QString> day{dateToStored(row.value(Date).trimmed()), row.value(Session)};
-        if (!days.contains(day))
-            days << day;
-    }
-    bool changed = false;
-    for (const auto &day : days)
-        changed = applyLabSurcharge(day.first, day.second) || changed;
-    return changed;
-}
-
-bool LEwindow::applyLabSurcharge(const QString &date, const QString &session)
-{
-    if (!labSupplementOn)
-        return false;
-    const SurchargeChanges changes = labSurchargeChanges(gridRows(), date, session, languageLetter());
-    // A recounted surcharge keeps its own unit values and VAT rate (the program recounts it, the
-    // user changed nothing in it); a new surcharge row is priced as every added row.
-    for (const SurchargeChanges::Changed &c : changes.changed) {
-        writeRepricedRow(c.row, recountedRow(gridRows().value(c.row), c.count));
-    }
-    // In an invoice under change a surcharge its analyses call for there is on that invoice with
-    // them, billed when it is made anew.
-    bool onInvoice = false;
-    for (const QStringList &row : gridRows()) {
-        onInvoice = onInvoice
-                    || (isChangeMode() && isLabAnalysis(row) && row.value(Invoice) == m_changeInvoiceNr
-                        && dateToStored(row.value(Date).trimmed()) == date && row.value(Session) == session);
-    }
-    for (const QStringList &row : changes.appended) {
-        appendPositionRow(row);
-        if (onInvoice)
-            grid->setCellText(grid->numRows() - 1, Invoice, m_changeInvoiceNr);
-    }
-    for (int r : changes.removed)
-        grid->removeLine(r);
-    return !changes.isEmpty();
-}
-
 void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catalogue)
 {
     if (!grid || !item)
@@ -186,9 +138,8 @@ void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catal
             catalogue->setFocus();
         return;
     }
+    // Priced with its day (a laboratory analysis with the surcharge of its date and session).
     appendPositionRow(row);
-    if (k == CatalogueKind::Laboratory)
-        applyLabSurcharge(dateToStored(row.value(Date)), row.value(Session));
     finishAdding(catalogue);
 }
 
@@ -409,7 +360,6 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         }
     }
     db.close();
-    applyLabSurcharge(date, session);
     finishAdding(metaTree);
 }
 

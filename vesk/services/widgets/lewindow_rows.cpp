@@ -56,6 +56,15 @@ void LEwindow::loadGrid(const QList<QStringList> &rows)
     editRow = grid->numRows() - 1;
 }
 
+void LEwindow::showStoredRows(const QList<QStringList> &rows)
+{
+    if (!grid)
+        return;
+    closeEditor();
+    loadGrid(rows);
+    rememberRowsAsStored();
+}
+
 QString LEwindow::rowKey(int row) const
 {
     return (grid && row >= 0 && row < grid->numRows()) ? grid->dataModel()->key(row) : QString();

@@ -313,7 +313,7 @@ private slots:
     }
 
     // Every writer of open rows either prices the supplements of the dates it adds to in the same
-    // write (through priceStoredSupplements or the many-patient entry's pricing of a new row), or
+    // write (through priceStoredDays or the many-patient entry's pricing of a new row), or
     // its rows come from the service window's grid, which priced them as the user typed. A new
     // writer fails here until it is one of them.
     void everyWriterOfOpenRowsPricesTheDay()
@@ -323,6 +323,8 @@ private slots:
             {QStringLiteral("vesk/billing/core/invoiceundo.cpp:restorePositions"), QStringLiteral("prices")},
             {QStringLiteral("vesk/billing/core/invoicemaking.cpp:makeInvoice"), QStringLiteral("prices")},
             {QStringLiteral("vesk/services/core/manyentrystore.cpp:saveRows"), QStringLiteral("prices")},
+            // The writer of the day's pricing: a laboratory surcharge a day lacked.
+            {QStringLiteral("vesk/services/core/daypricing.cpp:writePricedDays"), QStringLiteral("the day's pricing")},
             // The window prices each pasted row (calculateRow) before it saves the grid.
             {QStringLiteral("vesk/services/core/serviceexchange.cpp:storeClipboardLines"), QStringLiteral("window")},
             // Day-clinic flat rates: own tariff rows, no TARMED supplement follows them.
@@ -336,7 +338,7 @@ private slots:
                 continue;
             const QString body = functionBody(writer.section(QLatin1Char(':'), 0, 0), writer.section(QLatin1Char(':'), 1));
             static const QRegularExpression pricing(
-                QStringLiteral("\\b(priceStoredSupplements|priceNewStored|priceSupplementsOfCase)\\s*\\("));
+                QStringLiteral("\\b(priceStoredDays|priceNewStored)\\s*\\("));
             QVERIFY2(pricing.match(body).hasMatch(),
                      qPrintable(writer + QStringLiteral(" adds open rows without pricing the supplements of their dates")));
         }

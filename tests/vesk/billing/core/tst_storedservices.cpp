@@ -6,7 +6,9 @@
 #include "billingsettings.h"
 #include "billedservicesclip.h"
 #include "casestate.h"
+#include "dayclinicperiod.h"
 #include "dayclinicservices.h"
+#include "daypricing.h"
 #include "dialogdriver.h"
 #include "generatorrun.h"
 #include "invoicerequestfill.h"
@@ -22,6 +24,7 @@
 #include "pworkbox.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
+#include "positionadding.h"
 #include "positionamount.h"
 #include "positionrow.h"
 #include "practiceschema.h"
@@ -49,6 +52,7 @@
 #include <QDirIterator>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QtTest>
 
@@ -391,6 +395,104 @@ void writeBothXmls(BillingFixture &f, const QString &folder, QString *text40, QS
     QVERIFY(xml440.open(QIODevice::ReadOnly));
     *text440 = QString::fromUtf8(xml440.readAll());
 }
+
+namespace DayTable {
+
+// The day of the table of paths, 20.12.2024, as the case's open services: "tarmed" two 00.0010
+// (17.90 each) and their "+ 50 %" supplement 00.9999 (13.18); "lab" two analyses 1999.00
+// ("Area(C)", 3.00 each) and the laboratory surcharge 4707.10 x 2 (3.00), with "Labor Zuschlag"
+// on.
+bool prepareDay(BillingFixture &f, const QString &kind)
+{
+    const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+    if (!SampleFolder::copyTariffsInto(folder) || !addSupplementToCatalogue(folder))
+        return false;
+    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!t.open())
+        return false;
+    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
+    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
+    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
+    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
+    const bool ok = t.lastError().isEmpty();
+    t.close();
+    currentPatientNr = currentCaseNr = QStringLiteral("1");
+    const QString rows
+        = kind == QLatin1String("tarmed")
+              ? QStringLiteral(
+                    "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1','8.100',''),"
+                    "(2,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1','8.100',''),"
+                    "(3,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','10.42','3.28','0.89','0.89','13.18','TarM',1,'1','1','8.100','');")
+              : QStringLiteral(
+                    "(1,1,1,'20241220','1','1999.00','Area(C) Testanalyse','','3.00','','1.00','','3.00','Lab',1,'','','0.000',''),"
+                    "(2,1,1,'20241220','1','1999.00','Area(C) Testanalyse','','3.00','','1.00','','3.00','Lab',1,'','','0.000',''),"
+                    "(3,1,1,'20241220','2','4707.10','Zuschlag Area C','','1.50','','1.00','','3.00','Lab',1,'','','0.000','');");
+    return ok && f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")) && f.exec(QLatin1String(kInsert) + rows);
+}
+
+// Rows as "number xcount=total", sorted.
+QString shown(const QList<QStringList> &rows)
+{
+    QStringList out;
+    for (const QStringList &r : rows)
+        out << r.value(ServiceColumn::Number).trimmed() + QStringLiteral(" x") + r.value(ServiceColumn::Quantity)
+                   + QLatin1Char('=') + r.value(ServiceColumn::Total);
+    out.sort();
+    return out.join(QStringLiteral(", "));
+}
+
+// Each day of the case's open services (and, with billed, of each of its invoices) that its
+// pricing as a whole would change: "where date: as stored -> priced whole". A laboratory surcharge
+// left on a day without its analyses counts as well.
+QStringList daysNotWhole(BillingFixture &f, bool billed)
+{
+    const PricingContext context{QStringLiteral("D"), QStringLiteral("KVG"), false};
+    QStringList off;
+    const auto check = [&](const QList<QStringList> &rows, const QString &where) {
+        QStringList dates;
+        for (const QStringList &r : rows)
+            dates << dateToStored(r.value(ServiceColumn::Date).trimmed());
+        dates.removeDuplicates();
+        dates.sort();
+        for (const QString &date : qAsConst(dates)) {
+            QList<QStringList> day;
+            for (const QStringList &r : rows) {
+                if (dateToStored(r.value(ServiceColumn::Date).trimmed()) == date)
+                    day << r;
+            }
+            QList<QStringList> whole = day;
+            const DayPricing pricing = priceDays(whole, day, context);
+            if (!pricing.isEmpty() || !labSurchargesWithoutAnalysis(day).isEmpty())
+                off << where + date + QStringLiteral(": ") + shown(day) + QStringLiteral(" -> ") + shown(whole);
+        }
+    };
+    CaseRows open;
+    if (!loadCaseRows(*f.db(), QStringLiteral("1"), QStringLiteral("1"), context, &open))
+        return {QStringLiteral("not read")};
+    check(open.billed, QStringLiteral("offen "));
+    if (!billed)
+        return off;
+    QMap<QString, QList<QStringList>> invoices;
+    for (const ServicePosition &p :
+         loadCasePositions(*f.db(), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("r_rechpos_1_vesk")))
+        invoices[p.r_nr.trimmed()] << storedGridRow(p);
+    for (auto it = invoices.cbegin(); it != invoices.cend(); ++it)
+        check(billedRows(it.value(), context), QStringLiteral("Rechnung ") + it.key() + QLatin1Char(' '));
+    return off;
+}
+
+// The grid row of the window showing the day's first row of number (-1 when none).
+int rowOf(LEwindow &w, const QString &number)
+{
+    const QList<QStringList> rows = w.gridRows();
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows.at(r).value(ServiceColumn::Number) == number)
+            return r;
+    }
+    return -1;
+}
+
+} // namespace DayTable
 
 class TestStoredServices : public QObject
 {
@@ -2084,6 +2186,189 @@ private slots:
         const QString billed = f.value(QStringLiteral("SELECT printf('%.2f', SUM(total)) FROM r_rechpos_1_vesk;"));
         QVERIFY2(amountOf(billed) > 35.81, qPrintable(billed));
         QCOMPARE(listed, billed);
+    }
+
+    // Every path that adds, removes, moves or recounts a row of a day prices the day: a day of two
+    // 00.0010 with their "+ 50 %" supplement, and a day of two analyses with the laboratory
+    // surcharge, each run through the paths' everyday changes of one row; then every day stored
+    // (open, and billed where the path writes an invoice of the day) is the day priced whole.
+    void everyPathPricesTheDay_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("change");
+        const auto row = [](const char *path, const char *kind, const char *change) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QString::fromUtf8(path), QLatin1String(kind),
+                                                                      QLatin1String(change))))
+                << QString::fromUtf8(path) << QString::fromLatin1(kind) << QString::fromLatin1(change);
+        };
+        for (const char *kind : {"tarmed", "lab"}) {
+            for (const char *change : {"add", "remove", "recount", "move"})
+                row("typing", kind, change);
+            for (const char *change : {"recount", "move"})
+                row("Daten ändern", kind, change);
+            row("paste", kind, "add");
+            row("file", kind, "add");
+            row("take-off", kind, "remove");
+            row("undo", kind, "add");
+            row("partial invoice", kind, "bill one");
+            row("day clinic", kind, "add");
+            row("generator", kind, "bill");
+        }
+        row("Daten ändern", "lab", "session");
+        for (const char *change : {"add", "remove", "recount", "move"})
+            row("many-patient entry", "tarmed", change);
+    }
+    void everyPathPricesTheDay()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        QFETCH(QString, change);
+        const bool lab = labSupplementOn;
+        labSupplementOn = true;
+        const auto restore = qScopeGuard([lab] { labSupplementOn = lab; });
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        setValidator(false);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(DayTable::prepareDay(f, kind));
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QCOMPARE(DayTable::daysNotWhole(f, true), QStringList());
+        const QString number = kind == QLatin1String("tarmed") ? QStringLiteral("00.0010") : QStringLiteral("1999.00");
+        bool billed = false; // the path writes an invoice of the day: its days are checked too
+
+        const auto openWindow = [] {
+            auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            w->resize(1400, 800);
+            w->show();
+            return w;
+        };
+        if (path == QLatin1String("typing")) {
+            auto w = openWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            const int r = DayTable::rowOf(*w, number);
+            QVERIFY(r >= 0);
+            using ServiceWindowTyping::type;
+            using ServiceWindowTyping::tab;
+            if (change == QLatin1String("add")) {
+                w->editNew();
+                QVERIFY(type(*w, "20.12.2024") && tab(*w) && type(*w, "1") && tab(*w) && type(*w, number) && tab(*w));
+                QTest::keyClick(w->cellEditor(), Qt::Key_Down);
+            } else if (change == QLatin1String("remove")) {
+                w->gridWidget()->clearSelection();
+                w->gridWidget()->selectRow(r);
+                DialogDriver driver({clickButton("Ja")});
+                w->posDelete();
+            } else {
+                w->edit(r, change == QLatin1String("recount") ? ServiceColumn::Quantity : ServiceColumn::Date, 1, QPoint());
+                QVERIFY(type(*w, change == QLatin1String("recount") ? "2" : "21.12.2024"));
+                QTest::keyClick(w->cellEditor(), Qt::Key_Return);
+            }
+            w->saveAllRows();
+        } else if (path == QString::fromUtf8("Daten ändern")) {
+            auto w = openWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            const int r = DayTable::rowOf(*w, number);
+            QVERIFY(r >= 0);
+            w->gridWidget()->selectRow(r);
+            const QString field = change == QLatin1String("recount") ? QStringLiteral("Anzahl")
+                                  : change == QLatin1String("move")  ? QStringLiteral("Datum")
+                                                                     : QStringLiteral("Session");
+            const QString value = change == QLatin1String("recount") ? QStringLiteral("2")
+                                  : change == QLatin1String("move")  ? QStringLiteral("21.12.2024")
+                                                                     : QStringLiteral("2");
+            DialogDriver driver({fillAndOk({{field, value}})});
+            w->change();
+            QCOMPARE(driver.pending(), 0);
+        } else if (path == QLatin1String("paste")) {
+            auto w = openWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QStringList pasted = w->gridRows().value(DayTable::rowOf(*w, number));
+            pasted[ServiceColumn::Quantity] = QStringLiteral("2");
+            QApplication::clipboard()->setText(ServiceExchange::clipboardText({pasted}));
+            w->addLEfromClipboard();
+        } else if (path == QLatin1String("file")) {
+            QStringList row = f.gridRows().value(0);
+            row[ServiceColumn::Quantity] = QStringLiteral("2");
+            const QStringList lines{QStringLiteral("Datum/Zeit"), QStringLiteral("Rechnungssteller:"),
+                                    QStringLiteral("Leistungserbringer:"), ServiceExchange::fileColumns().join('\t'),
+                                    ServiceExchange::gridServiceLine(row, QStringLiteral("1"), QStringLiteral("1"))};
+            const ServiceExchange::ImportResult stored = ServiceExchange::storeFileLines(*f.db(), lines);
+            QVERIFY2(stored.ok && stored.stored == 1, qPrintable(stored.error + stored.detail));
+        } else if (path == QLatin1String("many-patient entry")) {
+            // The entry's own service of the day, 00.0030, added; then changed as its row stored it.
+            ManyEntry::EntryRow row;
+            row.line = 1;
+            row.patientNr = row.caseNr = QStringLiteral("1");
+            row.name = QStringLiteral("Muster");
+            row.firstName = QStringLiteral("Anna");
+            row.date = QStringLiteral("20241220");
+            row.position = QStringLiteral("00.0030");
+            row.count = QStringLiteral("1");
+            const ManyEntry::SaveResult added = ManyEntry::saveRows(*f.db(), folder, {row});
+            QVERIFY2(added.committed && added.addedCount == 1, qPrintable(added.paragraphs.join('\n')));
+            if (change != QLatin1String("add")) {
+                row.written = added.writtenRows.value(1);
+                if (change == QLatin1String("recount"))
+                    row.count = QStringLiteral("2");
+                else if (change == QLatin1String("remove"))
+                    row.count = QStringLiteral("0");
+                else
+                    row.date = QStringLiteral("20241221");
+                const ManyEntry::SaveResult changed = ManyEntry::saveRows(*f.db(), folder, {row});
+                QVERIFY2(changed.committed && changed.savedCount == 1, qPrintable(changed.paragraphs.join('\n')));
+            }
+        } else if (path == QLatin1String("take-off")) {
+            // The day billed as invoice 1, one of its rows taken off in "Rech. ändern".
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+            auto w = openWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            w->billDefChange(QStringLiteral("1"));
+            QVERIFY(w->isChangeMode());
+            w->gridWidget()->clearSelection();
+            w->gridWidget()->selectRow(DayTable::rowOf(*w, number));
+            w->posDelete();
+            w->billDef();
+            QVERIFY(!w->isChangeMode());
+            billed = true;
+        } else if (path == QLatin1String("undo")) {
+            // The day billed as invoice 1; meanwhile one more of its main services is recorded
+            // open, priced alone; then the invoice is undone.
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+            QVERIFY(f.exec(QLatin1String(kInsert)
+                           + (kind == QLatin1String("tarmed")
+                                  ? QStringLiteral("(10,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1','8.100',''),"
+                                                   "(11,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.59','TarM',1,'1','1','8.100','');")
+                                  : QStringLiteral("(10,1,1,'20241220','1','1999.00','Area(C) Testanalyse','','3.00','','1.00','','3.00','Lab',1,'','','0.000',''),"
+                                                   "(11,1,1,'20241220','1','4707.10','Zuschlag Area C','','1.50','','1.00','','1.50','Lab',1,'','','0.000','');"))));
+            QCOMPARE(DayTable::daysNotWhole(f, true), QStringList());
+            const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {1});
+            QVERIFY2(undone.ok, qPrintable(undone.error + undone.detail));
+        } else if (path == QLatin1String("partial invoice")) {
+            const QList<QStringList> rows = f.gridRows();
+            int one = -1;
+            for (int r = 0; r < rows.size() && one < 0; ++r)
+                one = rows.at(r).value(ServiceColumn::Number) == number ? r : -1;
+            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), rows, false, {one}));
+            QVERIFY2(made.ok, qPrintable(made.error + made.detail));
+        } else if (path == QLatin1String("day clinic")) {
+            // Friday 20.12.2024 ticked whole in the day clinic.
+            const DayClinic::Period period = DayClinic::Period::of(QDate(2024, 12, 16));
+            DayClinic::GridRow row;
+            row.patient = row.caseNumber = QStringLiteral("1");
+            for (int i = 0; i < period.weekdays.size(); ++i) {
+                const bool friday = period.weekdays.at(i) == QDate(2024, 12, 20);
+                row.halfDays << friday << friday;
+                row.billedDays << false;
+            }
+            const DayClinic::SaveResult saved = DayClinic::save(f.db(), period, {row});
+            QVERIFY2(saved.ok && saved.positions == 1, qPrintable(saved.report()));
+        } else if (path == QLatin1String("generator")) {
+            QCOMPARE(runGenerator(f).created.size(), 1);
+            billed = true;
+        }
+        const QStringList off = DayTable::daysNotWhole(f, billed);
+        QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
     }
 };
 

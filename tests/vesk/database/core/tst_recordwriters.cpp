@@ -256,6 +256,8 @@ const QMap<QString, QStringList> &allowedWriters()
         {"vesk/services/core/groupchange.cpp", {"rechpos_1_vesk"}},
         {"vesk/services/core/serviceexchange.cpp", {"rechpos_1_vesk"}},
         {"vesk/services/core/manyentrystore.cpp", {"rechpos_1_vesk"}},
+        // The day's pricing of stored rows, in the transaction of the writer that touched the day.
+        {"vesk/services/core/daypricing.cpp", {"rechpos_1_vesk"}},
         // The cases. The forms compare what they loaded (every column they save, the record of
         // deletions and the person of the number) in their save's transaction.
         {"vesk/forms/pinputlines_db.cpp", {"patienten_1_vesk"}},

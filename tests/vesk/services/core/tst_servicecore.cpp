@@ -7,6 +7,7 @@
 #include "manyentrystore.h"
 #include "medicamentean.h"
 #include "medicamentscan.h"
+#include "daypricing.h"
 #include "positionadding.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -909,9 +910,11 @@ private slots:
         area[List] = "Lab";
         area[Session] = "1";
         QList<QStringList> rows{area};
-        const SurchargeChanges changes = labSurchargeChanges(rows, "20231220", "1", "D");
-        QCOMPARE(changes.appended.size(), 1);
-        applySurchargeChanges(rows, changes, {"D", "KVG", false});
+        const bool lab = labSupplementOn;
+        labSupplementOn = true;
+        const DayPricing pricing = priceDays(rows, {area}, {"D", "KVG", false});
+        labSupplementOn = lab;
+        QCOMPARE(pricing.appended.size(), 1);
         billingValues = saved;
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1][Vat], QString("2.500"));
@@ -1078,6 +1081,7 @@ private slots:
     {
         const QStringList pricing = {
             "vesk/services/core/rowcalculation.cpp", // priceServiceRow, priceGridRow, the direct fill
+            "vesk/services/core/daypricing.cpp",     // the day's supplements and surcharges
             "vesk/catalogue/core/positionprice.cpp", // the catalogue lookups the pricing asks
             "vesk/catalogue/core/tarmedlookup.cpp",
             // The stored row read back for billing: its stored total, no price.

@@ -634,11 +634,11 @@ private slots:
             {"vesk/services/core/casestore.cpp",
              {"bool insertCasePositions(", "bool releaseTarmedPrices("}},
             // A services file adds rows under new keys only (never over a stored row); a window
-            // open on the case notices them at its next write. The supplements of the days a file,
-            // an undo or a row taken off an invoice adds to are priced over the rows as they are
-            // read inside the caller's transaction.
-            {"vesk/services/core/serviceexchange.cpp",
-             {"ImportResult storeFileLines(", "QString priceStoredSupplements("}},
+            // open on the case notices them at its next write.
+            {"vesk/services/core/serviceexchange.cpp", {"ImportResult storeFileLines("}},
+            // The days a file, an undo, a row taken off an invoice or the many-patient entry touch,
+            // priced and written in the caller's transaction.
+            {"vesk/services/core/daypricing.cpp", {"*"}},
             // Rows taken off an invoice under change, in the invoice run's transaction.
             {"vesk/services/core/invoicechange.cpp", {"*"}},
             // The many-patient entry compares its own loaded rows.

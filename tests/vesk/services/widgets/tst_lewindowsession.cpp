@@ -170,8 +170,8 @@ QString block(const QString &text, int from)
 }
 
 // The places of the service window that take rows the pricing changed (a loop over a pricing's or
-// the surcharge's changed rows, or a member function that calls the pricing of other rows) without
-// writing them through writeRepricedRow: "file: function or loop".
+// the day's changed rows, or a member function that calls the pricing of other rows) without
+// writing them through writeRepricedRow (or applyDayPricing, which does): "file: function or loop".
 QStringList repricedRowsBypassing(QStringList *seen)
 {
     QStringList found;
@@ -180,8 +180,7 @@ QStringList repricedRowsBypassing(QStringList *seen)
     const QRegularExpression loop(QStringLiteral("for\\s*\\([^;{]*:\\s*\\w+\\.changed\\s*\\)"));
     const QRegularExpression function(QStringLiteral("^\\S[^\\n;]*LEwindow::(\\w+)\\([^;]*?\\)\\s*(const\\s*)?\\n\\{"),
                                       QRegularExpression::MultilineOption);
-    const QRegularExpression pricing(QStringLiteral("(::priceSupplementsAfterRemoval|priceServiceRow|"
-                                                    "priceSupplementsOfDates|labSurchargeChanges)\\s*\\("));
+    const QRegularExpression pricing(QStringLiteral("(::priceDays|priceServiceRow|labSurchargeChanges)\\s*\\("));
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
@@ -203,7 +202,8 @@ QStringList repricedRowsBypassing(QStringList *seen)
             const QString body = block(text, f.capturedEnd() - 1);
             if (body.contains(pricing))
                 *seen << QStringLiteral("LEwindow::") + f.captured(1);
-            if (body.contains(pricing) && !body.contains(QLatin1String("writeRepricedRow(")))
+            if (body.contains(pricing) && !body.contains(QLatin1String("writeRepricedRow("))
+                && !body.contains(QLatin1String("applyDayPricing(")))
                 found << QFileInfo(path).fileName() + QStringLiteral(": LEwindow::") + f.captured(1);
         }
     }
@@ -267,8 +267,7 @@ private slots:
         QStringList seen;
         QCOMPARE(repricedRowsBypassing(&seen), QStringList());
         // The scan reads the functions it is about.
-        for (const char *name : {"LEwindow::calculateRow", "LEwindow::priceSupplementsAfterRemoval",
-                                 "LEwindow::applyLabSurcharge"})
+        for (const char *name : {"LEwindow::calculateRow", "LEwindow::priceDays"})
             QVERIFY2(seen.contains(QLatin1String(name)), qPrintable(seen.join(", ")));
     }
 
