@@ -261,9 +261,9 @@ bool LEforMany::rowHoldsUnsavedWork(int r) const
     if (position.isEmpty() && typedCount.isEmpty())
         return false;
     const ManyEntry::WrittenRow written = m_writtenRows.value(m_grid->dataModel()->key(r));
-    bool ok = false;
-    const int value = typedCount.toInt(&ok);
-    const QString count = QString::number(ok ? value : 0);
+    // Read as the save reads it: what is no count never equals a stored one.
+    const ManyEntry::CountEntry entry = ManyEntry::readCount(typedCount);
+    const QString count = entry.isCount() ? entry.text : QString();
     return !written.isSet() || written.date != m_grid->cellValue(r, DateCol).simplified()
            || written.position != position || written.count != count;
 }
