@@ -20,10 +20,12 @@ QString unusualCountQuestion(const QString &count, const QString &position)
         .arg(kUsualCountLimit);
 }
 
-QDate birthDateOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr, QString *error)
+QDate birthDateOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                  QString *error)
 {
-    const QStringList row = db.firstRow(QStringLiteral("SELECT geb FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-                                        {patientNr, caseNr});
+    const QStringList row
+        = db.firstRow(QStringLiteral("SELECT geb FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                      {patientNr, caseNr});
     if (error)
         *error = db.lastError();
     return storedDay(row.value(0).trimmed());
@@ -47,36 +49,40 @@ QString unusualDateQuestion(const QString &text)
     return text + QStringLiteral("\n\nSoll die Leistung mit diesem Datum erfasst werden?");
 }
 
-QList<HeldService> servicesOnDay(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                                 const QString &date, const QString &position, bool withOpen,
+QList<HeldService> servicesOnDay(PSQLiteDatabase &db, const QString &patientNr,
+                                 const QString &caseNr, const QString &date,
+                                 const QString &position, bool withOpen,
                                  const QString &exceptInvoice, QString *error)
 {
     QList<HeldService> held;
     QString failure;
     const QString trimmed = position.trimmed();
     if (withOpen) {
-        db.forEachRow(QStringLiteral("SELECT rowid,anzahl FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? "
-                                     "AND datum = ? AND TRIM(pos_nr) = ? ORDER BY rowid;"),
-                      {patientNr, caseNr, date, trimmed}, [&held](const PSQLiteDatabase::Row &r) {
-                          HeldService s;
-                          s.rowid = r.value(0).toLongLong();
-                          s.count = r.value(1).trimmed();
-                          held << s;
-                      });
+        db.forEachRow(
+            QStringLiteral("SELECT rowid,anzahl FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? "
+                           "AND datum = ? AND TRIM(pos_nr) = ? ORDER BY rowid;"),
+            {patientNr, caseNr, date, trimmed}, [&held](const PSQLiteDatabase::Row &r) {
+                HeldService s;
+                s.rowid = r.value(0).toLongLong();
+                s.count = r.value(1).trimmed();
+                held << s;
+            });
         failure = db.lastError();
     }
     if (failure.isEmpty()) {
-        db.forEachRow(QStringLiteral("SELECT r_nr,anzahl FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? "
-                                     "AND datum = ? AND TRIM(pos_nr) = ? AND TRIM(r_nr) != COALESCE(?, '') AND %1 "
-                                     "ORDER BY CAST(r_nr AS INTEGER);")
-                          .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
-                      {patientNr, caseNr, date, trimmed, exceptInvoice.trimmed()},
-                      [&held](const PSQLiteDatabase::Row &r) {
-                          HeldService s;
-                          s.invoice = r.value(0).trimmed();
-                          s.count = r.value(1).trimmed();
-                          held << s;
-                      });
+        db.forEachRow(
+            QStringLiteral(
+                "SELECT r_nr,anzahl FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? "
+                "AND datum = ? AND TRIM(pos_nr) = ? AND TRIM(r_nr) != COALESCE(?, '') AND %1 "
+                "ORDER BY CAST(r_nr AS INTEGER);")
+                .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
+            {patientNr, caseNr, date, trimmed, exceptInvoice.trimmed()},
+            [&held](const PSQLiteDatabase::Row &r) {
+                HeldService s;
+                s.invoice = r.value(0).trimmed();
+                s.count = r.value(1).trimmed();
+                held << s;
+            });
         // (A null text binds as NULL: no invoice left out then, every one compared with ''.)
         // A practice without any invoice yet has no archive table: nothing is billed.
         if (!db.lastError().isEmpty() && db.tableExists(QStringLiteral("r_rechpos_1_vesk")))
@@ -93,9 +99,11 @@ QString heldText(const QString &position, const QString &date, const QList<HeldS
         return QString();
     QStringList parts;
     for (const HeldService &s : held) {
-        const QString count = QStringLiteral("Anzahl ") + (s.count.isEmpty() ? QStringLiteral("?") : s.count);
-        parts << (s.invoice.isEmpty() ? QStringLiteral("offen (%1)").arg(count)
-                                      : QStringLiteral("verrechnet mit Rechnung %1 (%2)").arg(s.invoice, count));
+        const QString count
+            = QStringLiteral("Anzahl ") + (s.count.isEmpty() ? QStringLiteral("?") : s.count);
+        parts << (s.invoice.isEmpty()
+                      ? QStringLiteral("offen (%1)").arg(count)
+                      : QStringLiteral("verrechnet mit Rechnung %1 (%2)").arg(s.invoice, count));
     }
     return QStringLiteral("%1 vom %2 ist bei diesem Fall bereits erfasst: %3.")
         .arg(position.trimmed(), dateToDisplay(date), parts.join(QStringLiteral(", ")));

@@ -43,7 +43,8 @@ QDate birthDateOf(PSQLiteDatabase &db, const QString &patientNr, const QString &
 // patient's birth (a slip such as "1926"). An invalid birth date is not compared.
 // "Das Datum 02.11.2062 liegt mehr als ein Jahr in der Zukunft." /
 // "Das Datum 02.11.1926 liegt vor der Geburt des Patienten (12.03.1970)."
-QString unusualDateText(const QDate &date, const QDate &birth, const QDate &today = QDate::currentDate());
+QString unusualDateText(const QDate &date, const QDate &birth,
+                        const QDate &today = QDate::currentDate());
 
 // The question of the service window about such a date: the text, then whether the service is
 // to be entered with it ("Ja" keeps it, "Nein" goes back to the date).
@@ -53,7 +54,8 @@ QString unusualDateQuestion(const QString &text);
 
 // A service of the case with a position on a day: open (invoice empty) or billed on an invoice
 // that counts (cancelled and undone invoices do not).
-struct HeldService {
+struct HeldService
+{
     qlonglong rowid = 0; // the open service's rowid; 0 for a billed one
     QString invoice;     // the invoice number of a billed service
     QString count;
@@ -63,9 +65,11 @@ struct HeldService {
 // false: the billed ones only (a window that shows the open services counts those itself);
 // exceptInvoice: an invoice whose services are left out (the one a window has under change).
 // *error receives the database's message when a read failed.
-QList<HeldService> servicesOnDay(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                                 const QString &date, const QString &position, bool withOpen = true,
-                                 const QString &exceptInvoice = QString(), QString *error = nullptr);
+QList<HeldService> servicesOnDay(PSQLiteDatabase &db, const QString &patientNr,
+                                 const QString &caseNr, const QString &date,
+                                 const QString &position, bool withOpen = true,
+                                 const QString &exceptInvoice = QString(),
+                                 QString *error = nullptr);
 
 // What the services of one position on one day are, each named, "" for none:
 // "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1), verrechnet mit

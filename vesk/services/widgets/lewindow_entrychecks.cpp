@@ -34,7 +34,8 @@ bool LEwindow::confirmEntry(int column, const QString &value, const QString &pos
             question = EntryChecks::unusualDateQuestion(text);
     } else if (column == Quantity) {
         bool ok = false;
-        const double count = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+        const double count
+            = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
         if (ok && EntryChecks::isUnusualCount(count))
             question = EntryChecks::unusualCountQuestion(value, position);
     }
@@ -46,9 +47,10 @@ bool LEwindow::confirmEntry(int column, const QString &value, const QString &pos
     // The open cell editor says nothing while the question is open: its focus leaving for the
     // question is no leaving of the cell.
     const QSignalBlocker quietEditor(m_editor.data());
-    const bool kept = ListBoxes::ask(ListBoxes::question(this, windowTitle(), question,
-                                                         {QStringLiteral("Ja"), QStringLiteral("Nein")}))
-                      == 0;
+    const bool kept
+        = ListBoxes::ask(ListBoxes::question(this, windowTitle(), question,
+                                             {QStringLiteral("Ja"), QStringLiteral("Nein")}))
+          == 0;
     m_confirmedEditor = kept ? m_editor : nullptr;
     m_confirmedValue = kept ? asked : QString();
     return kept;
@@ -56,7 +58,8 @@ bool LEwindow::confirmEntry(int column, const QString &value, const QString &pos
 
 bool LEwindow::confirmNewRow(const QStringList &row)
 {
-    return confirmEntry(Date, row.value(Date)) && confirmEntry(Quantity, row.value(Quantity), row.value(Number));
+    return confirmEntry(Date, row.value(Date))
+           && confirmEntry(Quantity, row.value(Quantity), row.value(Number));
 }
 
 void LEwindow::warnHeldOnDay(const QStringList &row, int exceptRow)
@@ -83,7 +86,8 @@ void LEwindow::warnHeldOnDay(const QStringList &row, int exceptRow)
     }
     PSQLiteDatabase db;
     if (connectDatabase(&db)) {
-        held << EntryChecks::servicesOnDay(db, m_patientNr, m_caseNr, date, position, false, m_changeInvoiceNr);
+        held << EntryChecks::servicesOnDay(db, m_patientNr, m_caseNr, date, position, false,
+                                           m_changeInvoiceNr);
         db.close();
     }
     const QString text = EntryChecks::heldText(position, date, held);

@@ -24,11 +24,14 @@ bool prepareChecks(SampleFolder &f)
 {
     return f.isValid() && prepareServiceCase(f)
            && f.exec("praxis.db", "UPDATE patienten_1_vesk SET geb = '19700312' WHERE nr = '1';")
-           && f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste",
-                                                  "session"},
-                               {{"1", "1", "1", "20261102", "1", "00.0010", "Konsultation", "TarM", "1"}})
-           && f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "r_nr"},
-                               {{"1", "1", "20261103", "1", "00.0010", "12"}, {"1", "1", "20261104", "1", "00.0010", "13"}})
+           && f.insertPractice(
+               "rechpos_1_vesk",
+               {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "session"},
+               {{"1", "1", "1", "20261102", "1", "00.0010", "Konsultation", "TarM", "1"}})
+           && f.insertPractice("r_rechpos_1_vesk",
+                               {"k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "r_nr"},
+                               {{"1", "1", "20261103", "1", "00.0010", "12"},
+                                {"1", "1", "20261104", "1", "00.0010", "13"}})
            && f.insertPractice("r_vesk", {"nr", "storno"}, {{"12", ""}, {"13", "1"}});
 }
 
@@ -65,17 +68,32 @@ private slots:
         QTest::addColumn<QString>("stored");
         const QString ahead = "Das Datum 02.11.2062 liegt mehr als ein Jahr in der Zukunft.\n\n"
                               "Soll die Leistung mit diesem Datum erfasst werden?";
-        QTest::newRow("2062, Nein") << int(Date) << "02.11.2062" << "Nein" << ahead << "20261102|1";
-        QTest::newRow("2062, Ja") << int(Date) << "02.11.2062" << "Ja" << ahead << "20621102|1";
-        QTest::newRow("before the birth") << int(Date) << "02.11.1926" << "Nein"
-                                          << "Das Datum 02.11.1926 liegt vor der Geburt des Patienten (12.03.1970)."
-                                          << "20261102|1";
-        QTest::newRow("an ordinary date") << int(Date) << "05.11.2026" << "Ja" << "" << "20261105|1";
-        QTest::newRow("count 999999, Nein") << int(Quantity) << "999999" << "Nein"
-                                            << "Die Anzahl 999999 für 00.0010 ist ungewöhnlich hoch (mehr als 100)."
-                                            << "20261102|1";
-        QTest::newRow("count 150, Ja") << int(Quantity) << "150" << "Ja" << "Die Anzahl 150 für 00.0010" << "20261102|150";
-        QTest::newRow("count 100") << int(Quantity) << "100" << "Ja" << "" << "20261102|100";
+        QTest::newRow("2062, Nein") << int(Date) << "02.11.2062"
+                                    << "Nein" << ahead << "20261102|1";
+        QTest::newRow("2062, Ja") << int(Date) << "02.11.2062"
+                                  << "Ja" << ahead << "20621102|1";
+        QTest::newRow("before the birth")
+            << int(Date) << "02.11.1926"
+            << "Nein"
+            << "Das Datum 02.11.1926 liegt vor der Geburt des Patienten (12.03.1970)."
+            << "20261102|1";
+        QTest::newRow("an ordinary date") << int(Date) << "05.11.2026"
+                                          << "Ja"
+                                          << ""
+                                          << "20261105|1";
+        QTest::newRow("count 999999, Nein")
+            << int(Quantity) << "999999"
+            << "Nein"
+            << "Die Anzahl 999999 für 00.0010 ist ungewöhnlich hoch (mehr als 100)."
+            << "20261102|1";
+        QTest::newRow("count 150, Ja") << int(Quantity) << "150"
+                                       << "Ja"
+                                       << "Die Anzahl 150 für 00.0010"
+                                       << "20261102|150";
+        QTest::newRow("count 100") << int(Quantity) << "100"
+                                   << "Ja"
+                                   << ""
+                                   << "20261102|100";
     }
     void typedValuesAreAskedAbout()
     {
@@ -112,12 +130,17 @@ private slots:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("named");
-        QTest::newRow("open") << "02.11.2026" << "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1).";
-        QTest::newRow("billed") << "03.11.2026"
-                                << "00.0010 vom 03.11.2026 ist bei diesem Fall bereits erfasst: verrechnet mit "
-                                   "Rechnung 12 (Anzahl 1).";
-        QTest::newRow("cancelled invoice") << "04.11.2026" << "";
-        QTest::newRow("another day") << "05.11.2026" << "";
+        QTest::newRow("open")
+            << "02.11.2026"
+            << "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1).";
+        QTest::newRow("billed")
+            << "03.11.2026"
+            << "00.0010 vom 03.11.2026 ist bei diesem Fall bereits erfasst: verrechnet mit "
+               "Rechnung 12 (Anzahl 1).";
+        QTest::newRow("cancelled invoice") << "04.11.2026"
+                                           << "";
+        QTest::newRow("another day") << "05.11.2026"
+                                     << "";
     }
     void positionHeldOnThatDayIsNamed()
     {
@@ -134,7 +157,8 @@ private slots:
         using ServiceWindowTyping::tab;
         using ServiceWindowTyping::type;
         QVERIFY(type(w, date) && tab(w) && type(w, "1") && tab(w) && type(w, "00.0010") && tab(w));
-        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk WHERE datum = ?", {dateToStored(date)}),
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk WHERE datum = ?",
+                                {dateToStored(date)}),
                  (QList<QStringList>{{date == "02.11.2026" ? "2" : "1"}}));
         QStringList said;
         for (const Messages::Notice &n : f.notices)
