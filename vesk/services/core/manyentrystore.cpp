@@ -6,6 +6,7 @@
 #include "casestore.h"
 #include "cataloguereading.h"
 #include "daypricing.h"
+#include "entrychecks.h"
 #include "invoicecount.h"
 #include "pinifile.h"
 #include "positionprice.h"
@@ -193,6 +194,19 @@ QString priceNewStored(PSQLiteDatabase &db, const QString &patientNr, const QStr
             return error;
     }
     return writeChangedRows(db, c, rows, pricing, at);
+}
+
+// Whether the stored service (by rowid) bills as it stands among its case's services (rowBills),
+// priced as every run prices them. A service not found, or a case that cannot be read, is left
+// to the save's own error.
+bool storedServiceBills(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr, qlonglong rowid,
+                        const PricingContext &context)
+{
+    CaseRows c;
+    if (!loadCaseRows(db, patientNr, caseNr, context, &c))
+        return true;
+    const int at = c.rowids.indexOf(rowid);
+    return at < 0 || rowBills(c.billed.at(at));
 }
 
 // The stored service's values joined, as a later save compares them; "" when it is gone.
@@ -392,12 +406,24 @@ QString positionText(PSQLiteDatabase &catalogue, const QString &position, const 
 SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QList<EntryRow> &rows)
 {
     SaveResult r;
+    // Nothing stored, and why: a read or the transaction's start that met another workstation's
+    // lock ends the run at once, never read as a missing table nor tried again row by row.
+    const auto stop = [&r](const QString &error) {
+        r.committed = false;
+        r.error = error;
+        return r;
+    };
     // A service table never stands without the triggers that record its deletions.
-    if (!db.tableExists(QStringLiteral("rechpos_1_vesk")))
-        ServiceDeletions::createServiceTables(db);
+    if (!db.tableExists(QStringLiteral("rechpos_1_vesk"))) {
+        if (!db.lastError().isEmpty())
+            return stop(db.lastError());
+        if (!ServiceDeletions::createServiceTables(db))
+            return stop(db.lastError().isEmpty() ? QStringLiteral("Die Tabelle der Leistungen konnte nicht angelegt werden.")
+                                                 : db.lastError());
+    }
     if (!db.tableExists(QStringLiteral("rechpos_1_vesk"))) {
         r.tableMissing = true;
-        return r;
+        return stop(db.lastError().isEmpty() ? QStringLiteral("Die Tabelle der Leistungen fehlt.") : db.lastError());
     }
     // The catalogues of the whole save, each opened once when first needed.
     CatalogueReading catalogues;
@@ -415,7 +441,10 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             lineOfStoredService.insert(written.rowid, line);
     };
 
-    SqlTransaction transaction(&db);
+    // The write lock first: another workstation writing is met once, before any row is read.
+    SqlTransaction transaction(&db, SqlTransaction::Immediate);
+    if (!transaction.isActive())
+        return stop(db.lastError());
     for (const EntryRow &row : rows) {
         if (row.date.isEmpty() && row.position.isEmpty() && row.count.isEmpty())
             continue;
@@ -445,12 +474,17 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             law = lawOfCode(found.value(2));
             letter = caseLanguageLetter(found.value(3));
         }
-        bool countOk = false;
-        const int countValue = row.count.toInt(&countOk);
-        const bool zero = row.count == QLatin1String("0");
-        if (!(countOk && countValue >= 1) && !zero)
-            errors << n + QStringLiteral(". Zeile: Anzahl unkorrekt");
-        const QString count = QString::number(countOk ? countValue : 0);
+        // Only a typed 0 deletes; a row without a count or with one that is no count is refused
+        // by name, never read as 0.
+        const CountEntry countEntry = readCount(row.count);
+        const bool countOk = countEntry.isCount();
+        const bool zero = countEntry.kind == CountEntry::Zero;
+        if (countEntry.kind == CountEntry::Empty)
+            errors << n + QStringLiteral(". Zeile: Anzahl fehlt");
+        else if (!countOk)
+            errors << n + QStringLiteral(". Zeile: Anzahl unkorrekt ('") + row.count.toHtmlEscaped()
+                          + QStringLiteral("' ist keine ganze Zahl)");
+        const QString count = countOk ? countEntry.text : QStringLiteral("0");
         const QVariantList keyParams{row.patientNr, row.caseNr, row.date, row.position};
 
         // A row that stored its service before and is unchanged since is not written again.
@@ -623,7 +657,20 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 r.lastInsertOk = true;
                 r.rowSaved = true;
                 ++r.savedCount;
-                ++(was.isEmpty() ? r.addedCount : r.correctedCount);
+                // A service stored as it cannot bill is named, never counted as added or corrected.
+                const PricingContext context{letter, law, reductionFactorSwitch};
+                if (storedServiceBills(db, row.patientNr, row.caseNr, now.rowid, context)) {
+                    ++(was.isEmpty() ? r.addedCount : r.correctedCount);
+                } else {
+                    r.unbillableLines << row.line;
+                    r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> Die Leistung '")
+                                        + row.position.toHtmlEscaped() + QStringLiteral("' vom ")
+                                        + dateToDisplay(row.date)
+                                        + QStringLiteral(" wurde gespeichert, hat aber keinen Betrag und kann so "
+                                                         "<u>nicht</u> verrechnet werden (eine Position nach "
+                                                         "Aufwand braucht ihre Taxpunkte: bitte im "
+                                                         "Leistungsfenster eintragen).");
+                }
                 savedTable += savedRowHtml(row, n, storedCount.isEmpty() ? count : storedCount, was);
                 if (!storedCount.isEmpty() && storedCount != count)
                     r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> Der Zuschlag '")
@@ -721,6 +768,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
     }
     if (!transaction.commit()) {
         r.committed = false;
+        r.error = db.lastError();
         r.rowSaved = false;
         r.lastInsertOk = false;
         r.savedCount = 0;
@@ -915,9 +963,97 @@ QList<int> fillTargets(const QList<RowState> &rows, EntryColumn column)
     return targets;
 }
 
-QString countOfInput(const QString &input)
+CountEntry readCount(const QString &input)
 {
-    return QString::number(input.simplified().toInt());
+    CountEntry e;
+    const QString t = input.simplified();
+    if (t.isEmpty())
+        return e;
+    // Digits only, as many as a count has: a letter typed for a digit ("l" for "1"), a sign, a
+    // decimal or a count of ten digits is no count, never read as 0 or cut.
+    const bool digits = t.size() <= 9 && std::all_of(t.cbegin(), t.cend(), [](QChar c) {
+                            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                        });
+    if (!digits) {
+        e.kind = CountEntry::Invalid;
+        return e;
+    }
+    e.value = t.toInt();
+    e.kind = e.value == 0 ? CountEntry::Zero : CountEntry::Whole;
+    e.text = QString::number(e.value);
+    return e;
+}
+
+QString countRefusal(const QString &input)
+{
+    switch (readCount(input).kind) {
+    case CountEntry::Empty:
+        return QStringLiteral("Bitte eine Anzahl eingeben (0 löscht die Leistung).");
+    case CountEntry::Invalid:
+        return QStringLiteral("Die Anzahl '%1' ist keine ganze Zahl; erlaubt sind 1, 2, ... und 0, die die "
+                              "Leistung löscht.")
+            .arg(input.simplified());
+    default:
+        return QString();
+    }
+}
+
+SaveQuestions saveQuestions(PSQLiteDatabase &db, const QList<EntryRow> &rows, const QDate &today)
+{
+    SaveQuestions q;
+    QHash<QString, QDate> births;
+    for (const EntryRow &row : rows) {
+        const CountEntry count = readCount(row.count);
+        // Only what the save would store as it stands: a deletion, a refusal or an unchanged row
+        // asks nothing.
+        if (row.patientNr.isEmpty() || row.caseNr.isEmpty() || row.caseDeleted || row.position.isEmpty()
+            || !isStoredDate(row.date) || count.kind != CountEntry::Whole)
+            continue;
+        const WrittenRow &written = row.written;
+        const bool sameKey = written.isSet() && written.date == row.date && written.position == row.position;
+        if (sameKey && written.count == count.text)
+            continue;
+        const QString who = QString::number(row.line) + QStringLiteral(". Zeile (")
+                            + QString(row.name + QLatin1Char(' ') + row.firstName).simplified() + QStringLiteral("): ");
+        const QString caseKey = row.patientNr + QLatin1Char('/') + row.caseNr;
+        if (!births.contains(caseKey)) {
+            QString error;
+            births.insert(caseKey, EntryChecks::birthDateOf(db, row.patientNr, row.caseNr, &error));
+            if (!error.isEmpty()) {
+                q.error = error;
+                return q;
+            }
+        }
+        const QString date = EntryChecks::unusualDateText(storedDay(row.date), births.value(caseKey), today);
+        if (!date.isEmpty()) {
+            q.dates << who + date;
+            q.dateLines << row.line;
+        }
+        if (EntryChecks::isUnusualCount(count.value)) {
+            q.counts << who + count.text + QStringLiteral(" x ") + row.position;
+            q.countLines << row.line;
+        }
+        // The row's own service (stored by it before, now corrected or recounted) is no other one.
+        if (sameKey)
+            continue;
+        QString error;
+        QList<EntryChecks::HeldService> held
+            = EntryChecks::servicesOnDay(db, row.patientNr, row.caseNr, row.date, row.position, true, QString(), &error);
+        if (!error.isEmpty()) {
+            q.error = error;
+            return q;
+        }
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [&written](const EntryChecks::HeldService &s) {
+                                      return written.rowid > 0 && s.rowid == written.rowid;
+                                  }),
+                   held.end());
+        if (!held.isEmpty()) {
+            q.held << who + EntryChecks::heldText(row.position, row.date, held);
+            q.heldLines << row.line;
+        }
+    }
+    return q;
 }
 
 QString clipboardText(const QString &date, const QString &position, const QString &count)

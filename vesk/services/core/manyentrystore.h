@@ -2,6 +2,7 @@
 // rows as open services, the overview of a case's services and the TARMED catalogue look-ups.
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -83,22 +84,33 @@ struct EntryRow {
 struct SaveResult {
     bool tableMissing = false;  // rechpos_1_vesk could not be made: nothing was tested
     bool committed = true;      // false when the run could not be stored (nothing changed)
+    // Why nothing was stored when the table could not be read or made or the run could not
+    // begin (another workstation's lock, named as such by the database): "" otherwise.
+    QString error;
     QStringList paragraphs;     // the panel's paragraphs in order, the saved-rows table last
     bool rowSaved = false;
     bool errorReported = false;
     bool lastInsertOk = false;
     int insertCount = 0;
     int savedCount = 0;       // rows whose service was stored, changed or deleted at this save
-    int addedCount = 0;       // of these: services added
-    int correctedCount = 0;   // of these: stored services corrected (count, date or position)
+    int addedCount = 0;       // of these: services added that bill
+    int correctedCount = 0;   // of these: stored services corrected (count, date or position) that bill
     int deletedCount = 0;     // of these: services deleted with count 0
     QList<int> refusedLines;  // grid lines refused or not written, in order
+    // Grid lines whose service was stored but does not bill as it stands (rowBills: an effort
+    // position without its points at 0.00, a supplement without points); each is named in the
+    // paragraphs, none is counted as added or corrected.
+    QList<int> unbillableLines;
     // Grid line -> what the line stored at this save; the window keeps it with the grid row and
     // hands it back as EntryRow::written at its next save. Valid when committed.
     QHash<int, WrittenRow> writtenRows;
 };
 
-// Tests every row on its own and stores the correct ones as open TARMED services. A row that
+// Tests every row on its own and stores the correct ones as open TARMED services. The run takes
+// the database's write lock before it reads anything: another workstation holding it gives
+// committed false and its error at once (after the connection's usual wait), never a row stored
+// or tested. A count is read by readCount: a row without a count or with one that is no whole
+// number is refused and named; only a typed 0 deletes. A row that
 // stored a service before and whose entries are unchanged since is left alone. A row the user
 // corrected stands for the service it wrote before (EntryRow::written): when that service was
 // deleted or changed elsewhere since (the service window), the row is refused and nothing is
@@ -137,8 +149,45 @@ struct RowState {
 // empty and another entry is not; when there is none, the visible selected rows.
 QList<int> fillTargets(const QList<RowState> &rows, EntryColumn column);
 
-// The count an input gives: simplified, read as an integer, written again ("0" for no number).
-QString countOfInput(const QString &input);
+// ---- the count --------------------------------------------------------------------------------
+
+// What a typed count is: the one reading of every count the entry takes (a cell, "Anzahl setzen",
+// the clipboard, the save). Simplified, it is nothing, a whole number written in digits (0 only
+// from a typed zero: it deletes the row's service at the save), or no count at all (a letter, a
+// sign, a decimal, more digits than a count has).
+struct CountEntry {
+    enum Kind { Empty, Invalid, Zero, Whole };
+    Kind kind = Empty;
+    int value = 0;
+    QString text; // the count as it is stored ("0", "3" for " 03 "); "" for Empty and Invalid
+    bool isCount() const { return kind == Zero || kind == Whole; }
+};
+CountEntry readCount(const QString &input);
+
+// Why a typed count is refused, naming it; "" for a count. "Bitte eine Anzahl eingeben (0 löscht
+// die Leistung)." / "Die Anzahl 'l' ist keine ganze Zahl; erlaubt sind 1, 2, ... und 0, die die
+// Leistung löscht."
+QString countRefusal(const QString &input);
+
+// ---- questions before a save --------------------------------------------------------------------
+
+// What a save of rows asks before it stores anything, each row named by its line ("3. Zeile
+// (Zeller Urs): ..."): the rows dated more than a year ahead or before their patient's birth, the
+// rows with a count above EntryChecks::kUsualCountLimit, and the rows that would store a position
+// their case holds already on that day, open or billed on an invoice that counts (the service the
+// row stored itself before does not count). Rows the save would not store as they are (empty,
+// refused, count 0, unchanged since they stored) are not asked about.
+struct SaveQuestions {
+    QStringList dates;
+    QList<int> dateLines;
+    QStringList counts;
+    QList<int> countLines;
+    QStringList held;
+    QList<int> heldLines;
+    QString error; // a read failed (another workstation's lock): nothing is to be stored
+};
+SaveQuestions saveQuestions(PSQLiteDatabase &db, const QList<EntryRow> &rows,
+                            const QDate &today = QDate::currentDate());
 
 // The clipboard text of one row: "Datum\tPositionNr\tAnzahl\n" + the three trimmed entries.
 QString clipboardText(const QString &date, const QString &position, const QString &count);

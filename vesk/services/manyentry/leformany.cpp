@@ -261,9 +261,9 @@ bool LEforMany::rowHoldsUnsavedWork(int r) const
     if (position.isEmpty() && typedCount.isEmpty())
         return false;
     const ManyEntry::WrittenRow written = m_writtenRows.value(m_grid->dataModel()->key(r));
-    bool ok = false;
-    const int value = typedCount.toInt(&ok);
-    const QString count = QString::number(ok ? value : 0);
+    // Read as the save reads it: what is no count never equals a stored one.
+    const ManyEntry::CountEntry entry = ManyEntry::readCount(typedCount);
+    const QString count = entry.isCount() ? entry.text : QString();
     return !written.isSet() || written.date != m_grid->cellValue(r, DateCol).simplified()
            || written.position != position || written.count != count;
 }
@@ -527,8 +527,11 @@ void LEforMany::help()
         + QStringLiteral("H") + e + QStringLiteral(" setzt in einem Datumsfeld das heutige Datum. ") + k
         + QStringLiteral("ESC") + e + QStringLiteral(" oder ein Klick auf eine andere Zeile beendet die Eingabe.<br><br>")
         + k + QStringLiteral("Speichern") + e
-        + QStringLiteral(" speichert alle Leistungen mit Datum, Positionsnummer und Anzahl. Eine Anzahl 0 löscht die "
-                         "Leistungen dieser Position an diesem Datum beim Patienten. Ein Datum oder eine Position, "
+        + QStringLiteral(" speichert alle Leistungen mit Datum, Positionsnummer und Anzahl. Nur eine eingegebene "
+                         "Anzahl 0 löscht die Leistungen dieser Position an diesem Datum beim Patienten; eine leere "
+                         "Anzahl oder ein Buchstabe wird abgewiesen. Ein Datum mehr als ein Jahr in der Zukunft oder "
+                         "vor der Geburt, eine Anzahl über 100 und eine Position, die der Fall an diesem Tag schon "
+                         "hat, werden vor dem Speichern nachgefragt. Ein Datum oder eine Position, "
                          "die Sie nach dem Speichern direkt in der Zelle korrigieren, ändert die gespeicherte "
                          "Leistung dieser Zeile; ein neues Datum mit der Leertaste oder den Knöpfen, eingefügte oder "
                          "geleerte und neu gefüllte Felder erfassen eine weitere Leistung. Die gespeicherten Leistungen "

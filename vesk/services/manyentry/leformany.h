@@ -102,6 +102,10 @@ private:
     bool askInput(const QString &caption, const QString &title, const QString &key, const QString &proposal,
                   bool number, bool withText, QString *text);
     bool askDate(QDate *chosen);
+    // The questions before a save (ManyEntry::saveQuestions), each answered "Ja" to store; false
+    // when one was answered "Nein" (the cursor then stands on the first row it named) or the
+    // rows could not be read (named).
+    bool confirmSave(class PSQLiteDatabase &db, const QList<ManyEntry::EntryRow> &rows);
     void setCaptionText();
     void showPatientForm(bool quick);
     QString languageLetter() const;

@@ -3,6 +3,8 @@
 
 #include "casedeletions.h"
 #include "dialoginput.h"
+#include "entrychecks.h"
+#include "listboxes.h"
 #include "listfont.h"
 #include "mainsettings.h"
 #include "manyentrystore.h"
@@ -11,6 +13,7 @@
 #include "pcalendardialog.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "pnumberin.h"
 #include "pdatalistmodel.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
@@ -154,9 +157,13 @@ bool LEforMany::askInput(const QString &caption, const QString &title, const QSt
     dialog.setWindowTitle(caption);
     dialog.resize(400, 140);
     dialog.inputLines->addTitle(title);
-    if (number)
+    if (number) {
         dialog.inputLines->addNumberLine(QStringLiteral("Eingabe:"), proposal);
-    else
+        // A typed decimal mark stays, so that "2,5" is refused as no whole count instead of
+        // being read as 25.
+        if (auto *count = qobject_cast<PNumberIn *>(dialog.inputLines->lineEdit(dialog.inputLines->lineCount() - 1)))
+            count->setDecimalMarkKept(true);
+    } else
         dialog.inputLines->addLine(QStringLiteral("Eingabe:"), proposal);
     dialog.inputLines->setLineKey(key);
     dialog.inputLines->setFocusLine(1);
@@ -250,7 +257,14 @@ void LEforMany::setNumber()
     if (!askInput(QStringLiteral("Anzahl erfassen:"), QStringLiteral("In Spalte 'Anzahl'"), QStringLiteral("anzahl"),
                   QString(), true, false, &input))
         return;
-    bulkSet(CountCol, ManyEntry::countOfInput(input));
+    // Nothing typed, or no count ("l" for "1"): refused by name, no cell changes. Only a typed 0
+    // is written as 0 (its save deletes the services of the rows).
+    const ManyEntry::CountEntry count = ManyEntry::readCount(input);
+    if (!count.isCount()) {
+        MessageWindow::notice(ManyEntry::countRefusal(input), 5000, QStringLiteral("Meldung"));
+        return;
+    }
+    bulkSet(CountCol, count.text);
 }
 
 // ---- clearing and hiding ------------------------------------------------------------------------
@@ -410,15 +424,17 @@ void LEforMany::save()
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
+    // A date far ahead or before the birth, an unusually high count and a position the case holds
+    // already on that day are asked about first; "Nein" stores nothing and goes to the row.
+    if (!confirmSave(db, rows)) {
+        db.close();
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_info->clear();
     m_info->setFont(listFont());
     const ManyEntry::SaveResult result = ManyEntry::saveRows(db, programFolder(), rows);
     db.close();
-    if (result.tableMissing) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
     for (const QString &paragraph : result.paragraphs)
         m_info->append(paragraph);
     if (result.errorReported)
@@ -432,8 +448,33 @@ void LEforMany::save()
         }
     }
     if (!result.committed) {
-        MessageWindow::notice(QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! "),
-                              3500, QStringLiteral("Fehler"));
+        // Another workstation's lock is named as the service window names it.
+        MessageWindow::notice(result.error.isEmpty()
+                                  ? QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! ")
+                                  : EntryChecks::notStoredText(result.error),
+                              8000, QStringLiteral("Fehler"));
+        return;
+    }
+    const auto linesText = [](const QList<int> &lines) -> QString {
+        QStringList numbers;
+        for (int line : lines)
+            numbers << QString::number(line);
+        return (lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen "))
+               + numbers.join(QStringLiteral(", "));
+    };
+    // Stored, but not billable as they stand: named, never counted as a success.
+    if (result.refusedLines.isEmpty() && !result.unbillableLines.isEmpty()) {
+        m_infoBox->show();
+        m_grid->showLineNumbers(true);
+        const int billable = result.addedCount + result.correctedCount;
+        MessageWindow::notice(QStringLiteral("Es wurden ") + QString::number(billable)
+                                  + QStringLiteral(" verrechenbare Leistungen gespeichert")
+                                  + (result.deletedCount > 0 ? QStringLiteral(" und ") + QString::number(result.deletedCount)
+                                                                   + QStringLiteral(" gelöscht")
+                                                             : QString())
+                                  + QStringLiteral(". Ohne Betrag gespeichert und so nicht verrechenbar: ")
+                                  + linesText(result.unbillableLines) + QStringLiteral(" (siehe Liste)."),
+                              8000, QStringLiteral("Achtung"));
         return;
     }
     // Success only when no row was refused; else the refused lines are named, their errors
@@ -462,12 +503,52 @@ void LEforMany::save()
                               QStringLiteral("Fehler"));
         return;
     }
-    QStringList lines;
-    for (int line : result.refusedLines)
-        lines << QString::number(line);
     MessageWindow::notice(QStringLiteral("Es wurden nur ") + QString::number(result.savedCount)
                               + QStringLiteral(" Zeilen gespeichert! Nicht gespeichert: ")
-                              + (lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen "))
-                              + lines.join(QStringLiteral(", ")) + QStringLiteral(" (Fehler siehe Liste)."),
+                              + linesText(result.refusedLines) + QStringLiteral(" (Fehler siehe Liste).")
+                              + (result.unbillableLines.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(" Ohne Betrag gespeichert und so nicht verrechenbar: ")
+                                           + linesText(result.unbillableLines) + QLatin1Char('.')),
                           8000, QStringLiteral("Fehler"));
+}
+
+bool LEforMany::confirmSave(PSQLiteDatabase &db, const QList<ManyEntry::EntryRow> &rows)
+{
+    const ManyEntry::SaveQuestions q = ManyEntry::saveQuestions(db, rows);
+    if (!q.error.isEmpty()) {
+        MessageWindow::notice(EntryChecks::notStoredText(q.error), 8000, QStringLiteral("Fehler"));
+        return false;
+    }
+    // One question for each kind, the rows named (the first twenty); "Nein" puts the cursor on
+    // the cell of the first row named.
+    const auto ask = [this](const QString &intro, const QStringList &named, const QList<int> &lines,
+                            const QString &question, int column) {
+        if (named.isEmpty())
+            return true;
+        QStringList shown = named.mid(0, 20);
+        if (named.size() > 20)
+            shown << QStringLiteral("und %1 weitere Zeilen").arg(named.size() - 20);
+        const int answer = ListBoxes::ask(ListBoxes::question(
+            this, QStringLiteral("Leistungserfassung Tarmed-Positionen"),
+            intro + QStringLiteral("\n\n") + shown.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + question,
+            {QStringLiteral("Ja"), QStringLiteral("Nein")}));
+        if (answer == 0)
+            return true;
+        const int row = lines.first() - 1;
+        if (row >= 0 && row < m_grid->numRows()) {
+            m_grid->clearSelection();
+            m_grid->selectLine(row);
+            m_grid->selectionModel()->setCurrentIndex(m_grid->model()->index(row, column + 2),
+                                                      QItemSelectionModel::NoUpdate);
+        }
+        return false;
+    };
+    return ask(QStringLiteral("Diese Zeilen haben ein ungewöhnliches Datum:"), q.dates, q.dateLines,
+               QStringLiteral("Sollen die Leistungen mit diesen Daten gespeichert werden?"), DateCol)
+           && ask(QStringLiteral("Diese Zeilen haben eine ungewöhnlich hohe Anzahl (mehr als %1):")
+                      .arg(EntryChecks::kUsualCountLimit),
+                  q.counts, q.countLines, QStringLiteral("Sollen sie so gespeichert werden?"), CountCol)
+           && ask(QStringLiteral("Diese Positionen sind bei ihrem Fall an diesem Tag bereits erfasst:"), q.held,
+                  q.heldLines, QStringLiteral("Sollen sie trotzdem gespeichert werden?"), PositionCol);
 }

@@ -9,6 +9,7 @@
 #include "cataloguereading.h"
 #include "cataloguewindows.h"
 #include "codelists.h"
+#include "entrychecks.h"
 #include "invoicesettings.h"
 #include "listfont.h"
 #include "mainsettings.h"
@@ -904,16 +905,11 @@ bool LEwindow::refusedByStore(const CaseSaveResult &result)
 
 void LEwindow::sayNotStored(const QString &error)
 {
-    const QString lower = error.toLower();
-    const bool locked = error.isEmpty() || lower.contains(QLatin1String("locked"))
-                        || lower.contains(QLatin1String("busy"));
     Messages::Notice n;
     n.caption = QStringLiteral("Leistungserfassung");
     n.ms = 8000;
-    n.text = locked ? QStringLiteral(" Die Datenbank ist gesperrt (ein anderes Programm oder ein anderer "
-                                     "Arbeitsplatz schreibt gerade): es wurde nichts gespeichert. Bitte "
-                                     "später nochmals versuchen. ")
-                    : QString(QStringLiteral(" Es wurde nichts gespeichert: ") + error + QLatin1Char(' '));
+    // The words of the many-patient entry too.
+    n.text = EntryChecks::notStoredText(error);
     Messages::show(n);
 }
 

@@ -310,6 +310,17 @@ private:
     bool caseDeleted();
     // Escape in a cell: the row as it was when the cell was opened, saved so.
     void escapeCell();
+    // Entry checks (lewindow_entrychecks.cpp), the many-patient entry's (EntryChecks). Asks about a
+    // value before it is taken: column Date, a date more than a year ahead or before the
+    // patient's birth; column Quantity, a count above EntryChecks::kUsualCountLimit (position
+    // names it). True to take it: "Ja", or nothing to ask; "Nein" leaves the row as it was.
+    bool confirmEntry(int column, const QString &value, const QString &position = QString());
+    // confirmEntry for the date and the count of a row an add-position dialog built.
+    bool confirmNewRow(const QStringList &row);
+    // Names (a notice, nothing refused) the services of the row's position on its date that the
+    // case holds besides it: the other rows of the grid (grid row exceptRow is the row itself)
+    // and those billed on an invoice that counts, except the invoice under change.
+    void warnHeldOnDay(const QStringList &row, int exceptRow = -1);
 
     PDataTree *metaTree = nullptr;
     PDataList *grid = nullptr;
@@ -330,6 +341,10 @@ private:
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     QStringList m_editorRowBefore; // the row's cells when its editor was opened
+    // The value of the open cell editor a question was answered "Ja" for: the same cell left
+    // again (each way out commits it) is not asked about twice.
+    QPointer<QWidget> m_confirmedEditor;
+    QString m_confirmedValue;
     int editRow = -1;
     int editCol = -1;
     int savedColumnWidth = 0;

@@ -159,8 +159,13 @@ void LEwindow::commitEditor()
             if (was.isValid() && was == date) {
                 restoreRow();
                 calculateTotal();
+            } else if (!confirmEntry(Date, full)) {
+                restoreRow();
+                showInEditor(before);
+                calculateTotal();
             } else {
                 changedTo(Date, full);
+                warnHeldOnDay(gridRows().value(row), row);
             }
             return;
         }
@@ -199,6 +204,10 @@ void LEwindow::commitEditor()
             if (wasOk && was == value) {
                 restoreRow();
                 calculateTotal();
+            } else if (!confirmEntry(Quantity, count, grid->cellText(row, Number))) {
+                restoreRow();
+                showInEditor(before);
+                calculateTotal();
             } else {
                 changedTo(Quantity, count);
             }
@@ -231,6 +240,7 @@ void LEwindow::commitEditor()
             // Priced by the one lookup, with the case's law and the provider's reduction.
             calculateRow(row, m_editorRowBefore);
             calculateTotal();
+            warnHeldOnDay(gridRows().value(row), row);
             return;
         }
         refusal = typed.isEmpty()       ? QStringLiteral("Bitte geben Sie eine Positionsnummer ein!")

@@ -125,7 +125,11 @@ void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catal
             catalogue->setFocus();
         return;
     }
-    const QStringList row = PositionDialogs::addCataloguePosition(this, k, itemColumns(item), languageLetter());
+    // An unusual date or count answered "Nein" opens the dialog again.
+    QStringList row;
+    do
+        row = PositionDialogs::addCataloguePosition(this, k, itemColumns(item), languageLetter());
+    while (!row.isEmpty() && !confirmNewRow(row));
     if (row.isEmpty()) {
         if (catalogue)
             catalogue->setFocus();
@@ -138,6 +142,7 @@ void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catal
             catalogue->setFocus();
         return;
     }
+    warnHeldOnDay(row);
     // Priced with its day (a laboratory analysis with the surcharge of its date and session).
     appendPositionRow(row);
     finishAdding(catalogue);
@@ -191,8 +196,11 @@ void LEwindow::moveTarmed(QTreeWidgetItem *item, QString)
     // A second Return must not start another adding while a dialog of this one is open.
     if (tree)
         disconnect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), nullptr, nullptr);
-    const QStringList row = PositionDialogs::addTarmedPosition(this, item, languageLetter(),
-                                                               pricingContext().law, m_patientNr, m_caseNr);
+    QStringList row;
+    do
+        row = PositionDialogs::addTarmedPosition(this, item, languageLetter(), pricingContext().law, m_patientNr,
+                                                 m_caseNr);
+    while (!row.isEmpty() && !confirmNewRow(row));
     if (tree)
         connect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), this, SLOT(moveTarmed(QTreeWidgetItem *)));
     if (row.isEmpty()) {
@@ -200,6 +208,7 @@ void LEwindow::moveTarmed(QTreeWidgetItem *item, QString)
             tree->setFocus();
         return;
     }
+    warnHeldOnDay(row);
     appendPositionRow(row);
     finishAdding(tree);
 }
@@ -212,7 +221,11 @@ void LEwindow::moveTarif()
     QString date;
     QString count;
     const QString number = tarifeList->cellText(tarifeList->currentRow(), 0);
-    if (!PositionDialogs::askOwnTariffInput(this, number, &date, &count)) {
+    bool asked = false;
+    do
+        asked = PositionDialogs::askOwnTariffInput(this, number, &date, &count);
+    while (asked && !(confirmEntry(Date, date) && confirmEntry(Quantity, count, number)));
+    if (!asked) {
         tarifeList->setFocus();
         return;
     }
@@ -246,6 +259,7 @@ void LEwindow::moveTarif()
         // Refused (and named) while a billing value it needs is not known: nothing is added.
         if (row.isEmpty())
             break;
+        warnHeldOnDay(row);
         appendPositionRow(row);
     }
     db.close();
@@ -266,7 +280,11 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
     QString date;
     QString count;
     QString session;
-    if (!PositionDialogs::askMetatariffInput(this, item, &date, &count, &session))
+    bool asked = false;
+    do
+        asked = PositionDialogs::askMetatariffInput(this, item, &date, &count, &session);
+    while (asked && !confirmEntry(Date, date));
+    if (!asked)
         return;
     BusyNote::show(QString(), false);
     PSQLiteDatabase db;

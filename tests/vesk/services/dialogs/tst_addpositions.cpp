@@ -9,6 +9,7 @@
 #include "dialogdriver.h"
 #include "fakedesktop.h"
 #include "lewindow.h"
+#include "listboxes.h"
 #include "mainsettings.h"
 #include "messagesink.h"
 #include "pdatalist.h"
@@ -249,9 +250,18 @@ private slots:
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "02"}, {"Session", "2"}}),
                              fillAndOk({{"Datum", "01.03.2025"}, {"Anzahl", "1000"}})});
+        // The count above 100 is asked about, and "Ja" keeps it.
+        QStringList asked;
+        const ListBoxes::Asker oldAsker = ListBoxes::setAsker([&asked](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0;
+        });
         w.moveLabor(lineIn(tree(w, "laborTree"), {"1363.00", "HbA1c", "8", "", ""}));
         w.movePhysio(lineIn(tree(w, "physioTree"), {"7301", "Pauschale", "40", "", ""}));
         waitFor(driver);
+        ListBoxes::setAsker(oldAsker);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.at(0).startsWith("Die Anzahl 1000 für 7301 ist ungewöhnlich hoch"), qPrintable(asked.at(0)));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         QCOMPARE(grid->cellText(0, Quantity), QString("2"));
@@ -561,8 +571,18 @@ private slots:
         DialogDriver driver({fillAndOk({{"Datum", typed}, {"Anzahl", "1"}}),
                              fillAndOk({{"Datum", "29.02.2028"}}),
                              fillAndOk({{"Datum", "29.02.2028"}, {"Anzahl", "1"}})});
+        // The date more than a year ahead is asked about once, and "Ja" keeps it.
+        QStringList asked;
+        const ListBoxes::Asker oldAsker = ListBoxes::setAsker([&asked](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0;
+        });
         w.moveTarmed(lineIn(tree(w, "tarmedGrTree"), {"00.0010", "Konsultation"}));
         waitFor(driver);
+        ListBoxes::setAsker(oldAsker);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.at(0).startsWith("Das Datum 29.02.2028 liegt mehr als ein Jahr in der Zukunft."),
+                 qPrintable(asked.at(0)));
         QVERIFY(s.busy.contains("Bitte geben Sie ein korrektes Datum ein!"));
         QCOMPARE(w.gridWidget()->numRows(), 1);
         QCOMPARE(w.gridWidget()->cellText(0, Date), QString("29.02.2028"));

@@ -2,12 +2,14 @@
 // database: loading, the bulk setters, clipboard, hiding rows and saving.
 #include "dialoginput.h"
 #include "leformany.h"
+#include "listboxes.h"
 #include "messagewindow.h"
 #include "modalwatch.h"
 #include "pcalendar.h"
 #include "pcalendardialog.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
+#include "psqlitedatabase.h"
 #include "plistedit.h"
 #include "samplefolder.h"
 #include "testregistry.h"
@@ -51,6 +53,69 @@ void answerNextInput(const QString &text, QString *caption = nullptr)
         dialog->inputLines->lineEdit(0)->setText(text);
         QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
     });
+}
+
+// Answers the next input dialog by typing into its line key by key, as the user does, then "OK".
+void typeNextInput(const QString &text)
+{
+    onNextModal<dialogInput>([text](dialogInput *dialog) {
+        QLineEdit *line = dialog->inputLines->lineEdit(0);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, text);
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+    });
+}
+
+// Answers every question box with the button named answer ("" takes the first), keeping each
+// question's text in *asked; the boxes the program showed before come back at the end.
+struct Answers
+{
+    ListBoxes::Asker old;
+    QStringList asked;
+    explicit Answers(const QString &answer)
+    {
+        old = ListBoxes::setAsker([this, answer](const ListBoxes::Box &box) {
+            asked << box.text;
+            return answer.isEmpty() ? 0 : int(box.buttons.indexOf(answer));
+        });
+    }
+    ~Answers() { ListBoxes::setAsker(old); }
+};
+
+// The counts the practice stores for 00.0010, by patient.
+QStringList storedCounts(SampleFolder &f)
+{
+    QStringList counts;
+    for (const QStringList &r : f.practiceRows("SELECT anzahl FROM rechpos_1_vesk WHERE pos_nr = '00.0010' ORDER BY k_nr"))
+        counts << r.value(0);
+    return counts;
+}
+
+// Three patients in treatment (born 1970, 1980, 1990), each with a row of the window filled
+// with date, 00.0010 and count 2 and saved.
+bool threeStoredRows(SampleFolder &f, LEforMany &w, const QString &date = "16.12.2026")
+{
+    PListEdit *grid = w.grid();
+    if (grid->numRows() != 3)
+        return false;
+    for (int r = 0; r < 3; ++r) {
+        grid->setCellText(r, LEforMany::DateCol, date);
+        grid->setCellText(r, LEforMany::PositionCol, "00.0010");
+        grid->setCellText(r, LEforMany::CountCol, "2");
+    }
+    w.save();
+    return storedCounts(f) == QStringList{"2", "2", "2"};
+}
+
+bool threePatients(SampleFolder &f)
+{
+    return f.isValid()
+           && f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "austritt"},
+                               {{"1", "1", "Zeller", "Urs", "19700101", ""},
+                                {"2", "1", "Amrein", "Eva", "19800203", ""},
+                                {"3", "1", "Meier", "Hans", "19900304", ""}});
 }
 
 // Chooses date in the next calendar dialog and presses "OK".
@@ -234,6 +299,187 @@ private slots:
         UnsavedWork::setAsker(old);
         QCOMPARE(asked, 1);
         QCOMPARE(grid->cellText(0, LEforMany::CountCol), QString());
+    }
+
+    // "Anzahl setzen" over three stored rows whose count fields were emptied, then "Speichern":
+    // only a typed 0 deletes; nothing typed or what is no count is refused by name and changes
+    // nothing; an unusually high count is asked about and stored only with "Ja". A count cell
+    // typed by hand is read the same way at the save.
+    void countTypedIntoTheEntry_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList kept{"2", "2", "2"};
+        const QString empty = "Bitte eine Anzahl eingeben (0 löscht die Leistung).";
+        QTest::newRow("nothing typed") << "dialog" << "" << "" << empty << kept;
+        // The count line takes digits only: a letter typed for a digit leaves it empty.
+        QTest::newRow("l for 1") << "dialog" << "l" << "" << empty << kept;
+        QTest::newRow("letters") << "dialog" << "abc" << "" << empty << kept;
+        QTest::newRow("decimal comma")
+            << "dialog" << "2,5" << ""
+            << "Die Anzahl '2.5' ist keine ganze Zahl; erlaubt sind 1, 2, ... und 0, die die Leistung löscht." << kept;
+        QTest::newRow("0 deletes") << "dialog" << "0" << ""
+                                   << "Die Leistungen wurden erfolgreich gespeichert: 3 gelöscht." << QStringList();
+        QTest::newRow("1") << "dialog" << "1" << ""
+                           << "Die Leistungen wurden erfolgreich gespeichert: 3 korrigiert." << QStringList{"1", "1", "1"};
+        QTest::newRow("999999 declined") << "dialog" << "999999" << "Nein" << "" << kept;
+        QTest::newRow("999999 kept") << "dialog" << "999999" << "Ja"
+                                     << "Die Leistungen wurden erfolgreich gespeichert: 3 korrigiert."
+                                     << QStringList{"999999", "999999", "999999"};
+        QTest::newRow("cell left empty") << "cell" << "" << "" << "1. Zeile: Anzahl fehlt" << kept;
+        QTest::newRow("l typed into the cell") << "cell" << "l" << ""
+                                               << "1. Zeile: Anzahl unkorrekt ('l' ist keine ganze Zahl)" << kept;
+    }
+    void countTypedIntoTheEntry()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, input);
+        QFETCH(QString, answer);
+        QFETCH(QString, said);
+        QFETCH(QStringList, stored);
+        SampleFolder f;
+        QVERIFY(threePatients(f));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        w.show();
+        QVERIFY(threeStoredRows(f, w));
+        PListEdit *grid = w.grid();
+        click(w, "Alle Anzahlfelder leeren");
+        if (path == "dialog") {
+            typeNextInput(input);
+            click(w, "Anzahl setzen");
+        } else {
+            for (int r = 0; r < 3; ++r)
+                grid->setCellText(r, LEforMany::CountCol, input);
+        }
+        Answers answers(answer);
+        click(w, "Speichern");
+        QCOMPARE(storedCounts(f), stored);
+        const QString shown = recorder.texts().join('|') + '|' + w.infoPanel()->toPlainText();
+        QVERIFY2(shown.contains(said), qPrintable(shown));
+        if (answer.isEmpty()) {
+            QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.asked.join('|')));
+        } else {
+            QCOMPARE(answers.asked.size(), 1);
+            QVERIFY2(answers.asked.at(0).contains("Diese Zeilen haben eine ungewöhnlich hohe Anzahl (mehr als 100):\n\n"
+                                                  "1. Zeile (Amrein Eva): 999999 x 00.0010"),
+                     qPrintable(answers.asked.at(0)));
+        }
+    }
+
+    // Another workstation holding the database: "Speichern" names the lock as the service
+    // window does and stores nothing; the typing stays for a later save.
+    void saveNamesTheLock()
+    {
+        SampleFolder f;
+        QVERIFY(threePatients(f));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        QVERIFY(threeStoredRows(f, w));
+        w.grid()->setCellText(0, LEforMany::CountCol, "3");
+        PSQLiteDatabase other(f.file("praxis.db"));
+        QVERIFY(other.open());
+        other.exec("BEGIN EXCLUSIVE;");
+        QCOMPARE(other.lastError(), QString());
+        recorder.shown.clear();
+        click(w, "Speichern");
+        other.exec("ROLLBACK;");
+        other.close();
+        QVERIFY2(recorder.texts().contains(" Die Datenbank ist gesperrt (ein anderes Programm oder ein anderer "
+                                           "Arbeitsplatz schreibt gerade): es wurde nichts gespeichert. Bitte "
+                                           "später nochmals versuchen. "),
+                 qPrintable(recorder.texts().join('|')));
+        QCOMPARE(storedCounts(f), (QStringList{"2", "2", "2"}));
+        QVERIFY(w.hasUnsavedWork());
+        click(w, "Speichern");
+        // The grid's first row is Amrein Eva, patient 2.
+        QCOMPARE(storedCounts(f), (QStringList{"2", "3", "2"}));
+    }
+
+    // A row stored as it cannot bill (the effort position 00.1345 without its points) is named;
+    // the closing message counts only what bills and says nothing of success for the rest.
+    void rowsThatCannotBillAreNamed()
+    {
+        SampleFolder f;
+        QVERIFY(threePatients(f));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        PListEdit *grid = w.grid();
+        const QStringList positions{"00.0010", "00.1345", ""};
+        for (int r = 0; r < 2; ++r) {
+            grid->setCellText(r, LEforMany::DateCol, "16.12.2026");
+            grid->setCellText(r, LEforMany::PositionCol, positions.at(r));
+            grid->setCellText(r, LEforMany::CountCol, "1");
+        }
+        click(w, "Speichern");
+        QCOMPARE(recorder.texts(), QStringList{"Es wurden 1 verrechenbare Leistungen gespeichert. Ohne Betrag "
+                                               "gespeichert und so nicht verrechenbar: Zeile 2 (siehe Liste)."});
+        QVERIFY2(w.infoPanel()->toPlainText().contains("2. Zeile: Die Leistung '00.1345' vom 16.12.2026 wurde "
+                                                       "gespeichert, hat aber keinen Betrag"),
+                 qPrintable(w.infoPanel()->toPlainText()));
+        QCOMPARE(f.practiceRows("SELECT k_nr,pos_nr FROM rechpos_1_vesk ORDER BY k_nr"),
+                 (QList<QStringList>{{"2", "00.0010"}, {"3", "00.1345"}}));
+    }
+
+    // A date more than a year ahead or before the patient's birth, and a position the case holds
+    // on that day already, are asked about before anything is stored; "Nein" stores nothing and
+    // puts the cursor on the row.
+    void unusualRowsAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("2062, Nein") << "02.11.2062" << "Nein"
+                                    << "Diese Zeilen haben ein ungewöhnliches Datum:\n\n1. Zeile (Amrein Eva): Das Datum "
+                                       "02.11.2062 liegt mehr als ein Jahr in der Zukunft."
+                                    << 0;
+        QTest::newRow("2062, Ja") << "02.11.2062" << "Ja" << "Das Datum 02.11.2062 liegt mehr als ein Jahr" << 1;
+        QTest::newRow("before the birth") << "02.11.1976" << "Nein"
+                                          << "1. Zeile (Amrein Eva): Das Datum 02.11.1976 liegt vor der Geburt des "
+                                             "Patienten (03.02.1980)."
+                                          << 0;
+        QTest::newRow("billed that day") << "03.11.2026" << "Nein"
+                                         << "Diese Positionen sind bei ihrem Fall an diesem Tag bereits erfasst:\n\n"
+                                            "1. Zeile (Amrein Eva): 00.0010 vom 03.11.2026 ist bei diesem Fall bereits "
+                                            "erfasst: verrechnet mit Rechnung 12 (Anzahl 1)."
+                                         << 0;
+        QTest::newRow("billed on a cancelled invoice") << "04.11.2026" << "" << "" << 1;
+    }
+    void unusualRowsAreAskedAbout()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, answer);
+        QFETCH(QString, asked);
+        QFETCH(int, stored);
+        SampleFolder f;
+        QVERIFY(threePatients(f));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "r_nr"},
+                                 {{"2", "1", "20261103", "1", "00.0010", "12"}, {"2", "1", "20261104", "1", "00.0010", "13"}}));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"}, {{"12", ""}, {"13", "1"}}));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        PListEdit *grid = w.grid();
+        QCOMPARE(grid->cellText(0, LEforMany::NameCol), QString("Amrein"));
+        grid->setCellText(0, LEforMany::DateCol, date);
+        grid->setCellText(0, LEforMany::PositionCol, "00.0010");
+        grid->setCellText(0, LEforMany::CountCol, "1");
+        Answers answers(answer);
+        click(w, "Speichern");
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk"), (QList<QStringList>{{QString::number(stored)}}));
+        if (asked.isEmpty()) {
+            QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.asked.join('|')));
+            return;
+        }
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY2(answers.asked.at(0).contains(asked), qPrintable(answers.asked.at(0)));
+        if (answer == "Nein") {
+            QVERIFY(w.hasUnsavedWork());
+            QCOMPARE(grid->currentRow(), 0);
+        }
     }
 
     // A saved row stays linked to its own service when the grid is sorted, is not written again

@@ -12,6 +12,7 @@
 #include "servicegrid.h"
 #include "testregistry.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -272,12 +273,19 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("only a date") << "1" << "20240115" << "" << ""
-                                     << QStringList{"4. Zeile: Positionsnummer fehlt", "4. Zeile: Anzahl unkorrekt"};
+                                     << QStringList{"4. Zeile: Positionsnummer fehlt", "4. Zeile: Anzahl fehlt"};
         QTest::newRow("only a count") << "1" << "" << "" << "2"
                                       << QStringList{"4. Zeile: Datum unkorrekt", "4. Zeile: Positionsnummer fehlt"};
         QTest::newRow("31 February") << "1" << "20070231" << "00.0010" << "1" << QStringList{"4. Zeile: Datum unkorrekt"};
-        QTest::newRow("count abc") << "1" << "20240115" << "00.0010" << "abc" << QStringList{"4. Zeile: Anzahl unkorrekt"};
-        QTest::newRow("count -1") << "1" << "20240115" << "00.0010" << "-1" << QStringList{"4. Zeile: Anzahl unkorrekt"};
+        QTest::newRow("count abc") << "1" << "20240115" << "00.0010" << "abc"
+                                   << QStringList{"4. Zeile: Anzahl unkorrekt ('abc' ist keine ganze Zahl)"};
+        QTest::newRow("count -1") << "1" << "20240115" << "00.0010" << "-1"
+                                  << QStringList{"4. Zeile: Anzahl unkorrekt ('-1' ist keine ganze Zahl)"};
+        // A letter typed for a digit is no count: never read as 0, which would delete.
+        QTest::newRow("count l") << "1" << "20240115" << "00.0010" << "l"
+                                 << QStringList{"4. Zeile: Anzahl unkorrekt ('l' ist keine ganze Zahl)"};
+        QTest::newRow("count 2,5") << "1" << "20240115" << "00.0010" << "2,5"
+                                   << QStringList{"4. Zeile: Anzahl unkorrekt ('2,5' ist keine ganze Zahl)"};
         QTest::newRow("unknown case") << "7" << "20240115" << "00.0010" << "1"
                                       << QStringList{"4. Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht"};
         QTest::newRow("quote in number") << "1' OR '1'='1" << "20240115" << "00.0010" << "1"
@@ -789,6 +797,159 @@ private slots:
         QVERIFY(h.endsWith("</table>"));
     }
 
+    // A row stored as it cannot bill (the effort position 00.1345 without its points, at 0.00) is
+    // named and never counted as added; the row that bills is.
+    void rowsThatCannotBillAreNamed()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 2));
+        const QStringList savedValues = billingValues;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000", "0.000", "0.000", "1.000", "1.000", "1.000"};
+        const ManyEntry::SaveResult r
+            = save(f, {entry(1, "1", "20241220", "00.0010", "1"), entry(2, "2", "20241220", "00.1345", "1")});
+        billingValues = savedValues;
+        QVERIFY2(r.committed && r.refusedLines.isEmpty(), qPrintable(r.paragraphs.join('\n')));
+        QCOMPARE(r.savedCount, 2);
+        QCOMPARE(r.addedCount, 1);
+        QCOMPARE(r.unbillableLines, QList<int>{2});
+        const QString said = r.paragraphs.join('\n');
+        QVERIFY2(said.contains("<b>2. Zeile:</b> Die Leistung '00.1345' vom 20.12.2024 wurde gespeichert, hat aber "
+                               "keinen Betrag und kann so <u>nicht</u> verrechnet werden"),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("1. Zeile:</b>"), qPrintable(said));
+        QCOMPARE(f.practiceRows("SELECT k_nr,pos_nr FROM rechpos_1_vesk ORDER BY k_nr"),
+                 (QList<QStringList>{{"1", "00.0010"}, {"2", "00.1345"}}));
+    }
+
+    // Another workstation holding the database: the save names the lock at once (after the
+    // connection's one wait), never reads it as a missing table, and stores nothing.
+    void lockedDatabaseIsNamed_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("writing (its transaction begun)") << "BEGIN IMMEDIATE;";
+        QTest::newRow("committing (nothing readable)") << "BEGIN EXCLUSIVE;";
+    }
+    void lockedDatabaseIsNamed()
+    {
+        QFETCH(QString, lock);
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        PSQLiteDatabase other(f.file("praxis.db"));
+        QVERIFY(other.open());
+        other.exec(lock);
+        QCOMPARE(other.lastError(), QString());
+        QElapsedTimer waited;
+        waited.start();
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20241220", "00.0010", "1")});
+        const qint64 ms = waited.elapsed();
+        other.exec("ROLLBACK;");
+        other.close();
+        QVERIFY(!r.committed);
+        QVERIFY2(r.error.contains("gesperrt"), qPrintable(r.error));
+        QVERIFY(r.writtenRows.isEmpty() && r.savedCount == 0);
+        // One wait of the connection, not one per statement of the run.
+        QVERIFY2(ms < 15000, qPrintable(QString::number(ms)));
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk"), (QList<QStringList>{{"0"}}));
+    }
+
+    // What a save asks before it stores: a date more than a year ahead or before the birth, a
+    // count above the usual limit, a position the case holds on that day (open, or on an invoice
+    // that counts), each named by its line; what the save would not store asks nothing.
+    void questionsBeforeASave_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("ownService");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("an ordinary row") << "20241218" << "1" << false << "" << "";
+        QTest::newRow("two years ahead") << "20281218" << "1" << false << "date"
+                                         << "3. Zeile (Muster Anna): Das Datum 18.12.2028 liegt mehr als ein Jahr in der Zukunft.";
+        QTest::newRow("a year ahead") << "20271218" << "1" << false << "" << "";
+        QTest::newRow("before the birth") << "19261102" << "1" << false << "date"
+                                          << "3. Zeile (Muster Anna): Das Datum 02.11.1926 liegt vor der Geburt des "
+                                             "Patienten (01.01.1970).";
+        QTest::newRow("count 101") << "20241218" << "101" << false << "count" << "3. Zeile (Muster Anna): 101 x 00.0010";
+        QTest::newRow("count 100") << "20241218" << "100" << false << "" << "";
+        QTest::newRow("open that day") << "20241215" << "2" << false << "held"
+                                       << "3. Zeile (Muster Anna): 00.0010 vom 15.12.2024 ist bei diesem Fall bereits "
+                                          "erfasst: offen (Anzahl 1).";
+        QTest::newRow("billed that day") << "20241216" << "1" << false << "held"
+                                         << "3. Zeile (Muster Anna): 00.0010 vom 16.12.2024 ist bei diesem Fall bereits "
+                                            "erfasst: verrechnet mit Rechnung 7 (Anzahl 1).";
+        QTest::newRow("on a cancelled invoice") << "20241217" << "1" << false << "" << "";
+        QTest::newRow("the row's own service recounted") << "20241215" << "3" << true << "" << "";
+        QTest::newRow("count 0 far ahead") << "20621102" << "0" << false << "" << "";
+        QTest::newRow("no count far ahead") << "20621102" << "l" << false << "" << "";
+    }
+    void questionsBeforeASave()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, count);
+        QFETCH(bool, ownService);
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                                 {{"1", "1", "Muster", "Anna", "19700101"}}));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "session"},
+                                 {{"1", "1", "1", "20241215", "1", "00.0010", "TarM", "1"}}));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "r_nr"},
+                                 {{"1", "1", "20241216", "1", "00.0010", "7"}, {"1", "1", "20241217", "1", "00.0010", "8"}}));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"}, {{"7", ""}, {"8", "1"}}));
+        EntryRow row = entry(3, "1", date, "00.0010", count);
+        if (ownService) {
+            row.written.rowid = f.practiceRows("SELECT rowid FROM rechpos_1_vesk").value(0).value(0).toLongLong();
+            row.written.date = date;
+            row.written.position = "00.0010";
+            row.written.count = "1";
+        }
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const ManyEntry::SaveQuestions q = ManyEntry::saveQuestions(db, {row}, QDate(2026, 12, 18));
+        db.close();
+        QCOMPARE(q.error, QString());
+        QCOMPARE(q.dates, kind == "date" ? QStringList{named} : QStringList());
+        QCOMPARE(q.counts, kind == "count" ? QStringList{named} : QStringList());
+        QCOMPARE(q.held, kind == "held" ? QStringList{named} : QStringList());
+        QCOMPARE(q.dateLines.size() + q.countLines.size() + q.heldLines.size(), kind.isEmpty() ? 0 : 1);
+    }
+
+    // The one reading of a typed count: only digits are a count, only a typed zero is 0.
+    void countReading_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal");
+        const QString letters = "Die Anzahl '%1' ist keine ganze Zahl; erlaubt sind 1, 2, ... und 0, die die Leistung löscht.";
+        QTest::newRow("empty") << "" << int(ManyEntry::CountEntry::Empty) << ""
+                               << "Bitte eine Anzahl eingeben (0 löscht die Leistung).";
+        QTest::newRow("blanks") << "  " << int(ManyEntry::CountEntry::Empty) << ""
+                                << "Bitte eine Anzahl eingeben (0 löscht die Leistung).";
+        QTest::newRow("l for 1") << "l" << int(ManyEntry::CountEntry::Invalid) << "" << letters.arg("l");
+        QTest::newRow("letters") << "abc" << int(ManyEntry::CountEntry::Invalid) << "" << letters.arg("abc");
+        QTest::newRow("decimal comma") << "2,5" << int(ManyEntry::CountEntry::Invalid) << "" << letters.arg("2,5");
+        QTest::newRow("sign") << "+2" << int(ManyEntry::CountEntry::Invalid) << "" << letters.arg("+2");
+        QTest::newRow("ten digits") << "1234567890" << int(ManyEntry::CountEntry::Invalid) << ""
+                                    << letters.arg("1234567890");
+        QTest::newRow("zero") << "0" << int(ManyEntry::CountEntry::Zero) << "0" << "";
+        QTest::newRow("padded") << " 03 " << int(ManyEntry::CountEntry::Whole) << "3" << "";
+        QTest::newRow("large") << "999999" << int(ManyEntry::CountEntry::Whole) << "999999" << "";
+    }
+    void countReading()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        const ManyEntry::CountEntry e = ManyEntry::readCount(input);
+        QCOMPARE(int(e.kind), kind);
+        QCOMPARE(e.text, text);
+        QCOMPARE(ManyEntry::countRefusal(input), refusal);
+    }
+
     void gridRules()
     {
         auto state = [](const QString &date, const QString &pos, const QString &count, bool selected = false,
@@ -817,8 +978,6 @@ private slots:
         rows[4] = state("", "00.0010", "");
         QCOMPARE(ManyEntry::fillTargets(rows, ManyEntry::DateColumn), (QList<int>{4}));
 
-        QCOMPARE(ManyEntry::countOfInput(" 03 "), QString("3"));
-        QCOMPARE(ManyEntry::countOfInput("abc"), QString("0"));
         QStringList entries;
         QVERIFY(ManyEntry::parseClipboard(ManyEntry::clipboardText("01.02.2024 ", "00.0010", "2"), &entries));
         QCOMPARE(entries, (QStringList{"01.02.2024", "00.0010", "2"}));

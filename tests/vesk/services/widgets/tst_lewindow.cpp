@@ -8,6 +8,7 @@
 #include "casestate.h"
 #include "dialoglist.h"
 #include "lewindow.h"
+#include "listboxes.h"
 #include "mainsettings.h"
 #include "pbutton.h"
 #include "pdatainput.h"
@@ -886,6 +887,12 @@ private slots:
             {{"1", "1", "1", "20261102", "1", number, "x", list}}));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         f.notices.clear();
+        // A count above 100 is asked about first; "Ja" takes it as typed.
+        QStringList asked;
+        const ListBoxes::Asker oldAsker = ListBoxes::setAsker([&asked](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0;
+        });
         w.edit(0, Quantity, 1, QPoint());
         if (typed.startsWith('^')) {
             // "^": pasted with Ctrl+V in place of what the cell held.
@@ -896,6 +903,8 @@ private slots:
             typeIntoEditor(w, typed);
         }
         tab(w);
+        ListBoxes::setAsker(oldAsker);
+        QCOMPARE(asked.size(), !refused && kept.toDouble() > 100 ? 1 : 0);
         QCOMPARE(w.gridWidget()->cellText(0, Quantity), kept);
         QCOMPARE(stored(f, "anzahl"), QList<QStringList>({{kept}}));
         QCOMPARE(f.notices.size(), refused ? 1 : 0);
