@@ -300,20 +300,6 @@ public:
     // value (a new case of a patient): the second key line shows `proposed`, and saving takes
     // the next free number of that patient in the same transaction as the insert.
     void setNewOnSecondKey(const QString &proposed);
-    // A table's rule on changing one of its stored records, kept by every form bound to the table
-    // (whoever opened it). Values are column -> text as loaded and as the save writes them.
-    // confirm runs before the write (it may ask the user); false leaves the record unsaved and the
-    // typing in the form. alsoWrite runs in the write's transaction after the record's update;
-    // false undoes the whole save. A new record keeps no rule: nothing refers to it yet.
-    struct SaveRule
-    {
-        using Values = QHash<QString, QString>;
-        std::function<bool(const QStringList &key, const Values &before, const Values &after)> confirm;
-        std::function<bool(PSQLiteDatabase &db, const QStringList &key, const Values &before,
-                           const Values &after)>
-            alsoWrite;
-    };
-    static void setSaveRule(const QString &table, const SaveRule &rule);
     // The record the form shows was deleted: saving it is refused from now on, so that the form
     // never writes into a record that takes its number later.
     void invalidateRecord();
@@ -661,6 +647,14 @@ private:
     QString nextKey(PSQLiteDatabase &db, const QString &limit) const;
     // Whether the form is bound to the patients' table, whose numbers other tables use too.
     bool isPatientTable() const;
+    // The stored case (its patient and case number, by the key columns nr and f_nr) whose row a
+    // save of a patient form writes under key.
+    QStringList caseOfKey(const QStringList &key) const;
+    // A save of a stored case (by a form showing the law's line) that gives it another law asks
+    // first when the case has open TARMED services priced under the old law
+    // (caseLawChangeQuestion): true to go on ("Neu berechnen"), false when the user chose
+    // "Abbrechen" or the case could not be read (said so).
+    bool confirmCaseLawChange(const QStringList &key);
     // A date line holding a date that does not exist refuses the save: says so naming the line,
     // and gives it the focus.
     bool refuseImpossibleDate();

@@ -2,8 +2,10 @@
 // the unsaved-changes question.
 #include "pinputlines.h"
 
+#include "casestore.h"
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
+#include "listboxes.h"
 #include "messagewindow.h"
 #include "patientnumbertables.h"
 #include "payernumbers.h"
@@ -725,19 +727,39 @@ bool PInputLines::refuseImpossibleDate()
     return true;
 }
 
-namespace {
-
-QHash<QString, PInputLines::SaveRule> &saveRules()
+QStringList PInputLines::caseOfKey(const QStringList &key) const
 {
-    static QHash<QString, PInputLines::SaveRule> rules;
-    return rules;
+    return {key.value(m_keyColumns.indexOf(QStringLiteral("nr"))).trimmed(),
+            key.value(m_keyColumns.indexOf(QStringLiteral("f_nr"))).trimmed()};
 }
 
-} // namespace
-
-void PInputLines::setSaveRule(const QString &table, const SaveRule &rule)
+bool PInputLines::confirmCaseLawChange(const QStringList &key)
 {
-    saveRules().insert(table.toLower(), rule);
+    // Only a save that writes the law: a loaded record writes the columns the form changed.
+    const QString column = QStringLiteral("zahl_gesetz");
+    const QString law = valuesToWrite().value(column);
+    if (m_recordLoaded && law == m_loadedWritten.value(column))
+        return true;
+    const QStringList caseKey = caseOfKey(key);
+    PSQLiteDatabase db(m_dbName);
+    QString question;
+    const bool read
+        = db.open()
+          && caseLawChangeQuestion(db, caseKey.value(0), caseKey.value(1), law, &question);
+    const QString error = db.lastError();
+    db.close();
+    if (!read) {
+        MessageWindow::notice(QStringLiteral(" Das Gesetz des Falls liess sich nicht prüfen (")
+                                  + error + QStringLiteral("). Speichern war nicht erfolgreich! "),
+                              5000);
+        return false;
+    }
+    if (question.isEmpty())
+        return true;
+    return ListBoxes::ask(ListBoxes::question(
+               QApplication::activeWindow(), QStringLiteral("Gesetz des Falls"), question,
+               {QStringLiteral("Neu berechnen"), QStringLiteral("Abbrechen")}))
+           == 0;
 }
 
 bool PInputLines::save()
@@ -770,12 +792,12 @@ bool PInputLines::save()
             key << text(k);
     }
 
-    // The table's own rule on changing a stored record: what the save will write, as the update
-    // below writes it.
-    const SaveRule rule = m_recordLoaded && !isNewRecord() ? saveRules().value(m_tableName.toLower())
-                                                            : SaveRule();
-    const SaveRule::Values written = rule.confirm || rule.alsoWrite ? valuesToWrite() : SaveRule::Values();
-    if (rule.confirm && !rule.confirm(key, m_loadedWritten, written))
+    // A case keeps the rule of its law whichever window opened its form: a law changed while the
+    // case has open TARMED services priced under the old one is saved only after the question.
+    // (A form without the law's line never writes it.)
+    const bool caseRecord
+        = isPatientTable() && !isNewRecord() && isColumnShown(QStringLiteral("zahl_gesetz"));
+    if (caseRecord && !confirmCaseLawChange(key))
         return false;
 
     PSQLiteDatabase db(m_dbName);
@@ -850,12 +872,18 @@ bool PInputLines::save()
                     + marks.join(QLatin1Char(',')) + QLatin1String(");");
             }
             if (!sql.isEmpty()) {
-                db.exec(sql, params);
-                error = db.lastError();
+                const auto write = [&db, &sql, &params] {
+                    db.exec(sql, params);
+                    return db.lastError().isEmpty();
+                };
+                if (caseRecord && exists) {
+                    // The stored case's row and its services' release under a new law go together.
+                    const QStringList caseKey = caseOfKey(key);
+                    writeCaseRow(db, caseKey.value(0), caseKey.value(1), write, &error);
+                } else if (!write()) {
+                    error = db.lastError();
+                }
             }
-            if (error.isEmpty() && exists && rule.alsoWrite
-                && !rule.alsoWrite(db, key, m_loadedWritten, written))
-                error = db.lastError().isEmpty() ? QStringLiteral("not written") : db.lastError();
             if (error.isEmpty() && !transaction.commit())
                 error = db.lastError().isEmpty() ? QStringLiteral("commit failed") : db.lastError();
         }

@@ -3,7 +3,6 @@
 
 #include "atomicwriter.h"
 
-#include "caselaw.h"
 #include "casepayers.h"
 #include "casestore.h"
 #include "importnumbers.h"
@@ -625,24 +624,21 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             QVariantList values;
             for (int c = keys; c < m.columns.size(); ++c)
                 values << record.value(m.fileColumns.at(c));
+            const auto write = [&db, &update, &values, &keyValues] {
+                db.exec(update, values + keyValues);
+                return db.lastError().isEmpty();
+            };
             // A case whose law the file changes has its open TARMED services priced under the new
-            // law, as a change in the case form does.
+            // law by the rule of the case's law, as a change in the case form does.
             const bool lawMapped = target == Target::Patients && keys == 2
                                    && m.columns.contains(QStringLiteral("zahl_gesetz"));
-            const auto lawNow = [&db, &keyValues] {
-                return lawOfCode(db.firstRow(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk "
-                                                            "WHERE nr = ? AND f_nr = ?;"),
-                                             keyValues)
-                                     .value(0));
-            };
-            const QString lawBefore = lawMapped ? lawNow() : QString();
-            db.exec(update, values + keyValues);
-            if (db.lastError().isEmpty() && lawMapped && lawNow() != lawBefore)
-                releaseTarmedPrices(db, keyValues.value(0).toString(), keyValues.value(1).toString());
+            const bool written = lawMapped ? writeCaseRow(db, keyValues.value(0).toString(),
+                                                          keyValues.value(1).toString(), write)
+                                           : write();
             // Later records are decided against the payer as it is stored now.
-            if (db.lastError().isEmpty() && target == Target::Payers)
+            if (written && target == Target::Payers)
                 takeStoredPayer(keyValues.value(0).toString());
-            if (db.lastError().isEmpty()) {
+            if (written && db.lastError().isEmpty()) {
                 ++r.updated;
                 if (!payerNote.isEmpty())
                     r.payerNotes << payerNote;

@@ -3,7 +3,6 @@
 
 #include "casedeletions.h"
 #include "desktop.h"
-#include "lewindow.h"
 #include "listboxes.h"
 #include "listtexts.h"
 #include "messagewindow.h"
@@ -80,8 +79,6 @@ PatientsController::PatientsController(QMainWindow *mainWindow, QMdiArea *worksp
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("patientsController"));
-    // A case form that changes the case's law asks about its open services.
-    LEwindow::installCaseLawRule();
 }
 
 PatientsController::~PatientsController() = default;

@@ -2,6 +2,7 @@
 #include "casestore.h"
 
 #include "basetext.h"
+#include "caselaw.h"
 #include "invoicecount.h"
 #include "positionamount.h"
 #include "positionrow.h"
@@ -433,6 +434,10 @@ bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QStrin
     return true;
 }
 
+namespace {
+
+// The case's open TARMED services stored with a total, each named as rowInMessage names it
+// ("00.0010 vom 20.12.2023"): the services priced under the law the case has.
 QStringList pricedTarmedServices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
 {
     QStringList named;
@@ -444,6 +449,8 @@ QStringList pricedTarmedServices(PSQLiteDatabase &db, const QString &patientNr, 
     return named;
 }
 
+// The case's open TARMED services lose their totals, on the caller's connection and in its
+// transaction: each is priced again at its date under the case's law when it is billed.
 bool releaseTarmedPrices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
 {
     db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET total = '' WHERE k_nr = ? AND k_f_nr = ? "
@@ -462,6 +469,76 @@ QString lawChangeQuestion(const QString &fromLaw, const QString &toLaw, const QS
            + QStringLiteral(" an ihrem Datum); eine Leistung, die sich so nicht berechnen lässt, wird "
                             "beim Verrechnen mit Namen abgelehnt. Gestellte Rechnungen behalten ihr "
                             "Gesetz.\n\nMit \"Abbrechen\" wird nichts gespeichert.");
+}
+
+// The case's stored law code in *code, *stored false when the case has no row; false when the
+// case could not be read.
+bool storedCaseLaw(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                   bool *stored, QString *code)
+{
+    const int rows = db.exec(
+        QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+        {patientNr, caseNr});
+    if (!db.lastError().isEmpty())
+        return false;
+    *stored = rows > 0;
+    *code = db.rows().value(0).value(0);
+    return true;
+}
+
+} // namespace
+
+bool caseLawChangeQuestion(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                           const QString &lawCode, QString *question)
+{
+    question->clear();
+    bool stored = false;
+    QString code;
+    if (!storedCaseLaw(db, patientNr, caseNr, &stored, &code))
+        return false;
+    const QString from = lawOfCode(code);
+    const QString to = lawOfCode(lawCode);
+    if (!stored || from == to)
+        return true;
+    const QStringList named = pricedTarmedServices(db, patientNr, caseNr);
+    if (!db.lastError().isEmpty())
+        return false;
+    if (!named.isEmpty())
+        *question = lawChangeQuestion(from, to, named);
+    return true;
+}
+
+bool writeCaseRow(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                  const std::function<bool()> &write, QString *error)
+{
+    // A savepoint of its own: the row and the release of its prices go together also inside a
+    // caller's transaction that goes on after a failed record (an import).
+    db.exec(QStringLiteral("SAVEPOINT case_row;"));
+    if (!db.lastError().isEmpty()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    bool storedBefore = false;
+    bool storedAfter = false;
+    QString before;
+    QString after;
+    bool ok = storedCaseLaw(db, patientNr, caseNr, &storedBefore, &before) && write()
+              && storedCaseLaw(db, patientNr, caseNr, &storedAfter, &after);
+    if (ok && storedBefore && storedAfter && lawOfCode(before) != lawOfCode(after))
+        ok = releaseTarmedPrices(db, patientNr, caseNr);
+    if (ok) {
+        db.exec(QStringLiteral("RELEASE case_row;"));
+        ok = db.lastError().isEmpty();
+    }
+    if (!ok) {
+        const QString why = db.lastError();
+        db.exec(QStringLiteral("ROLLBACK TO case_row;"));
+        db.exec(QStringLiteral("RELEASE case_row;"));
+        if (error)
+            *error = why.isEmpty() ? QStringLiteral("not written") : why;
+    }
+    return ok;
 }
 
 QString serviceCaption(const CaseHeader &header, const QString &patientNr, const QString &caseNr)

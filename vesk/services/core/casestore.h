@@ -117,20 +117,36 @@ CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patie
 QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                               const QStringList &reportingList);
 
-// The case's open TARMED services stored with a total, each named as rowInMessage names it
-// ("00.0010 vom 20.12.2023"): the services priced under the law the case had then.
-QStringList pricedTarmedServices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+// ---- The law of a stored case ----
+// A case's open TARMED services are priced under the law the case has (patienten_1_vesk
+// zahl_gesetz). Every write that may give a stored case another law keeps one rule, whoever
+// writes: the case form wherever it was opened (the patient list, the service window, the
+// generator, the many-patient entry), an import. A writer that can ask asks first
+// (caseLawChangeQuestion: "Neu berechnen" or "Abbrechen"), and every writer writes the case's row
+// through writeCaseRow, which gives the open TARMED services of a case whose law changed up to be
+// priced again under the new law, in the same transaction as the row.
 
-// The law of a case changes: its open TARMED services lose their totals (on the caller's open
-// connection, in the caller's transaction with the law's change), so that the one rule of billing
-// a stored row (billedRows) prices each under the case's new law on every path: the service window
-// when it shows the case, its run and the generator. One the catalogues of the new law cannot
-// price is refused by name in the run. Invoiced services are not touched. False on a failed write.
-bool releaseTarmedPrices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+// Before a write gives the stored case patientNr/caseNr the law lawCode (a zahl_gesetz code or a
+// law name, read by lawOfCode): the question to ask, in *question; "" when the case is not
+// stored, keeps its law, or has no open TARMED service with an amount. The question names those
+// services as rowInMessage does ("00.0010 vom 20.12.2023"), says what the save does with them and
+// that "Abbrechen" saves nothing; the writer asks it with the answers "Neu berechnen" and
+// "Abbrechen". False when the case or its services could not be read (db's lastError): the
+// writer then writes nothing.
+bool caseLawChangeQuestion(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                           const QString &lawCode, QString *question);
 
-// The question asked before a case's law changes while it has open TARMED services priced
-// (named) under the law it had.
-QString lawChangeQuestion(const QString &fromLaw, const QString &toLaw, const QStringList &named);
+// Writes the stored case's row by write (the caller's statement on db; true when it succeeded)
+// and keeps the law rule with it, all or nothing, inside the caller's transaction (a savepoint
+// of its own): when the case's stored law afterwards is another law than before, its open
+// TARMED services lose their totals, so that the one rule of billing a stored row (billedRows)
+// prices each at its date under the new law on every path: the service window when it shows the
+// case, its run and the generator. One the new law's catalogue cannot price is refused by name in
+// the run. Invoiced services are not touched, nor is anything when the case was not stored
+// before. False when write or the rule failed; then nothing of it stays written, and *error holds
+// the database's message of the step that failed.
+bool writeCaseRow(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                  const std::function<bool()> &write, QString *error = nullptr);
 
 // Inserts the grid rows (34 texts each) into table (rechpos_1_vesk or r_rechpos_1_vesk, which
 // share their columns) for the case, on the caller's open connection and inside the caller's

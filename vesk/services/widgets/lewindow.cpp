@@ -116,7 +116,6 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     setPalette(background);
     setAutoFillBackground(true);
 
-    installCaseLawRule();
     m_patientNr = patientNr;
     m_caseNr = caseNr;
     m_openedAt = CaseDeletions::stamp();

@@ -61,12 +61,6 @@ public:
     // Reloads the service windows under top that show one of the cases ("patient_case" each),
     // as after their invoices were undone; windows of other cases stay as they are.
     static void refreshCases(QWidget *top, const QStringList &patientCases);
-    // Installs the rule every form of a case keeps when it changes the case's law
-    // (PInputLines::setSaveRule on patienten_1_vesk): with open TARMED services priced under the
-    // old law it asks (lawChangeQuestion, "Neu berechnen" / "Abbrechen"), and the save releases
-    // their prices in its transaction (releaseTarmedPrices). Installed by the service window and
-    // the patient area; installing again changes nothing.
-    static void installCaseLawRule();
 
     // For the main window and the tests.
     PDataList *gridWidget() const { return grid; }

@@ -7,7 +7,6 @@
 #include "casestore.h"
 #include "cataloguewindows.h"
 #include "mainsettings.h"
-#include "listboxes.h"
 #include "messagesink.h"
 #include "ownerfiles.h"
 #include "pcombotableitem.h"
@@ -236,37 +235,4 @@ void LEwindow::saveKundeLanguage(const QString &language)
     }
     db.close();
     m_shownLanguage = language;
-}
-
-void LEwindow::installCaseLawRule()
-{
-    PInputLines::SaveRule rule;
-    const auto lawOf = [](const PInputLines::SaveRule::Values &values) {
-        return lawOfCode(values.value(QStringLiteral("zahl_gesetz")));
-    };
-    rule.confirm = [lawOf](const QStringList &key, const PInputLines::SaveRule::Values &before,
-                           const PInputLines::SaveRule::Values &after) {
-        if (!after.contains(QStringLiteral("zahl_gesetz")) || lawOf(before) == lawOf(after))
-            return true;
-        PSQLiteDatabase db;
-        if (!connectDatabase(&db))
-            return false;
-        const QStringList named = pricedTarmedServices(db, key.value(0), key.value(1));
-        db.close();
-        if (named.isEmpty())
-            return true;
-        return ListBoxes::ask(ListBoxes::question(
-                   QApplication::activeWindow(), QStringLiteral("Gesetz des Falls"),
-                   lawChangeQuestion(lawOf(before), lawOf(after), named),
-                   {QStringLiteral("Neu berechnen"), QStringLiteral("Abbrechen")}))
-               == 0;
-    };
-    rule.alsoWrite = [lawOf](PSQLiteDatabase &db, const QStringList &key,
-                             const PInputLines::SaveRule::Values &before,
-                             const PInputLines::SaveRule::Values &after) {
-        if (!after.contains(QStringLiteral("zahl_gesetz")) || lawOf(before) == lawOf(after))
-            return true;
-        return releaseTarmedPrices(db, key.value(0), key.value(1));
-    };
-    PInputLines::setSaveRule(QStringLiteral("patienten_1_vesk"), rule);
 }

@@ -14,6 +14,7 @@
 #include "invoicerequestfill.h"
 #include "invoiceundo.h"
 #include "invoicerun.h"
+#include "leformany.h"
 #include "lewindow.h"
 #include "listboxes.h"
 #include "mainsettings.h"
@@ -22,6 +23,7 @@
 #include "opencases.h"
 #include "patientscontroller.h"
 #include "pworkbox.h"
+#include "pbillgenerator.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "positionadding.h"
@@ -30,6 +32,7 @@
 #include "practiceschema.h"
 #include "pricingcontext.h"
 #include "pdatalist.h"
+#include "plistedit.h"
 #include "pdatatree.h"
 #include "reminders.h"
 #include "pinifile.h"
@@ -54,6 +57,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QMdiArea>
+#include <QMenu>
 #include <QtTest>
 
 namespace {
@@ -139,6 +143,63 @@ struct LawCaseForm
         form->form()->setText(QStringLiteral("zahl_gesetz"), law);
         return form->form()->save();
     }
+};
+
+// The case form of case 1/1 as another window opens it ("Wichtigste Daten" of the generator's or
+// the many-patient entry's row menu, the service window's patient button), that window being the
+// first one of the program: no patient list was opened before. The program folder gets the
+// shipped forms.
+struct CaseFormOfWindow
+{
+    std::unique_ptr<PBillGenerator> generator;
+    std::unique_ptr<LEforMany> manyEntry;
+    std::unique_ptr<LEwindow> serviceWindow;
+    QPointer<PDataInput> form;
+
+    CaseFormOfWindow(const QString &folder, const QString &window)
+    {
+        const QDir shipped(TestSupport::sourceDir() + QStringLiteral("/data/programfolder/config_1"));
+        QDir(folder).mkpath(QStringLiteral("config_1"));
+        for (const QString &name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), folder + QStringLiteral("config_1/") + name);
+        if (window == QLatin1String("generator")) {
+            generator = std::make_unique<PBillGenerator>(nullptr, "childPBillGenerator");
+            if (generator->list()->numRows() != 1)
+                return;
+            generator->setPopupCell(0, 2);
+            generator->kundeShowDatQuick();
+        } else if (window == QLatin1String("many-patient entry")) {
+            manyEntry = std::make_unique<LEforMany>(nullptr, "childTarmedMany");
+            QMenu *menu = manyEntry->setPopupMenu(true);
+            if (!menu || manyEntry->grid()->numRows() != 1)
+                return;
+            emit manyEntry->grid()->contextMenuRequested(0, 3, QPoint());
+            menu->hide();
+            manyEntry->kundeShowDatQuick();
+        } else {
+            serviceWindow = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), QStringLiteral("1"),
+                                                       "childLEWspace");
+            serviceWindow->show();
+            serviceWindow->kundeShowDat();
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *input = qobject_cast<PDataInput *>(top);
+            if (input && input->isVisible() && input->form()
+                && input->form()->tableName() == QLatin1String("patienten_1_vesk"))
+                form = input;
+        }
+    }
+    // Closes the form (its typing given up), which refreshes the window that opened it.
+    void close()
+    {
+        if (!form)
+            return;
+        PInputLines::setUnsavedChangesAsker([](const QString &) { return 1; });
+        form->close();
+        PInputLines::setUnsavedChangesAsker({});
+        delete form.data();
+    }
+    ~CaseFormOfWindow() { close(); }
 };
 
 // The percentage supplement 00.9999 in the copied TARMED catalogue ("+ 50 % Zuschlag", the
@@ -1634,6 +1695,94 @@ private slots:
         const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
         QVERIFY(!number.isEmpty());
         QCOMPARE(archived(number), uvgRows);
+        QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
+                 QStringLiteral("1"));
+        QCOMPARE(f.amountDisagreement(number), QString());
+    }
+
+    // The same law change in the case form that another window opens, that window being the first
+    // of the program: the generator's and the many-patient entry's "Wichtigste Daten", the
+    // service window's own. The form asks, naming 00.0010 priced under KVG; "Neu berechnen" saves
+    // the law and the next invoice bills the service under UVG at 1.00 (19.13, not KVG's 17.84 at
+    // 0.89): the generator's "Rechnung erstellen", the generator run, the service window's run.
+    // "Abbrechen" saves nothing.
+    void aLawChangeInTheCaseFormOfAnyWindowAsks_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("answer"); // 0 "Neu berechnen", 1 "Abbrechen"
+        QTest::newRow("generator") << "generator" << 0;
+        QTest::newRow("generator, Abbrechen") << "generator" << 1;
+        QTest::newRow("many-patient entry") << "many-patient entry" << 0;
+        QTest::newRow("many-patient entry, Abbrechen") << "many-patient entry" << 1;
+        QTest::newRow("service window") << "service window" << 0;
+    }
+
+    void aLawChangeInTheCaseFormOfAnyWindowAsks()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, answer);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert)
+                       + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
+                                        "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
+                                        "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
+                                        "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        setValidator(false);
+        // The generator window's run writes the slip of this layout.
+        QFile layout(folder + QStringLiteral("pmargins"));
+        QVERIFY(layout.open(QIODevice::WriteOnly));
+        layout.write("15.0\n10.0\n010012341\n11.5\n202.0\n278.5\n04\n2.54");
+        layout.close();
+        const auto archived = [&f](const QString &number) {
+            return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '")
+                                   + number + QStringLiteral("' ORDER BY pos_nr;")));
+        };
+        QStringList asked;
+        ListBoxes::setAsker([&asked, answer](const ListBoxes::Box &b) {
+            asked << b.text;
+            return answer;
+        });
+
+        CaseFormOfWindow opened(folder, window);
+        QVERIFY(opened.form);
+        opened.form->form()->setText(QStringLiteral("zahl_gesetz"), QStringLiteral("UVG"));
+        QCOMPARE(opened.form->form()->save(), answer == 0);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("von KVG zu UVG"))
+                     && asked.first().contains(QStringLiteral("00.0010 vom 20.12.2023")),
+                 qPrintable(asked.first()));
+        opened.close();
+        ListBoxes::setAsker([this](const ListBoxes::Box &) { return m_answer; });
+        if (answer == 1) {
+            QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk;")), QStringLiteral("0"));
+            QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM rechpos_1_vesk ORDER BY pos_nr;"))),
+                     QStringLiteral("00.0010|0.89|17.84;2321636|1.00|4.82"));
+            return;
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk;")), QStringLiteral("1"));
+
+        if (opened.generator) {
+            // The row follows the form: the list shows UVG and what the run bills under it.
+            QCOMPARE(opened.generator->list()->cellValue(0, CaseColumn::Law), QStringLiteral("UVG"));
+            QCOMPARE(opened.generator->list()->cellValue(0, CaseColumn::Total), QStringLiteral("23.95"));
+            opened.generator->list()->selectLine(0);
+            opened.generator->createSelected();
+        } else if (opened.manyEntry) {
+            QCOMPARE(runGeneratorOn(f).created.size(), 1);
+        } else {
+            QVERIFY2(opened.serviceWindow->windowTitle().endsWith(QStringLiteral("Gesetz: UVG)")),
+                     qPrintable(opened.serviceWindow->windowTitle()));
+            opened.serviceWindow->billDef();
+        }
+        const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
+        QVERIFY(!number.isEmpty());
+        QCOMPARE(archived(number), QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82"));
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
                  QStringLiteral("1"));
         QCOMPARE(f.amountDisagreement(number), QString());

@@ -1847,6 +1847,33 @@ private slots:
                  (QList<QStringList>{{""}, {"4.82"}}));
     }
 
+    // A law the file gives a case stored without one goes in only together with the release of
+    // the case's priced TARMED services: where the release fails, the case keeps no law and its
+    // services their amounts (the record is named as failed), and the import's other records
+    // still go in.
+    void aLawWhoseServicesCannotBeReleasedIsNotWritten()
+    {
+        using namespace MappedImport;
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "zahl_gesetz"},
+                 {{"2", "1", "Neu", "Ida", ""}, {"3", "1", "Alt", "Urs", ""}});
+        p.insert("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "total"},
+                 {{"3", "2", "1", "20231220", "1", "00.0010", "TarM", "17.84"}});
+        QVERIFY(p.db.exec("CREATE TRIGGER kept BEFORE UPDATE OF total ON rechpos_1_vesk "
+                          "BEGIN SELECT RAISE(ABORT, 'kept'); END;")
+                    == 0
+                && p.db.lastError().isEmpty());
+        const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "zahl_gesetz"});
+        const Result r = transfer(p.db, Target::Patients, m, {{"2", "1", "Neu", "1"}, {"3", "1", "Alt", "1"}},
+                                  Mode::All);
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(r.updated, 1);
+        QVERIFY(r.committed);
+        QCOMPARE(p.query("SELECT nr,zahl_gesetz FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"2", ""}, {"3", "1"}}));
+        QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk"), (QList<QStringList>{{"17.84"}}));
+    }
+
     // A case of the file is the stored case of its patient, law and payer, counted in the file:
     // the file read again after a correction here takes nothing twice, and two cases of one
     // patient with the same law and insurer stay two, in either order, run after run.

@@ -175,26 +175,30 @@ QList<QStringList> groupCaseRows(const QList<QStringList> &serviceRows, const QS
     return rows;
 }
 
+QString billedTotal(PSQLiteDatabase *db, const QStringList &caseCells)
+{
+    const GeneratorCase c = GeneratorCase::fromCells(caseCells);
+    QList<ServicePosition> positions;
+    QList<bool> bills;
+    GeneratorInvoice::readServices(db, c, GeneratorInvoice::caseLanguage(db, c), &positions,
+                                   nullptr, nullptr, &bills);
+    qint64 rappen = 0;
+    for (int i = 0; i < positions.size(); ++i) {
+        if (bills.value(i))
+            rappen += qRound64(amountOf(positions.at(i).total) * 100.0);
+    }
+    return positions.isEmpty() ? QString() : QString::number(double(rappen) / 100.0, 'f', 2);
+}
+
 namespace {
 
-// Each case row shows what the run bills: its services as readServices gives them, counted only
-// where the run bills them (a service that does not bill, or a supplement without its main
-// service, adds nothing; the run names it).
+// Each case row shows what the run bills (billedTotal).
 void showBilledTotals(PSQLiteDatabase *db, QList<QStringList> *cases)
 {
     for (QStringList &row : *cases) {
-        const GeneratorCase c = GeneratorCase::fromCells(row);
-        QList<ServicePosition> positions;
-        QList<bool> bills;
-        GeneratorInvoice::readServices(db, c, GeneratorInvoice::caseLanguage(db, c), &positions, nullptr, nullptr,
-                                       &bills);
-        qint64 rappen = 0;
-        for (int i = 0; i < positions.size(); ++i) {
-            if (bills.value(i))
-                rappen += qRound64(amountOf(positions.at(i).total) * 100.0);
-        }
-        if (!positions.isEmpty())
-            row[CaseColumn::Total] = QString::number(double(rappen) / 100.0, 'f', 2);
+        const QString total = billedTotal(db, row);
+        if (!total.isEmpty())
+            row[CaseColumn::Total] = total;
     }
 }
 

@@ -67,6 +67,12 @@ QString catalogueTotal(const QString &list, const QString &date, const QString &
 QList<QStringList> groupCaseRows(const QList<QStringList> &serviceRows, const QStringList &therapists,
                                  const TotalLookup &lookup);
 
+// The total a case row (its cells, by CaseColumn) shows: what the run bills for the row's period,
+// its services as GeneratorInvoice::readServices gives them, counted only where the run bills
+// them (a service that does not bill, or a supplement without its main service, adds nothing;
+// the run names it). "" when the period holds no open service.
+QString billedTotal(PSQLiteDatabase *db, const QStringList &caseCells);
+
 // Whether any patient still in the practice has open services (short form).
 bool hasOpenServices(PSQLiteDatabase *db, QString *error = nullptr);
 

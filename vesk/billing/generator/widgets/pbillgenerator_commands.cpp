@@ -383,6 +383,11 @@ void PBillGenerator::updateRow(int row)
             read << caseList->cellValue(row, dc);
     }
     const RecordStamp stamp = n == 1 ? GeneratorCaseStore::read(*db, &read, deletions) : RecordStamp();
+    // The total as the run bills the case now: a law changed in the row's form has its open
+    // TARMED services priced under the new law.
+    const QString total = n == 1 ? OpenCases::billedTotal(db.get(), read) : QString();
+    if (!total.isEmpty())
+        read[CaseColumn::Total] = total;
     db->close();
     // A case no longer found keeps its row as it is; the run refuses it by name.
     if (n != 1 || !stamp.isValid())
