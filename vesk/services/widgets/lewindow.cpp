@@ -656,10 +656,10 @@ void LEwindow::calculateRow(int row)
     calculateRow(row, QStringList());
 }
 
-void LEwindow::calculateRow(int row, const QStringList &rowBefore)
+bool LEwindow::calculateRow(int row, const QStringList &rowBefore)
 {
     if (!grid || row < 0 || row >= grid->numRows())
-        return;
+        return false;
     // The one pricing of a row the user added or changed, with the supplements it moves. A row the
     // window loaded is compared with the row as it was loaded, not with the last edit (each edit is
     // saved on Return): values typed and typed back leave it as it was stored.
@@ -668,6 +668,16 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     const QStringList asStored = rowBefore.isEmpty() ? QStringList() : m_rowsAsLoaded.value(rowKey(row));
     const RowPricing pricing
         = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext(), rowBefore);
+    if (!pricing.refusal.isEmpty()) {
+        // Not priced at its date: the row as it was before the change, every cell of it.
+        for (int dc = 0; dc < ServiceColumn::Count && dc < rowBefore.size(); ++dc) {
+            if (dc != ServiceColumn::RunningNr && dc != ServiceColumn::SaveMark
+                && grid->cellText(row, dc) != rowBefore.at(dc))
+                grid->setCellText(row, dc, rowBefore.at(dc));
+        }
+        Messages::show(pricing.refusal, 6000, QStringLiteral("Leistungserfassung"));
+        return false;
+    }
     // A notice of the pricing (a supplement without a valid reference or without its main
     // service): the user is told why.
     if (!pricing.notices.isEmpty())
@@ -685,6 +695,7 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
         }
     }
     followLabSurcharge({rowBefore, asStored, gridRows().value(row)});
+    return true;
 }
 
 bool LEwindow::priceSupplementsAfterRemoval(const QList<QStringList> &removed)

@@ -178,7 +178,9 @@ public slots:
     void calculateRow(int row);
     // Prices the row again after a change; a row no catalogue prices takes the new count at its
     // own amount per unit from rowBefore (its cells before the change), never keeping its total.
-    void calculateRow(int row, const QStringList &rowBefore);
+    // A correction of a stored row the catalogues or the tax-point list cannot price at its date
+    // is not made: the row shows rowBefore again, the user is told why, and false comes back.
+    bool calculateRow(int row, const QStringList &rowBefore);
     // After rows were taken out of the grid (removed, as they were): the supplements of their
     // dates priced again (priceSupplementsAfterRemoval); true when a row changed.
     bool priceSupplementsAfterRemoval(const QList<QStringList> &removed);

@@ -509,8 +509,11 @@ void LEwindow::change()
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
-    if (repriced)
-        calculateRow(row, rowBefore);
+    // A correction the pricing cannot make at its date changes nothing of the row (it says why).
+    if (repriced && !calculateRow(row, rowBefore)) {
+        calculateTotal();
+        return;
+    }
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     saveRow();
