@@ -911,7 +911,11 @@ bool LEwindow::eventFilter(QObject *watched, QEvent *event)
     if (grid && (watched == grid || watched == grid->viewport())) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && !m_editor)
             posDelete();
-        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // Escape pressed on the grid itself, not in a cell: the cell's editor takes its own press
+        // (it takes back what was typed and keeps the row), and the release of that key, which
+        // the grid receives once the editor is gone, drops nothing.
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (key && key->key() == Qt::Key_Escape && !key->isAutoRepeat() && !m_editor) {
             // Only a row that holds nothing yet is dropped: positions of lists without prices
             // have no amount either, and they are stored.
             const int row = grid->currentRow();
