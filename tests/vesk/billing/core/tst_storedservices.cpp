@@ -1600,10 +1600,10 @@ private slots:
                  stored);
         QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}), invoiced);
         QCOMPARE(f.amountDisagreement(number), QString());
-        if (!said.isEmpty()) {
-            QVERIFY2(told.contains(said) && told.contains(QStringLiteral("Die Position bleibt, wie sie war.")),
-                     qPrintable(told));
-        }
+        // A correction refused says why; one made refuses nothing.
+        QVERIFY2(said.isEmpty() ? !told.contains(QStringLiteral("Die Position bleibt, wie sie war."))
+                                : told.contains(said) && told.contains(QStringLiteral("Die Position bleibt, wie sie war.")),
+                 qPrintable(told));
     }
 
     // The case's law changes from KVG to UVG in its case form while 00.0010 of 20.12.2023 is open,
