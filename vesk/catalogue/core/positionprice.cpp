@@ -66,7 +66,8 @@ QStringList catalogueRow(PSQLiteDatabase &db, const QString &select, const QStri
 PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
                                  const QString &taxPointList, BillingValue vat,
                                  const QString &language, const QString &date,
-                                 const QString &quantity, const QString &number, QString *message)
+                                 const QString &quantity, const QString &number, QString *message,
+                                 const QString &ownTaxPointValue)
 {
     const QString serviceDate = dateToStored(date);
     CatalogueReading reading;
@@ -83,7 +84,7 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
     if (isEmptyOrZero(points))
         points = QStringLiteral("0.00");
     QString error;
-    const QString value = taxPointValue(serviceDate, taxPointList, &error);
+    const QString value = taxPointValue(serviceDate, taxPointList, &error, ownTaxPointValue);
     if (value.isNull()) {
         if (message)
             *message = error;
@@ -120,19 +121,19 @@ PositionRow lookupPositionPrice(const QString &language, QString *message, const
                                 const QString &date, const QString &quantity, const QString &number,
                                 const QString &reference, const QString &tpAl, const QString &tpTl,
                                 const QString &price, const QString &taxPointValue,
-                                const QString &law, bool reduced)
+                                const QString &law, bool reduced, const QString &ownTaxPointValue)
 {
     if (list == QLatin1String("TarM"))
         return lookupTarmedPosition(language, message, date, quantity, number, reference, law, tpAl,
-                                    tpTl, reduced);
+                                    tpTl, reduced, ownTaxPointValue);
     if (list == QLatin1String("Medi"))
         return lookupMedicamentPosition(language, message, date, quantity, number);
     if (list == QLatin1String("MiGe"))
         return lookupMigelPosition(language, message, date, quantity, number);
     if (list == QLatin1String("Lab"))
-        return lookupLaborPosition(language, message, date, quantity, number);
+        return lookupLaborPosition(language, message, date, quantity, number, ownTaxPointValue);
     if (list == QLatin1String("Phy"))
-        return lookupPhysioPosition(language, message, date, quantity, number);
+        return lookupPhysioPosition(language, message, date, quantity, number, ownTaxPointValue);
     if (list == QLatin1String("Talt"))
         return lookupOwnTariffPosition(language, message, date, quantity, number, reference, tpAl,
                                        price, taxPointValue);
@@ -267,11 +268,12 @@ PositionRow lookupMigelPosition(const QString &language, QString *message, const
 }
 
 PositionRow lookupLaborPosition(const QString &language, QString *message, const QString &date,
-                                const QString &quantity, const QString &number)
+                                const QString &quantity, const QString &number,
+                                const QString &ownTaxPointValue)
 {
     PositionRow row = lookupPointsPosition(QStringLiteral("LABOR"), QStringLiteral("Lab"),
                                            QStringLiteral("Labor"), BillingValue::VatLaboratory,
-                                           language, date, quantity, number, message);
+                                           language, date, quantity, number, message, ownTaxPointValue);
     if (!row.isEmpty()) {
         const QString code = number.trimmed();
         const bool presence
@@ -282,11 +284,12 @@ PositionRow lookupLaborPosition(const QString &language, QString *message, const
 }
 
 PositionRow lookupPhysioPosition(const QString &language, QString *message, const QString &date,
-                                 const QString &quantity, const QString &number)
+                                 const QString &quantity, const QString &number,
+                                 const QString &ownTaxPointValue)
 {
     PositionRow row = lookupPointsPosition(
         QStringLiteral("PHYSIO"), QStringLiteral("Phy"), QStringLiteral("Physiotherapie"),
-        BillingValue::VatPhysio, language, date, quantity, number, message);
+        BillingValue::VatPhysio, language, date, quantity, number, message, ownTaxPointValue);
     if (!row.isEmpty())
         row[PositionItem::TariffType] = QStringLiteral("311");
     return row;

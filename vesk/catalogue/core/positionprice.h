@@ -12,12 +12,15 @@
 // language is "D", "F" or "I". message receives a German explanation from the TARMED and the
 // medicament lookup only and may be null. taxPointValue is accepted for the callers' sake and used
 // by no lookup. law is the service's own case's and reduced its own provider's (TARMED only).
-// Keeps no state and writes nothing.
+// ownTaxPointValue, when given, is the tax-point value a stored row was priced at: the TARMED,
+// laboratory and physiotherapy lookups take it where the practice keeps no list of dated values
+// for the law or list, in place of the default (taxPointValue). Keeps no state and writes nothing.
 PositionRow lookupPositionPrice(const QString &language, QString *message, const QString &list,
                                 const QString &date, const QString &quantity, const QString &number,
                                 const QString &reference, const QString &tpAl, const QString &tpTl,
                                 const QString &price, const QString &taxPointValue,
-                                const QString &law, bool reduced = false);
+                                const QString &law, bool reduced = false,
+                                const QString &ownTaxPointValue = QString());
 
 // The languages a service's catalogue row and text are looked up in, in this order: the case's
 // language, then German where it is another ("I" -> "I", "D"). The lists hold every position in
@@ -37,13 +40,17 @@ PositionRow lookupMedicamentPosition(const QString &language, QString *message, 
 PositionRow lookupMigelPosition(const QString &language, QString *message, const QString &date,
                                 const QString &quantity, const QString &number);
 
-// Laboratory analyses (LABOR) priced by points and the tax-point value of "Labor".
+// Laboratory analyses (LABOR) priced by points and the tax-point value of "Labor" (ownTaxPointValue
+// as in lookupPositionPrice).
 PositionRow lookupLaborPosition(const QString &language, QString *message, const QString &date,
-                                const QString &quantity, const QString &number);
+                                const QString &quantity, const QString &number,
+                                const QString &ownTaxPointValue = QString());
 
-// Physiotherapy positions (PHYSIO) priced by points and the tax-point value of "Physiotherapie".
+// Physiotherapy positions (PHYSIO) priced by points and the tax-point value of "Physiotherapie"
+// (ownTaxPointValue as in lookupPositionPrice).
 PositionRow lookupPhysioPosition(const QString &language, QString *message, const QString &date,
-                                 const QString &quantity, const QString &number);
+                                 const QString &quantity, const QString &number,
+                                 const QString &ownTaxPointValue = QString());
 
 // The total of an own-tariff position, the one rule of adding and pricing again: quantity times
 // unit (francs, or points) times tax-point value at full precision, rounded to the Rappen, plus

@@ -14,6 +14,10 @@ struct PricingContext
     // A stored row corrected in its count keeps whether it was priced with the reduced AL factor
     // (the reduction keeps no dated history): 1 reduced, 0 not, -1 decided by its provider.
     int rowReduction = -1;
+    // A stored row corrected in its date, count, reference or provider keeps the tax-point value
+    // it was priced at where the practice keeps no list of dated values for its law (the default
+    // of "Andere Abrechnungswerte" has no history); "" for any other pricing.
+    QString rowTaxPointValue = QString();
 };
 
 // Whether services of the provider therapistNr (therapeuten_1_vesk.nr) are priced with the

@@ -78,7 +78,7 @@ QString displayDate(const QString &date)
 PositionRow lookupTarmedPosition(const QString &language, QString *message, const QString &date,
                                  const QString &quantity, const QString &number,
                                  const QString &reference, const QString &law, const QString &tpAl,
-                                 const QString &tpTl, bool reduced)
+                                 const QString &tpTl, bool reduced, const QString &ownTaxPointValue)
 {
     // The law is the service's own case's: without it no tax-point value is known.
     if (law.trimmed().isEmpty())
@@ -158,7 +158,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     QString value;
     if (isTarmedTaxPointLaw(law)) {
         QString error;
-        value = taxPointValue(serviceDate, law, &error);
+        value = taxPointValue(serviceDate, law, &error, ownTaxPointValue);
         if (value.isNull()) {
             if (message)
                 *message = error;

@@ -15,8 +15,11 @@
 // an empty row when the position cannot be priced. *message (may be null) receives a German
 // explanation when the position and its reference share no validity period, and when a
 // supplement priced by its reference's factors has no reference or one not valid at the date:
-// such a supplement is not priced (empty row), never priced at nothing.
+// such a supplement is not priced (empty row), never priced at nothing. ownTaxPointValue, when
+// given, is the value a stored row was priced at: it stands in for the law's default where the
+// practice keeps no list of dated values (taxPointValue).
 PositionRow lookupTarmedPosition(const QString &language, QString *message, const QString &date,
                                  const QString &quantity, const QString &number,
                                  const QString &reference, const QString &law, const QString &tpAl,
-                                 const QString &tpTl, bool reduced = false);
+                                 const QString &tpTl, bool reduced = false,
+                                 const QString &ownTaxPointValue = QString());

@@ -174,7 +174,8 @@ StoredPeriod storedPeriod(const QStringList &row)
 
 } // namespace
 
-QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate, QString *error)
+QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate, QString *error,
+                            const QString &ownValue)
 {
     const QString listName = currentDate ? QStringLiteral("KVG") : list.trimmed();
     const QString day
@@ -190,8 +191,11 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
                      + why;
         return QString();
     };
-    // The list's default, or no value when the practice's default cannot be read.
+    // The list's default, or no value when the practice's default cannot be read; a stored
+    // service's own value in its place.
     const auto fallback = [&]() {
+        if (!ownValue.trimmed().isEmpty())
+            return QString(ownValue.trimmed()).replace(QLatin1Char(','), QLatin1Char('.'));
         QString why;
         const QString value = defaultTaxPointValue(listName, &why);
         return value.isNull() ? refuse(why) : value;
@@ -307,9 +311,9 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
                                    "eintragen."));
 }
 
-QString taxPointValue(const QString &date, const QString &list, QString *error)
+QString taxPointValue(const QString &date, const QString &list, QString *error, const QString &ownValue)
 {
-    return lookupTaxPointValue(date, list, false, error);
+    return lookupTaxPointValue(date, list, false, error, ownValue);
 }
 
 bool isTarmedTaxPointLaw(const QString &law)

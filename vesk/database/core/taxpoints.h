@@ -19,11 +19,16 @@
 // refuses, a bound that is no day, a period without a start or ending before it starts: the row
 // is named), when covering rows starting on the same day give different values, and when the
 // default is needed and rwerte could not be read. The service must then not be priced.
+// ownValue, when given, stands in for the list's default: a stored service corrected in its date
+// or count keeps the value it was priced at where the practice keeps no list of dated values,
+// for the default of "Andere Abrechnungswerte" has no history (a value changed there since holds
+// only for the services priced after it).
 QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate,
-                            QString *error = nullptr);
+                            QString *error = nullptr, const QString &ownValue = QString());
 
 // lookupTaxPointValue with the current-date option off.
-QString taxPointValue(const QString &date, const QString &list, QString *error = nullptr);
+QString taxPointValue(const QString &date, const QString &list, QString *error = nullptr,
+                      const QString &ownValue = QString());
 
 // True for the five laws with a TARMED tax-point table of their own: "KVG", "UVG", "IVG",
 // "MVG" and "VVG" (exactly so written). A TARMED service under such a law is priced at that

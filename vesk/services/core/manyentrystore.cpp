@@ -145,6 +145,9 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
     QList<QStringList> rows = c.billed;
     rows[at][ServiceColumn::Quantity] = count;
     const RowPricing pricing = priceServiceRow(rows, at, before, context);
+    // A correction the catalogues or the tax-point list cannot price at its date is not made.
+    if (!pricing.refusal.isEmpty())
+        return pricing.refusal;
     const QStringList grid = rows.at(at);
     const QString notice = pricing.notices.value(0);
     const QString orphan = percentWithoutMainText(stored.value(ServiceColumn::Number), stored.value(ServiceColumn::Date));

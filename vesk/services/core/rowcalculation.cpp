@@ -613,7 +613,8 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
         context.language, message, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
         row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), context.law,
         context.rowReduction >= 0 ? context.rowReduction == 1
-                                  : providerReduction(row.at(Therapist), context.reduced));
+                                  : providerReduction(row.at(Therapist), context.reduced),
+        context.rowTaxPointValue);
     if (position.isEmpty())
         return false;
     // Whether the row is a percentage supplement is the catalogue's answer (its text or TP AL
@@ -744,28 +745,68 @@ bool isOfficialMedicament(const QString &number)
     return official;
 }
 
-// Whether a stored TARMED row was priced with the reduced AL factor, told by its own factor: 1
-// reduced, 0 not, -1 when its factor is neither the catalogue's nor the reduced one.
+// Whether a stored TARMED row was priced with the reduced AL factor (the reduction keeps no dated
+// history): 1 reduced, 0 not, -1 when its own values cannot tell, and its provider decides. A row
+// with factors is told by its AL factor, the catalogue's or the reduced one; a row an older
+// version stored without factors by the factor that gives its stored total at its own points,
+// tax-point value, count and VAT rate.
 int rowReductionOf(const QStringList &row, const PricingContext &context)
 {
-    const auto factorAt = [&row, &context](bool reduced) {
-        const PositionRow priced = lookupPositionPrice(
-            context.language, nullptr, QStringLiteral("TarM"), row.value(Date), row.value(Quantity),
-            row.value(Number), row.value(Reference), row.value(TpAl), row.value(TpTl), QString(),
-            QString(), context.law, reduced);
+    const auto pricedAt = [&row, &context](bool reduced) {
+        return lookupPositionPrice(context.language, nullptr, QStringLiteral("TarM"),
+                                   row.value(Date), row.value(Quantity), row.value(Number),
+                                   row.value(Reference), row.value(TpAl), row.value(TpTl), QString(),
+                                   QString(), context.law, reduced, row.value(TpwAl));
+    };
+    const PositionRow plainRow = pricedAt(false);
+    const PositionRow cutRow = pricedAt(true);
+    if (row.value(29).trimmed().isEmpty()) {
+        const auto givesItsTotal = [&row](const PositionRow &priced) {
+            if (priced.isEmpty())
+                return false;
+            QStringList withFactors = row;
+            while (withFactors.size() < Count)
+                withFactors.append(QString());
+            withFactors[29] = priced.value(29);
+            withFactors[31] = priced.value(31);
+            const QString total = unitValuesTotal(withFactors, amountOf(row.value(Quantity)));
+            return !total.isEmpty() && amountOf(total) == amountOf(row.value(Total));
+        };
+        const bool byPlain = givesItsTotal(plainRow);
+        const bool byCut = givesItsTotal(cutRow);
+        if (byPlain == byCut)
+            return -1;
+        return byCut ? 1 : 0;
+    }
+    const auto factorOf = [](const PositionRow &priced) {
         return priced.isEmpty() ? -1.0 : Platform::scaleFactor(priced.value(29));
     };
-    // A row of an older version stored no factor: its provider decides.
-    if (row.value(29).trimmed().isEmpty())
-        return -1;
     const double own = Platform::scaleFactor(row.value(29));
-    const double plain = factorAt(false);
-    const double cut = factorAt(true);
+    const double plain = factorOf(plainRow);
+    const double cut = factorOf(cutRow);
     if (plain >= 0 && qAbs(plain - own) < 1e-9)
         return 0;
     if (cut >= 0 && qAbs(cut - own) < 1e-9)
         return 1;
     return -1;
+}
+
+// The tax-point value a stored row was priced at, as pricing reads one; "" when it holds none.
+QString ownTaxPointValueOf(const QStringList &row)
+{
+    const QString value = row.value(TpwAl).trimmed();
+    return readTaxPointValue(value, nullptr) ? value : QString();
+}
+
+// The VAT rate of a row's list in force at a date (own tariffs bill the rate of services).
+KnownBillingValue listVatRateAt(const QString &list, const QString &date)
+{
+    const BillingValue which = list == QLatin1String("Medi")   ? BillingValue::VatMedicaments
+                               : list == QLatin1String("MiGe") ? BillingValue::VatMigel
+                               : list == QLatin1String("Lab")  ? BillingValue::VatLaboratory
+                               : list == QLatin1String("Phy")  ? BillingValue::VatPhysio
+                                                               : BillingValue::VatServices;
+    return vatRateAt(which, dateToStored(date.trimmed()));
 }
 
 } // namespace
@@ -782,23 +823,41 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
     while (cells.size() < Count)
         cells.append(QString());
     const QStringList was = cells;
+    // A stored row corrected (priced before; its position and list the same): what it was priced
+    // with that keeps no dated history comes from its own values, the rest from the catalogues and
+    // the dated lists at its date, and a correction they cannot price leaves it as it was.
+    const bool stored = !before.isEmpty() && !before.value(Total).trimmed().isEmpty();
+    const bool samePosition = stored && sameCell(before, cells, Number) && sameCell(before, cells, List);
+    // A percentage supplement is counted once: a count typed into it changes nothing.
+    if (samePosition && amountOf(before.value(Quantity)) == 1.0 && isTarmedPercentRow(before))
+        cells[Quantity] = QStringLiteral("1");
     const bool countChanged = !before.isEmpty() && amountOf(before.value(Quantity)) != amountOf(cells.at(Quantity));
-    const bool sameService = !before.isEmpty() && !before.value(Total).trimmed().isEmpty()
-                             && dateToStored(before.value(Date).trimmed()) == dateToStored(cells.at(Date).trimmed())
-                             && sameCell(before, cells, Number) && sameCell(before, cells, List)
-                             && sameCell(before, cells, Reference) && sameCell(before, cells, Therapist);
+    const bool dateChanged
+        = stored && dateToStored(before.value(Date).trimmed()) != dateToStored(cells.at(Date).trimmed());
+    const bool sameService = samePosition && !dateChanged && sameCell(before, cells, Reference)
+                             && sameCell(before, cells, Therapist);
     QString notice;
+    QString refusal;
     bool priced = false;
-    // A new count of the same service bills the price valid at its date. Own tariffs and own
-    // medicaments (and with them the own tax-point value) keep no dated history: the row's own
-    // unit values are that price. The catalogues and tax-point values are dated and price it at
-    // its date, under its case's law; the reduction keeps no dated history: the row keeps the
-    // factor it was priced with.
+    // Own tariffs and own medicaments keep no dated history: the row's own unit values are their
+    // price at any date. The catalogues, the official medicament prices and the practice's lists
+    // of tax-point values are dated and price it at its date, under its case's law. Neither the
+    // default tax-point value of "Andere Abrechnungswerte" (a list the practice does not keep) nor
+    // the reduction keeps a dated history: the row keeps the value and the factor it was priced
+    // with (the reduction while its provider stays).
     PricingContext rowContext = context;
     const QString list = before.value(List);
     const bool ownPrice = list == QLatin1String("Talt")
                           || (list == QLatin1String("Medi") && !isOfficialMedicament(before.value(Number)));
-    if (sameService && countChanged && list == QLatin1String("TarM"))
+    static const QStringList datedLists = {QStringLiteral("TarM"), QStringLiteral("Medi"),
+                                           QStringLiteral("MiGe"), QStringLiteral("Lab"),
+                                           QStringLiteral("Phy")};
+    const bool dated = samePosition && !ownPrice && datedLists.contains(list)
+                       && !before.value(Number).trimmed().isEmpty();
+    if (samePosition
+        && (list == QLatin1String("TarM") || list == QLatin1String("Lab") || list == QLatin1String("Phy")))
+        rowContext.rowTaxPointValue = ownTaxPointValueOf(before);
+    if (samePosition && list == QLatin1String("TarM") && sameCell(before, cells, Therapist))
         rowContext.rowReduction = rowReductionOf(before, context);
     // A row whose date, position, reference, provider and count end as they were (a value typed
     // and typed back) bills as it was: only a real change prices it again.
@@ -808,19 +867,43 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
             cells[dc] = before.value(dc);
         priced = true;
     }
-    if (!priced && sameService && countChanged && ownPrice) {
-        QString total = totalAtOwnUnitPrice(before, cells.at(Quantity));
-        if (total.isNull())
-            total = ownUnitTotal(before, cells.at(Quantity));
-        if (!total.isEmpty()) {
-            // The unit values, VAT rate and factors it was priced with, as they were.
-            for (int dc : {int(Price), int(TpAl), int(TpTl), int(TpwAl), int(TpwTl), int(Vat), 29, 31})
-                cells[dc] = before.value(dc);
-            cells[Total] = total;
-            priced = true;
+    if (!priced && samePosition && ownPrice) {
+        // The unit values and factors it was priced with, at its new count. Its VAT rate stays;
+        // at a new date the rate of its list in force there takes the place of the one in force
+        // at its old date (a rate of its own, a day clinic's 0 %, stays). A row whose own values
+        // do not give its total (an older version's) takes its amount per unit, with its rate.
+        QString rate = before.value(Vat);
+        if (dateChanged) {
+            const KnownBillingValue then = listVatRateAt(list, before.value(Date));
+            if (then.known() && amountOf(then.value) == amountOf(rate) && !rate.trimmed().isEmpty()) {
+                const KnownBillingValue at = listVatRateAt(list, cells.at(Date));
+                if (!at.known())
+                    refusal = at.refusal;
+                rate = at.value;
+            }
+        }
+        if (refusal.isEmpty()) {
+            QStringList unit = before;
+            while (unit.size() < Count)
+                unit.append(QString());
+            unit[Vat] = rate;
+            QString total = totalAtOwnUnitPrice(before, before.value(Quantity)).isNull()
+                                ? QString()
+                                : unitValuesTotal(unit, amountOf(cells.at(Quantity)));
+            if (total.isEmpty()) {
+                total = ownUnitTotal(before, cells.at(Quantity));
+                rate = before.value(Vat);
+            }
+            if (!total.isEmpty()) {
+                for (int dc : {int(Price), int(TpAl), int(TpTl), int(TpwAl), int(TpwTl), 29, 31})
+                    cells[dc] = before.value(dc);
+                cells[Vat] = rate;
+                cells[Total] = total;
+                priced = true;
+            }
         }
     }
-    if (!priced) {
+    if (!priced && refusal.isEmpty()) {
         // A change of date, position or reference prices the row from what is known for its
         // date, in the context of its own case and provider.
         QStringList attempt = cells;
@@ -839,21 +922,33 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
                 }
             }
         }
+        // A medicament, MiGeL, laboratory or physiotherapy position its list does not hold at the
+        // new date comes back at 0.00: that is no price of it.
+        if (priced && dated && list != QLatin1String("TarM") && amountOf(attempt.at(Total)) == 0.0
+            && amountOf(before.value(Total)) != 0.0) {
+            priced = false;
+            notice.clear();
+        }
         if (priced) {
             cells = attempt;
+        } else if (dated && (!sameService || !notice.isEmpty())
+                   && notice != percentWithoutMainText(cells.at(Number), cells.at(Date))) {
+            // A stored row corrected to a date its catalogue or the practice's tax-point list does
+            // not cover, or whose value there cannot be read: never kept at the price of the date
+            // it had, nor priced at a default. (A new count at its own date that no catalogue
+            // answers at all, one gone or not to be read, bills its own amount per unit below.)
+            refusal = !notice.isEmpty() ? notice
+                                        : QStringLiteral("Die Position %1 gibt es im Katalog am %2 nicht.")
+                                              .arg(cells.at(Number).trimmed(),
+                                                   dateToDisplay(dateToStored(cells.at(Date).trimmed())));
         } else if (before.isEmpty() && cells.at(Total).trimmed().isEmpty()
                    && (!isEmptyOrZero(cells.at(Price)) || !isEmptyOrZero(cells.at(TpAl)))) {
             // A new row the catalogues do not price at its date (a medicament taken from the list
             // shown, an own tariff by its own amounts): its own price, with the VAT rate in force
             // at its date.
             const QString list = cells.at(List);
-            const BillingValue which = list == QLatin1String("Medi")  ? BillingValue::VatMedicaments
-                                       : list == QLatin1String("MiGe") ? BillingValue::VatMigel
-                                       : list == QLatin1String("Lab")  ? BillingValue::VatLaboratory
-                                       : list == QLatin1String("Phy")  ? BillingValue::VatPhysio
-                                                                       : BillingValue::VatServices;
             QStringList own = cells;
-            const KnownBillingValue rate = vatRateAt(which, dateToStored(cells.at(Date).trimmed()));
+            const KnownBillingValue rate = listVatRateAt(list, cells.at(Date));
             own[Vat] = rate.value;
             const QString total = list == QLatin1String("TarM") || !rate.known()
                                       ? QString()
@@ -872,6 +967,17 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
             if (!total.isEmpty())
                 cells[Total] = total;
         }
+    }
+    if (!refusal.isEmpty()) {
+        // The correction is not made: the row as it was before it, and why.
+        result.refusal = refusal + QStringLiteral("\nDie Position bleibt, wie sie war.");
+        QStringList back = previous.isEmpty() ? before : previous;
+        while (back.size() < Count)
+            back.append(QString());
+        rows[row] = back;
+        if (back != was)
+            result.changed << row;
+        return result;
     }
     if (!notice.isEmpty())
         result.notices << notice;

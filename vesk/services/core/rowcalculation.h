@@ -93,26 +93,40 @@ QList<QStringList> billedRows(const QList<QStringList> &storedRows, const Pricin
 // What priceServiceRow did: whether the row was priced, the rows whose cells changed (the row
 // itself and the rows of its days priced with it, by their index in the list handed in), what the
 // pricing of its days did (day: its changed, appended and removed rows) and the notices for the
-// user.
+// user. refusal, when not empty, says why a correction of a stored row was not made ("... Die
+// Position bleibt, wie sie war."): the row is back as it was before the change and nothing else
+// changed.
 struct RowPricing
 {
     bool priced = false;
     QList<int> changed;
     DayPricing day;
     QStringList notices;
+    QString refusal;
 };
 
 // The one pricing of a row of the service grid the user added or changed: rows[row] as it is now,
-// before as it was before the change (empty for a new row). A new count of the same service (date,
-// position, list, reference and provider unchanged) bills the price valid at its date: for an own
-// tariff or own medicament, which keep no dated history (nor does the own tax-point value), the
-// row's own unit values (its VAT rate and tax-point value kept), so a price raised since is not
-// billed and a count typed and taken back gives the old total; a catalogue position is priced at
-// its date under its case's law, with the reduced AL factor exactly when the row carries it (the
-// reduction keeps no dated history either). A new date,
-// position or reference prices the row from what is known for that date (priceGridRow; a
-// supplement without reference tries the main position of its date above it). A row nothing
-// prices takes a new count at its own amount per unit. A change of a main TARMED service prices
+// before as it was before the change (empty for a new row). One rule for a stored row corrected in
+// its count, date, reference or provider (its position and list the same): what has a dated
+// history is priced at the service's date, what has none is taken from the row's own stored
+// values. Dated are the catalogues, the official medicament prices, the VAT rates and the
+// practice's lists of tax-point values; without history are own tariffs and own medicaments (the
+// row's unit values, and the own tax-point value with them; its VAT rate, at a new date the rate
+// in force there where it carried its list's rate of the old date), the default tax-point value of
+// "Andere Abrechnungswerte" that prices a law whose list the practice does not keep (the row's
+// tax-point value), and the reduction (the row keeps the AL factor it was priced with while its
+// provider stays; a row an older version stored without factors, the factor that gives its
+// stored total). So a price or default raised since is not billed, and a count typed and taken
+// back gives the old total. A correction the catalogues or the dated lists cannot price at the
+// new date (a day the practice's tax-point list or the position's catalogue does not cover, a
+// medicament its list does not hold) is not made: the row comes back as it was before the change
+// (previous, else before) and refusal says why; it is never kept at the price of the date it had
+// nor priced at a default; a new count at its own date that no catalogue answers at all (the
+// catalogue gone, the position no longer in it) takes its own amount per unit. A percentage
+// supplement counts once: a count typed into it changes nothing. A new position or a new row is
+// priced from what is known for its date (priceGridRow; a supplement without reference tries the
+// main position of its date above it). A row nothing prices takes a new count at its own amount
+// per unit. A change of a main TARMED service prices
 // the percentage supplements of its old and new date in the same change, from the main services
 // of their date wherever they stand in the grid; one left without main services is set to 0.00,
 // named in the notices, and refused by every run. previous, when given, is the row just before

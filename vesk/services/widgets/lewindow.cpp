@@ -658,10 +658,10 @@ void LEwindow::calculateRow(int row)
     calculateRow(row, QStringList());
 }
 
-void LEwindow::calculateRow(int row, const QStringList &rowBefore)
+bool LEwindow::calculateRow(int row, const QStringList &rowBefore)
 {
     if (!grid || row < 0 || row >= grid->numRows())
-        return;
+        return false;
     // The one pricing of a row the user added or changed, with the supplements it moves. A row the
     // window loaded is compared with the row as it was loaded, not with the last edit (each edit is
     // saved on Return): values typed and typed back leave it as it was stored.
@@ -670,6 +670,16 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     const QStringList asStored = rowBefore.isEmpty() ? QStringList() : m_rowsAsLoaded.value(rowKey(row));
     const RowPricing pricing
         = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext(), rowBefore);
+    if (!pricing.refusal.isEmpty()) {
+        // Not priced at its date: the row as it was before the change, every cell of it.
+        for (int dc = 0; dc < ServiceColumn::Count && dc < rowBefore.size(); ++dc) {
+            if (dc != ServiceColumn::RunningNr && dc != ServiceColumn::SaveMark
+                && grid->cellText(row, dc) != rowBefore.at(dc))
+                grid->setCellText(row, dc, rowBefore.at(dc));
+        }
+        Messages::show(pricing.refusal, 6000, QStringLiteral("Leistungserfassung"));
+        return false;
+    }
     // A notice of the pricing (a supplement without a valid reference or without its main
     // service): the user is told why.
     if (!pricing.notices.isEmpty())
@@ -683,6 +693,7 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
             grid->setCellText(row, dc, rows.at(at).value(dc));
     }
     applyDayPricing(pricing.day, row);
+    return true;
 }
 
 bool LEwindow::priceDays(const QList<QStringList> &touched)
@@ -919,7 +930,11 @@ bool LEwindow::eventFilter(QObject *watched, QEvent *event)
     if (grid && (watched == grid || watched == grid->viewport())) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && !m_editor)
             posDelete();
-        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // Escape pressed on the grid itself, not in a cell: the cell's editor takes its own press
+        // (it takes back what was typed and keeps the row), and the release of that key, which
+        // the grid receives once the editor is gone, drops nothing.
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (key && key->key() == Qt::Key_Escape && !key->isAutoRepeat() && !m_editor) {
             // Only a row that holds nothing yet is dropped: positions of lists without prices
             // have no amount either, and they are stored.
             const int row = grid->currentRow();

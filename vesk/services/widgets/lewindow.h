@@ -176,7 +176,9 @@ public slots:
     void calculateRow(int row);
     // Prices the row again after a change; a row no catalogue prices takes the new count at its
     // own amount per unit from rowBefore (its cells before the change), never keeping its total.
-    void calculateRow(int row, const QStringList &rowBefore);
+    // A correction of a stored row the catalogues or the tax-point list cannot price at its date
+    // is not made: the row shows rowBefore again, the user is told why, and false comes back.
+    bool calculateRow(int row, const QStringList &rowBefore);
     // The days of touched (rows of the grid added, removed, moved or recounted, as they were and
     // as they are) priced again through the one pricing of the day (::priceDays: their
     // supplements, the laboratory surcharges of their analyses) and written into the grid

@@ -142,9 +142,12 @@ void LEwindow::commitEditor()
     };
     // Only a committed change of date, count, position or reference prices the row again,
     // compared with the row before: never a keystroke.
-    const auto changedTo = [this, row](int column, const QString &value) {
+    // A correction the pricing cannot make at the row's date leaves the row, and the cell, as
+    // they were (the pricing names the reason).
+    const auto changedTo = [this, row, &showInEditor](int column, const QString &value) {
         grid->setCellText(row, column, value);
-        calculateRow(row, m_editorRowBefore);
+        showInEditor(calculateRow(row, m_editorRowBefore) ? grid->cellText(row, column)
+                                                          : m_editorRowBefore.value(column));
         calculateTotal();
     };
     QString refusal;

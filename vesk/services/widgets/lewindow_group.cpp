@@ -548,10 +548,15 @@ void LEwindow::change()
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
-    if (repriced)
-        calculateRow(row, rowBefore);
-    else
+    if (repriced) {
+        // A correction the pricing cannot make at its date changes nothing of the row (it says why).
+        if (!calculateRow(row, rowBefore)) {
+            calculateTotal();
+            return;
+        }
+    } else {
         priceDays({rowBefore, gridRows().value(row)}); // a session: the laboratory surcharge follows
+    }
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     saveRow();

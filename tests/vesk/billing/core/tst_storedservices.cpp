@@ -1570,6 +1570,214 @@ private slots:
         }
     }
 
+    // A stored service corrected on every path that corrects one (typed into the service window,
+    // "Daten ändern", typed into an invoice under "Rech. ändern", the many-patient entry), read back
+    // from the database and billed. What has a dated history (the catalogue, a tax-point list the
+    // practice keeps, the VAT rate) is priced at the service's date; what has none comes from the
+    // row: the value of "Andere Abrechnungswerte" the row was priced at (the practice keeps no
+    // list; the value raised or lowered since), an own tariff's price, the reduction of a row an
+    // older version stored without factors; a percentage supplement counts once. A date the
+    // practice's tax-point list or the catalogue does not cover leaves the row as it was, and the
+    // user is told why.
+    void aCorrectionTakesFromTheRowWhatHasNoDatedHistory_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("invoiced");
+        QTest::addColumn<QString>("said");
+        const QString consultation = QStringLiteral(
+            "(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.84','TarM',1,'1','1',"
+            "'7.700','')");
+        // Under UVG, from its catalogue: 9.57 + 8.19 at 1.00, + 7.7 %.
+        const QString uvgConsultation = QStringLiteral(
+            "(1,1,1,'20231220','1','00.0010','Konsultation','','9.57','8.19','1.00','1.00','19.13','TarM',1,'1','1',"
+            "'7.700','')");
+        // 50 % of AL 10.42, 20 % of TL 8.19 at 0.89: 4.64 + 1.46, + 7.7 %.
+        const QString withSupplement = consultation + QStringLiteral(
+            ",(2,1,1,'20231220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.57','TarM',1,'1',"
+            "'1','7.700','')");
+        const QString withoutFactors = QStringLiteral(
+            "(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.84','TarM',1,'',''"
+            ",'7.700','')");
+        const QString ownTariff = QStringLiteral(
+            "(1,1,1,'20231220','1','T1','Eigene Leistung','50.00','','','1.00','','53.85','Talt',1,'','','7.700','')");
+        const QString lateConsultation = QStringLiteral(
+            "(1,1,1,'20261102','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','')");
+        const QStringList all = {"typing", "Daten ändern", "Rech. ändern", "many-patient"};
+        const QStringList typed = {"typing", "Rech. ändern"};
+        const QStringList inTheWindow = {"typing", "Daten ändern", "Rech. ändern"};
+        struct Case
+        {
+            const char *name;
+            QString rows;
+            const char *since;
+            QStringList paths;
+            const char *change;
+            QStringList stored;
+            const char *invoiced;
+            const char *said;
+        };
+        // 2 x 10.42 and 2 x 8.19 at 0.89 (33.13) + 7.7 %: 35.68; at 0.95 it would be 38.08.
+        const QList<Case> cases = {
+            {"Andere Abrechnungswerte raised, count", consultation, "KVG default 0.950", all, "00.0010 count 2",
+             {"20231220 00.0010=35.68"}, "35.70", ""},
+            // 2 x 9.57 and 2 x 8.19 at 1.00 (35.52) + 7.7 %: 38.26; at 0.92 it would be 35.20.
+            {"Andere Abrechnungswerte lowered, UVG, count", uvgConsultation, "UVG default 0.920", all,
+             "00.0010 count 2", {"20231220 00.0010=38.26"}, "38.25", ""},
+            {"Andere Abrechnungswerte raised, supplement count", withSupplement, "KVG default 0.950", all,
+             "00.9999 count 2", {"20231220 00.0010=17.84", "20231220 00.9999=6.57"}, "24.40", ""},
+            {"row without factors, reduction switched on", withoutFactors, "reduction on", all, "00.0010 count 2",
+             {"20231220 00.0010=35.68"}, "35.70", ""},
+            {"own tariff, reference typed", ownTariff, "own tariff 60.00", typed, "T1 reference 00.0010",
+             {"20231220 T1=53.85"}, "53.85", ""},
+            {"date the tax-point list does not cover", lateConsultation, "", inTheWindow, "00.0010 date 02.11.2016",
+             {"20261102 00.0010=17.90"}, "17.90", "02.11.2016 keinen Wert an"},
+            {"date the catalogue does not cover", lateConsultation, "", inTheWindow, "00.0010 date 01.01.1930",
+             {"20261102 00.0010=17.90"}, "17.90", "Die Position 00.0010 gibt es im Katalog am 01.01.1930 nicht."},
+            {"date the list covers and the catalogue does not", lateConsultation, "KVG list from 1900", inTheWindow,
+             "00.0010 date 01.01.2003", {"20261102 00.0010=17.90"}, "17.90",
+             "Die Position 00.0010 gibt es im Katalog am 01.01.2003 nicht."},
+        };
+        for (const Case &c : cases) {
+            for (const QString &path : c.paths)
+                QTest::addRow("%s, %s", c.name, qPrintable(path))
+                    << c.rows << QString::fromUtf8(c.since) << path << QString::fromUtf8(c.change) << c.stored
+                    << QString::fromUtf8(c.invoiced) << QString::fromUtf8(c.said);
+        }
+    }
+
+    void aCorrectionTakesFromTheRowWhatHasNoDatedHistory()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, since);
+        QFETCH(QString, path);
+        QFETCH(QString, change);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, invoiced);
+        QFETCH(QString, said);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
+        // Stored while the value of "Andere Abrechnungswerte" was 0.89 for KVG and 1.00 for UVG,
+        // the practice keeping no list of its own.
+        if (since.endsWith(QStringLiteral("default 0.950")))
+            QVERIFY(f.exec(QStringLiteral("DELETE FROM tpw_kvg_vesk;")));
+        if (since.startsWith(QStringLiteral("UVG"))) {
+            QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_gesetz = '1';")));
+            if (f.db()->tableExists(QStringLiteral("tpw_uvg_vesk")))
+                QVERIFY(f.exec(QStringLiteral("DELETE FROM tpw_uvg_vesk;")));
+        }
+        if (since == QLatin1String("KVG list from 1900"))
+            QVERIFY(f.exec(QStringLiteral("UPDATE tpw_kvg_vesk SET datum_von = '19000101';")));
+        QVERIFY(f.exec(QLatin1String(kInsert) + rows + QLatin1Char(';')));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        const bool changeMode = path == QString::fromUtf8("Rech. ändern");
+        if (changeMode) {
+            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        }
+        // Since then:
+        if (since == QLatin1String("KVG default 0.950"))
+            billingValues[int(BillingValue::TarmedKvgTaxPoint)] = QStringLiteral("0.950");
+        if (since == QLatin1String("UVG default 0.920"))
+            billingValues[int(BillingValue::TarmedUvgTaxPoint)] = QStringLiteral("0.920");
+        if (since == QLatin1String("reduction on"))
+            reductionFactorSwitch = true;
+        if (since == QLatin1String("own tariff 60.00"))
+            QVERIFY(f.exec(QStringLiteral("UPDATE tarife_vesk SET sfr = '60.00' WHERE nr = 'T1';")));
+
+        QString told;
+        ListBoxes::setAsker([&told](const ListBoxes::Box &b) {
+            told += b.text;
+            return 0;
+        });
+        Messages::setSink([&told](const Messages::Notice &n) { told += n.text; });
+        // "<position> count|date|reference <value>"
+        const QStringList parts = change.split(QLatin1Char(' '));
+        const QString position = parts.at(0);
+        const QString field = parts.at(1);
+        const QString value = parts.at(2);
+        const auto services = [&f](const QString &sql) {
+            QStringList shown;
+            for (const QStringList &r : f.rows(sql))
+                shown << r.value(0) + QLatin1Char(' ') + r.value(1) + QLatin1Char('=') + r.value(2);
+            shown.sort();
+            return shown;
+        };
+        const QString open = QStringLiteral("SELECT datum,pos_nr,total FROM rechpos_1_vesk;");
+        QString number;
+        if (path == QLatin1String("many-patient")) {
+            ManyEntry::EntryRow entry;
+            entry.line = 1;
+            entry.patientNr = entry.caseNr = QStringLiteral("1");
+            entry.name = QStringLiteral("Muster");
+            entry.firstName = QStringLiteral("Anna");
+            entry.date = QStringLiteral("20231220");
+            entry.position = position;
+            entry.count = value;
+            const ManyEntry::SaveResult saved = ManyEntry::saveRows(*f.db(), folder, {entry});
+            QVERIFY(saved.committed);
+            QCOMPARE(services(open), stored);
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.created.size(), 1);
+            number = QString::number(run.created.first());
+        } else {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.resize(1400, 800);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            if (changeMode) {
+                w.billDefChange(QStringLiteral("1"));
+                QVERIFY(w.isChangeMode());
+            }
+            int row = -1;
+            const QList<QStringList> shown = w.gridRows();
+            for (int r = 0; r < shown.size() && row < 0; ++r) {
+                if (shown.at(r).value(ServiceColumn::Number) == position)
+                    row = r;
+            }
+            QVERIFY2(row >= 0, qPrintable(change));
+            if (path == QString::fromUtf8("Daten ändern")) {
+                w.gridWidget()->selectRow(row);
+                DialogDriver driver({fillAndOk({{field == QLatin1String("date") ? "Datum" : "Anzahl", value}})});
+                w.change();
+                QCOMPARE(driver.pending(), 0);
+            } else {
+                const int column = field == QLatin1String("date")    ? ServiceColumn::Date
+                                   : field == QLatin1String("count") ? ServiceColumn::Quantity
+                                                                     : ServiceColumn::Reference;
+                w.edit(row, column, 1, QPoint());
+                QVERIFY(ServiceWindowTyping::type(w, value));
+                QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+                w.saveAllRows();
+            }
+            if (!changeMode)
+                QCOMPARE(services(open), stored);
+            setValidator(false);
+            w.billDef();
+            number = changeMode ? QStringLiteral("1") : f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
+            QVERIFY(!number.isEmpty());
+        }
+        QCOMPARE(services(QStringLiteral("SELECT datum,pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = '") + number
+                          + QStringLiteral("';")),
+                 stored);
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}), invoiced);
+        QCOMPARE(f.amountDisagreement(number), QString());
+        // A correction refused says why; one made refuses nothing.
+        QVERIFY2(said.isEmpty() ? !told.contains(QStringLiteral("Die Position bleibt, wie sie war."))
+                                : told.contains(said) && told.contains(QStringLiteral("Die Position bleibt, wie sie war.")),
+                 qPrintable(told));
+    }
+
     // The case's law changes from KVG to UVG in its case form while 00.0010 of 20.12.2023 is open,
     // priced under KVG at 0.89 (17.84). The form asks; with "Neu berechnen" the law is saved and
     // every path bills the service under UVG, from the UVG catalogue at UVG's 1.00 (AL 9.57, TL

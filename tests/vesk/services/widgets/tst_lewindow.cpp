@@ -634,6 +634,46 @@ private slots:
         QCOMPARE(stored(f, "pos_nr").size(), 2);
     }
 
+    // Escape in the position cell of a new row takes back only that cell: the row keeps its typed
+    // date and count. The key is pressed in the cell and released on the grid, which has the
+    // focus again once the cell is closed; only Escape pressed on the grid itself drops a row that
+    // holds nothing yet.
+    void escapeInPositionCellKeepsNewRow()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(storeConsultation(f));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        PDataList *grid = w.gridWidget();
+        w.editNew();
+        typeIntoEditor(w, "03.11.2026");
+        tab(w);
+        typeIntoEditor(w, "2");
+        tab(w);
+        QWidget *cell = w.cellEditor();
+        QVERIFY(cell);
+        QCOMPARE(grid->indexWidget(grid->model()->index(1, Number + 2)), cell);
+        QTest::keyPress(cell, Qt::Key_Escape);
+        QVERIFY(!w.cellEditor());
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(grid->numRows(), 2);
+        QCOMPARE(grid->cellText(1, Date), QString("03.11.2026"));
+        QCOMPARE(grid->cellText(1, Quantity), QString("2"));
+        QVERIFY(grid->cellText(1, Number).isEmpty());
+
+        // A row started and left untouched goes with Escape on the grid.
+        w.editNew();
+        QCOMPARE(grid->numRows(), 3);
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        QCOMPARE(grid->numRows(), 3);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QCOMPARE(grid->numRows(), 2);
+    }
+
     // A short date is completed before it is priced and stored, whichever way the cell is left
     // (Escape takes it back).
     void shortDateCompleted_data()
