@@ -18,6 +18,7 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
+#include "servicegroups.h"
 #include "servicekeys.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -393,6 +394,42 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             return stop(db->lastError());
         if (stored != *req.loadedRows)
             return refuse(changedElsewhereMessage(*req.loadedRows, stored, req.number));
+    }
+    {
+        // Whatever made the request: the billed rows keep every group of rows that bill together
+        // whole, among the grid's rows and the rows taken off (a supplement with the main services
+        // of its day, a laboratory surcharge with its analyses). The windows ask first and name
+        // the rows; this is the last word, so that no path bills a supplement without its mains
+        // or leaves a main open without its share.
+        const CaseHeader header = readCaseHeader(*db, req.patientNr, req.caseNr);
+        if (!db->lastError().isEmpty())
+            return stop(db->lastError());
+        QList<QStringList> all;
+        QList<int> chosen;
+        const auto holds = [](const QStringList &row) {
+            return !row.value(ServiceColumn::Number).trimmed().isEmpty()
+                   || !row.value(ServiceColumn::Text).trimmed().isEmpty()
+                   || !row.value(ServiceColumn::Total).trimmed().isEmpty();
+        };
+        for (const QStringList &row : req.gridRows) {
+            if (!holds(row))
+                continue;
+            if (isBilledRow(row))
+                chosen << all.size();
+            all << row;
+        }
+        for (const QStringList &row : req.takenOffRows) {
+            if (holds(row))
+                all << row;
+        }
+        const QString split = ServiceGroups::selectionRefusal(
+            all, chosen, header.law,
+            req.takenOffRows.isEmpty() ? ServiceGroups::Selection::Invoice : ServiceGroups::Selection::TakeOff);
+        if (!split.isEmpty()) {
+            stop(QString());
+            result.error = split;
+            return result;
+        }
     }
     if (req.changeMode) {
         // The invoice under change must still be stored and open for change: one undone since has

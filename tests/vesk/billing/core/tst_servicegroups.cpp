@@ -333,11 +333,29 @@ private slots:
         const bool takeOff = path == QLatin1String("take-off");
         const bool splitBefore = path == QLatin1String("generator") || path == QLatin1String("run");
         if (takeOff || splitBefore) {
-            // The whole day as invoice 1; or, as an older version billed it, the picked rows alone.
-            const QList<QStringList> rows = f.gridRows();
-            const InvoiceMakeResult made
-                = makeInvoice(f.request(QStringLiteral("1"), rows, false, takeOff ? QList<int>() : GroupTest::rowsOf(rows, pick)));
+            // The whole day as invoice 1; or, as an older version billed it, the picked rows
+            // alone: the others are set aside while it is made and are open again afterwards
+            // (every path refuses such a selection today, the making of an invoice too).
+            QList<QStringList> rows = f.gridRows();
+            if (splitBefore) {
+                const QList<int> picked = GroupTest::rowsOf(rows, pick);
+                QVERIFY(!makeInvoice(f.request(QStringLiteral("1"), rows, false, picked)).ok);
+                QVERIFY(f.exec(QStringLiteral("CREATE TABLE aside AS SELECT * FROM rechpos_1_vesk WHERE 0;")));
+                for (int r = 0; r < rows.size(); ++r) {
+                    if (picked.contains(r))
+                        continue;
+                    const QVariantList key{rows.at(r).value(ServiceColumn::RunningNr).trimmed()};
+                    QVERIFY(f.exec(QStringLiteral("INSERT INTO aside SELECT * FROM rechpos_1_vesk WHERE i = ?;"), key));
+                    QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE i = ?;"), key));
+                }
+                rows = f.gridRows();
+            }
+            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), rows, false));
             QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+            if (splitBefore) {
+                QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk SELECT * FROM aside;")));
+                QVERIFY(f.exec(QStringLiteral("DROP TABLE aside;")));
+            }
         }
         const QString invoicesBefore = f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;"));
         const QList<QStringList> openBefore = f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;"));

@@ -2706,8 +2706,12 @@ private slots:
             int one = -1;
             for (int r = 0; r < rows.size() && one < 0; ++r)
                 one = rows.at(r).value(ServiceColumn::Number) == number ? r : -1;
+            // One row of the day's group alone is refused by the invoice's making itself, whatever
+            // asked for it: the day stays open and whole.
+            const QString invoices = f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;"));
             const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), rows, false, {one}));
-            QVERIFY2(made.ok, qPrintable(made.error + made.detail));
+            QVERIFY2(!made.ok && made.error.contains(QLatin1String("kann nur mit")), qPrintable(made.error + made.detail));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), invoices);
         } else if (path == QLatin1String("day clinic")) {
             // Friday 20.12.2024 ticked whole in the day clinic.
             const DayClinic::Period period = DayClinic::Period::of(QDate(2024, 12, 16));
