@@ -636,9 +636,10 @@ private slots:
             // A services file adds rows under new keys only (never over a stored row); a window
             // open on the case notices them at its next write. The supplements of the days a file,
             // an undo or a row taken off an invoice adds to are priced over the rows as they are
-            // read inside the caller's transaction.
+            // read inside the caller's transaction. A file's change of a service its source gave
+            // before is taken into that open service the same way, in the import's transaction.
             {"vesk/services/core/serviceexchange.cpp",
-             {"ImportResult storeFileLines(", "QString priceStoredSupplements("}},
+             {"ImportResult storeFileLines(", "QString priceStoredSupplements(", "QString takeSourceChange("}},
             // Rows taken off an invoice under change, in the invoice run's transaction.
             {"vesk/services/core/invoicechange.cpp", {"*"}},
             // The many-patient entry compares its own loaded rows.
