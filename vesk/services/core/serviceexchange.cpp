@@ -579,9 +579,11 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
                 return false;
         }
     }
-    // What the source gave under each row key, now: a key new here names the service of that
-    // content (stored, or there already); a key known keeps the service it became, which only a
-    // change taken into it moves (storeFileLines).
+    // What the source gave under each row key, now: a line the source gave before names the
+    // service it became (HeldServices::sourceMatches; a change taken into it moves that service,
+    // storeFileLines), a line new here the service of its content (stored, or there already). A
+    // row key the file does not give keeps what it named, unless the file gives its service
+    // under another.
     if (mark.source.isEmpty() || mark.keyed.isEmpty())
         return true;
     db.exec(serviceSourceLinesTableSql());
@@ -591,15 +593,37 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
         const QStringList owner = c.key().split(tab);
         if (!ofTheCase(owner))
             continue;
+        QHash<QString, QPair<QString, QString>> records;
+        db.forEachRow(QStringLiteral("SELECT zeile,gegeben,hier FROM le_quellzeilen_vesk WHERE quelle = ? AND k_nr = ? "
+                                     "AND k_f_nr = ?;"),
+                      {mark.source, owner.value(0), owner.value(1)}, [&records](const PSQLiteDatabase::Row &r) {
+                          records.insert(r.value(0).trimmed(), {r.value(1), r.value(2)});
+                      });
+        if (!db.lastError().isEmpty())
+            return false;
+        QHash<QString, QStringList> given;
+        for (auto r = records.cbegin(); r != records.cend(); ++r)
+            given.insert(r.key(), r.value().first.split(tab));
+        const QHash<QString, QString> matches = HeldServices::sourceMatches(c.value(), given);
+        const QList<QString> matchedList = matches.values();
+        const QSet<QString> matched(matchedList.cbegin(), matchedList.cend());
+        QHash<QString, QPair<QString, QString>> now;
+        for (auto r = records.cbegin(); r != records.cend(); ++r) {
+            if (!c.value().contains(r.key()) && !matched.contains(r.key()))
+                now.insert(r.key(), r.value());
+        }
         for (auto it = c.value().constBegin(); it != c.value().constEnd(); ++it) {
-            db.exec(QStringLiteral("INSERT OR IGNORE INTO le_quellzeilen_vesk (quelle,k_nr,k_f_nr,zeile,gegeben,hier) "
+            const QString was = matches.value(it.key());
+            now.insert(it.key(), {it.value(), was.isEmpty() ? it.value() : records.value(was).second});
+        }
+        db.exec(QStringLiteral("DELETE FROM le_quellzeilen_vesk WHERE quelle = ? AND k_nr = ? AND k_f_nr = ?;"),
+                {mark.source, owner.value(0), owner.value(1)});
+        if (!db.lastError().isEmpty())
+            return false;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            db.exec(QStringLiteral("INSERT INTO le_quellzeilen_vesk (quelle,k_nr,k_f_nr,zeile,gegeben,hier) "
                                    "VALUES (?,?,?,?,?,?);"),
-                    {mark.source, owner.value(0), owner.value(1), it.key(), it.value(), it.value()});
-            if (!db.lastError().isEmpty())
-                return false;
-            db.exec(QStringLiteral("UPDATE le_quellzeilen_vesk SET gegeben = ? WHERE quelle = ? AND k_nr = ? "
-                                   "AND k_f_nr = ? AND zeile = ?;"),
-                    {it.value(), mark.source, owner.value(0), owner.value(1), it.key()});
+                    {mark.source, owner.value(0), owner.value(1), it.key(), it.value().first, it.value().second});
             if (!db.lastError().isEmpty())
                 return false;
         }
@@ -836,18 +860,104 @@ void HeldServices::readFile(const QStringList &lines)
         const QStringList owner = c.key().split(tab);
         ofCase(owner.value(0), owner.value(1)).shown = c.value();
     }
-    // A line with a row key known here is the service that key became: that service is the
-    // line's, so a line of the same content without such a key (given before or after it) does
-    // not count it as its own.
+    // A line the source gave before is the service it became here: that service is the line's,
+    // so a line of the same content without such a key (given before or after it) does not count
+    // it as its own.
+    m_matches.clear();
     for (auto c = m_fileKeys.cbegin(); c != m_fileKeys.cend(); ++c) {
         const QStringList owner = c.key().split(tab);
         const CaseHeld &held = ofCase(owner.value(0), owner.value(1));
-        for (auto k = c.value().cbegin(); k != c.value().cend(); ++k) {
-            const auto known = held.keyed.constFind(k.key());
-            if (known != held.keyed.cend())
-                ++m_inFile[serviceContentKey(known.value().second)];
+        QHash<QString, QStringList> given;
+        for (auto k = held.keyed.cbegin(); k != held.keyed.cend(); ++k)
+            given.insert(k.key(), k.value().first);
+        const QHash<QString, QString> matches = sourceMatches(c.value(), given);
+        m_matches.insert(c.key(), matches);
+        for (const QString &was : matches)
+            ++m_inFile[serviceContentKey(held.keyed.value(was).second)];
+    }
+}
+
+QHash<QString, QString> HeldServices::sourceMatches(const QHash<QString, QString> &lines,
+                                                    const QHash<QString, QStringList> &given)
+{
+    QStringList keys = lines.keys();
+    std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+    QStringList givenKeys = given.keys();
+    std::sort(givenKeys.begin(), givenKeys.end(),
+              [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+    QHash<QString, QString> matches;
+    QSet<QString> used;
+    const auto match = [&](const QString &line, const QString &was) {
+        matches.insert(line, was);
+        used.insert(was);
+    };
+    // The position of a service: its number and list.
+    const auto position = [](const QStringList &values) -> QString { return values.value(4) + tab + values.value(5); };
+    // The row keys given before by content and by position, in their order.
+    QHash<QString, QStringList> byContent;
+    QHash<QString, QStringList> byPosition;
+    for (const QString &g : qAsConst(givenKeys)) {
+        byContent[given.value(g).join(tab)] << g;
+        byPosition[position(given.value(g))] << g;
+    }
+    // What the source gave again: under the same row key, then under another.
+    for (const QString &k : qAsConst(keys)) {
+        if (given.contains(k) && given.value(k).join(tab) == lines.value(k))
+            match(k, k);
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (matches.contains(k))
+            continue;
+        for (const QString &g : byContent.value(lines.value(k))) {
+            if (!used.contains(g)) {
+                match(k, g);
+                break;
+            }
         }
     }
+    // What the source changed since, of the services given before that no line gives again: the
+    // service under the line's own row key with the line's position (its count, date, session,
+    // body side or reference corrected); the one service with the line's position on the line's
+    // date, or whose row key the file now gives to another service given before (numbered anew,
+    // since it moved among the others); then the service under the line's own row key on the
+    // line's date (its position corrected). A line with a row key given before to another
+    // service of another position and day is another service: the source gave the key again.
+    const auto date = [](const QStringList &values) -> QString { return values.value(2); };
+    QSet<QString> displaced;
+    for (auto m = matches.cbegin(); m != matches.cend(); ++m) {
+        if (m.key() != m.value())
+            displaced.insert(m.key());
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (!matches.contains(k) && given.contains(k) && !used.contains(k)
+            && position(given.value(k)) == position(lines.value(k).split(tab)))
+            match(k, k);
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (matches.contains(k))
+            continue;
+        const QStringList line = lines.value(k).split(tab);
+        QStringList sameDay;
+        QStringList moved;
+        for (const QString &g : byPosition.value(position(line))) {
+            if (used.contains(g))
+                continue;
+            if (date(given.value(g)) == date(line))
+                sameDay << g;
+            if (displaced.contains(g))
+                moved << g;
+        }
+        if (sameDay.size() == 1)
+            match(k, sameDay.first());
+        else if (sameDay.isEmpty() && moved.size() == 1)
+            match(k, moved.first());
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (!matches.contains(k) && given.contains(k) && !used.contains(k)
+            && date(given.value(k)) == date(lines.value(k).split(tab)))
+            match(k, k);
+    }
+    return matches;
 }
 
 HeldServices::Kind HeldServices::identify(const QStringList &fields, SourceChange *change)
@@ -858,9 +968,10 @@ HeldServices::Kind HeldServices::identify(const QStringList &fields, SourceChang
     bool ok = false;
     const qlonglong rowKey = fields.value(0).toLongLong(&ok);
     const QString rowKeyText = ok && rowKey > 0 ? QString::number(rowKey) : QString();
-    const auto known = held.keyed.constFind(rowKeyText);
-    if (!rowKeyText.isEmpty() && m_fileKeys.value(caseKey).contains(rowKeyText) && known != held.keyed.cend()) {
-        // The service the source gave under this row key before (counted by readFile()).
+    const QString was = m_matches.value(caseKey).value(rowKeyText);
+    const auto known = was.isEmpty() ? held.keyed.cend() : held.keyed.constFind(was);
+    if (!rowKeyText.isEmpty() && known != held.keyed.cend()) {
+        // The service the source gave before (counted by readFile()).
         const QStringList &given = known.value().first;
         const QStringList &here = known.value().second;
         const QString hereKey = serviceContentKey(here);

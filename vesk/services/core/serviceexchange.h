@@ -230,6 +230,16 @@ public:
     // number, list, session, body side and reference joined by tabs). A row key that is no whole
     // number above 0, or that two lines of one case give, names nothing.
     static QHash<QString, QHash<QString, QString>> keyedLines(const QStringList &lines);
+    // Which service a source gave before each keyed line of one case of a file is: lines by row
+    // key (as keyedLines gives them), given what the source gave before under each row key (the
+    // same nine values, by row key). The service window numbers a case's services anew as it
+    // sorts, adds and deletes them, so a line equal to what the source gave under any row key is
+    // that service; else a line is a service given before and given by no other line of the file:
+    // the one under its own row key with its position, the one alone with its position on its
+    // date or moved off its row key, or the one under its own row key on its date. Row key of the
+    // line -> row key given before; a line without one is none the source gave.
+    static QHash<QString, QString> sourceMatches(const QHash<QString, QString> &lines,
+                                                 const QHash<QString, QStringList> &given);
     // "Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1": how the message names a line left out.
     static QString describe(const QStringList &fields);
 
@@ -250,6 +260,8 @@ private:
     QHash<QString, int> m_inFile;
     QString m_source;
     QHash<QString, QHash<QString, QString>> m_fileKeys;
+    // by case: row key of a line -> row key the source gave the service under before
+    QHash<QString, QHash<QString, QString>> m_matches;
     QString m_error;
 };
 

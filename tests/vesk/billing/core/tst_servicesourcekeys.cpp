@@ -146,6 +146,25 @@ private slots:
         QTest::newRow("other position, taken")
             << QString(kFileA.at(1)).replace("00.0020", "00.0030") << true << true << "" << true << "generator"
             << with("00.0020", "00.0030") << "Position 00.0020 → 00.0030";
+        // The source numbers its services anew as it sorts them: after a service was deleted
+        // there (00.0010), or one added before the others, the same row key names another.
+        QTest::newRow("renumbered, one deleted at the source and one corrected")
+            << QString(count).replace(0, 1, "1") + "\n" + QString(kFileA.at(2)).replace(0, 1, "2") << true << true
+            << "" << true << "generator" << with("2 00.0020", "3 00.0020") << "Anzahl 2 → 3";
+        QTest::newRow("renumbered, one added before the others")
+            << "1\t1\t1\t20261102\t1\t00.0010\tTarM\t1\t\t\n" + QString(kFileA.at(0)).replace(0, 1, "2") + "\n"
+                   + QString(kFileA.at(1)).replace(0, 1, "3") + "\n" + QString(kFileA.at(2)).replace(0, 1, "4")
+            << true << true << "" << true << "generator" << kBilledA + QStringList{"20261102 1 00.0010"} << "";
+        QTest::newRow("renumbered, a date corrected before the others")
+            << "1\t1\t1\t20261102\t2\t2321636\tMedi\t1\t\t\n" + QString(kFileA.at(0)).replace(0, 1, "2") + "\n"
+                   + QString(kFileA.at(1)).replace(0, 1, "3")
+            << true << true << "" << true << "generator" << with("20261103 2 2321636", "20261102 2 2321636")
+            << "Datum 03.11.2026 → 02.11.2026";
+        QTest::newRow("a row key given again to another service")
+            << kFileA.at(0) + "\n2\t1\t1\t20261110\t1\t47505046\tMedi\t1\t\t\n" + kFileA.at(2) << true << true << ""
+            << true << "generator" << kBilledA + QStringList{"20261110 1 47505046"} << "";
+        QTest::newRow("corrected twice") << count << true << true << "corrected before" << true << "generator"
+                                         << with("2 00.0020", "3 00.0020") << "Anzahl 4 → 3";
         QTest::newRow("billed before the change") << count << true << true << "billed" << true << "generator"
                                                   << kBilledA << "verrechnet mit Rechnung 1, nicht geändert";
         QTest::newRow("billed, read into the invoice changed")
@@ -192,6 +211,12 @@ private slots:
             linesA << keyed(line);
             linesB << keyed(line.section(QLatin1Char('\t'), 0, 0) == then.section(QLatin1Char('\t'), 0, 0) ? then : line);
         }
+        // File B given whole.
+        if (then.contains(QLatin1Char('\n'))) {
+            linesB.clear();
+            for (const QString &line : then.split(QLatin1Char('\n')))
+                linesB << keyed(line);
+        }
         const QByteArray first = sourceKeysFile(QStringLiteral("20261103180000"), linesA, source);
         const QString openSql = QStringLiteral("SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk;");
 
@@ -205,6 +230,16 @@ private slots:
         QCOMPARE(sourceKeyServices(f.rows(openSql)), kBilledA);
         if (before == QLatin1String("billed") || before == QString::fromUtf8("Rech. ändern"))
             QCOMPARE(runSourceKeysGenerator(f).created.size(), 1);
+        if (before == QLatin1String("corrected before")) {
+            // The source corrected the count to 4 first: taken.
+            QStringList lines = linesA;
+            lines[1].replace("\t2\t00.0020", "\t4\t00.0020");
+            QVERIFY(write(sourceKeysFile(QStringLiteral("20261103190000"), lines, source)));
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            w.addLEfromFile();
+            QCOMPARE(sourceKeyServices(f.rows(openSql)),
+                     (QStringList{"20261103 1 00.0010", "20261103 2 2321636", "20261103 4 00.0020"}));
+        }
 
         // File B of the same source the next day, the service of row key 2 as the source gives
         // it now (or file A once more).
@@ -235,6 +270,10 @@ private slots:
         const QString said = (m_asked + m_notices).join(QLatin1Char('\n'));
         if (!told.isEmpty())
             QVERIFY2(said.contains(told), qPrintable(said));
+        else if (keys && source)
+            QVERIFY2(!said.contains(QStringLiteral("seither geändert")), qPrintable(said));
+        // A service is never said to have become another one because the source numbered anew.
+        QVERIFY2(!said.contains(QStringLiteral("Position 00.0010 →")), qPrintable(said));
         if (billing == QLatin1String("generator"))
             runSourceKeysGenerator(f);
 
