@@ -331,6 +331,13 @@ QString serviceImportTableSql()
                           "pruefsumme CHAR(64), eingelesen CHAR(14), fall CHAR(41), zeilen INT4, art CHAR(1) );");
 }
 
+QString serviceSourceLinesTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS le_quellzeilen_vesk ( quelle TEXT, k_nr CHAR(20), "
+                          "k_f_nr CHAR(20), zeile CHAR(20), gegeben TEXT, hier TEXT, "
+                          "UNIQUE (quelle, k_nr, k_f_nr, zeile) );");
+}
+
 QStringList practiceTableNames()
 {
     QStringList names;

@@ -16,6 +16,13 @@ QString createTableSql(const QString &table);
 // all), how many services and the kind ("I" imported, "E" exported). Created when missing.
 QString serviceImportTableSql();
 
+// The row keys of the services files' sources, so that a service a source gives again (corrected
+// or not) is known as the service it became: the source (the biller's and provider's EAN and ZSR
+// of the file), patient and case number, the file's row key, what the source gave under it last
+// and the service here it became (each: patient, case, date, count, number, list, session, body
+// side and reference joined by tabs). Created when missing.
+QString serviceSourceLinesTableSql();
+
 // The names createTableSql knows, in the order it tests them.
 QStringList practiceTableNames();
 // The tables every practice database holds from its creation on and no upgrade makes (the

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace ServiceExchange {
 
@@ -479,6 +480,7 @@ QStringList checkClipboardLines(const QStringList &lines)
 
 namespace {
 QString serviceContentKey(const QStringList &values);
+QStringList contentValues(const QStringList &values);
 
 // The services each case took from files read: content (serviceContentKey) and how often.
 QString takenServicesTableSql()
@@ -492,8 +494,12 @@ FileMark fileMark(const QByteArray &bytes, const QStringList &lines)
 {
     FileMark mark{lines.value(0).trimmed(),
                   QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                  {},
+                  fileSource(lines),
                   {}};
     mark.services = HeldServices::servicesOfLines(lines);
+    if (!mark.source.isEmpty())
+        mark.keyed = HeldServices::keyedLines(lines);
     return mark;
 }
 
@@ -555,10 +561,12 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
     db.exec(takenServicesTableSql());
     if (!db.lastError().isEmpty())
         return false;
+    const auto ofTheCase = [&caseText, &patientNr, &caseNr](const QStringList &owner) {
+        return caseText.isEmpty() || (owner.value(0) == numberText(patientNr) && owner.value(1) == numberText(caseNr));
+    };
     for (auto c = mark.services.constBegin(); c != mark.services.constEnd(); ++c) {
         const QStringList owner = c.key().split(tab);
-        if (!caseText.isEmpty()
-            && (owner.value(0) != numberText(patientNr) || owner.value(1) != numberText(caseNr)))
+        if (!ofTheCase(owner))
             continue;
         for (auto it = c.value().constBegin(); it != c.value().constEnd(); ++it) {
             db.exec(QStringLiteral("INSERT OR IGNORE INTO le_genommen_vesk (k_nr,k_f_nr,leistung,anzahl) "
@@ -573,22 +581,122 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
                 return false;
         }
     }
+    // What the source gave under each row key, now: a line the source gave before names the
+    // service it became (HeldServices::sourceMatches; a change taken into it moves that service,
+    // storeFileLines), a line new here the service of its content (stored, or there already). A
+    // row key the file does not give keeps what it named, unless the file gives its service
+    // under another.
+    if (mark.source.isEmpty() || mark.keyed.isEmpty())
+        return true;
+    db.exec(serviceSourceLinesTableSql());
+    if (!db.lastError().isEmpty())
+        return false;
+    for (auto c = mark.keyed.constBegin(); c != mark.keyed.constEnd(); ++c) {
+        const QStringList owner = c.key().split(tab);
+        if (!ofTheCase(owner))
+            continue;
+        QHash<QString, QPair<QString, QString>> records;
+        db.forEachRow(QStringLiteral("SELECT zeile,gegeben,hier FROM le_quellzeilen_vesk WHERE quelle = ? AND k_nr = ? "
+                                     "AND k_f_nr = ?;"),
+                      {mark.source, owner.value(0), owner.value(1)}, [&records](const PSQLiteDatabase::Row &r) {
+                          records.insert(r.value(0).trimmed(), {r.value(1), r.value(2)});
+                      });
+        if (!db.lastError().isEmpty())
+            return false;
+        QHash<QString, QStringList> given;
+        for (auto r = records.cbegin(); r != records.cend(); ++r)
+            given.insert(r.key(), r.value().first.split(tab));
+        const QHash<QString, QString> matches = HeldServices::sourceMatches(c.value(), given);
+        const QList<QString> matchedList = matches.values();
+        const QSet<QString> matched(matchedList.cbegin(), matchedList.cend());
+        QHash<QString, QPair<QString, QString>> now;
+        for (auto r = records.cbegin(); r != records.cend(); ++r) {
+            if (!c.value().contains(r.key()) && !matched.contains(r.key()))
+                now.insert(r.key(), r.value());
+        }
+        for (auto it = c.value().constBegin(); it != c.value().constEnd(); ++it) {
+            const QString was = matches.value(it.key());
+            now.insert(it.key(), {it.value(), was.isEmpty() ? it.value() : records.value(was).second});
+        }
+        db.exec(QStringLiteral("DELETE FROM le_quellzeilen_vesk WHERE quelle = ? AND k_nr = ? AND k_f_nr = ?;"),
+                {mark.source, owner.value(0), owner.value(1)});
+        if (!db.lastError().isEmpty())
+            return false;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            db.exec(QStringLiteral("INSERT INTO le_quellzeilen_vesk (quelle,k_nr,k_f_nr,zeile,gegeben,hier) "
+                                   "VALUES (?,?,?,?,?,?);"),
+                    {mark.source, owner.value(0), owner.value(1), it.key(), it.value().first, it.value().second});
+            if (!db.lastError().isEmpty())
+                return false;
+        }
+    }
     return true;
 }
 
 namespace {
 
-// What a service is among those of its case: patient, case, date (yyyyMMdd), count, number, list,
-// session, body side and reference, as one text. Numbers compare as numbers ("05" is case 5, "1.00"
-// is the count 1), whichever form wrote them.
-QString serviceContentKey(const QStringList &values)
+// A service's content as its identity compares it: patient, case, date (yyyyMMdd), count,
+// number, list, session, body side and reference, numbers as numbers ("05" is case 5, "1.00" is
+// the count 1), whichever form wrote them.
+QStringList contentValues(const QStringList &values)
 {
     bool ok = false;
     const double count = storedCount(values.value(3)).toDouble(&ok);
-    return Platform::OutsideRecords::contentKey(
-        {numberText(values.value(0)), numberText(values.value(1)), values.value(2),
-         ok ? QString::number(count) : values.value(3), values.value(4), values.value(5),
-         sessionOrOne(values.value(6)), values.value(7), values.value(8)});
+    return {numberText(values.value(0)), numberText(values.value(1)), values.value(2),
+            ok ? QString::number(count) : values.value(3), values.value(4), values.value(5),
+            sessionOrOne(values.value(6)), values.value(7), values.value(8)};
+}
+
+// What a service is among those of its case (contentValues) as one text.
+QString serviceContentKey(const QStringList &values)
+{
+    return Platform::OutsideRecords::contentKey(contentValues(values));
+}
+
+// The rows of the case's services that are stored: open ones (invoice "") and those billed on an
+// invoice that counts (its number), each with the nine values of its content.
+void forEachStoredService(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                          const std::function<void(const QStringList &values, const QString &invoice)> &each)
+{
+    // Open services and those billed on an invoice that counts: a service invoiced since the
+    // export was read is still stored.
+    db.forEachRow(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
+                                 "bezif,'' FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? UNION "
+                                 "ALL SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
+                                 "koerper,bezif,r_nr FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = "
+                                 "? AND %1;")
+                      .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
+                  {numberText(patientNr), numberText(caseNr), numberText(patientNr), numberText(caseNr)},
+                  [&](const PSQLiteDatabase::Row &r) {
+                      QStringList values;
+                      for (int c = 0; c < 9; ++c)
+                          values << r.value(c).trimmed();
+                      // A date an older version stored as dd.MM.yyyy is the same date.
+                      values[2] = dateToStored(values.at(2));
+                      each(values, r.value(9).trimmed());
+                  });
+}
+
+// A changed value of a service named for the user: "Anzahl 2 → 3".
+QStringList changedParts(const QStringList &before, const QStringList &now)
+{
+    static const QList<QPair<int, const char *>> parts{{2, "Datum"},   {3, "Anzahl"},  {4, "Position"},
+                                                       {5, "Liste"},   {6, "Session"}, {7, "Körperseite"},
+                                                       {8, "Bezugsziffer"}};
+    QStringList changed;
+    for (const auto &p : parts) {
+        QString was = before.value(p.first);
+        QString is = now.value(p.first);
+        if (was == is)
+            continue;
+        if (p.first == 2) {
+            was = dateToDisplay(was);
+            is = dateToDisplay(is);
+        }
+        const auto shown = [](const QString &v) { return v.isEmpty() ? QStringLiteral("leer") : v; };
+        changed << QString::fromUtf8(p.second) + QLatin1Char(' ') + shown(was) + QStringLiteral(" → ") + shown(is);
+    }
+    return changed;
 }
 
 } // namespace
@@ -597,22 +705,44 @@ QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &pati
                                         const QString &caseNr)
 {
     QHash<QString, int> counts;
-    // Open services and those billed on an invoice that counts: a service invoiced since the
-    // export was read is still stored.
-    db.forEachRow(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
-                                 "bezif FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? UNION "
-                                 "ALL SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
-                                 "koerper,bezif FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = "
-                                 "? AND %1;")
-                      .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
-                  {numberText(patientNr), numberText(caseNr), numberText(patientNr), numberText(caseNr)},
-                  [&](const PSQLiteDatabase::Row &r) {
-                      QStringList values;
-                      for (int c = 0; c < 9; ++c)
-                          values << r.value(c).trimmed();
-                      ++counts[serviceContentKey(values)];
-                  });
+    forEachStoredService(db, patientNr, caseNr,
+                         [&counts](const QStringList &values, const QString &) { ++counts[serviceContentKey(values)]; });
     return counts;
+}
+
+QString fileSource(const QStringList &lines)
+{
+    const QStringList biller = splitFields(lines.value(1));
+    const QStringList provider = splitFields(lines.value(2));
+    const QStringList parts{biller.value(1), biller.value(2), provider.value(1), provider.value(2)};
+    for (const QString &part : parts) {
+        if (!part.isEmpty())
+            return parts.join(QLatin1Char('|'));
+    }
+    return QString();
+}
+
+QString SourceChange::text() const
+{
+    QStringList before = given;
+    before.prepend(QString());
+    // describe() reads a services file's line: running number first, then the content.
+    QStringList named = contentValues(fields.mid(1, 9));
+    return HeldServices::describe(before) + QStringLiteral(": ")
+           + changedParts(given, named).join(QStringLiteral(", "));
+}
+
+QString SourceChange::leftText() const
+{
+    switch (state) {
+    case State::Open:
+        return text();
+    case State::Billed:
+        return text() + QStringLiteral(" (verrechnet mit Rechnung ") + invoice + QStringLiteral(", nicht geändert)");
+    case State::Gone:
+        break;
+    }
+    return text() + QStringLiteral(" (hier gelöscht oder seither geändert, nicht übernommen)");
 }
 
 QHash<QString, QHash<QString, int>> HeldServices::servicesOfLines(const QStringList &lines)
@@ -626,6 +756,34 @@ QHash<QString, QHash<QString, int>> HeldServices::servicesOfLines(const QStringL
                   [serviceContentKey(f.mid(1, 9))];
     }
     return services;
+}
+
+QHash<QString, QHash<QString, QString>> HeldServices::keyedLines(const QStringList &lines)
+{
+    QHash<QString, QHash<QString, QString>> keyed;
+    QSet<QString> repeated;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList f = splitFields(lines.at(n));
+        if (f.size() < 10)
+            continue;
+        bool ok = false;
+        const qlonglong key = f.at(0).toLongLong(&ok);
+        if (!ok || key <= 0)
+            continue;
+        const QString caseKey = numberText(f.at(1)) + tab + numberText(f.at(2));
+        const QString rowKey = QString::number(key);
+        if (repeated.contains(caseKey + tab + rowKey))
+            continue;
+        QHash<QString, QString> &ofCase = keyed[caseKey];
+        if (ofCase.contains(rowKey)) {
+            // A row key two lines give is no key of either.
+            ofCase.remove(rowKey);
+            repeated.insert(caseKey + tab + rowKey);
+            continue;
+        }
+        ofCase.insert(rowKey, contentValues(f.mid(1, 9)).join(tab));
+    }
+    return keyed;
 }
 
 QHash<QString, int> HeldServices::takenServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
@@ -647,29 +805,243 @@ HeldServices::HeldServices(PSQLiteDatabase &db)
 {
 }
 
+HeldServices::CaseHeld &HeldServices::ofCase(const QString &patientNr, const QString &caseNr)
+{
+    const QString caseKey = numberText(patientNr) + tab + numberText(caseNr);
+    auto it = m_cases.find(caseKey);
+    if (it != m_cases.end())
+        return it.value();
+    CaseHeld held;
+    forEachStoredService(m_db, patientNr, caseNr, [&held](const QStringList &values, const QString &invoice) {
+        const QString key = serviceContentKey(values);
+        if (invoice.isEmpty())
+            ++held.open[key];
+        else
+            held.billed[key] << invoice;
+    });
+    if (m_error.isEmpty())
+        m_error = m_db.lastError();
+    held.taken = takenServiceCounts(m_db, patientNr, caseNr);
+    if (m_error.isEmpty())
+        m_error = m_db.lastError();
+    if (!m_source.isEmpty()) {
+        m_db.exec(serviceSourceLinesTableSql());
+        m_db.forEachRow(QStringLiteral("SELECT zeile,gegeben,hier FROM le_quellzeilen_vesk WHERE quelle = ? AND "
+                                       "k_nr = ? AND k_f_nr = ?;"),
+                        {m_source, numberText(patientNr), numberText(caseNr)},
+                        [&held](const PSQLiteDatabase::Row &r) {
+                            held.keyed.insert(r.value(0).trimmed(),
+                                              {r.value(1).split(tab), r.value(2).split(tab)});
+                        });
+        if (m_error.isEmpty())
+            m_error = m_db.lastError();
+    }
+    return m_cases.insert(caseKey, held).value();
+}
+
 void HeldServices::addShown(const QString &patientNr, const QString &caseNr, const QList<QStringList> &rows)
 {
-    QHash<QString, int> &shown = m_shown[numberText(patientNr) + tab + numberText(caseNr)];
+    QHash<QString, int> &shown = ofCase(patientNr, caseNr).shown;
     for (const QStringList &row : rows)
         ++shown[serviceContentKey(splitFields(gridServiceLine(row, patientNr, caseNr)).mid(1, 9))];
 }
 
-bool HeldServices::take(const QStringList &fields)
+void HeldServices::readFile(const QStringList &lines)
 {
-    const QString caseKey = numberText(fields.value(1)) + tab + numberText(fields.value(2));
-    auto stored = m_stored.find(caseKey);
-    if (stored == m_stored.end()) {
-        stored = m_stored.insert(caseKey, storedServiceCounts(m_db, fields.value(1), fields.value(2)));
-        m_taken.insert(caseKey, takenServiceCounts(m_db, fields.value(1), fields.value(2)));
+    m_source = fileSource(lines);
+    m_fileKeys.clear();
+    if (m_source.isEmpty())
+        return;
+    m_fileKeys = keyedLines(lines);
+    // The cases were read without the source's row keys: read again with them.
+    QHash<QString, QHash<QString, int>> shown;
+    for (auto c = m_cases.cbegin(); c != m_cases.cend(); ++c)
+        shown.insert(c.key(), c.value().shown);
+    m_cases.clear();
+    for (auto c = shown.cbegin(); c != shown.cend(); ++c) {
+        const QStringList owner = c.key().split(tab);
+        ofCase(owner.value(0), owner.value(1)).shown = c.value();
     }
+    // A line the source gave before is the service it became here: that service is the line's,
+    // so a line of the same content without such a key (given before or after it) does not count
+    // it as its own.
+    m_matches.clear();
+    for (auto c = m_fileKeys.cbegin(); c != m_fileKeys.cend(); ++c) {
+        const QStringList owner = c.key().split(tab);
+        const CaseHeld &held = ofCase(owner.value(0), owner.value(1));
+        QHash<QString, QStringList> given;
+        for (auto k = held.keyed.cbegin(); k != held.keyed.cend(); ++k)
+            given.insert(k.key(), k.value().first);
+        const QHash<QString, QString> matches = sourceMatches(c.value(), given);
+        m_matches.insert(c.key(), matches);
+        for (const QString &was : matches)
+            ++m_inFile[serviceContentKey(held.keyed.value(was).second)];
+    }
+}
+
+QHash<QString, QString> HeldServices::sourceMatches(const QHash<QString, QString> &lines,
+                                                    const QHash<QString, QStringList> &given)
+{
+    QStringList keys = lines.keys();
+    std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+    QStringList givenKeys = given.keys();
+    std::sort(givenKeys.begin(), givenKeys.end(),
+              [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+    QHash<QString, QString> matches;
+    QSet<QString> used;
+    const auto match = [&](const QString &line, const QString &was) {
+        matches.insert(line, was);
+        used.insert(was);
+    };
+    // The position of a service: its number and list.
+    const auto position = [](const QStringList &values) -> QString { return values.value(4) + tab + values.value(5); };
+    // The row keys given before by content and by position, in their order.
+    QHash<QString, QStringList> byContent;
+    QHash<QString, QStringList> byPosition;
+    for (const QString &g : qAsConst(givenKeys)) {
+        byContent[given.value(g).join(tab)] << g;
+        byPosition[position(given.value(g))] << g;
+    }
+    // What the source gave again: under the same row key, then under another.
+    for (const QString &k : qAsConst(keys)) {
+        if (given.contains(k) && given.value(k).join(tab) == lines.value(k))
+            match(k, k);
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (matches.contains(k))
+            continue;
+        for (const QString &g : byContent.value(lines.value(k))) {
+            if (!used.contains(g)) {
+                match(k, g);
+                break;
+            }
+        }
+    }
+    // What the source changed since, of the services given before that no line gives again: the
+    // service under the line's own row key with the line's position (its count, date, session,
+    // body side or reference corrected); the one service with the line's position on the line's
+    // date, or whose row key the file now gives to another service given before (numbered anew,
+    // since it moved among the others); then the service under the line's own row key on the
+    // line's date (its position corrected). A line with a row key given before to another
+    // service of another position and day is another service: the source gave the key again.
+    const auto date = [](const QStringList &values) -> QString { return values.value(2); };
+    QSet<QString> displaced;
+    for (auto m = matches.cbegin(); m != matches.cend(); ++m) {
+        if (m.key() != m.value())
+            displaced.insert(m.key());
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (!matches.contains(k) && given.contains(k) && !used.contains(k)
+            && position(given.value(k)) == position(lines.value(k).split(tab)))
+            match(k, k);
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (matches.contains(k))
+            continue;
+        const QStringList line = lines.value(k).split(tab);
+        QStringList sameDay;
+        QStringList moved;
+        for (const QString &g : byPosition.value(position(line))) {
+            if (used.contains(g))
+                continue;
+            if (date(given.value(g)) == date(line))
+                sameDay << g;
+            if (displaced.contains(g))
+                moved << g;
+        }
+        if (sameDay.size() == 1)
+            match(k, sameDay.first());
+        else if (sameDay.isEmpty() && moved.size() == 1)
+            match(k, moved.first());
+    }
+    for (const QString &k : qAsConst(keys)) {
+        if (!matches.contains(k) && given.contains(k) && !used.contains(k)
+            && date(given.value(k)) == date(lines.value(k).split(tab)))
+            match(k, k);
+    }
+    return matches;
+}
+
+HeldServices::Kind HeldServices::identify(const QStringList &fields, SourceChange *change)
+{
+    CaseHeld &held = ofCase(fields.value(1), fields.value(2));
+    const QString caseKey = numberText(fields.value(1)) + tab + numberText(fields.value(2));
     const QString key = serviceContentKey(fields.mid(1, 9));
+    bool ok = false;
+    const qlonglong rowKey = fields.value(0).toLongLong(&ok);
+    const QString rowKeyText = ok && rowKey > 0 ? QString::number(rowKey) : QString();
+    const QString was = m_matches.value(caseKey).value(rowKeyText);
+    const auto known = was.isEmpty() ? held.keyed.cend() : held.keyed.constFind(was);
+    if (!rowKeyText.isEmpty() && known != held.keyed.cend()) {
+        // The service the source gave before (counted by readFile()).
+        const QStringList &given = known.value().first;
+        const QStringList &here = known.value().second;
+        const QString hereKey = serviceContentKey(here);
+        if (key == serviceContentKey(given) || key == hereKey)
+            return Kind::Held;
+        if (change) {
+            change->fields = fields;
+            change->given = given;
+            change->here = here;
+            change->invoice.clear();
+            if (held.open.value(hereKey) > 0) {
+                change->state = SourceChange::State::Open;
+            } else if (!held.billed.value(hereKey).isEmpty()) {
+                change->state = SourceChange::State::Billed;
+                change->invoice = held.billed.value(hereKey).first();
+            } else {
+                change->state = SourceChange::State::Gone;
+            }
+        }
+        return Kind::Changed;
+    }
     // A window shows the case's open rows or an invoice's, both stored, with what was typed
     // since; a file read before gave what was taken then, though it may have been corrected or
     // deleted here since: a service counts as often as the database, the window or the files
     // read before hold it, whichever is most.
-    const int held = std::max({stored.value().value(key), m_shown.value(caseKey).value(key),
-                               m_taken.value(caseKey).value(key)});
-    return ++m_inFile[key] <= held;
+    const int stored = held.open.value(key) + int(held.billed.value(key).size());
+    const int there = std::max({stored, held.shown.value(key), held.taken.value(key)});
+    return ++m_inFile[key] <= there ? Kind::Held : Kind::New;
+}
+
+bool HeldServices::take(const QStringList &fields)
+{
+    return identify(fields) != Kind::New;
+}
+
+bool HeldServices::takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row)
+{
+    // The clipboard carries no row key of a source: the content alone decides.
+    QStringList fields = splitFields(gridServiceLine(row, patientNr, caseNr));
+    fields[0].clear();
+    return identify(fields) != Kind::New;
+}
+
+QString HeldServices::whereHeld(const QStringList &fields)
+{
+    const CaseHeld &held = ofCase(fields.value(1), fields.value(2));
+    const QString key = serviceContentKey(fields.mid(1, 9));
+    QStringList invoices = held.billed.value(key);
+    invoices.removeDuplicates();
+    if (!invoices.isEmpty())
+        return QStringLiteral("verrechnet mit Rechnung ") + invoices.join(QStringLiteral(", "));
+    if (held.open.value(key) > 0)
+        return QStringLiteral("gespeichert");
+    if (held.shown.value(key) > 0)
+        return QStringLiteral("in der Liste");
+    return QStringLiteral("schon einmal aus einer Datei übernommen");
+}
+
+QStringList HeldServices::billedOn(const QStringList &fields)
+{
+    QStringList invoices = ofCase(fields.value(1), fields.value(2)).billed.value(serviceContentKey(fields.mid(1, 9)));
+    invoices.removeDuplicates();
+    return invoices;
+}
+
+QString HeldServices::error() const
+{
+    return m_error;
 }
 
 QString HeldServices::describe(const QStringList &fields)
@@ -680,8 +1052,193 @@ QString HeldServices::describe(const QStringList &fields)
              fields.value(6), fields.value(5), storedCount(fields.value(4)));
 }
 
+QList<SourceChange> sourceChanges(PSQLiteDatabase &db, const QStringList &lines)
+{
+    QList<SourceChange> changes;
+    HeldServices held(db);
+    held.readFile(lines);
+    for (int n = 4; n < lines.size(); ++n) {
+        SourceChange change;
+        if (held.identify(splitFields(lines.at(n)), &change) == HeldServices::Kind::Changed)
+            changes << change;
+    }
+    return changes;
+}
+
+QString sourceChangesQuestion(const QList<SourceChange> &changes)
+{
+    QStringList open;
+    QStringList left;
+    for (const SourceChange &c : changes) {
+        if (c.state == SourceChange::State::Open)
+            open << c.text();
+        else
+            left << c.leftText();
+    }
+    QString text = QStringLiteral("Diese Leistungen hat dieselbe Quelle (gleiche Zeilennummer der Datei) schon "
+                                  "einmal geliefert und seither geändert:\n")
+                   + TextImport::noteList(open)
+                   + QStringLiteral("\n\nSollen die Änderungen in die gespeicherten offenen Leistungen übernommen "
+                                    "werden? Mit \"Nein\" bleiben sie, wie sie sind; keine wird ein zweites Mal "
+                                    "hinzugefügt.");
+    if (!left.isEmpty())
+        text += QStringLiteral("\n\nHier nicht geändert werden (bitte prüfen):\n") + TextImport::noteList(left);
+    return text;
+}
+
+QString sourceChangesText(const QStringList &taken, const QStringList &left)
+{
+    QString text;
+    if (!taken.isEmpty())
+        text += QStringLiteral("\n\nAn der Quelle geändert und in die gespeicherte Leistung übernommen:\n")
+                + TextImport::noteList(taken);
+    if (!left.isEmpty())
+        text += QStringLiteral("\n\nACHTUNG: an der Quelle geändert, hier aber nicht geändert und nicht nochmals "
+                               "hinzugefügt (bitte prüfen und allenfalls von Hand ändern):\n")
+                + TextImport::noteList(left);
+    return text;
+}
+
+PasteCheck heldPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                          const QList<QStringList> &shownRows, const QList<QStringList> &rows)
+{
+    PasteCheck check;
+    HeldServices held(db);
+    held.addShown(patientNr, caseNr, shownRows);
+    for (const QStringList &row : rows) {
+        const bool there = held.takeRow(patientNr, caseNr, row);
+        check.held << there;
+        if (!there)
+            continue;
+        const QStringList fields = splitFields(gridServiceLine(row, patientNr, caseNr));
+        check.named << HeldServices::describe(fields) + QStringLiteral(": ") + held.whereHeld(fields);
+        check.invoices << held.billedOn(fields);
+    }
+    check.invoices.removeDuplicates();
+    check.error = held.error();
+    return check;
+}
+
+QString pasteHeldText(const PasteCheck &check, int remaining)
+{
+    const int n = int(check.named.size());
+    QString text = (n == 1 ? QStringLiteral("ACHTUNG: 1 der eingefügten Leistungen ist bereits da")
+                           : QStringLiteral("ACHTUNG: %1 der eingefügten Leistungen sind bereits da").arg(n))
+                   + QStringLiteral(" und wird nicht nochmals hinzugefügt (bitte prüfen und allenfalls von Hand "
+                                    "erfassen):\n")
+                   + TextImport::noteList(check.named);
+    if (n != 1)
+        text.replace(QStringLiteral(" und wird nicht"), QStringLiteral(" und werden nicht"));
+    if (!check.invoices.isEmpty())
+        text += (check.invoices.size() == 1
+                     ? QStringLiteral("\n\nDie Rechnung %1 ist nicht storniert: ihre Leistungen sind verrechnet.")
+                           .arg(check.invoices.first())
+                     : QStringLiteral("\n\nDie Rechnungen %1 sind nicht storniert: ihre Leistungen sind verrechnet.")
+                           .arg(check.invoices.join(QStringLiteral(", "))))
+                + QStringLiteral(" Um sie nochmals zu verrechnen, stornieren Sie zuerst die Rechnung.");
+    if (remaining == 0)
+        return text + QStringLiteral("\n\nEs wurde keine Leistung eingefügt.");
+    return text
+           + (remaining == 1 ? QStringLiteral("\n\nSoll die übrige Leistung eingefügt werden?")
+                             : QStringLiteral("\n\nSollen die übrigen %1 Leistungen eingefügt werden?").arg(remaining));
+}
+
+QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<qlonglong> *used, bool *found,
+                         QString *refusal)
+{
+    *found = false;
+    const QString patientNr = change.here.value(0);
+    const QString caseNr = change.here.value(1);
+    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
+    if (!db.lastError().isEmpty())
+        return db.lastError();
+    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
+    CaseRows caseRows;
+    if (!loadCaseRows(db, patientNr, caseNr, context, &caseRows))
+        return db.lastError();
+    // The open service the row key became: the first of that content not changed yet.
+    const QString hereKey = serviceContentKey(change.here);
+    int r = -1;
+    for (int k = 0; k < caseRows.stored.size() && r < 0; ++k) {
+        if (used->contains(caseRows.rowids.at(k)))
+            continue;
+        if (serviceContentKey(splitFields(gridServiceLine(caseRows.stored.at(k), patientNr, caseNr)).mid(1, 9))
+            == hereKey)
+            r = k;
+    }
+    if (r < 0)
+        return QString();
+    *found = true;
+    used->insert(caseRows.rowids.at(r));
+    using namespace ServiceColumn;
+    QList<QStringList> rows = caseRows.billed;
+    const QStringList before = rows.at(r);
+    QStringList cells = before;
+    const QStringList &f = change.fields;
+    cells[Date] = dateToDisplay(f.value(3));
+    cells[Quantity] = storedCount(f.value(4));
+    cells[Number] = f.value(5);
+    cells[List] = f.value(6);
+    cells[Session] = sessionOrOne(f.value(7));
+    cells[Body] = f.value(8);
+    cells[Reference] = f.value(9);
+    // Another position is another service: nothing of the one before is kept but its place.
+    if (cells.at(Number) != before.value(Number).trimmed() || cells.at(List) != before.value(List).trimmed()
+        || cells.at(Reference) != before.value(Reference).trimmed()) {
+        for (int dc : {int(Text), int(Text2), int(Price), int(TpAl), int(TpTl), int(TpwAl), int(TpwTl), int(Total),
+                       int(Vat), int(Art), int(Typ), 29, 30, 31, 32})
+            cells[dc].clear();
+    }
+    rows[r] = cells;
+    // The row priced as every changed row is; the days it leaves and joins are priced below on
+    // the stored rows, through the one pricing of the day.
+    const RowPricing pricing = priceServiceRow(rows, r, before, context);
+    if (!pricing.refusal.isEmpty()) {
+        // Not priced at its new date: the service stays as it was, and the change is named as left.
+        *found = false;
+        used->remove(caseRows.rowids.at(r));
+        if (refusal)
+            *refusal = pricing.refusal.section(QLatin1Char('\n'), 0, 0).trimmed();
+        return QString();
+    }
+    const int at = pricing.day.indexAfter(r);
+    if (at < 0)
+        return QString();
+    static const QList<QPair<int, const char *>> columns{
+        {Date, "datum"},       {Quantity, "anzahl"}, {Number, "pos_nr"},  {Text, "pos_text"},   {Price, "preis"},
+        {TpAl, "tpal"},        {TpTl, "tptl"},       {TpwAl, "tpw"},      {TpwTl, "tpw_tl"},    {Total, "total"},
+        {List, "liste"},       {Session, "session"}, {Body, "koerper"},   {Vat, "mwst"},        {Art, "art"},
+        {Typ, "typ"},          {Reference, "bezif"}, {Text2, "pos_text2"}, {29, "is_al"},       {30, "es_al"},
+        {31, "is_tl"},         {32, "es_tl"}};
+    QStringList sets;
+    QVariantList values;
+    for (const auto &c : columns) {
+        QString now = rows.at(at).value(c.first);
+        if (c.first == Date)
+            now = dateToStored(now.trimmed());
+        const QString was = c.first == Date ? dateToStored(caseRows.stored.at(r).value(Date).trimmed())
+                                            : caseRows.stored.at(r).value(c.first);
+        // Only what the change moved is written.
+        if (now == was)
+            continue;
+        sets << QLatin1String(c.second) + QStringLiteral(" = ?");
+        values << (now.isNull() ? QString(QLatin1String("")) : now);
+    }
+    if (!sets.isEmpty()) {
+        values << caseRows.rowids.at(r);
+        db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
+                    + QStringLiteral(" WHERE rowid = ?;"),
+                values);
+        if (!db.lastError().isEmpty())
+            return db.lastError();
+    }
+    // The day it left and the day it joined, priced whole with it (their supplements, the
+    // laboratory surcharges of their analyses).
+    return priceStoredDays(db, patientNr, caseNr, {before, rows.at(at)});
+}
+
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const FileMark *mark,
-                            const QString &patientNr, const QString &caseNr)
+                            const QString &patientNr, const QString &caseNr, bool takeChanges)
 {
     ImportResult result;
     SqlTransaction transaction(&db);
@@ -693,8 +1250,10 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     // A line equal in every field to a service the case holds already, open or billed (the same
     // export read twice, or two exports of services still open at the source) is not stored
     // again but listed: the n-th equal line of the file is there when the case holds n such
-    // services.
+    // services. A line whose source gave its row key before is the service that key became.
     HeldServices held(db);
+    held.readFile(lines);
+    QList<SourceChange> toTake;
     // Each line is numbered after the lines stored before it: the case's highest number is read
     // once, then counted on. The rows go in groups of one statement each.
     QHash<QString, qint64> highest;
@@ -720,8 +1279,17 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     };
     for (int n = 4; n < lines.size(); ++n) {
         QStringList f = splitFields(lines.at(n));
-        if (held.take(f)) {
+        SourceChange change;
+        const HeldServices::Kind kind = held.identify(f, &change);
+        if (kind == HeldServices::Kind::Held) {
             result.alreadyStored << HeldServices::describe(f);
+            continue;
+        }
+        if (kind == HeldServices::Kind::Changed) {
+            if (takeChanges && change.state == SourceChange::State::Open)
+                toTake << change;
+            else
+                result.changesLeft << change.leftText();
             continue;
         }
         // Stored under the numbers as the database holds them, so that the next read finds them.
@@ -754,6 +1322,34 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         result.detail = db.lastError();
         return result;
     }
+    // The changes taken go into the open services their row keys became, after the new lines
+    // are stored (a change prices the supplements of its day among them).
+    QSet<qlonglong> changedRows;
+    QList<SourceChange> taken;
+    for (const SourceChange &change : qAsConst(toTake)) {
+        bool found = false;
+        QString refusal;
+        const QString error = takeSourceChange(db, change, &changedRows, &found, &refusal);
+        if (!error.isEmpty()) {
+            result.stored = 0;
+            result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden; es wurden keine Leistungen "
+                                          "hinzugefügt.");
+            result.detail = error;
+            return result;
+        }
+        if (found) {
+            result.changesTaken << change.text();
+            taken << change;
+        } else if (!refusal.isEmpty()) {
+            // Not priced at its new date: the service stays as it was.
+            result.changesLeft << change.text() + QStringLiteral(" (") + refusal
+                                      + QStringLiteral(" Nicht übernommen, die Leistung bleibt, wie sie war.)");
+        } else {
+            SourceChange gone = change;
+            gone.state = SourceChange::State::Gone;
+            result.changesLeft << gone.leftText();
+        }
+    }
     QHash<QString, bool> percentKnown;
     for (auto c = daysOfCase.cbegin(); c != daysOfCase.cend(); ++c) {
         const QStringList owner = c.key().split(tab);
@@ -773,6 +1369,22 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
                                       "hinzugefügt.");
         result.detail = db.lastError();
         return result;
+    }
+    // A change taken moves the service its row key names.
+    for (const SourceChange &change : qAsConst(taken)) {
+        if (!mark || mark->source.isEmpty())
+            break;
+        db.exec(QStringLiteral("UPDATE le_quellzeilen_vesk SET hier = ? WHERE quelle = ? AND k_nr = ? AND k_f_nr = ? "
+                               "AND zeile = ?;"),
+                {contentValues(change.fields.mid(1, 9)).join(tab), mark->source, change.here.value(0),
+                 change.here.value(1), QString::number(change.fields.value(0).toLongLong())});
+        if (!db.lastError().isEmpty()) {
+            result.stored = 0;
+            result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden; es wurden keine Leistungen "
+                                          "hinzugefügt.");
+            result.detail = db.lastError();
+            return result;
+        }
     }
     if (!transaction.commit()) {
         result.stored = 0;

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -130,6 +132,11 @@ struct ImportResult
     // Supplements of the dates added to that are left without a main service (set to 0.00, no
     // run bills them), each named.
     QStringList notices;
+    // Lines of services their source gave before and changed since (SourceChange::text): taken
+    // into the open service here, or left as it is (billed, no longer there, or not to be taken;
+    // SourceChange::leftText).
+    QStringList changesTaken;
+    QStringList changesLeft;
 };
 
 // The closing message of an import that stored lines and found none the case holds already:
@@ -147,11 +154,42 @@ QString alreadyStoredText(const QStringList &alreadyStored);
 QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
                                         const QString &caseNr);
 
-// The one question whether a service line of a file is there already, asked by the import into
-// the database and by the read into a window's grid. A service is what its patient, case, date,
-// count, number, list, session, body side and reference say, numbers compared as numbers. The n-th
-// equal line of a file is there when its case holds n such services, open or billed on an invoice
-// that counts (storedServiceCounts), or the window reading the file shows n of them.
+// Who wrote a services file, as its lines 2 and 3 name the biller and the provider (EAN and ZSR
+// number of each): the source whose row keys (the first field of a service line) name its
+// services. Empty when the file names none of the four: its row keys then tell nothing.
+QString fileSource(const QStringList &lines);
+
+// A service line whose row key the same source gave before with another content: the source
+// corrected the service since (its count, date, position, session, body side or reference).
+struct SourceChange
+{
+    // The line as the file gives it now (splitFields of a services file's line).
+    QStringList fields;
+    // What the source gave under that row key before, and the service here it became: patient,
+    // case, date (yyyyMMdd), count, number, list, session, body side and reference each.
+    QStringList given;
+    QStringList here;
+    // Where that service is now: open (the change can be taken into it), billed on an invoice
+    // that counts (never changed, only named), or no longer there as it was (deleted or corrected
+    // here since: nothing to change).
+    enum class State { Open, Billed, Gone };
+    State state = State::Gone;
+    QString invoice; // Billed: the invoice that bills it
+    // "Patient 1/1, 03.11.2026, Phy B2, Anzahl 2: Anzahl 2 → 3": the service as given before and
+    // what the source changed.
+    QString text() const;
+    // The same with why it is not changed here (billed, or no longer there); "" for an open one.
+    QString leftText() const;
+};
+
+// The one question whether a service (a line of a services file, a row pasted from the
+// clipboard) is there already, asked by the import into the database, by the read into a
+// window's grid and by every paste. A service is what its patient, case, date, count, number,
+// list, session, body side and reference say, numbers compared as numbers. The n-th equal line
+// is there when its case holds n such services, open or billed on an invoice that counts, or
+// the window shows n of them, or the files read before gave n of them. A line of a file whose
+// source (fileSource) gave its row key before is the service that row key became: the same again
+// is there already, another content is a change of it (SourceChange), never a new service.
 class HeldServices
 {
 public:
@@ -159,25 +197,112 @@ public:
     // The rows (34 texts) a window shows of its case: its open rows or the rows of the invoice it
     // changes, with what was typed or read since.
     void addShown(const QString &patientNr, const QString &caseNr, const QList<QStringList> &rows);
-    // Whether the line (splitFields of a services file's line) is there already; each call counts
-    // the line as one more of its content in the file.
+    // The file whose service lines are asked next (all its lines, the four header lines first):
+    // its source and the row keys it gives once within a case. To be called before identify().
+    void readFile(const QStringList &lines);
+    // What a line (splitFields of a services file's line) is here: new, there already, or a
+    // change of a service its source gave before (then *change, when given, says which). Each
+    // call counts the line as one more of its content in the file.
+    enum class Kind { New, Held, Changed };
+    Kind identify(const QStringList &fields, SourceChange *change = nullptr);
+    // Whether the line is there already, or a change of a service there (identify() not New).
     bool take(const QStringList &fields);
+    // Whether a row (34 texts) pasted into the grid of the case is there already: the clipboard
+    // names no case and no row key, so its content alone decides. Each call counts the row.
+    bool takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row);
+    // Where a line found there already is: "verrechnet mit Rechnung 7", "gespeichert", "in der
+    // Liste" or "schon einmal aus einer Datei übernommen".
+    QString whereHeld(const QStringList &fields);
+    // The invoices that count and bill a service of the line's content (for a paste from an
+    // invoice that is not cancelled).
+    QStringList billedOn(const QStringList &fields);
+    // The database's error of a read of the stored services, "" when every read worked: with
+    // one, nothing can be said to be there.
+    QString error() const;
     // The services a case took from files read before (recordFile): a service corrected or
     // deleted here since is not taken again from the next file that still gives it.
     // The services of a file's lines (from the fifth), by case ("nr<tab>fall") and content.
     static QHash<QString, QHash<QString, int>> servicesOfLines(const QStringList &lines);
     static QHash<QString, int> takenServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
                                                   const QString &caseNr);
+    // The lines of a file (from the fifth) whose row key names one service of its case: by case
+    // ("nr<tab>fall") and row key, the line's content as taken (patient, case, date, count,
+    // number, list, session, body side and reference joined by tabs). A row key that is no whole
+    // number above 0, or that two lines of one case give, names nothing.
+    static QHash<QString, QHash<QString, QString>> keyedLines(const QStringList &lines);
+    // Which service a source gave before each keyed line of one case of a file is: lines by row
+    // key (as keyedLines gives them), given what the source gave before under each row key (the
+    // same nine values, by row key). The service window numbers a case's services anew as it
+    // sorts, adds and deletes them, so a line equal to what the source gave under any row key is
+    // that service; else a line is a service given before and given by no other line of the file:
+    // the one under its own row key with its position, the one alone with its position on its
+    // date or moved off its row key, or the one under its own row key on its date. Row key of the
+    // line -> row key given before; a line without one is none the source gave.
+    static QHash<QString, QString> sourceMatches(const QHash<QString, QString> &lines,
+                                                 const QHash<QString, QStringList> &given);
     // "Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1": how the message names a line left out.
     static QString describe(const QStringList &fields);
 
 private:
+    struct CaseHeld
+    {
+        QHash<QString, int> open;
+        QHash<QString, QStringList> billed; // content -> the invoices of its rows
+        QHash<QString, int> shown;
+        QHash<QString, int> taken;
+        // row key -> what the source gave under it and the service here it became
+        QHash<QString, QPair<QStringList, QStringList>> keyed;
+    };
+    CaseHeld &ofCase(const QString &patientNr, const QString &caseNr);
+
     PSQLiteDatabase &m_db;
-    QHash<QString, QHash<QString, int>> m_stored;
-    QHash<QString, QHash<QString, int>> m_shown;
-    QHash<QString, QHash<QString, int>> m_taken;
+    QHash<QString, CaseHeld> m_cases;
     QHash<QString, int> m_inFile;
+    QString m_source;
+    QHash<QString, QHash<QString, QString>> m_fileKeys;
+    // by case: row key of a line -> row key the source gave the service under before
+    QHash<QString, QHash<QString, QString>> m_matches;
+    QString m_error;
 };
+
+// Takes a source's change into the open service here that it became (change.state Open): the
+// service gets the line's date, count, position, session, body side and reference and is priced
+// as a change the user makes in a row (priceServiceRow: a new count at the row's own unit values
+// where they have no dated history, a new date or position at its date), the supplements of its
+// old and new date with it. On the caller's connection inside the caller's transaction; a row in
+// *used is passed over and the row changed is added. "" when done, else the database's error;
+// *found false (nothing written) when the case holds no open service of that content, or when
+// the change cannot be priced at its date (*refusal, when given, then says why: the service stays
+// as it was).
+QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<qlonglong> *used,
+                         bool *found, QString *refusal = nullptr);
+
+// The question before the changes of services a source gave before are taken: the open ones
+// named with their change, then those not changed here (billed or no longer there).
+QString sourceChangesQuestion(const QList<SourceChange> &changes);
+// The closing message's part on those changes: taken (named) and left (named with why); "" for
+// none.
+QString sourceChangesText(const QStringList &taken, const QStringList &left);
+
+// The changes of a file's service lines (index 4 on, checked) to services their source gave
+// before, as storeFileLines() meets them.
+QList<SourceChange> sourceChanges(PSQLiteDatabase &db, const QStringList &lines);
+
+// A paste into the grid of a case (rows of 34 texts, as the clipboard gives them): which of them
+// the case holds already or the window shows (HeldServices::takeRow), each named with where it
+// is, and the invoices that count and bill them.
+struct PasteCheck
+{
+    QList<bool> held;
+    QStringList named;
+    QStringList invoices;
+    QString error; // the database's, when the stored services could not be read
+};
+PasteCheck heldPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                          const QList<QStringList> &shownRows, const QList<QStringList> &rows);
+// What the user is told of the pasted rows held already: the question whether the others
+// (remaining) are pasted, or, with none remaining, why nothing was pasted.
+QString pasteHeldText(const PasteCheck &check, int remaining);
 
 // What tells a services file again: its creation stamp (the first line) and the SHA-256 of its
 // bytes. What it holds: each service (case and content, as HeldServices compares them) with
@@ -187,6 +312,10 @@ struct FileMark
     QString stamp;
     QString digest;
     QHash<QString, QHash<QString, int>> services; // "nr<tab>fall" -> content -> lines
+    // The file's source (fileSource) and its lines with a row key (HeldServices::keyedLines):
+    // recorded, a later line of the same source and row key is that service.
+    QString source;
+    QHash<QString, QHash<QString, QString>> keyed;
 };
 FileMark fileMark(const QByteArray &bytes, const QStringList &lines);
 
@@ -207,18 +336,22 @@ EarlierImport earlierImport(PSQLiteDatabase &db, const FileMark &mark);
 // The question before such a file is imported, naming the earlier import or export.
 QString earlierImportQuestion(const EarlierImport &earlier);
 // Records an import (or, with exported, the writing) of the file, within the caller's
-// transaction when one is open.
+// transaction when one is open: its services as taken, and each line with a row key of its source
+// as what the source gave under that key (a key new here becomes the service of that content).
 bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patientNr,
                 const QString &caseNr, int rows, const QDateTime &at, bool exported = false);
 
 // Stores the service lines (index 4 on, checked) into rechpos_1_vesk in one transaction: each
-// line gets the number after the highest its case has so far; either all are stored or none.
+// line gets the number after the highest its case has so far; either all are stored or none. A
+// line there already (HeldServices) is not stored but named; a line that changes a service its
+// source gave before is never stored as another service: with takeChanges the change is taken
+// into the open service it became (takeSourceChange), else, and for a billed one, it is named.
 // The days a line is added to are priced with it (priceStoredDays: their supplements and
-// laboratory surcharges) in the same transaction. With a mark, the import of the file is recorded
-// there too.
+// laboratory surcharges) in the same transaction. With a mark, the import of the file is
+// recorded there too.
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines,
                             const FileMark *mark = nullptr, const QString &patientNr = QString(),
-                            const QString &caseNr = QString());
+                            const QString &caseNr = QString(), bool takeChanges = false);
 
 // The HTML of the report of a rejected import: the errors, then what was read (a file's path and
 // text, or the clipboard text when path is empty; clipboardWord is the heading word of the

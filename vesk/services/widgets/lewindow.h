@@ -293,6 +293,10 @@ private:
     // The pasted lines (after the header) the catalogues do not price, as "number (list) vom
     // date".
     QStringList unpricedClipboardLines(const QStringList &lines);
+    // Of the rows a paste would add (34 texts each), the indexes of those to add: a row the case
+    // holds already or the window shows (ServiceExchange::heldPastedRows) is named and never
+    // added, and the others only when the user says so. Empty when nothing is to be added.
+    QList<int> pastedRowsNotHeld(const QList<QStringList> &rows);
     void refreshTo(int target, bool dropSelection);
     // Tells that nothing was stored: the database locked by another program (error empty or
     // naming the lock) or the database's own error.

@@ -641,6 +641,13 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         }
         unknown = ServiceExchange::unpricedRows(pricedNow, context.language, context.law);
     }
+    // The rows the paste would add, as the grid gets them.
+    QList<QStringList> rows = pasted.rows;
+    if (!billed) {
+        for (int n = 1; n < lines.size(); ++n)
+            rows << ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
+                                                   ServiceExchange::LineForm::Clipboard);
+    }
     if (!errors.isEmpty()) {
         ServiceExchangeUi::showRejectReport(ServiceExchange::rejectReport(
             errors, QString(), text,
@@ -649,15 +656,66 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         // A row the catalogue does not price gets no text and could not be stored: the paste is
         // refused as a whole before any of it is shown.
         Messages::show(ServiceExchange::unpricedMessage(unknown), 8000, QStringLiteral("Leistungserfassung"));
+    } else if (const QList<int> kept = pastedRowsNotHeld(rows); kept.isEmpty()) {
+        // Every row is there already, or the user keeps them all out: nothing is pasted.
     } else if (billed) {
-        // As the invoice billed them: each row is priced as a row whose values are its own (a
-        // stored row), so it keeps them, and the supplements of its date follow the main services
-        // of that day. Stored with the grid's next save, all rows or none.
-        const int first = grid->numRows();
-        for (const QStringList &row : pasted.rows)
-            grid->addLine(row);
-        for (int n = 0; n < pasted.rows.size(); ++n)
-            calculateRow(first + n, pasted.stored.at(n) ? pasted.rows.at(n) : QStringList());
+        // As the invoice billed them: each row keeps the values it was billed with (a stored row),
+        // a row without them is priced as a new row, and the supplements of the pasted dates
+        // follow the main services of their day. Priced once for all rows, then shown; stored
+        // with the grid's next save, all rows or none.
+        QList<QStringList> all = gridRows();
+        const int first = int(all.size());
+        QList<QStringList> added;
+        QList<int> pricedNow;
+        for (int n : kept) {
+            if (!pasted.stored.at(n))
+                pricedNow << int(all.size());
+            all << pasted.rows.at(n);
+            added << pasted.rows.at(n);
+        }
+        QStringList notices;
+        // A row without the values it was billed with is priced as a new row among all the
+        // others; then the days of the pasted rows are priced once, whole (their supplements,
+        // the laboratory surcharges of their analyses), through the one pricing of the day.
+        for (int r : qAsConst(pricedNow)) {
+            QList<QStringList> others = all;
+            others.removeAt(r);
+            QString notice;
+            QStringList row = all.at(r);
+            priceGridRow(row, others, context, &notice, r);
+            all[r] = row;
+            notices << notice;
+        }
+        const int pastedEnd = int(all.size());
+        const DayPricing days = ::priceDays(all, added, context);
+        notices << days.notices;
+        for (const auto &c : days.changed) {
+            if (c.first < first)
+                writeRepricedRow(c.first, c.second);
+        }
+        QList<QStringList> newRows;
+        for (int n = first; n < pastedEnd; ++n) {
+            const int at = days.indexAfter(n);
+            if (at >= 0)
+                newRows << all.at(at);
+        }
+        newRows << days.appended;
+        for (int r : days.removed) {
+            if (r < first)
+                grid->removeLine(r);
+        }
+        grid->addLines(newRows);
+        editRow = grid->numRows() - 1;
+        for (const QStringList &row : qAsConst(newRows)) {
+            if (row.value(Session).toInt() > 1)
+                grid->showCol(Session);
+            if (!row.value(Body).isEmpty())
+                grid->showCol(Body);
+        }
+        notices.removeDuplicates();
+        notices.removeAll(QString());
+        if (!notices.isEmpty())
+            Messages::show(QStringLiteral(" ") + notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
         calculateTotal();
         const QString notice = BilledServicesClip::pricedAnewText(pasted, context.law);
         if (!notice.isEmpty())
@@ -665,9 +723,12 @@ void LEwindow::pasteClipboard(bool intoDatabase)
     } else if (intoDatabase) {
         // All lines or none, only over the rows the window loaded: the grid gets the rows once
         // they are stored.
-        QList<QStringList> added;
+        QStringList keptLines{lines.first()};
+        for (int n : kept)
+            keptLines << lines.at(n + 1);
+        QList<QStringList> stored;
         const CaseSaveResult result = ServiceExchange::storeClipboardLines(
-            db, lines, m_patientNr, m_caseNr, m_storedRows, m_openedAt, &added);
+            db, keptLines, m_patientNr, m_caseNr, m_storedRows, m_openedAt, &stored);
         db.close();
         if (refusedByStore(result))
             return;
@@ -678,15 +739,14 @@ void LEwindow::pasteClipboard(bool intoDatabase)
             return;
         }
         m_storedRows = result.storedRows;
-        for (const QStringList &cells : added) {
+        for (const QStringList &cells : stored) {
             grid->addLine(cells);
             calculateRow(grid->numRows() - 1);
         }
         calculateTotal();
     } else {
-        for (int n = 1; n < lines.size(); ++n) {
-            grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
-                                                         ServiceExchange::LineForm::Clipboard));
+        for (int n : kept) {
+            grid->addLine(rows.at(n));
             calculateRow(grid->numRows() - 1);
         }
         calculateTotal();
@@ -696,6 +756,45 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         saveAllRows();
         LEcolsAdjust();
     }
+}
+
+QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows)
+{
+    // A service the case holds already, open or billed on an invoice that counts, or that the
+    // window shows is never pasted a second time: it is named, and the others are pasted only
+    // when the user says so.
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return {};
+    const ServiceExchange::PasteCheck check
+        = ServiceExchange::heldPastedRows(db, m_patientNr, m_caseNr, gridRows(), rows);
+    db.close();
+    if (!check.error.isEmpty()) {
+        sayNotStored(check.error);
+        return {};
+    }
+    QList<int> kept;
+    for (int n = 0; n < rows.size(); ++n) {
+        if (!check.held.value(n))
+            kept << n;
+    }
+    if (check.named.isEmpty())
+        return kept;
+    if (kept.isEmpty()) {
+        Messages::show(ServiceExchange::pasteHeldText(check, 0), 20000, QStringLiteral("Leistungserfassung"));
+        return {};
+    }
+    ListBoxes::Box box;
+    box.parent = this;
+    box.icon = ListBoxes::Warning;
+    box.title = QStringLiteral("Leistungen einfügen");
+    box.text = ServiceExchange::pasteHeldText(check, int(kept.size()));
+    box.buttons = QStringList{QStringLiteral("Ja, die übrigen einfügen"), QStringLiteral("Abbrechen")};
+    box.defaultButton = 0;
+    box.escapeButton = 1;
+    if (ListBoxes::ask(box) != 0)
+        return {};
+    return kept;
 }
 
 QStringList LEwindow::unpricedClipboardLines(const QStringList &lines)
@@ -723,16 +822,21 @@ void LEwindow::addWinLEfromFile()
     // A line equal to a row the grid shows already is not added but named, as the services
     // import names a line its case holds.
     QStringList alreadyShown;
+    // A line its source gave before and changed since changes a stored service: only the import
+    // into the case takes that; here it is named.
+    QStringList changedAtSource;
     const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, gridRows(),
-                                                                 &alreadyShown, &otherCases, &mark);
+                                                                 &alreadyShown, &otherCases, &mark, &changedAtSource);
     const int added = std::max(0, int(lines.size()) - 4);
-    if (!otherCases.isEmpty() || !alreadyShown.isEmpty()) {
+    if (!otherCases.isEmpty() || !alreadyShown.isEmpty() || !changedAtSource.isEmpty()) {
         const QString done = added == 0   ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
                              : added == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
                                           : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.").arg(added);
         Messages::show(done + ServiceExchangeUi::alreadyShownText(alreadyShown)
+                           + ServiceExchange::sourceChangesText({}, changedAtSource)
                            + ServiceExchangeUi::otherCasesText(otherCases),
-                       alreadyShown.isEmpty() ? 12000 : 20000, QStringLiteral("Leistungserfassung"));
+                       alreadyShown.isEmpty() && changedAtSource.isEmpty() ? 12000 : 20000,
+                       QStringLiteral("Leistungserfassung"));
     }
     if (added == 0)
         return;

@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 
+#include <algorithm>
+
 namespace ServiceExchangeUi {
 
 namespace {
@@ -319,8 +321,23 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
                 return;
             }
         }
-        if (lines.size() > 4)
-            result = ServiceExchange::storeFileLines(db, lines, &mark, patientNr, caseNr);
+        // A service its source gave before and corrected since is that service: the change is
+        // named and asked about, never added beside it.
+        bool takeChanges = false;
+        if (lines.size() > 4) {
+            const QList<ServiceExchange::SourceChange> changes = ServiceExchange::sourceChanges(db, lines);
+            const bool open = std::any_of(changes.cbegin(), changes.cend(), [](const ServiceExchange::SourceChange &c) {
+                return c.state == ServiceExchange::SourceChange::State::Open;
+            });
+            if (open) {
+                busy.pause();
+                takeChanges = ask(parent, QMessageBox::Question, QStringLiteral("Leistungen einfügen"),
+                                  ServiceExchange::sourceChangesQuestion(changes), QStringLiteral("Ja, übernehmen"),
+                                  QStringLiteral("Nein, so lassen"));
+                busy.resume();
+            }
+            result = ServiceExchange::storeFileLines(db, lines, &mark, patientNr, caseNr, takeChanges);
+        }
         db.close();
         busy.pause();
     }
@@ -328,6 +345,7 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     const QString others = otherCasesText(otherCases);
     // A supplement the added lines leave without its main service is named: no "erfolgreich".
     const QString twice = ServiceExchange::alreadyStoredText(result.alreadyStored)
+                          + ServiceExchange::sourceChangesText(result.changesTaken, result.changesLeft)
                           + (result.notices.isEmpty() ? QString()
                                                       : QStringLiteral("\n\n") + result.notices.join(QLatin1Char('\n')));
     if (result.ok && result.stored > 0 && twice.isEmpty()) {
@@ -337,12 +355,13 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
         return;
     }
     if (result.ok && !twice.isEmpty()) {
-        Messages::show((result.stored == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
-                                           : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.")
-                                                 .arg(result.stored))
+        Messages::show((result.stored == 0   ? QStringLiteral("Es wurden keine Leistungen hinzugefügt.")
+                        : result.stored == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
+                                             : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.")
+                                                   .arg(result.stored))
                            + twice + others,
                        20000, QStringLiteral("Meldung"));
-        if (result.stored > 0)
+        if (result.stored > 0 || !result.changesTaken.isEmpty())
             reloadServiceWindows(parent, patientNr, caseNr);
         return;
     }
@@ -405,7 +424,8 @@ QString alreadyShownText(const QStringList &alreadyShown)
 
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
                             const QList<QStringList> &shownRows, QStringList *alreadyShown,
-                            QStringList *otherCases, ServiceExchange::FileMark *fileMark)
+                            QStringList *otherCases, ServiceExchange::FileMark *fileMark,
+                            QStringList *changedAtSource)
 {
     QStringList others;
     const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
@@ -422,14 +442,21 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
             lines.clear();
         // A line the case holds already, open or billed, or that the grid shows is left out and
         // named, as the import into the case leaves it out.
+        // A line whose source gave its row key before is that service: a change of it is named
+        // and not added (the grid of an invoice under change takes no change of a stored service).
         ServiceExchange::HeldServices held(db);
         held.addShown(patientNr, caseNr, shownRows);
+        held.readFile(lines);
         QStringList kept = lines.mid(0, 4);
         for (int n = 4; n < lines.size(); ++n) {
             const QStringList fields = ServiceExchange::splitFields(lines.at(n));
-            if (!held.take(fields))
+            ServiceExchange::SourceChange change;
+            const ServiceExchange::HeldServices::Kind kind = held.identify(fields, &change);
+            if (kind == ServiceExchange::HeldServices::Kind::New)
                 kept << lines.at(n);
-            else if (alreadyShown)
+            else if (kind == ServiceExchange::HeldServices::Kind::Changed && changedAtSource)
+                *changedAtSource << change.text();
+            else if (kind == ServiceExchange::HeldServices::Kind::Held && alreadyShown)
                 *alreadyShown << ServiceExchange::HeldServices::describe(fields);
         }
         lines = kept;

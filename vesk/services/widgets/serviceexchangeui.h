@@ -40,10 +40,13 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
 // *mark identifies the file: the window records it as imported when it saves the lines.
 // shownRows: the grid rows (ServiceColumn) the lines are to be added to. A line the case holds
 // already, open or billed, or that the grid shows (ServiceExchange::HeldServices, the question the
-// import asks) is not returned but named in *alreadyShown (HeldServices::describe).
+// import asks) is not returned but named in *alreadyShown (HeldServices::describe). A line that
+// changes a service its source gave before is not returned either but named in *changedAtSource
+// (SourceChange::text): only the import into the case takes such a change.
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
                             const QList<QStringList> &shownRows, QStringList *alreadyShown,
-                            QStringList *otherCases = nullptr, ServiceExchange::FileMark *mark = nullptr);
+                            QStringList *otherCases = nullptr, ServiceExchange::FileMark *mark = nullptr,
+                            QStringList *changedAtSource = nullptr);
 // The closing message's addition naming the lines left out as there already (empty for none).
 QString alreadyShownText(const QStringList &alreadyShown);
 // The closing message's addition naming the lines of other cases (empty for none).

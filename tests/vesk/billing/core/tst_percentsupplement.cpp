@@ -147,6 +147,16 @@ private slots:
         if (path == QLatin1String("clipboard")) {
             w.selectAll();
             w.exportLEtoClipboard();
+            // Pasted as the day's second session: the same session again is the same services,
+            // which a paste never adds.
+            QStringList copied = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+            for (int n = 1; n < copied.size(); ++n) {
+                QStringList fields = copied.at(n).split(QLatin1Char('\t'));
+                if (fields.size() > 6)
+                    fields[6] = QStringLiteral("2");
+                copied[n] = fields.join(QLatin1Char('\t'));
+            }
+            QApplication::clipboard()->setText(copied.join(QStringLiteral("\r\n")));
             w.addLEfromClipboard();
             QCOMPARE(w.gridRows().size(), 4);
         }

@@ -28,6 +28,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // The supplement 00.9999 ("+ 50 % Zuschlag", TP AL 50 / TL 20 as percentages) in the TARMED
@@ -133,9 +135,10 @@ class TestReissue : public QObject
     BankAccount m_savedAccount;
     QStringList m_notices;
 
-    // Invoice 1 made of kReissueBilled and cancelled; then T1 costs 60.00, the KVG tax-point value is
-    // 0.95 and the reduction is off. The clipboard holds the invoice's services as copied.
-    bool cancelledInvoice(BillingFixture &f, const QStringList &laws = {QStringLiteral("KVG")})
+    // Invoice 1 made of kReissueBilled and cancelled (or, with cancel false, left valid); then T1
+    // costs 60.00, the KVG tax-point value is 0.95 and the reduction is off. The clipboard holds
+    // the invoice's services as copied.
+    bool cancelledInvoice(BillingFixture &f, const QStringList &laws = {QStringLiteral("KVG")}, bool cancel = true)
     {
         const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
         if (!SampleFolder::copyTariffsInto(folder) || !addReissueSupplement(folder, laws))
@@ -152,7 +155,7 @@ class TestReissue : public QObject
         if (reissueTotals(f.rows(QStringLiteral("SELECT pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = 1;"))) != kReissueAsBilled)
             return false;
         reductionFactorSwitch = false;
-        if (!f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;"))
+        if ((cancel && !f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")))
             || !f.exec(QStringLiteral("UPDATE tarife_vesk SET sfr = '60.00', text = 'Neu benannt' WHERE nr = 'T1';"))
             || !f.exec(QStringLiteral("UPDATE tpw_kvg_vesk SET wert = '0.95';")))
             return false;
@@ -290,6 +293,135 @@ private slots:
         QCOMPARE(f.amountDisagreement(number), QString());
     }
 
+    // The services of an invoice pasted into its case bill once. Pasted once from a cancelled
+    // invoice they are billed again without a question; pasted a second time (into the same
+    // window, into a window opened again, after the re-issue was billed, into an invoice being
+    // changed), or pasted from an invoice that is not cancelled, none of them is added again: the
+    // user is told which are there already and where, and the window's run and the generator
+    // bill each service once.
+    void aPasteGivenAgainBillsItsServicesOnce_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("pastes");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("billing");
+        QTest::addColumn<bool>("validator");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("cancelled, once") << true << 1 << "window" << "window run" << false << "";
+        QTest::newRow("cancelled, twice, validator on")
+            << true << 2 << "window" << "window run" << true << "gespeichert";
+        QTest::newRow("cancelled, twice, validator off")
+            << true << 2 << "window" << "window run" << false << "gespeichert";
+        QTest::newRow("cancelled, twice, generator") << true << 2 << "window" << "generator" << false << "gespeichert";
+        QTest::newRow("cancelled, twice, window opened again")
+            << true << 2 << "window opened again" << "generator" << false << "gespeichert";
+        QTest::newRow("cancelled, again after the re-issue")
+            << true << 2 << "after the re-issue" << "generator" << false << "verrechnet mit Rechnung 2";
+        QTest::newRow("cancelled, twice into a changed invoice")
+            << true << 2 << "Rech. ändern" << "Rech. ändern" << false << "in der Liste";
+        QTest::newRow("valid, window run") << false << 1 << "window" << "window run" << false
+                                           << "Die Rechnung 1 ist nicht storniert";
+        QTest::newRow("valid, validator on") << false << 1 << "window" << "window run" << true
+                                             << "Die Rechnung 1 ist nicht storniert";
+        QTest::newRow("valid, generator") << false << 1 << "window" << "generator" << false
+                                          << "Die Rechnung 1 ist nicht storniert";
+    }
+
+    void aPasteGivenAgainBillsItsServicesOnce()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(int, pastes);
+        QFETCH(QString, where);
+        QFETCH(QString, billing);
+        QFETCH(bool, validator);
+        QFETCH(QString, told);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f, {QStringLiteral("KVG")}, cancel));
+        setReissueValidator(validator);
+        const QString clip = QApplication::clipboard()->text();
+        const QString firstTotal = f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;"));
+        QStringList asked;
+        ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+            asked << b.text;
+            return 0;
+        });
+        const auto bills = [&f] {
+            return f.rows(QStringLiteral("SELECT nr,gesamt_betrag FROM r_vesk WHERE nr <> 1 AND (storno IS NULL OR "
+                                         "storno <> '1') ORDER BY nr;"));
+        };
+
+        if (where == QString::fromUtf8("Rech. ändern")) {
+            // Another invoice of the case, of one service, is changed and the services are pasted
+            // into it twice before it is made anew.
+            QVERIFY(f.exec(QStringLiteral(
+                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
+                "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
+                "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")));
+            const GeneratorRun::Result made = runReissueGenerator(f);
+            QCOMPARE(made.created.size(), 1);
+            const QString number = QString::number(made.created.first());
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.billDefChange(number);
+            QVERIFY(w.isChangeMode());
+            for (int k = 0; k < pastes; ++k) {
+                QApplication::clipboard()->setText(clip);
+                w.addWinLEfromClipboard();
+            }
+            QCOMPARE(w.gridRows().size(), 5);
+            w.billDef();
+            QVERIFY(!w.isChangeMode());
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = ?;"), {number}),
+                     QStringLiteral("5"));
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
+                     QStringLiteral("101.20"));
+        } else {
+            const auto open = [] {
+                auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+                w->show();
+                return w;
+            };
+            auto w = open();
+            QVERIFY(w->isBuilt());
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            for (int k = 0; k < pastes; ++k) {
+                if (k == 1 && where == QLatin1String("window opened again")) {
+                    w = open();
+                    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+                }
+                QApplication::clipboard()->setText(clip);
+                w->addLEfromClipboard();
+                if (k == 0 && where == QLatin1String("after the re-issue")) {
+                    w->billDef();
+                    QCOMPARE(bills(), (QList<QStringList>{{"2", firstTotal}}));
+                }
+            }
+            // The case holds each service of the invoice at most once.
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")),
+                     QString::number(cancel && where != QLatin1String("after the re-issue") ? 4 : 0));
+            QCOMPARE(w->gridRows().size(), cancel && where != QLatin1String("after the re-issue") ? 4 : 0);
+            if (billing == QLatin1String("window run"))
+                w->billDef();
+            else
+                runReissueGenerator(f);
+        }
+        // Billed once: the re-issue bills what the cancelled invoice billed, a valid invoice is
+        // not billed a second time.
+        if (where != QString::fromUtf8("Rech. ändern"))
+            QCOMPARE(bills(), cancel ? (QList<QStringList>{{"2", firstTotal}}) : QList<QStringList>());
+        const QString all = (asked + m_notices).join(QLatin1Char('\n'));
+        if (told.isEmpty()) {
+            QVERIFY2(!all.contains(QStringLiteral("bereits da")), qPrintable(all));
+        } else {
+            QVERIFY2(all.contains(QStringLiteral("4 der eingefügten Leistungen sind bereits da")), qPrintable(all));
+            QVERIFY2(all.contains(told), qPrintable(all));
+            QVERIFY2(all.contains(QStringLiteral("Patient 1/1, 10.01.2024, TarM 00.0010, Anzahl 1")), qPrintable(all));
+        }
+    }
+
     // Pasted onto a day that holds another open main service, the copied supplement follows the
     // day's main services (50 % / 20 % of both), at its own tax-point value and factor; the
     // copied main services keep their values.
@@ -301,7 +433,7 @@ private slots:
         QVERIFY(f.exec(QStringLiteral(
             "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
             "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240110','1','00.0010','Konsultation',"
-            "'','10.42','8.19','0.89','0.89','17.20','TarM',1,'0.93','1','8.100','');")));
+            "'','10.42','8.19','0.89','0.89','17.20','TarM',2,'0.93','1','8.100','');")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
         QVERIFY(w.isBuilt());
         w.show();

@@ -1,7 +1,9 @@
 // Times opening a patient case of 500 positions in the service window (read, price every row
 // anew, save) and saving it once more, beside a floor: the same reads, lookups and writes made
 // by a bare program through the sqlite3 C API. Then "Alles markieren" and "Rech. stellen" of 200
-// and of 800 rows: four times the rows should cost about four times as much.
+// and of 800 rows, and "Einfügen" of the services of a cancelled invoice of 200 and of 800 rows:
+// four times the rows should cost about four times as much.
+#include "billedservicesclip.h"
 #include "billingsettings.h"
 #include "casestate.h"
 #include "invoicerun.h"
@@ -18,6 +20,7 @@
 #include "sampletariffbuilder.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
@@ -83,6 +86,36 @@ void storePositions(const QString &file, int count = kPositions)
                 {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
     db.exec(QStringLiteral("COMMIT;"));
     db.close();
+}
+
+// The positions of positions(count) billed on invoice 900, which is cancelled: the clipboard text
+// "Kopieren aus Rechnung" gives of it. The open services are emptied.
+QString cancelledInvoiceClip(const QString &file, int count)
+{
+    PSQLiteDatabase db(file);
+    db.open();
+    db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"));
+    db.exec(QStringLiteral("DELETE FROM r_rechpos_1_vesk;"));
+    db.exec(QStringLiteral("DELETE FROM r_vesk;"));
+    db.exec(QStringLiteral("DELETE FROM r_patienten_1_vesk;"));
+    db.exec(QStringLiteral("BEGIN;"));
+    db.exec(QStringLiteral("INSERT INTO r_vesk (nr,pat_nr,pat_fallnr,gesamt_betrag,storno) VALUES (900,1,1,'1.00','1');"));
+    db.exec(QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr,nr,f_nr,name,zahl_gesetz) VALUES (900,1,1,'Muster','0');"));
+    for (const QStringList &p : positions(count)) {
+        const bool tarmed = p[7] == QLatin1String("TarM");
+        db.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,i,k_nr,k_f_nr,datum,anzahl,pos_nr,bezif,liste,pos_text,"
+                               "preis,tpal,tptl,tpw,tpw_tl,total,mwst,session) VALUES (900,?,?,?,?,?,?,?,?,'x',?,?,?,?,?,?,"
+                               "?,1);"),
+                {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], tarmed ? QString() : QStringLiteral("2.35"),
+                 tarmed ? QStringLiteral("10.42") : QString(), tarmed ? QStringLiteral("8.19") : QString(),
+                 QStringLiteral("0.89"), tarmed ? QStringLiteral("0.89") : QString(),
+                 tarmed ? QStringLiteral("17.90") : QStringLiteral("4.82"),
+                 tarmed ? QStringLiteral("8.100") : QStringLiteral("2.600")});
+    }
+    db.exec(QStringLiteral("COMMIT;"));
+    const QString clip = BilledServicesClip::text(&db, QStringLiteral("900"));
+    db.close();
+    return clip;
 }
 
 } // namespace
@@ -252,5 +285,37 @@ int main(int argc, char **argv)
     out << "\"Rech. stellen\" four times the rows / the rows = "
         << QString::number(billed[1] / qMax(billed[0], 0.001), 'f', 2) << " (goal: at most 6)\n";
     out.flush();
-    return shown == kPositions && allMarked && allBilled ? 0 : 1;
+
+    // "Einfügen" of the services of a cancelled invoice (copied with "Kopieren aus Rechnung"):
+    // each row kept at the values it was billed with, the supplements of its day priced, the
+    // rows shown and stored. Four times the rows should cost about four times as much.
+    const int pasteCounts[2] = {200, 800};
+    double pasted[2] = {1e9, 1e9};
+    bool allPasted = true;
+    ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+    for (int k = 0; k < 2; ++k) {
+        for (int run = 0; run < 2; ++run) {
+            QApplication::clipboard()->setText(cancelledInvoiceClip(practice, pasteCounts[k]));
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QElapsedTimer timer;
+            timer.start();
+            w.addLEfromClipboard();
+            pasted[k] = qMin(pasted[k], ms(timer));
+            PSQLiteDatabase db(practice);
+            db.open();
+            allPasted = allPasted && w.gridWidget()->numRows() == pasteCounts[k]
+                        && db.firstRow(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")).value(0)
+                               == QString::number(pasteCounts[k]);
+            db.close();
+        }
+    }
+    ListBoxes::setAsker({});
+    line(QStringLiteral("service window: \"Einfügen\" of an invoice, %1 rows").arg(pasteCounts[0]), pasted[0]);
+    line(QStringLiteral("service window: \"Einfügen\" of an invoice, %1 rows").arg(pasteCounts[1]), pasted[1]);
+    if (!allPasted)
+        out << QStringLiteral("\"Einfügen\" did not store every row\n");
+    out << QStringLiteral("\"Einfügen\" of an invoice four times the rows / the rows = ")
+        << QString::number(pasted[1] / qMax(pasted[0], 0.001), 'f', 2) << " (goal: at most 6)\n";
+    out.flush();
+    return shown == kPositions && allMarked && allBilled && allPasted ? 0 : 1;
 }

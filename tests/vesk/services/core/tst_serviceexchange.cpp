@@ -634,8 +634,9 @@ private slots:
             {"vesk/services/core/casestore.cpp",
              {"bool insertCasePositions(", "bool releaseTarmedPrices("}},
             // A services file adds rows under new keys only (never over a stored row); a window
-            // open on the case notices them at its next write.
-            {"vesk/services/core/serviceexchange.cpp", {"ImportResult storeFileLines("}},
+            // open on the case notices them at its next write. A file's change of a service its
+            // source gave before is taken into that open service, in the import's transaction.
+            {"vesk/services/core/serviceexchange.cpp", {"ImportResult storeFileLines(", "QString takeSourceChange("}},
             // The days a file, an undo, a row taken off an invoice or the many-patient entry touch,
             // priced and written in the caller's transaction.
             {"vesk/services/core/daypricing.cpp", {"*"}},

@@ -25,6 +25,7 @@
 #include "testsupport.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -160,10 +161,12 @@ private slots:
                  (QList<QStringList>{{""}, {""}}));
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "*"), other);
 
-        // Copy the first row and paste it into the case.
+        // Copy the first row and paste it into the case, a day later (the case holds it on its
+        // own day, and a paste never adds a service the case holds).
         grid->clearSelection();
         grid->selectRow(0);
         w.exportLEtoClipboard();
+        QApplication::clipboard()->setText(QApplication::clipboard()->text().replace("02.11.2026", "03.11.2026"));
         w.addLEfromClipboard();
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
                  (QList<QStringList>{{"00.0010"}, {"00.0010"}, {"00.0020"}}));

@@ -184,22 +184,40 @@ private slots:
         QVERIFY(action(menu, "Delegierten Therapeuten>Entfernen "));
         QCOMPARE(action(menu, "Leistungspositionen>Einfügen")->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_V));
 
-        // Copy the second row, paste it into the case: stored with the next number and shown.
+        // Copy the second row and paste it into its own case: the case holds it, nothing is added
+        // and the user is told.
         w.gridWidget()->selectRow(1);
         action(menu, "Leistungspositionen>Kopieren (markierte)")->trigger();
-        const QString copied = QApplication::clipboard()->text();
-        QCOMPARE(copied, "Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\tKoerperseite\tBezugsziffer"
-                         "\r\n\t\t02.11.2026\t2\t00.0020\tTarM\t1\t\t\r\n");
+        const QString held = QApplication::clipboard()->text();
+        QCOMPARE(held, "Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\tKoerperseite\tBezugsziffer"
+                       "\r\n\t\t02.11.2026\t2\t00.0020\tTarM\t1\t\t\r\n");
+        f.notices.clear();
+        action(menu, "Leistungspositionen>Einfügen")->trigger();
+        closePopup(w);
+        QCOMPARE(w.gridWidget()->numRows(), 2);
+        QVERIFY(f.noticeContains("Patient 1/1, 02.11.2026, TarM 00.0020, Anzahl 2: gespeichert"));
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk;"), (QList<QStringList>{{"2"}}));
+
+        // The same service a day later is another: stored with the next number and shown.
+        const QString copied = QString(held).replace("02.11.2026", "03.11.2026");
+        QApplication::clipboard()->setText(copied);
+        menu = popup(w);
         action(menu, "Leistungspositionen>Einfügen")->trigger();
         closePopup(w);
         QCOMPARE(w.gridWidget()->numRows(), 3);
         QCOMPARE(w.gridWidget()->cellText(2, Total), w.gridWidget()->cellText(1, Total));
         QCOMPARE(w.gridWidget()->cellText(2, SaveMark), QString("1"));
-        QCOMPARE(query(f, "SELECT pos_nr,anzahl FROM rechpos_1_vesk WHERE k_nr = '1' ORDER BY CAST(i AS INTEGER);"),
-                 (QList<QStringList>{{"00.0010", "1"}, {"00.0020", "2"}, {"00.0020", "2"}}));
+        QCOMPARE(query(f, "SELECT pos_nr,anzahl,datum FROM rechpos_1_vesk WHERE k_nr = '1' ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"00.0010", "1", "20261102"}, {"00.0020", "2", "20261102"},
+                                     {"00.0020", "2", "20261103"}}));
 
-        // Change mode: the grid only.
+        // Change mode: the grid only; a row the grid shows is not added again.
         w.changeButton()->setText("Zurück");
+        menu = popup(w);
+        action(menu, "Leistungspositionen>Einfügen")->trigger();
+        closePopup(w);
+        QCOMPARE(w.gridWidget()->numRows(), 3);
+        QApplication::clipboard()->setText(QString(held).replace("02.11.2026", "04.11.2026"));
         menu = popup(w);
         action(menu, "Leistungspositionen>Einfügen")->trigger();
         closePopup(w);
@@ -247,7 +265,7 @@ private slots:
         QApplication::clipboard()->setText(
             "Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-"
             "Nr\tListentyp\tSession\tKoerperseite\tBezugsziffer\r\n"
-            "\t\t02.11.2026\t1\t00.0010\tTarM\t1\t\t\r\n\t\t02.11.2026\t1\t"
+            "\t\t03.11.2026\t1\t00.0010\tTarM\t1\t\t\r\n\t\t02.11.2026\t1\t"
             + unknown + "\t1\t\t\r\n");
         if (changing)
             w.changeButton()->setText("Zurück");
@@ -266,7 +284,7 @@ private slots:
         // The known row alone is taken.
         QApplication::clipboard()->setText("Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-"
                                            "Nr\tListentyp\tSession\tKoerperseite\tBezugsziffer\r\n"
-                                           "\t\t02.11.2026\t1\t00.0010\tTarM\t1\t\t\r\n");
+                                           "\t\t03.11.2026\t1\t00.0010\tTarM\t1\t\t\r\n");
         w.addLEfromClipboard();
         QCOMPARE(w.gridWidget()->numRows(), 3);
         QCOMPARE(query(f, sql).size(), 3);
@@ -418,7 +436,7 @@ private slots:
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         QApplication::clipboard()->setText("Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\t"
-                                           "Koerperseite\tBezugsziffer\r\n\t\t02.11.2026\t2\t00.0020\tTarM\t1\t\t\r\n");
+                                           "Koerperseite\tBezugsziffer\r\n\t\t03.11.2026\t2\t00.0020\tTarM\t1\t\t\r\n");
         PSQLiteDatabase other(f.file("praxis.db"));
         QVERIFY(other.open());
         other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
@@ -600,7 +618,10 @@ private slots:
         QVERIFY(f.noticeContains("03.11.2026"));
 
         // Lines added to the grid are recorded as imported only with the save that stores them.
+        // (Other services of the same source: other row keys.)
         later.replace("\t20261103\t", "\t20261104\t");
+        later.replace("\r\n1\t1\t1\t", "\r\n5\t1\t1\t");
+        later.replace("\r\n2\t1\t1\t", "\r\n6\t1\t1\t");
         QVERIFY(f.write("leistungen.txt", later));
         own->addWinLEfromFile();
         QCOMPARE(own->gridWidget()->numRows(), 6);
@@ -715,7 +736,8 @@ private slots:
         static const QRegularExpression store(QStringLiteral("\\bstoreFileLines\\s*\\("));
         static const QRegularExpression readFile(QStringLiteral("ServiceExchange::(?:fileText|fileShapeError)\\s*\\("));
         static const QRegularExpression countsStored(QStringLiteral("\\b(?:storedServiceCounts|serviceContentKey)\\s*\\("));
-        static const QRegularExpression asksHeld(QStringLiteral("\\bHeldServices\\b[^;]*;[\\s\\S]*\\.take\\s*\\("));
+        static const QRegularExpression asksHeld(
+            QStringLiteral("\\bHeldServices\\b[^;]*;[\\s\\S]*\\.(?:take|identify)\\s*\\("));
         int asking = 0;
         QStringList bypass;
         int seen = 0;
@@ -735,12 +757,12 @@ private slots:
                 bypass << where + QStringLiteral(": reads a services file");
             // Whether a line is there already is asked of HeldServices alone: the read into a grid
             // and the import both ask it, and nothing else counts the stored services itself.
+            // (takeSourceChange finds the open service a source's row key became, to change it.)
             static const QStringList counting{"vesk/services/core/serviceexchange.cpp:serviceContentKey",
                                               "vesk/services/core/serviceexchange.cpp:storedServiceCounts",
-                                              "vesk/services/core/serviceexchange.cpp:HeldServices::addShown",
-                                              "vesk/services/core/serviceexchange.cpp:HeldServices::take",
-                                              "vesk/services/core/serviceexchange.cpp:HeldServices::servicesOfLines"};
-            if (body.contains(countsStored) && !counting.contains(where))
+                                              "vesk/services/core/serviceexchange.cpp:takeSourceChange"};
+            if (body.contains(countsStored) && !counting.contains(where)
+                && !where.startsWith(QLatin1String("vesk/services/core/serviceexchange.cpp:HeldServices::")))
                 bypass << where + QStringLiteral(": compares with the stored services itself");
             if ((where == QLatin1String("vesk/services/widgets/serviceexchangeui.cpp:readFileForCase")
                  || where == QLatin1String("vesk/services/core/serviceexchange.cpp:storeFileLines"))) {
