@@ -19,6 +19,17 @@
 
 namespace ServiceGroups {
 
+bool isDayClinicFlatRate(const QString &code)
+{
+    static const char *const codes[] = {"Ganztags (+)", "Ganztags", "Halbtags (+)", "Halbtags"};
+    const QString trimmed = code.trimmed();
+    for (const char *c : codes) {
+        if (trimmed == QLatin1String(c))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 using namespace ServiceColumn;

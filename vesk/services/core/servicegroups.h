@@ -16,6 +16,10 @@ class PSQLiteDatabase;
 
 namespace ServiceGroups {
 
+// Whether a service code is one of the day clinic's four flat rates ("Ganztags (+)", "Ganztags",
+// "Halbtags (+)", "Halbtags"): a day of a case bills one of them at most.
+bool isDayClinicFlatRate(const QString &code);
+
 // The groups of rows that bill together among rows (grid-shaped service rows, 34 texts each, as
 // they bill), each a list of indexes into rows, ascending; a row in no group is not listed.
 //  - On a date with a TARMED percentage supplement: every main TARMED service and every

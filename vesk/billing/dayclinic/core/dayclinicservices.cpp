@@ -4,6 +4,7 @@
 #include "invoicecount.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "servicegroups.h"
 #include "servicekeys.h"
 #include "sqltransaction.h"
 
@@ -151,11 +152,7 @@ FlatRate flatRate(bool fullDay, bool doctor)
 
 bool isFlatRate(const QString &code)
 {
-    for (const char *c : kDayClinicCodes) {
-        if (code.trimmed() == QLatin1String(c))
-            return true;
-    }
-    return false;
+    return ServiceGroups::isDayClinicFlatRate(code);
 }
 
 QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
