@@ -11,7 +11,6 @@
 #include "listboxes.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "samplefolder.h"
@@ -22,18 +21,6 @@
 
 #include <QClipboard>
 #include <QtTest>
-
-namespace {
-
-void setEffortValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
-
-} // namespace
 
 class TestEffortPosition : public QObject
 {
@@ -79,7 +66,7 @@ private slots:
         QFETCH(bool, bills);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -136,7 +123,7 @@ private slots:
                 w.addLEfromClipboard();
                 QCOMPARE(w.gridRows().size(), 2);
             }
-            setEffortValidator(false);
+            setValidator(false);
             w.billDef();
         }
         if (bills) {

@@ -11,7 +11,6 @@
 #include "listboxes.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -23,36 +22,6 @@
 #include <QtTest>
 
 namespace {
-
-void setSupplementValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
-
-// The supplement 00.9999 in the practice's TARMED catalogue, as the catalogue holds such
-// positions: its percentages in TP AL / TP TL, a "%" in its text.
-bool addPercentSupplementPosition(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
 
 GeneratorRun::Result generateSupplementInvoice(BillingFixture &f)
 {
@@ -118,9 +87,9 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplementPosition(folder));
+        QVERIFY(addPercentSupplement(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         if (path.startsWith(QLatin1String("file or exchange"))) {
@@ -177,7 +146,7 @@ private slots:
                                .arg(QLatin1String(table)));
         };
         QCOMPARE(storedTotals("rechpos_1_vesk"), expected.join(QLatin1Char(',')));
-        setSupplementValidator(false);
+        setValidator(false);
         // The day's rows marked together: its supplements go with all its main services.
         w.selectAll();
         w.billDef();
@@ -224,9 +193,9 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplementPosition(folder));
+        QVERIFY(addPercentSupplement(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral(
                            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,tpal,tptl,tpw,"
@@ -247,7 +216,7 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), before);
-            setSupplementValidator(false);
+            setValidator(false);
             w.billDef();
         } else {
             // The generator's list counts what its run bills: the main service alone.

@@ -14,7 +14,6 @@
 #include "mainsettings.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -31,32 +30,6 @@
 #include <memory>
 
 namespace {
-
-// The supplement 00.9999 ("+ 50 % Zuschlag", TP AL 50 / TL 20 as percentages) in the TARMED
-// catalogues of the given laws.
-bool addReissueSupplement(const QString &folder, const QStringList &laws)
-{
-    for (const QString &law : laws) {
-        PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_") + law + QStringLiteral(".db"));
-        if (!t.open())
-            return false;
-        t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
-                              "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
-        t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                              "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-        const bool ok = t.lastError().isEmpty();
-        t.close();
-        if (!ok)
-            return false;
-    }
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
 
 // Billed in invoice 1: the own tariff T1 of 2023 at 50.00 and 7.7 % (53.85); 00.0010 of 2024 at
 // 0.89 with the reduced AL factor 0.93 (17.20); its supplement at the same values (AL 5.21, TL
@@ -83,14 +56,6 @@ QStringList reissueTotals(const QList<QStringList> &rows)
 }
 
 const QStringList kReissueAsBilled = {"00.0010=17.20", "00.9999=6.24", "2321636=4.82", "T1=53.85"};
-
-void setReissueValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
 
 GeneratorRun::Result runReissueGenerator(BillingFixture &f)
 {
@@ -140,8 +105,8 @@ class TestReissue : public QObject
     // the invoice's services as copied.
     bool cancelledInvoice(BillingFixture &f, const QStringList &laws = {QStringLiteral("KVG")}, bool cancel = true)
     {
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
-        if (!SampleFolder::copyTariffsInto(folder) || !addReissueSupplement(folder, laws))
+        const QString folder = f.folder();
+        if (!SampleFolder::copyTariffsInto(folder) || !addPercentSupplement(folder, QString(), laws))
             return false;
         if (!f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")) || !f.exec(QLatin1String(kReissueBilled))
             || !f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")))
@@ -212,7 +177,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(cancelledInvoice(f));
-        setReissueValidator(false);
+        setValidator(false);
         const auto archived = [&f](const QString &number) {
             return reissueTotals(f.rows(QStringLiteral("SELECT pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = ?;")
                                        .replace(QLatin1Char('?'), QLatin1Char('\'') + number + QLatin1Char('\''))));
@@ -338,7 +303,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(cancelledInvoice(f, {QStringLiteral("KVG")}, cancel));
-        setReissueValidator(validator);
+        setValidator(validator);
         const QString clip = QApplication::clipboard()->text();
         const QString firstTotal = f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;"));
         QStringList asked;

@@ -14,7 +14,6 @@
 #include "listboxes.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -41,27 +40,6 @@ const char *const kReopenDay
       "'8.100',''),"
       "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.59','TarM',1,'1','1',"
       "'8.100','')";
-
-// The supplement 00.9999 (50 % AL, 20 % TL) in the practice's KVG catalogue.
-bool addReopenSupplement(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,F_AL_R,GUELTIG_VON,"
-                          "GUELTIG_BIS) VALUES ('00.9999','Z','50','20','1','1','0.93','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
 
 GeneratorRun::Result generateReopened(BillingFixture &f)
 {
@@ -168,10 +146,7 @@ private slots:
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
-        PIniFile ini(veskIniPath());
-        ini.setGroup(QStringLiteral("Validatoren"));
-        ini.writeEntry(QStringLiteral("VESK"), QStringLiteral("Aus"));
-        QVERIFY(ini.save());
+        setValidator(false);
     }
     void cleanup()
     {
@@ -203,9 +178,9 @@ private slots:
         QFETCH(QString, stored);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addReopenSupplement(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kReopenInsert) + QLatin1String(kReopenDay) + QLatin1Char(';')));
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -259,7 +234,7 @@ private slots:
         QFETCH(QString, billed);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(setUvgValue(f, QStringLiteral("1.00")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));

@@ -15,7 +15,6 @@
 #include "messagesink.h"
 #include "opencases.h"
 #include "pdatalist.h"
-#include "pinifile.h"
 #include "pinputlines.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -76,40 +75,6 @@ Day dayOf(const QString &fixture)
                 "(3,1,1,'20241220','2','4707.10','Zuschlag Area C','','1.50','','1.00','','3.00','Lab',1,'0.00',''),")
                 + QLatin1String(kMedicament),
             1370};
-}
-
-// The supplement 00.9999 in the copied TARMED catalogue, its percentages as its TP AL / TP TL; the
-// analysis and its surcharge in the laboratory list.
-bool prepareCatalogues(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    c.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
-    c.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
-    ok = c.lastError().isEmpty();
-    c.close();
-    return ok;
-}
-
-void setValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
 }
 
 GeneratorRun::Result generate(BillingFixture &f)
@@ -320,15 +285,17 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(GroupTest::prepareCatalogues(folder));
+        // The supplement 00.9999 in the TARMED catalogue; the analysis and its surcharge in the
+        // laboratory list.
+        QVERIFY(addPercentSupplement(folder) && addLabAnalysisAndSurcharge(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         const GroupTest::Day day = GroupTest::dayOf(fixture);
         QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + day.rows + QLatin1Char(';')));
         const int dayRows = GroupTest::ledgerOf(f).rows;
         currentPatientNr = currentCaseNr = QStringLiteral("1");
-        GroupTest::setValidator(validator);
+        setValidator(validator);
 
         const bool takeOff = path == QLatin1String("take-off");
         const bool splitBefore = path == QLatin1String("generator") || path == QLatin1String("run");

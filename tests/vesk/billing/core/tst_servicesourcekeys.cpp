@@ -193,7 +193,7 @@ private slots:
         billed.sort();
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         m_take = take;
         const QString path = programFolder() + QStringLiteral("leistungen.txt");

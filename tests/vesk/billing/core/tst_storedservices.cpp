@@ -35,7 +35,6 @@
 #include "plistedit.h"
 #include "pdatatree.h"
 #include "reminders.h"
-#include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "xmlbatchoptions.h"
@@ -82,14 +81,6 @@ QStringList billedOf(const QList<QStringList> &rows, int number, int total, int 
 QStringList gridBilled(LEwindow &w)
 {
     return billedOf(w.gridRows(), ServiceColumn::Number, ServiceColumn::Total, ServiceColumn::Vat);
-}
-
-void setValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
 }
 
 GeneratorRun::Result runGenerator(BillingFixture &f)
@@ -201,29 +192,6 @@ struct CaseFormOfWindow
     }
     ~CaseFormOfWindow() { close(); }
 };
-
-// The percentage supplement 00.9999 in the copied TARMED catalogue ("+ 50 % Zuschlag", the
-// percentages 50 / 20 as its TP AL / TP TL), with the reduced AL factor 0.93 of its chapter.
-bool addSupplementToCatalogue(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,F_AL_R,GUELTIG_VON,"
-                          "GUELTIG_BIS) VALUES ('00.9999','Z','50','20','1','1','0.93','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
-
 
 // Rows as one text, "a|b;c|d", so that a difference shows.
 QString rowsText(const QList<QStringList> &rows)
@@ -465,18 +433,10 @@ namespace DayTable {
 // on.
 bool prepareDay(BillingFixture &f, const QString &kind)
 {
-    const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
-    if (!SampleFolder::copyTariffsInto(folder) || !addSupplementToCatalogue(folder))
+    const QString folder = f.folder();
+    if (!SampleFolder::copyTariffsInto(folder) || !addPercentSupplement(folder, QStringLiteral("0.93")))
         return false;
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
-    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
-    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
-    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
+    const bool ok = addLabAnalysisAndSurcharge(folder);
     currentPatientNr = currentCaseNr = QStringLiteral("1");
     const QString rows
         = kind == QLatin1String("tarmed")
@@ -610,7 +570,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         // Recorded while VAT was 7.7 % (2.5 % for medicaments), the tax-point value 0.89, T1
         // 50.00; the second 00.0010 by an older version that stored no VAT rate; the
         // medicament of the next year.
@@ -873,7 +833,7 @@ private slots:
         QFETCH(QString, reference);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QString rows = QStringLiteral("(2,1,1,'20240110','1','00.0020','Konsultation, weitere 5 Min.','','10.42',"
                                       "'8.19','0.89','0.89','17.84','TarM',1,'1','1','7.700','')");
@@ -946,7 +906,7 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert)
                        + QStringLiteral("(1,1,1,'20240110','1','00.0010','Konsultation','','10.42','8.19',"
@@ -1001,7 +961,7 @@ private slots:
         QFETCH(QString, text);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ?;"), {language}));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
@@ -1032,7 +992,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         reductionFactorSwitch = true;
@@ -1088,7 +1048,7 @@ private slots:
         QFETCH(QString, billed);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert) + row + QLatin1Char(';')));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
@@ -1134,7 +1094,7 @@ private slots:
         QFETCH(QString, billed);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         reductionFactorSwitch = true;
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -1179,7 +1139,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral(
             "INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','60.00');")));
@@ -1362,9 +1322,9 @@ private slots:
         QFETCH(QString, refused);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,tp) VALUES ('T2','Punkte','10');")));
@@ -1661,9 +1621,9 @@ private slots:
         QFETCH(QString, said);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
         // Stored while the value of "Andere Abrechnungswerte" was 0.89 for KVG and 1.00 for UVG,
@@ -1798,7 +1758,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -1931,7 +1891,7 @@ private slots:
         QFETCH(int, answer);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -2013,7 +1973,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(setLawValue(f, QStringLiteral("VVG"), QStringLiteral("1.05")));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_gesetz = '4';")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -2186,9 +2146,9 @@ private slots:
         QFETCH(QString, total);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert) + mains + QLatin1Char(';')));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
@@ -2282,9 +2242,9 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         QString rows = QStringLiteral(
@@ -2355,9 +2315,9 @@ private slots:
         QFETCH(int, count);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         const PricingContext context{QStringLiteral("D"), QStringLiteral("KVG"), false};
         const auto row = [](const QString &number, int session) {
@@ -2417,7 +2377,7 @@ private slots:
         QVERIFY(f.isValid());
         const QString folder = QFileInfo(f.file()).absolutePath();
         QVERIFY(SampleFolder::copyTariffsInto(folder + QLatin1Char('/')));
-        QVERIFY(addSupplementToCatalogue(folder + QLatin1Char('/')));
+        QVERIFY(addPercentSupplement(folder + QLatin1Char('/'), QStringLiteral("0.93")));
         QVERIFY(f.exec(QLatin1String(kInsuranceData)));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -2484,7 +2444,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -2525,9 +2485,9 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert)
                        + QStringLiteral("(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19',"
@@ -2589,7 +2549,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(DayTable::prepareDay(f, kind));
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QCOMPARE(DayTable::daysNotWhole(f, true), QStringList());
         const QString number = kind == QLatin1String("tarmed") ? QStringLiteral("00.0010") : QStringLiteral("1999.00");
         bool billed = false; // the path writes an invoice of the day: its days are checked too
