@@ -2,6 +2,7 @@
 // practice enters the agreed price in the window) bills what was entered; copied, read from a
 // services file or the exchange without its points it is refused by name, never billed at 0.00.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billingsettings.h"
 #include "casestate.h"
@@ -19,21 +20,18 @@
 
 #include "testregistry.h"
 
-#include <QClipboard>
 #include <QtTest>
 
 class TestEffortPosition : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
+        m_kept.emplace();
         billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
         reductionFactorSwitch = false;
@@ -41,14 +39,7 @@ private slots:
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     void anEffortPositionBillsOnlyWithItsPoints_data()
     {
@@ -112,14 +103,7 @@ private slots:
                 w.exportLEtoClipboard();
                 // Pasted as the day's second session: the same session again is the same services,
                 // which a paste never adds.
-                QStringList copied = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
-                for (int n = 1; n < copied.size(); ++n) {
-                    QStringList fields = copied.at(n).split(QLatin1Char('\t'));
-                    if (fields.size() > 6)
-                        fields[6] = QStringLiteral("2");
-                    copied[n] = fields.join(QLatin1Char('\t'));
-                }
-                QApplication::clipboard()->setText(copied.join(QStringLiteral("\r\n")));
+                moveClipboardToSession(QStringLiteral("2"));
                 w.addLEfromClipboard();
                 QCOMPARE(w.gridRows().size(), 2);
             }

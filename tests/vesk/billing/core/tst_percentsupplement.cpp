@@ -2,6 +2,7 @@
 // percentages) is priced from the services above it on its date, whichever path added it, and
 // one that bills nothing is refused by name, never billed at 0.00.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billingsettings.h"
 #include "casestate.h"
@@ -18,22 +19,9 @@
 
 #include "testregistry.h"
 
-#include <QClipboard>
 #include <QtTest>
 
 namespace {
-
-GeneratorRun::Result generateSupplementInvoice(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
-}
 
 // 00.0010 twice (AL 20.84, TL 16.38) with its supplement, stored as the window stores them.
 const char *const kStoredSupplementSession
@@ -48,14 +36,12 @@ class TestPercentSupplement : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
+        m_kept.emplace();
         billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
         reductionFactorSwitch = false;
@@ -63,14 +49,7 @@ private slots:
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     // 50 % of AL 20.84 = 10.42 and 20 % of TL 16.38 = 3.28, at 0.89 and 8.1 %: 13.18 on every
     // path that adds the supplement, never its percentages taken as points (67.35).
@@ -98,7 +77,7 @@ private slots:
                 "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif) VALUES "
                 "(1,1,1,'20241220','2','00.0010','TarM',1,'',''),(2,1,1,'20241220','1','00.9999','TarM',1,'','');")));
             if (path.endsWith(QLatin1String("generator"))) {
-                const GeneratorRun::Result run = generateSupplementInvoice(f);
+                const GeneratorRun::Result run = runGenerator(f);
                 QCOMPARE(run.created.size(), 1);
                 QCOMPARE(f.value(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")),
                          QStringLiteral("13.18"));
@@ -118,14 +97,7 @@ private slots:
             w.exportLEtoClipboard();
             // Pasted as the day's second session: the same session again is the same services,
             // which a paste never adds.
-            QStringList copied = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
-            for (int n = 1; n < copied.size(); ++n) {
-                QStringList fields = copied.at(n).split(QLatin1Char('\t'));
-                if (fields.size() > 6)
-                    fields[6] = QStringLiteral("2");
-                copied[n] = fields.join(QLatin1Char('\t'));
-            }
-            QApplication::clipboard()->setText(copied.join(QStringLiteral("\r\n")));
+            moveClipboardToSession(QStringLiteral("2"));
             w.addLEfromClipboard();
             QCOMPARE(w.gridRows().size(), 4);
         }
@@ -223,7 +195,7 @@ private slots:
             QList<QStringList> listed;
             QVERIFY(OpenCases::load(f.db(), &listed, nullptr));
             QCOMPARE(listed.value(0).value(CaseColumn::Total), QStringLiteral("35.81"));
-            const GeneratorRun::Result run = generateSupplementInvoice(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.outcomes.size(), 1);
             QVERIFY(!run.outcomes.first().ok);
             said = run.outcomes.first().error;

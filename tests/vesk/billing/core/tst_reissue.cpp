@@ -3,6 +3,7 @@
 // own tariff's price, the tax-point value and the reduction changed; supplements follow the main
 // services of their day; a TARMED service pasted into a case of another law is priced under it.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billedservicesclip.h"
 #include "billingsettings.h"
@@ -57,16 +58,17 @@ QStringList reissueTotals(const QList<QStringList> &rows)
 
 const QStringList kReissueAsBilled = {"00.0010=17.20", "00.9999=6.24", "2321636=4.82", "T1=53.85"};
 
-GeneratorRun::Result runReissueGenerator(BillingFixture &f)
+// Another invoice of the case, of one service (00.0010 of 01.03.2024 at 0.95, 19.11), made by the
+// generator: its number, "" when it was not made.
+QString oneServiceInvoice(BillingFixture &f)
 {
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
+    if (!f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
+            "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
+            "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")))
+        return QString();
+    const GeneratorRun::Result made = runGenerator(f);
+    return made.created.size() == 1 ? QString::number(made.created.first()) : QString();
 }
 
 // The report window of a refused paste, if one is shown: its text.
@@ -94,10 +96,7 @@ class TestReissue : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
-    SlipLayout m_savedSlip;
-    BankAccount m_savedAccount;
+    std::optional<KeptBillingSettings> m_kept;
     QStringList m_notices;
 
     // Invoice 1 made of kReissueBilled and cancelled (or, with cancel false, left valid); then T1
@@ -134,15 +133,10 @@ class TestReissue : public QObject
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
+        m_kept.emplace();
         billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
-        m_savedSlip = slipLayout;
-        m_savedAccount = bankAccount;
-        slipLayout.esrParticipant = QStringLiteral("010012341");
-        slipLayout.trustCentre = QStringLiteral("04");
-        bankAccount.customerNumber = QStringLiteral("123456");
+        useTestSlip();
         m_notices.clear();
         Messages::setSink([this](const Messages::Notice &n) { m_notices << n.text; });
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
@@ -152,13 +146,7 @@ private slots:
     void cleanup()
     {
         closeReissueReports();
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        slipLayout = m_savedSlip;
-        bankAccount = m_savedAccount;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
+        m_kept.reset();
     }
 
     // Pasted into the case, stored with the values the cancelled invoice billed, and billed with
@@ -188,13 +176,8 @@ private slots:
             // Another invoice of the case, made of one service, is changed: the copied services
             // are pasted into it and it is made anew.
             const QString clip = QApplication::clipboard()->text();
-            QVERIFY(f.exec(QStringLiteral(
-                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
-                "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
-                "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")));
-            const GeneratorRun::Result made = runReissueGenerator(f);
-            QCOMPARE(made.created.size(), 1);
-            const QString number = QString::number(made.created.first());
+            const QString number = oneServiceInvoice(f);
+            QVERIFY(!number.isEmpty());
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
             QVERIFY(w.isBuilt());
             w.resize(1400, 800);
@@ -249,7 +232,7 @@ private slots:
                 return;
             }
         }
-        const GeneratorRun::Result run = runReissueGenerator(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         const QString number = QString::number(run.created.first());
         QCOMPARE(archived(number), kReissueAsBilled);
@@ -319,13 +302,8 @@ private slots:
         if (where == QString::fromUtf8("Rech. ändern")) {
             // Another invoice of the case, of one service, is changed and the services are pasted
             // into it twice before it is made anew.
-            QVERIFY(f.exec(QStringLiteral(
-                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
-                "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
-                "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")));
-            const GeneratorRun::Result made = runReissueGenerator(f);
-            QCOMPARE(made.created.size(), 1);
-            const QString number = QString::number(made.created.first());
+            const QString number = oneServiceInvoice(f);
+            QVERIFY(!number.isEmpty());
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
             QVERIFY(w.isBuilt());
             w.show();
@@ -371,7 +349,7 @@ private slots:
             if (billing == QLatin1String("window run"))
                 w->billDef();
             else
-                runReissueGenerator(f);
+                runGenerator(f);
         }
         // Billed once: the re-issue bills what the cancelled invoice billed, a valid invoice is
         // not billed a second time.

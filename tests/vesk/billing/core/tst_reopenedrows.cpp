@@ -3,6 +3,7 @@
 // law: the percentage supplements of their date follow the day's main services, and a row that
 // comes back after the case's law changed bills under the new law.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "basetext.h"
 #include "billingsettings.h"
@@ -40,18 +41,6 @@ const char *const kReopenDay
       "'8.100',''),"
       "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.59','TarM',1,'1','1',"
       "'8.100','')";
-
-GeneratorRun::Result generateReopened(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
-}
 
 bool setUvgValue(BillingFixture &f, const QString &value)
 {
@@ -132,14 +121,12 @@ class TestReopenedRows : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
+        m_kept.emplace();
         billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
         reductionFactorSwitch = false;
@@ -148,14 +135,7 @@ private slots:
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
         setValidator(false);
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     // The day holds 00.0010 and its supplement (6.59); a services file or the undo of an invoice
     // brings rows onto that day. The supplements are priced with the day's main services in the
@@ -208,7 +188,7 @@ private slots:
         QCOMPARE(joined(f, QStringLiteral("SELECT total FROM rechpos_1_vesk WHERE pos_nr = '00.9999' "
                                           "ORDER BY CAST(total AS REAL);")),
                  stored);
-        const GeneratorRun::Result run = generateReopened(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         QCOMPARE(joined(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999' AND r_nr = '%1' "
                                           "ORDER BY CAST(total AS REAL);")
@@ -276,7 +256,7 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = '1';")),
                      QStringLiteral("0"));
         }
-        const GeneratorRun::Result run = generateReopened(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         const QString nr = QString::number(run.created.first());
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr}),

@@ -4,6 +4,7 @@
 // older version split between invoices: read back from the database, nothing is lost or billed
 // twice.
 #include "billingfixture.h"
+#include "billingruns.h"
 #include "billingsettings.h"
 #include "casestate.h"
 #include "dialoginput.h"
@@ -77,18 +78,6 @@ Day dayOf(const QString &fixture)
             1370};
 }
 
-GeneratorRun::Result generate(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
-}
-
 // The rows of the given position numbers among rows (a number named twice picks two rows).
 QList<int> rowsOf(const QList<QStringList> &rows, const QStringList &numbers)
 {
@@ -149,29 +138,19 @@ class TestServiceGroups : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
-    bool m_savedLab = false;
-    SlipLayout m_savedSlip;
-    BankAccount m_savedAccount;
+    std::optional<KeptBillingSettings> m_kept;
     QString m_said;
     QString m_method; // the selection method the options dialog is given; "" as preset
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
-        m_savedLab = labSupplementOn;
-        m_savedSlip = slipLayout;
-        m_savedAccount = bankAccount;
+        m_kept.emplace();
         billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
         reductionFactorSwitch = false;
         labSupplementOn = true;
-        slipLayout.esrParticipant = QStringLiteral("010012341");
-        slipLayout.trustCentre = QStringLiteral("04");
-        bankAccount.customerNumber = QStringLiteral("123456");
+        useTestSlip();
         m_said.clear();
         m_method.clear();
         Messages::setSink([this](const Messages::Notice &n) { m_said += n.text; });
@@ -186,17 +165,7 @@ private slots:
             return true;
         });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        labSupplementOn = m_savedLab;
-        slipLayout = m_savedSlip;
-        bankAccount = m_savedAccount;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     // Each selection of a day's rows, on every path that selects: the window's run over the
     // marked rows ("Markierte Position(en)") and over the rows marked "V" ("Mit V gesetzte
@@ -329,7 +298,7 @@ private slots:
         const qint64 invoiceBefore = GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';"));
 
         if (path == QLatin1String("generator")) {
-            const GeneratorRun::Result run = GroupTest::generate(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.outcomes.size(), 1);
             QCOMPARE(run.outcomes.first().ok, named.isEmpty());
             m_said = run.outcomes.first().error;
@@ -375,7 +344,7 @@ private slots:
                 QVERIFY2(!m_said.contains(QLatin1String(refusal)), qPrintable(m_said));
             // What stays open is billed by the generator.
             if (f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")) != QLatin1String("0")) {
-                const GeneratorRun::Result rest = GroupTest::generate(f);
+                const GeneratorRun::Result rest = runGenerator(f);
                 QCOMPARE(rest.created.size(), 1);
             }
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));

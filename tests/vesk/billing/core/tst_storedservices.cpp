@@ -2,6 +2,7 @@
 // then the VAT rates, the tax-point value, an own tariff's and a medicament's price and the
 // reduction changed, and every path bills exactly what is stored.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billingsettings.h"
 #include "billedservicesclip.h"
@@ -81,18 +82,6 @@ QStringList billedOf(const QList<QStringList> &rows, int number, int total, int 
 QStringList gridBilled(LEwindow &w)
 {
     return billedOf(w.gridRows(), ServiceColumn::Number, ServiceColumn::Total, ServiceColumn::Vat);
-}
-
-GeneratorRun::Result runGenerator(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
 }
 
 const char *const kInsert = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,"
@@ -214,18 +203,44 @@ bool setLawValue(BillingFixture &f, const QString &law, const QString &value)
                      {value});
 }
 
-GeneratorRun::Result runGeneratorOn(BillingFixture &f, const QString &listLaw = QString())
+// The case of the law changes, under KVG at 0.89: open 00.0010 of 20.12.2023 (17.84) and a
+// medicament (4.82), the UVG tax-point value 1.00 at hand, the sample tariffs copied and the rule
+// check off.
+bool prepareLawChange(BillingFixture &f)
 {
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    if (!listLaw.isEmpty())
-        cases.first()[CaseColumn::Law] = listLaw;
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
+    if (!SampleFolder::copyTariffsInto(f.folder()) || !setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00"))
+        || !f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"))
+        || !f.exec(QLatin1String(kInsert)
+                   + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
+                                    "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
+                                    "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
+                                    "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")))
+        return false;
+    currentPatientNr = currentCaseNr = QStringLiteral("1");
+    setValidator(false);
+    return true;
+}
+
+// The rows of invoice number as archived, "position|value|total" by position.
+QString lawArchived(BillingFixture &f, const QString &number)
+{
+    return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '") + number
+                           + QStringLiteral("' ORDER BY pos_nr;")));
+}
+
+// Line `line` of the many-patient entry for Anna Muster, case 1/1: position on date (yyyyMMdd),
+// count as typed.
+ManyEntry::EntryRow manyEntryLine(int line, const QString &date, const QString &position, const QString &count)
+{
+    ManyEntry::EntryRow row;
+    row.line = line;
+    row.patientNr = row.caseNr = QStringLiteral("1");
+    row.name = QStringLiteral("Muster");
+    row.firstName = QStringLiteral("Anna");
+    row.date = date;
+    row.position = position;
+    row.count = count;
+    return row;
 }
 
 // No windows: every question of the XML 4.0 batch gets its first answer and is kept.
@@ -519,41 +534,24 @@ class TestStoredServices : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
     int m_answer = 0; // the button every question of the run gets: 0 "Ja, weiter"
-    SlipLayout m_savedSlip;
-    BankAccount m_savedAccount;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
+        m_kept.emplace();
         m_answer = 0;
         billingValues = QStringList{"0.800", "0.890", "7.700", "2.500", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
         reductionFactorSwitch = false;
         // The service window's run writes the slip and its coding line as the generator does.
-        m_savedSlip = slipLayout;
-        m_savedAccount = bankAccount;
-        slipLayout.esrParticipant = QStringLiteral("010012341");
-        slipLayout.trustCentre = QStringLiteral("04");
-        bankAccount.customerNumber = QStringLiteral("123456");
+        useTestSlip();
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([this](const ListBoxes::Box &) { return m_answer; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        slipLayout = m_savedSlip;
-        bankAccount = m_savedAccount;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     void everyPathBillsTheStoredValues_data()
     {
@@ -998,15 +996,8 @@ private slots:
         reductionFactorSwitch = true;
         QList<ManyEntry::EntryRow> rows;
         for (const char *position : {"00.0010", "00.0020"}) {
-            ManyEntry::EntryRow r;
-            r.line = rows.size() + 1;
-            r.patientNr = r.caseNr = QStringLiteral("1");
-            r.name = QStringLiteral("Muster");
-            r.firstName = QStringLiteral("Anna");
-            r.date = QStringLiteral("20240110");
-            r.position = QString::fromLatin1(position);
-            r.count = QStringLiteral("1");
-            rows << r;
+            rows << manyEntryLine(rows.size() + 1, QStringLiteral("20240110"), QString::fromLatin1(position),
+                                  QStringLiteral("1"));
         }
         QVERIFY(ManyEntry::saveRows(*f.db(), folder, rows).committed);
         const GeneratorRun::Result run = runGenerator(f);
@@ -1675,14 +1666,7 @@ private slots:
         const QString open = QStringLiteral("SELECT datum,pos_nr,total FROM rechpos_1_vesk;");
         QString number;
         if (path == QLatin1String("many-patient")) {
-            ManyEntry::EntryRow entry;
-            entry.line = 1;
-            entry.patientNr = entry.caseNr = QStringLiteral("1");
-            entry.name = QStringLiteral("Muster");
-            entry.firstName = QStringLiteral("Anna");
-            entry.date = QStringLiteral("20231220");
-            entry.position = position;
-            entry.count = value;
+            const ManyEntry::EntryRow entry = manyEntryLine(1, QStringLiteral("20231220"), position, value);
             const ManyEntry::SaveResult saved = ManyEntry::saveRows(*f.db(), folder, {entry});
             QVERIFY(saved.committed);
             QCOMPARE(services(open), stored);
@@ -1759,26 +1743,13 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        QVERIFY(f.exec(QLatin1String(kInsert)
-                       + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
-                                        "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
-                                        "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
-                                        "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")));
-        currentPatientNr = currentCaseNr = QStringLiteral("1");
-        setValidator(false);
-        const auto archived = [&f](const QString &number) {
-            return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '")
-                                   + number + QStringLiteral("' ORDER BY pos_nr;")));
-        };
+        QVERIFY(prepareLawChange(f));
         const QString kvgRows = QStringLiteral("00.0010|0.89|17.84;2321636|1.00|4.82");
         const QString uvgRows = QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82");
 
         if (path == QLatin1String("generator, list law")) {
             // The list says UVG, the case is still KVG: the services priced under KVG are named.
-            const GeneratorRun::Result run = runGeneratorOn(f, QStringLiteral("UVG"));
+            const GeneratorRun::Result run = runGenerator(f, QStringLiteral("UVG"));
             QCOMPARE(run.outcomes.size(), 1);
             QVERIFY(!run.outcomes.first().ok);
             QVERIFY2(run.outcomes.first().error.contains(QStringLiteral("00.0010 vom 20.12.2023")),
@@ -1832,10 +1803,10 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk;")), QStringLiteral("1"));
 
         if (path == QLatin1String("generator")) {
-            const GeneratorRun::Result run = runGeneratorOn(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.created.size(), 1);
             const QString number = QString::number(run.created.first());
-            QCOMPARE(archived(number), uvgRows);
+            QCOMPARE(lawArchived(f, number), uvgRows);
             QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
                      QStringLiteral("1"));
             QCOMPARE(f.amountDisagreement(number), QString());
@@ -1853,7 +1824,7 @@ private slots:
             w.billDef();
             QVERIFY(!w.isChangeMode());
             // The invoice made anew is still the KVG invoice it was, at KVG's 0.89.
-            QCOMPARE(archived(QStringLiteral("1")), kvgRows);
+            QCOMPARE(lawArchived(f, QStringLiteral("1")), kvgRows);
             QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = '1';")),
                      QStringLiteral("0"));
             QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
@@ -1862,7 +1833,7 @@ private slots:
         w.billDef();
         const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
         QVERIFY(!number.isEmpty());
-        QCOMPARE(archived(number), uvgRows);
+        QCOMPARE(lawArchived(f, number), uvgRows);
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
                  QStringLiteral("1"));
         QCOMPARE(f.amountDisagreement(number), QString());
@@ -1892,25 +1863,12 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        QVERIFY(f.exec(QLatin1String(kInsert)
-                       + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
-                                        "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
-                                        "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
-                                        "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")));
-        currentPatientNr = currentCaseNr = QStringLiteral("1");
-        setValidator(false);
+        QVERIFY(prepareLawChange(f));
         // The generator window's run writes the slip of this layout.
         QFile layout(folder + QStringLiteral("pmargins"));
         QVERIFY(layout.open(QIODevice::WriteOnly));
         layout.write("15.0\n10.0\n010012341\n11.5\n202.0\n278.5\n04\n2.54");
         layout.close();
-        const auto archived = [&f](const QString &number) {
-            return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '")
-                                   + number + QStringLiteral("' ORDER BY pos_nr;")));
-        };
         QStringList asked;
         ListBoxes::setAsker([&asked, answer](const ListBoxes::Box &b) {
             asked << b.text;
@@ -1942,7 +1900,7 @@ private slots:
             opened.generator->list()->selectLine(0);
             opened.generator->createSelected();
         } else if (opened.manyEntry) {
-            QCOMPARE(runGeneratorOn(f).created.size(), 1);
+            QCOMPARE(runGenerator(f).created.size(), 1);
         } else {
             QVERIFY2(opened.serviceWindow->windowTitle().endsWith(QStringLiteral("Gesetz: UVG)")),
                      qPrintable(opened.serviceWindow->windowTitle()));
@@ -1950,7 +1908,7 @@ private slots:
         }
         const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
         QVERIFY(!number.isEmpty());
-        QCOMPARE(archived(number), QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82"));
+        QCOMPARE(lawArchived(f, number), QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82"));
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
                  QStringLiteral("1"));
         QCOMPARE(f.amountDisagreement(number), QString());
@@ -1997,7 +1955,7 @@ private slots:
             return;
         }
         if (path == QLatin1String("generator")) {
-            const GeneratorRun::Result run = runGeneratorOn(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.created.size(), 1);
             const QString number = QString::number(run.created.first());
             QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT tpw,total FROM r_rechpos_1_vesk WHERE pos_nr = '00.0010';"))),
@@ -2165,14 +2123,8 @@ private slots:
         };
 
         if (path == QLatin1String("many-patient entry")) {
-            ManyEntry::EntryRow r;
-            r.line = 1;
-            r.patientNr = r.caseNr = QStringLiteral("1");
-            r.name = QStringLiteral("Muster");
-            r.firstName = QStringLiteral("Anna");
-            r.date = QStringLiteral("20241220");
-            r.position = QStringLiteral("00.9999");
-            r.count = QStringLiteral("1");
+            const ManyEntry::EntryRow r
+                = manyEntryLine(1, QStringLiteral("20241220"), QStringLiteral("00.9999"), QStringLiteral("1"));
             const ManyEntry::SaveResult saved = ManyEntry::saveRows(*f.db(), folder, {r});
             QVERIFY2(saved.committed && saved.refusedLines.isEmpty(), qPrintable(saved.paragraphs.join('\n')));
             QCOMPARE(f.value(QStringLiteral("SELECT total FROM rechpos_1_vesk WHERE pos_nr = '00.9999';")), total);
@@ -2498,7 +2450,7 @@ private slots:
         QVERIFY(OpenCases::load(f.db(), &cases, nullptr));
         QCOMPARE(cases.size(), 1);
         const QString listed = cases.first().value(CaseColumn::Total);
-        const GeneratorRun::Result run = runGeneratorOn(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         const QString billed = f.value(QStringLiteral("SELECT printf('%.2f', SUM(total)) FROM r_rechpos_1_vesk;"));
         QVERIFY2(amountOf(billed) > 35.81, qPrintable(billed));
@@ -2614,14 +2566,8 @@ private slots:
             QVERIFY2(stored.ok && stored.stored == 1, qPrintable(stored.error + stored.detail));
         } else if (path == QLatin1String("many-patient entry")) {
             // The entry's own service of the day, 00.0030, added; then changed as its row stored it.
-            ManyEntry::EntryRow row;
-            row.line = 1;
-            row.patientNr = row.caseNr = QStringLiteral("1");
-            row.name = QStringLiteral("Muster");
-            row.firstName = QStringLiteral("Anna");
-            row.date = QStringLiteral("20241220");
-            row.position = QStringLiteral("00.0030");
-            row.count = QStringLiteral("1");
+            ManyEntry::EntryRow row
+                = manyEntryLine(1, QStringLiteral("20241220"), QStringLiteral("00.0030"), QStringLiteral("1"));
             const ManyEntry::SaveResult added = ManyEntry::saveRows(*f.db(), folder, {row});
             QVERIFY2(added.committed && added.addedCount == 1, qPrintable(added.paragraphs.join('\n')));
             if (change != QLatin1String("add")) {
