@@ -327,14 +327,11 @@ QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
         if (!pricedAgain)
             return QString();
     }
-    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
-    if (!db.lastError().isEmpty())
-        return db.lastError();
-    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
     // The case's rows as the service window lists them, each as it bills: the supplements take
     // their points from the main services of their date wherever they stand.
+    PricingContext context;
     CaseRows loaded;
-    if (!loadCaseRows(db, patientNr, caseNr, context, &loaded))
+    if (!loadCaseRowsUnderItsLaw(db, patientNr, caseNr, &context, &loaded))
         return db.lastError();
     QList<QStringList> rows = loaded.billed;
     // Every day touched is priced whole: the rows of its date as they bill now count as touched

@@ -1149,12 +1149,9 @@ QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<q
     *found = false;
     const QString patientNr = change.here.value(0);
     const QString caseNr = change.here.value(1);
-    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
-    if (!db.lastError().isEmpty())
-        return db.lastError();
-    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
+    PricingContext context;
     CaseRows caseRows;
-    if (!loadCaseRows(db, patientNr, caseNr, context, &caseRows))
+    if (!loadCaseRowsUnderItsLaw(db, patientNr, caseNr, &context, &caseRows))
         return db.lastError();
     // The open service the row key became: the first of that content not changed yet.
     const QString hereKey = serviceContentKey(change.here);
