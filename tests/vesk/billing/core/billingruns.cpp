@@ -46,6 +46,12 @@ KeptBillingSettings::~KeptBillingSettings()
     Messages::setSink({});
 }
 
+void useTestBillingValues()
+{
+    billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
+                                "0.000", "0.000", "1.000", "1.000", "1.000"};
+}
+
 void useTestSlip()
 {
     slipLayout.esrParticipant = QStringLiteral("010012341");

@@ -38,6 +38,11 @@ private:
     BankAccount m_account;
 };
 
+// The values of "Andere Abrechnungswerte" the tests bill with: the tax-point values 0.80 of the own
+// tariffs and 0.89 of TARMED KVG, VAT 8.1 % on services and 2.6 % on medicaments, none on the
+// others, TARMED UVG, IVG and MVG at 1.00.
+void useTestBillingValues();
+
 // The slip and the bank account the service window's run writes its coding line with, as the
 // generator does in runGenerator.
 void useTestSlip();

@@ -134,8 +134,7 @@ private slots:
     void init()
     {
         m_kept.emplace();
-        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
-                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        useTestBillingValues();
         useTestSlip();
         m_notices.clear();
         Messages::setSink([this](const Messages::Notice &n) { m_notices << n.text; });

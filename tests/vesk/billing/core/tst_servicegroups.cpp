@@ -146,8 +146,7 @@ private slots:
     void init()
     {
         m_kept.emplace();
-        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
-                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        useTestBillingValues();
         reductionFactorSwitch = false;
         labSupplementOn = true;
         useTestSlip();
