@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QtTest>
 
 GeneratorRun::Result runGenerator(BillingFixture &f, const QString &listLaw)
 {
@@ -44,6 +45,16 @@ KeptBillingSettings::~KeptBillingSettings()
     ListBoxes::setAsker({});
     InvoiceRun::setDialogRunner({});
     Messages::setSink({});
+}
+
+bool showServiceWindow(LEwindow &w, bool wide)
+{
+    if (!w.isBuilt())
+        return false;
+    if (wide)
+        w.resize(1400, 800);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
 }
 
 void useTestBillingValues()

@@ -93,10 +93,7 @@ private slots:
                            + agreedTaxPoints(QStringLiteral("100.00"), 0.89)
                            + QStringLiteral("','0.00','0.89','0.89','108.10','8.100','TarM',1,'','');")));
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             if (path == QLatin1String("clipboard")) {
                 w.selectAll();
                 w.exportLEtoClipboard();

@@ -87,10 +87,7 @@ private slots:
             QVERIFY(f.exec(QLatin1String(kStoredSupplementSession)));
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         if (path == QLatin1String("clipboard")) {
             w.selectAll();
             w.exportLEtoClipboard();
@@ -183,9 +180,7 @@ private slots:
                 return 0;
             });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), before);
             setValidator(false);
             w.billDef();

@@ -178,10 +178,7 @@ private slots:
             const QString number = oneServiceInvoice(f);
             QVERIFY(!number.isEmpty());
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             w.billDefChange(number);
             QVERIFY(w.isChangeMode());
             QApplication::clipboard()->setText(clip);
@@ -203,10 +200,7 @@ private slots:
 
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             QCOMPARE(w.gridRows().size(), 0);
             w.addLEfromClipboard();
             QCOMPARE(reissueReportText(), QString());
@@ -304,9 +298,7 @@ private slots:
             const QString number = oneServiceInvoice(f);
             QVERIFY(!number.isEmpty());
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             w.billDefChange(number);
             QVERIFY(w.isChangeMode());
             for (int k = 0; k < pastes; ++k) {
@@ -377,9 +369,7 @@ private slots:
             "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240110','1','00.0010','Konsultation',"
             "'','10.42','8.19','0.89','0.89','17.20','TarM',2,'0.93','1','8.100','');")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.addLEfromClipboard();
         // AL 20.84 and TL 16.38 points that day: 10.42 / 3.28 at 0.89, AL factor 0.93, 8.1 %:
         // 8.62 + 2.92 = 11.54, 12.47 with VAT.
@@ -399,9 +389,7 @@ private slots:
         QVERIFY(cancelledInvoice(f, {QStringLiteral("KVG"), QStringLiteral("UVG")}));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_gesetz = '1' WHERE nr = 1 AND f_nr = 1;")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.addLEfromClipboard();
         QCOMPARE(reissueReportText(), QString());
         const QString told = m_notices.join(QLatin1Char('\n'));
@@ -458,9 +446,7 @@ private slots:
             clip.replace(from, to);
         QApplication::clipboard()->setText(clip);
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.addLEfromClipboard();
         QVERIFY2(reissueReportText().contains(named), qPrintable(reissueReportText()));
         QCOMPARE(w.gridRows().size(), 0);

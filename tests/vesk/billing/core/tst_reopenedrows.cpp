@@ -232,10 +232,7 @@ private slots:
             QVERIFY2(u.ok, qPrintable(u.error + QLatin1Char(' ') + u.detail));
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
             int second = -1;

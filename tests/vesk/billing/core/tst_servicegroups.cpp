@@ -303,10 +303,7 @@ private slots:
             m_said = run.outcomes.first().error;
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             PDataList *grid = w.gridWidget();
             grid->clearSelection();
             if (takeOff) {

@@ -231,9 +231,7 @@ private slots:
         m_notices.clear();
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             if (before == QString::fromUtf8("Rech. ändern")) {
                 // Read into the grid of the invoice under change, which is then made anew.
                 w.billDefChange(QStringLiteral("1"));

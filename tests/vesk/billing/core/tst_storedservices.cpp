@@ -683,9 +683,7 @@ private slots:
             QApplication::clipboard()->setText(BilledServicesClip::text(f.db(), QStringLiteral("1")));
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         // Opening writes nothing, and the window shows what is stored.
         QCOMPARE(f.rows(storedSql), before);
         if (!changePath && !reissuePath)
@@ -851,9 +849,7 @@ private slots:
                 return 0;
             });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             setValidator(path.endsWith(QLatin1String("on")));
             w.billDef();
             ListBoxes::setAsker({});
@@ -918,9 +914,7 @@ private slots:
                 return 0;
             });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             setValidator(false);
             w.billDef();
         } else {
@@ -968,9 +962,7 @@ private slots:
         if (path == QLatin1String("window")) {
             ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             const QString stored = f.value(QStringLiteral("SELECT pos_text FROM rechpos_1_vesk;"));
             QVERIFY2(stored.startsWith(text), qPrintable(stored));
             setValidator(false);
@@ -1045,9 +1037,7 @@ private slots:
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.gridWidget()->selectRow(0);
         DialogDriver driver({fillAndOk({{field, value}})});
         w.change();
@@ -1090,10 +1080,7 @@ private slots:
         reductionFactorSwitch = true;
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         auto *catalogue = w.findChild<PDataTree *>(tree);
         QVERIFY(catalogue);
         auto *line = new QTreeWidgetItem(catalogue, item);
@@ -1143,9 +1130,7 @@ private slots:
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QCOMPARE(gridBilled(w), QStringList({"00.0010=17.84@7.700", "00.0010=17.90@8.100", "T1=64.62@7.700"}));
     }
 
@@ -1370,10 +1355,7 @@ private slots:
         });
         Messages::setSink([&said](const Messages::Notice &n) { said += n.text; });
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         if (changeMode) {
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
@@ -1675,10 +1657,7 @@ private slots:
             number = QString::number(run.created.first());
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             if (changeMode) {
                 w.billDefChange(QStringLiteral("1"));
                 QVERIFY(w.isChangeMode());
@@ -1814,9 +1793,7 @@ private slots:
         }
 
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QVERIFY2(w.windowTitle().endsWith(QStringLiteral("Gesetz: UVG)")), qPrintable(w.windowTitle()));
         if (remake) {
             w.billDefChange(QStringLiteral("1"));
@@ -1965,9 +1942,7 @@ private slots:
             return;
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QVERIFY2(w.windowTitle().endsWith(QStringLiteral("Gesetz: VVG)")), qPrintable(w.windowTitle()));
         QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT i,tpw,tpw_tl,total FROM rechpos_1_vesk WHERE pos_nr = '00.0010';"))),
                  QStringLiteral("9|1.05|1.05|21.04"));
@@ -2025,9 +2000,7 @@ private slots:
             const bool savedSwitch = labSupplementOn;
             labSupplementOn = true;
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             auto *lab = w.findChild<PDataTree *>(QStringLiteral("laborTree"));
             QVERIFY(lab);
             auto *line = new QTreeWidgetItem(lab, QStringList{"9100.00", "", "", "", ""});
@@ -2165,9 +2138,7 @@ private slots:
             QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         if (path == QString::fromUtf8("Rech. ändern")) {
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
@@ -2216,9 +2187,7 @@ private slots:
             supplements = billedSupplements(f);
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             if (path == QLatin1String("window opened")) {
                 for (const QStringList &r : w.gridRows()) {
                     if (r.value(ServiceColumn::Number).trimmed() == QLatin1String("00.9999"))
@@ -2342,10 +2311,7 @@ private slots:
             "(3,1,1,'20241220','1','00.0030','Konsultation letzte 5 Min','','5.21','4.1','0.89','0.89','8.96','TarM',2,"
             "'1','1','8.100','');")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         using namespace ServiceWindowTyping;
         for (int k = 0; k < 2; ++k) {
             w.editNew();
@@ -2406,10 +2372,7 @@ private slots:
         QStringList said;
         Messages::setSink([&said](const Messages::Notice &n) { said << n.text; });
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         using namespace ServiceWindowTyping;
         w.editNew();
         QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
