@@ -2,6 +2,7 @@
 #include "casestore.h"
 
 #include "basetext.h"
+#include "billingsettings.h"
 #include "caselaw.h"
 #include "invoicecount.h"
 #include "positionamount.h"
@@ -575,4 +576,14 @@ bool loadCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &
     }
     out->billed = billedRows(out->stored, context);
     return true;
+}
+
+bool loadCaseRowsUnderItsLaw(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                             PricingContext *context, CaseRows *out)
+{
+    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
+    if (!db.lastError().isEmpty())
+        return false;
+    *context = PricingContext{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
+    return loadCaseRows(db, patientNr, caseNr, *context, out);
 }

@@ -170,3 +170,8 @@ struct CaseRows
 // Reads them on the caller's connection; false when the statement failed (db's lastError).
 bool loadCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                   const PricingContext &context, CaseRows *out);
+// The same under the case's law and language as its stored row gives them now, with the
+// practice's reduction: the context they bill in goes to *context. False when a statement failed
+// (db's lastError).
+bool loadCaseRowsUnderItsLaw(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                             PricingContext *context, CaseRows *out);

@@ -199,33 +199,39 @@ const QList<QPair<int, const char *>> &pricedColumns()
 // error.
 QString writePricedRow(PSQLiteDatabase &db, qlonglong rowid, const QStringList &stored, const QStringList &priced)
 {
-    QStringList sets;
-    QVariantList values;
+    QList<QPair<QString, QString>> cells;
     for (const auto &c : pricedColumns()) {
         const QString now = priced.value(c.first);
-        if (now == stored.value(c.first))
-            continue;
-        sets << QLatin1String(c.second) + QStringLiteral(" = ?");
-        values << (now.isNull() ? QString(QLatin1String("")) : now);
+        if (now != stored.value(c.first))
+            cells.append({QLatin1String(c.second), now});
     }
     static const QList<QPair<int, const char *>> textColumns{{Text, "pos_text"}, {Text2, "pos_text2"}};
     for (const auto &c : textColumns) {
         const QString now = priced.value(c.first);
-        if (!stored.value(c.first).trimmed().isEmpty() || now.trimmed().isEmpty())
-            continue;
-        sets << QLatin1String(c.second) + QStringLiteral(" = ?");
-        values << now;
+        if (stored.value(c.first).trimmed().isEmpty() && !now.trimmed().isEmpty())
+            cells.append({QLatin1String(c.second), now});
     }
-    if (sets.isEmpty())
+    return updateStoredRow(db, rowid, cells);
+}
+
+} // namespace
+
+QString updateStoredRow(PSQLiteDatabase &db, qlonglong rowid, const QList<QPair<QString, QString>> &cells)
+{
+    if (cells.isEmpty())
         return QString();
+    QStringList sets;
+    QVariantList values;
+    for (const auto &c : cells) {
+        sets << c.first + QStringLiteral(" = ?");
+        values << (c.second.isNull() ? QString(QLatin1String("")) : c.second);
+    }
     values << rowid;
     db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
                 + QStringLiteral(" WHERE rowid = ?;"),
             values);
     return db.lastError();
 }
-
-} // namespace
 
 QString writePricedDays(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                         const CaseRows &loaded, const QList<QStringList> &priced, const DayPricing &pricing,
@@ -321,14 +327,11 @@ QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
         if (!pricedAgain)
             return QString();
     }
-    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
-    if (!db.lastError().isEmpty())
-        return db.lastError();
-    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
     // The case's rows as the service window lists them, each as it bills: the supplements take
     // their points from the main services of their date wherever they stand.
+    PricingContext context;
     CaseRows loaded;
-    if (!loadCaseRows(db, patientNr, caseNr, context, &loaded))
+    if (!loadCaseRowsUnderItsLaw(db, patientNr, caseNr, &context, &loaded))
         return db.lastError();
     QList<QStringList> rows = loaded.billed;
     // Every day touched is priced whole: the rows of its date as they bill now count as touched

@@ -73,3 +73,10 @@ QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
 QString writePricedDays(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                         const CaseRows &loaded, const QList<QStringList> &priced, const DayPricing &pricing,
                         const QStringList &alsoDates = QStringList());
+
+// Writes the given cells of one stored open service (rowid) into rechpos_1_vesk, on the caller's
+// connection inside its transaction: each pair is a column of the table (its own name) and the
+// value it takes, bound as a value (a null one as ""). Nothing is written when there is none. The
+// writers that price a changed row or a day hand over only what changed, so that a stored value
+// the grid shows in another form is never rewritten. The database error; "" when done.
+QString updateStoredRow(PSQLiteDatabase &db, qlonglong rowid, const QList<QPair<QString, QString>> &cells);

@@ -69,8 +69,7 @@ QString writeGridRow(PSQLiteDatabase &db, qlonglong rowid, const QStringList &gr
     const QStringList columns = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
     // The grid's data columns from the date on, in table order after i, k_nr and k_f_nr; the
     // running number and the save mark are not stored.
-    QStringList sets;
-    QVariantList values;
+    QList<QPair<QString, QString>> cells;
     int column = 3;
     for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
         if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
@@ -83,17 +82,9 @@ QString writeGridRow(PSQLiteDatabase &db, qlonglong rowid, const QStringList &gr
         // that a stored value the grid shows in another form is never rewritten.
         if (!(writeCount && dc == ServiceColumn::Quantity) && grid.value(dc) == stored.value(dc))
             continue;
-        const QString value = grid.value(dc);
-        sets << columns.at(tableColumn).trimmed() + QStringLiteral(" = ?");
-        values << (value.isNull() ? QString(QLatin1String("")) : value);
+        cells.append({columns.at(tableColumn).trimmed(), grid.value(dc)});
     }
-    if (sets.isEmpty())
-        return QString();
-    values << rowid;
-    db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
-                + QStringLiteral(" WHERE rowid = ?;"),
-            values);
-    return db.lastError();
+    return updateStoredRow(db, rowid, cells);
 }
 
 // The case's rows the pricing changed written back (each only what changed); the database error.

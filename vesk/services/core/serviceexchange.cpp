@@ -1149,12 +1149,9 @@ QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<q
     *found = false;
     const QString patientNr = change.here.value(0);
     const QString caseNr = change.here.value(1);
-    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
-    if (!db.lastError().isEmpty())
-        return db.lastError();
-    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
+    PricingContext context;
     CaseRows caseRows;
-    if (!loadCaseRows(db, patientNr, caseNr, context, &caseRows))
+    if (!loadCaseRowsUnderItsLaw(db, patientNr, caseNr, &context, &caseRows))
         return db.lastError();
     // The open service the row key became: the first of that content not changed yet.
     const QString hereKey = serviceContentKey(change.here);
@@ -1210,8 +1207,7 @@ QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<q
         {List, "liste"},       {Session, "session"}, {Body, "koerper"},   {Vat, "mwst"},        {Art, "art"},
         {Typ, "typ"},          {Reference, "bezif"}, {Text2, "pos_text2"}, {29, "is_al"},       {30, "es_al"},
         {31, "is_tl"},         {32, "es_tl"}};
-    QStringList sets;
-    QVariantList values;
+    QList<QPair<QString, QString>> written;
     for (const auto &c : columns) {
         QString now = rows.at(at).value(c.first);
         if (c.first == Date)
@@ -1219,19 +1215,12 @@ QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<q
         const QString was = c.first == Date ? dateToStored(caseRows.stored.at(r).value(Date).trimmed())
                                             : caseRows.stored.at(r).value(c.first);
         // Only what the change moved is written.
-        if (now == was)
-            continue;
-        sets << QLatin1String(c.second) + QStringLiteral(" = ?");
-        values << (now.isNull() ? QString(QLatin1String("")) : now);
+        if (now != was)
+            written.append({QLatin1String(c.second), now});
     }
-    if (!sets.isEmpty()) {
-        values << caseRows.rowids.at(r);
-        db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
-                    + QStringLiteral(" WHERE rowid = ?;"),
-                values);
-        if (!db.lastError().isEmpty())
-            return db.lastError();
-    }
+    const QString error = updateStoredRow(db, caseRows.rowids.at(r), written);
+    if (!error.isEmpty())
+        return error;
     // The day it left and the day it joined, priced whole with it (their supplements, the
     // laboratory surcharges of their analyses).
     return priceStoredDays(db, patientNr, caseNr, {before, rows.at(at)});

@@ -3,10 +3,14 @@
 
 #include "casestore.h"
 #include "invoicegrid.h"
+#include "pinifile.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
+
+#include <QFileInfo>
+#include <QtTest>
 
 BillingFixture::BillingFixture()
     : m_folder(new TestSupport::TempProgramFolder)
@@ -94,6 +98,11 @@ QString BillingFixture::file() const
     return m_folder->file(QStringLiteral("praxis.db"));
 }
 
+QString BillingFixture::folder() const
+{
+    return QFileInfo(file()).absolutePath() + QLatin1Char('/');
+}
+
 InvoiceMakeRequest BillingFixture::request(const QString &number, QList<QStringList> rows, bool changeMode,
                                            const QList<int> &billOnly)
 {
@@ -152,4 +161,55 @@ QList<QStringList> BillingFixture::rows(const QString &sql)
 {
     m_db.exec(sql);
     return m_db.rows();
+}
+
+bool addPercentSupplement(const QString &folder, const QString &reducedAlFactor, const QStringList &laws)
+{
+    for (const QString &law : laws) {
+        PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_") + law + QStringLiteral(".db"));
+        if (!t.open())
+            return false;
+        if (reducedAlFactor.isEmpty())
+            t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
+                                  "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
+        else
+            t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,F_AL_R,GUELTIG_VON,"
+                                  "GUELTIG_BIS) VALUES ('00.9999','Z','50','20','1','1',?,'20180101','99991231');"),
+                   {reducedAlFactor});
+        t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
+                              "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
+        const bool ok = t.lastError().isEmpty();
+        t.close();
+        if (!ok)
+            return false;
+    }
+    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!c.open())
+        return false;
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
+    const bool listed = c.lastError().isEmpty();
+    c.close();
+    return listed;
+}
+
+bool addLabAnalysisAndSurcharge(const QString &folder)
+{
+    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!t.open())
+        return false;
+    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
+    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
+    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
+    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
+    const bool ok = t.lastError().isEmpty();
+    t.close();
+    return ok;
+}
+
+void setValidator(bool on)
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(QStringLiteral("Validatoren"));
+    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
+    QVERIFY(ini.save());
 }

@@ -28,6 +28,9 @@ public:
     QList<QStringList> openCase();
     // The fixture's database file.
     QString file() const;
+    // The fixture's program folder (the database's folder) with a closing "/": where the tests
+    // copy the tariffs and the shipped forms.
+    QString folder() const;
     // A Tiers garant invoice over the grid rows: the complete rows (or only those of billOnly)
     // marked with number.
     InvoiceMakeRequest request(const QString &number, QList<QStringList> rows, bool changeMode = false,
@@ -52,3 +55,19 @@ private:
     std::optional<QStringList> m_loadedRows;
     bool m_valid = false;
 };
+
+// The percentage supplement 00.9999 ("+ 50 % Zuschlag", its percentages 50 / 20 as its TP AL /
+// TP TL, valid from 2018) in the TARMED catalogue of each of the laws among the tariffs copied into
+// folder, with the reduced AL factor of its chapter where one is given, and listed as a TARMED
+// code. False when a catalogue could not be written.
+bool addPercentSupplement(const QString &folder, const QString &reducedAlFactor = QString(),
+                          const QStringList &laws = {QStringLiteral("KVG")});
+
+// The laboratory analysis 1999.00 ("Area(C) Testanalyse", 3.00 points) and its surcharge 4707.10
+// ("Zuschlag Area C", 1.50 points) in the laboratory list among the tariffs copied into folder.
+// False when the list could not be written.
+bool addLabAnalysisAndSurcharge(const QString &folder);
+
+// The practice's rule check ("Validatoren", VESK) switched on or off in the program folder's
+// settings file.
+void setValidator(bool on);

@@ -2,6 +2,7 @@
 // practice enters the agreed price in the window) bills what was entered; copied, read from a
 // services file or the exchange without its points it is refused by name, never billed at 0.00.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billingsettings.h"
 #include "casestate.h"
@@ -11,7 +12,6 @@
 #include "listboxes.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "samplefolder.h"
@@ -20,48 +20,25 @@
 
 #include "testregistry.h"
 
-#include <QClipboard>
 #include <QtTest>
-
-namespace {
-
-void setEffortValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
-
-} // namespace
 
 class TestEffortPosition : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
-        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
-                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        m_kept.emplace();
+        useTestBillingValues();
         reductionFactorSwitch = false;
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     void anEffortPositionBillsOnlyWithItsPoints_data()
     {
@@ -79,7 +56,7 @@ private slots:
         QFETCH(bool, bills);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -116,27 +93,17 @@ private slots:
                            + agreedTaxPoints(QStringLiteral("100.00"), 0.89)
                            + QStringLiteral("','0.00','0.89','0.89','108.10','8.100','TarM',1,'','');")));
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             if (path == QLatin1String("clipboard")) {
                 w.selectAll();
                 w.exportLEtoClipboard();
                 // Pasted as the day's second session: the same session again is the same services,
                 // which a paste never adds.
-                QStringList copied = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
-                for (int n = 1; n < copied.size(); ++n) {
-                    QStringList fields = copied.at(n).split(QLatin1Char('\t'));
-                    if (fields.size() > 6)
-                        fields[6] = QStringLiteral("2");
-                    copied[n] = fields.join(QLatin1Char('\t'));
-                }
-                QApplication::clipboard()->setText(copied.join(QStringLiteral("\r\n")));
+                moveClipboardToSession(QStringLiteral("2"));
                 w.addLEfromClipboard();
                 QCOMPARE(w.gridRows().size(), 2);
             }
-            setEffortValidator(false);
+            setValidator(false);
             w.billDef();
         }
         if (bills) {

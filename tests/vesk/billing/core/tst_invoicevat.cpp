@@ -2,6 +2,7 @@
 // every place that bills them (archive, invoice row, document, coding line, XML 4.0 request)
 // bills the same amount and the same VAT.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "numbers.h"
 #include "pdfreadback.h"
@@ -256,10 +257,7 @@ private slots:
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             w.editNew();
             QVERIFY(type(w, QStringLiteral("02.11.2026")) && tab(w) && type(w, QStringLiteral("1"))
                     && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w)
@@ -326,10 +324,7 @@ private slots:
         QStringList shown;
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             w.editNew();
             QVERIFY(type(w, QStringLiteral("02.11.2026")) && tab(w) && type(w, QStringLiteral("1"))
                     && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w)
@@ -428,9 +423,7 @@ private slots:
         QStringList changed;
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             QCOMPARE(f.rows(storedSql), before);
             // The rows the invoice run bills: as stored.
             billed = w.gridRows();

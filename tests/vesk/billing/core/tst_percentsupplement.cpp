@@ -2,6 +2,7 @@
 // percentages) is priced from the services above it on its date, whichever path added it, and
 // one that bills nothing is refused by name, never billed at 0.00.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billingsettings.h"
 #include "casestate.h"
@@ -11,7 +12,6 @@
 #include "listboxes.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -19,52 +19,9 @@
 
 #include "testregistry.h"
 
-#include <QClipboard>
 #include <QtTest>
 
 namespace {
-
-void setSupplementValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
-
-// The supplement 00.9999 in the practice's TARMED catalogue, as the catalogue holds such
-// positions: its percentages in TP AL / TP TL, a "%" in its text.
-bool addPercentSupplementPosition(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
-
-GeneratorRun::Result generateSupplementInvoice(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
-}
 
 // 00.0010 twice (AL 20.84, TL 16.38) with its supplement, stored as the window stores them.
 const char *const kStoredSupplementSession
@@ -79,29 +36,19 @@ class TestPercentSupplement : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
-        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
-                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        m_kept.emplace();
+        useTestBillingValues();
         reductionFactorSwitch = false;
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     // 50 % of AL 20.84 = 10.42 and 20 % of TL 16.38 = 3.28, at 0.89 and 8.1 %: 13.18 on every
     // path that adds the supplement, never its percentages taken as points (67.35).
@@ -118,9 +65,9 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplementPosition(folder));
+        QVERIFY(addPercentSupplement(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         if (path.startsWith(QLatin1String("file or exchange"))) {
@@ -129,7 +76,7 @@ private slots:
                 "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif) VALUES "
                 "(1,1,1,'20241220','2','00.0010','TarM',1,'',''),(2,1,1,'20241220','1','00.9999','TarM',1,'','');")));
             if (path.endsWith(QLatin1String("generator"))) {
-                const GeneratorRun::Result run = generateSupplementInvoice(f);
+                const GeneratorRun::Result run = runGenerator(f);
                 QCOMPARE(run.created.size(), 1);
                 QCOMPARE(f.value(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")),
                          QStringLiteral("13.18"));
@@ -140,23 +87,13 @@ private slots:
             QVERIFY(f.exec(QLatin1String(kStoredSupplementSession)));
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         if (path == QLatin1String("clipboard")) {
             w.selectAll();
             w.exportLEtoClipboard();
             // Pasted as the day's second session: the same session again is the same services,
             // which a paste never adds.
-            QStringList copied = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
-            for (int n = 1; n < copied.size(); ++n) {
-                QStringList fields = copied.at(n).split(QLatin1Char('\t'));
-                if (fields.size() > 6)
-                    fields[6] = QStringLiteral("2");
-                copied[n] = fields.join(QLatin1Char('\t'));
-            }
-            QApplication::clipboard()->setText(copied.join(QStringLiteral("\r\n")));
+            moveClipboardToSession(QStringLiteral("2"));
             w.addLEfromClipboard();
             QCOMPARE(w.gridRows().size(), 4);
         }
@@ -177,7 +114,7 @@ private slots:
                                .arg(QLatin1String(table)));
         };
         QCOMPARE(storedTotals("rechpos_1_vesk"), expected.join(QLatin1Char(',')));
-        setSupplementValidator(false);
+        setValidator(false);
         // The day's rows marked together: its supplements go with all its main services.
         w.selectAll();
         w.billDef();
@@ -224,9 +161,9 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplementPosition(folder));
+        QVERIFY(addPercentSupplement(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral(
                            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,tpal,tptl,tpw,"
@@ -243,18 +180,16 @@ private slots:
                 return 0;
             });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), before);
-            setSupplementValidator(false);
+            setValidator(false);
             w.billDef();
         } else {
             // The generator's list counts what its run bills: the main service alone.
             QList<QStringList> listed;
             QVERIFY(OpenCases::load(f.db(), &listed, nullptr));
             QCOMPARE(listed.value(0).value(CaseColumn::Total), QStringLiteral("35.81"));
-            const GeneratorRun::Result run = generateSupplementInvoice(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.outcomes.size(), 1);
             QVERIFY(!run.outcomes.first().ok);
             said = run.outcomes.first().error;

@@ -3,6 +3,7 @@
 // own tariff's price, the tax-point value and the reduction changed; supplements follow the main
 // services of their day; a TARMED service pasted into a case of another law is priced under it.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billedservicesclip.h"
 #include "billingsettings.h"
@@ -14,7 +15,6 @@
 #include "mainsettings.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -31,32 +31,6 @@
 #include <memory>
 
 namespace {
-
-// The supplement 00.9999 ("+ 50 % Zuschlag", TP AL 50 / TL 20 as percentages) in the TARMED
-// catalogues of the given laws.
-bool addReissueSupplement(const QString &folder, const QStringList &laws)
-{
-    for (const QString &law : laws) {
-        PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_") + law + QStringLiteral(".db"));
-        if (!t.open())
-            return false;
-        t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
-                              "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
-        t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                              "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-        const bool ok = t.lastError().isEmpty();
-        t.close();
-        if (!ok)
-            return false;
-    }
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
 
 // Billed in invoice 1: the own tariff T1 of 2023 at 50.00 and 7.7 % (53.85); 00.0010 of 2024 at
 // 0.89 with the reduced AL factor 0.93 (17.20); its supplement at the same values (AL 5.21, TL
@@ -84,24 +58,17 @@ QStringList reissueTotals(const QList<QStringList> &rows)
 
 const QStringList kReissueAsBilled = {"00.0010=17.20", "00.9999=6.24", "2321636=4.82", "T1=53.85"};
 
-void setReissueValidator(bool on)
+// Another invoice of the case, of one service (00.0010 of 01.03.2024 at 0.95, 19.11), made by the
+// generator: its number, "" when it was not made.
+QString oneServiceInvoice(BillingFixture &f)
 {
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
-
-GeneratorRun::Result runReissueGenerator(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
+    if (!f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
+            "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
+            "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")))
+        return QString();
+    const GeneratorRun::Result made = runGenerator(f);
+    return made.created.size() == 1 ? QString::number(made.created.first()) : QString();
 }
 
 // The report window of a refused paste, if one is shown: its text.
@@ -129,10 +96,7 @@ class TestReissue : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
-    SlipLayout m_savedSlip;
-    BankAccount m_savedAccount;
+    std::optional<KeptBillingSettings> m_kept;
     QStringList m_notices;
 
     // Invoice 1 made of kReissueBilled and cancelled (or, with cancel false, left valid); then T1
@@ -140,8 +104,8 @@ class TestReissue : public QObject
     // the invoice's services as copied.
     bool cancelledInvoice(BillingFixture &f, const QStringList &laws = {QStringLiteral("KVG")}, bool cancel = true)
     {
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
-        if (!SampleFolder::copyTariffsInto(folder) || !addReissueSupplement(folder, laws))
+        const QString folder = f.folder();
+        if (!SampleFolder::copyTariffsInto(folder) || !addPercentSupplement(folder, QString(), laws))
             return false;
         if (!f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")) || !f.exec(QLatin1String(kReissueBilled))
             || !f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")))
@@ -169,15 +133,9 @@ class TestReissue : public QObject
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
-        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
-                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
-        m_savedSlip = slipLayout;
-        m_savedAccount = bankAccount;
-        slipLayout.esrParticipant = QStringLiteral("010012341");
-        slipLayout.trustCentre = QStringLiteral("04");
-        bankAccount.customerNumber = QStringLiteral("123456");
+        m_kept.emplace();
+        useTestBillingValues();
+        useTestSlip();
         m_notices.clear();
         Messages::setSink([this](const Messages::Notice &n) { m_notices << n.text; });
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
@@ -187,13 +145,7 @@ private slots:
     void cleanup()
     {
         closeReissueReports();
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        slipLayout = m_savedSlip;
-        bankAccount = m_savedAccount;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
+        m_kept.reset();
     }
 
     // Pasted into the case, stored with the values the cancelled invoice billed, and billed with
@@ -212,7 +164,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(cancelledInvoice(f));
-        setReissueValidator(false);
+        setValidator(false);
         const auto archived = [&f](const QString &number) {
             return reissueTotals(f.rows(QStringLiteral("SELECT pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = ?;")
                                        .replace(QLatin1Char('?'), QLatin1Char('\'') + number + QLatin1Char('\''))));
@@ -223,18 +175,10 @@ private slots:
             // Another invoice of the case, made of one service, is changed: the copied services
             // are pasted into it and it is made anew.
             const QString clip = QApplication::clipboard()->text();
-            QVERIFY(f.exec(QStringLiteral(
-                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
-                "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
-                "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")));
-            const GeneratorRun::Result made = runReissueGenerator(f);
-            QCOMPARE(made.created.size(), 1);
-            const QString number = QString::number(made.created.first());
+            const QString number = oneServiceInvoice(f);
+            QVERIFY(!number.isEmpty());
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             w.billDefChange(number);
             QVERIFY(w.isChangeMode());
             QApplication::clipboard()->setText(clip);
@@ -256,10 +200,7 @@ private slots:
 
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             QCOMPARE(w.gridRows().size(), 0);
             w.addLEfromClipboard();
             QCOMPARE(reissueReportText(), QString());
@@ -284,7 +225,7 @@ private slots:
                 return;
             }
         }
-        const GeneratorRun::Result run = runReissueGenerator(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         const QString number = QString::number(run.created.first());
         QCOMPARE(archived(number), kReissueAsBilled);
@@ -338,7 +279,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(cancelledInvoice(f, {QStringLiteral("KVG")}, cancel));
-        setReissueValidator(validator);
+        setValidator(validator);
         const QString clip = QApplication::clipboard()->text();
         const QString firstTotal = f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;"));
         QStringList asked;
@@ -354,17 +295,10 @@ private slots:
         if (where == QString::fromUtf8("Rech. ändern")) {
             // Another invoice of the case, of one service, is changed and the services are pasted
             // into it twice before it is made anew.
-            QVERIFY(f.exec(QStringLiteral(
-                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
-                "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
-                "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")));
-            const GeneratorRun::Result made = runReissueGenerator(f);
-            QCOMPARE(made.created.size(), 1);
-            const QString number = QString::number(made.created.first());
+            const QString number = oneServiceInvoice(f);
+            QVERIFY(!number.isEmpty());
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             w.billDefChange(number);
             QVERIFY(w.isChangeMode());
             for (int k = 0; k < pastes; ++k) {
@@ -406,7 +340,7 @@ private slots:
             if (billing == QLatin1String("window run"))
                 w->billDef();
             else
-                runReissueGenerator(f);
+                runGenerator(f);
         }
         // Billed once: the re-issue bills what the cancelled invoice billed, a valid invoice is
         // not billed a second time.
@@ -435,9 +369,7 @@ private slots:
             "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240110','1','00.0010','Konsultation',"
             "'','10.42','8.19','0.89','0.89','17.20','TarM',2,'0.93','1','8.100','');")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.addLEfromClipboard();
         // AL 20.84 and TL 16.38 points that day: 10.42 / 3.28 at 0.89, AL factor 0.93, 8.1 %:
         // 8.62 + 2.92 = 11.54, 12.47 with VAT.
@@ -457,9 +389,7 @@ private slots:
         QVERIFY(cancelledInvoice(f, {QStringLiteral("KVG"), QStringLiteral("UVG")}));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_gesetz = '1' WHERE nr = 1 AND f_nr = 1;")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.addLEfromClipboard();
         QCOMPARE(reissueReportText(), QString());
         const QString told = m_notices.join(QLatin1Char('\n'));
@@ -516,9 +446,7 @@ private slots:
             clip.replace(from, to);
         QApplication::clipboard()->setText(clip);
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.addLEfromClipboard();
         QVERIFY2(reissueReportText().contains(named), qPrintable(reissueReportText()));
         QCOMPARE(w.gridRows().size(), 0);

@@ -3,6 +3,7 @@
 // law: the percentage supplements of their date follow the day's main services, and a row that
 // comes back after the case's law changed bills under the new law.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "basetext.h"
 #include "billingsettings.h"
@@ -14,7 +15,6 @@
 #include "listboxes.h"
 #include "messagesink.h"
 #include "opencases.h"
-#include "pinifile.h"
 #include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -41,39 +41,6 @@ const char *const kReopenDay
       "'8.100',''),"
       "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.59','TarM',1,'1','1',"
       "'8.100','')";
-
-// The supplement 00.9999 (50 % AL, 20 % TL) in the practice's KVG catalogue.
-bool addReopenSupplement(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,F_AL_R,GUELTIG_VON,"
-                          "GUELTIG_BIS) VALUES ('00.9999','Z','50','20','1','1','0.93','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
-
-GeneratorRun::Result generateReopened(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
-}
 
 bool setUvgValue(BillingFixture &f, const QString &value)
 {
@@ -154,33 +121,20 @@ class TestReopenedRows : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
-        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
-                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        m_kept.emplace();
+        useTestBillingValues();
         reductionFactorSwitch = false;
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
-        PIniFile ini(veskIniPath());
-        ini.setGroup(QStringLiteral("Validatoren"));
-        ini.writeEntry(QStringLiteral("VESK"), QStringLiteral("Aus"));
-        QVERIFY(ini.save());
+        setValidator(false);
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     // The day holds 00.0010 and its supplement (6.59); a services file or the undo of an invoice
     // brings rows onto that day. The supplements are priced with the day's main services in the
@@ -203,9 +157,9 @@ private slots:
         QFETCH(QString, stored);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addReopenSupplement(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kReopenInsert) + QLatin1String(kReopenDay) + QLatin1Char(';')));
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -233,7 +187,7 @@ private slots:
         QCOMPARE(joined(f, QStringLiteral("SELECT total FROM rechpos_1_vesk WHERE pos_nr = '00.9999' "
                                           "ORDER BY CAST(total AS REAL);")),
                  stored);
-        const GeneratorRun::Result run = generateReopened(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         QCOMPARE(joined(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999' AND r_nr = '%1' "
                                           "ORDER BY CAST(total AS REAL);")
@@ -259,7 +213,7 @@ private slots:
         QFETCH(QString, billed);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(setUvgValue(f, QStringLiteral("1.00")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -278,10 +232,7 @@ private slots:
             QVERIFY2(u.ok, qPrintable(u.error + QLatin1Char(' ') + u.detail));
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
             int second = -1;
@@ -301,7 +252,7 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = '1';")),
                      QStringLiteral("0"));
         }
-        const GeneratorRun::Result run = generateReopened(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         const QString nr = QString::number(run.created.first());
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr}),

@@ -4,6 +4,7 @@
 // older version split between invoices: read back from the database, nothing is lost or billed
 // twice.
 #include "billingfixture.h"
+#include "billingruns.h"
 #include "billingsettings.h"
 #include "casestate.h"
 #include "dialoginput.h"
@@ -15,7 +16,6 @@
 #include "messagesink.h"
 #include "opencases.h"
 #include "pdatalist.h"
-#include "pinifile.h"
 #include "pinputlines.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -78,52 +78,6 @@ Day dayOf(const QString &fixture)
             1370};
 }
 
-// The supplement 00.9999 in the copied TARMED catalogue, its percentages as its TP AL / TP TL; the
-// analysis and its surcharge in the laboratory list.
-bool prepareCatalogues(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    c.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
-    c.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
-    ok = c.lastError().isEmpty();
-    c.close();
-    return ok;
-}
-
-void setValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
-
-GeneratorRun::Result generate(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
-}
-
 // The rows of the given position numbers among rows (a number named twice picks two rows).
 QList<int> rowsOf(const QList<QStringList> &rows, const QStringList &numbers)
 {
@@ -184,29 +138,18 @@ class TestServiceGroups : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
-    bool m_savedLab = false;
-    SlipLayout m_savedSlip;
-    BankAccount m_savedAccount;
+    std::optional<KeptBillingSettings> m_kept;
     QString m_said;
     QString m_method; // the selection method the options dialog is given; "" as preset
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
-        m_savedLab = labSupplementOn;
-        m_savedSlip = slipLayout;
-        m_savedAccount = bankAccount;
-        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
-                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        m_kept.emplace();
+        useTestBillingValues();
         reductionFactorSwitch = false;
         labSupplementOn = true;
-        slipLayout.esrParticipant = QStringLiteral("010012341");
-        slipLayout.trustCentre = QStringLiteral("04");
-        bankAccount.customerNumber = QStringLiteral("123456");
+        useTestSlip();
         m_said.clear();
         m_method.clear();
         Messages::setSink([this](const Messages::Notice &n) { m_said += n.text; });
@@ -221,17 +164,7 @@ private slots:
             return true;
         });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        labSupplementOn = m_savedLab;
-        slipLayout = m_savedSlip;
-        bankAccount = m_savedAccount;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     // Each selection of a day's rows, on every path that selects: the window's run over the
     // marked rows ("Markierte Position(en)") and over the rows marked "V" ("Mit V gesetzte
@@ -320,15 +253,17 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(GroupTest::prepareCatalogues(folder));
+        // The supplement 00.9999 in the TARMED catalogue; the analysis and its surcharge in the
+        // laboratory list.
+        QVERIFY(addPercentSupplement(folder) && addLabAnalysisAndSurcharge(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         const GroupTest::Day day = GroupTest::dayOf(fixture);
         QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + day.rows + QLatin1Char(';')));
         const int dayRows = GroupTest::ledgerOf(f).rows;
         currentPatientNr = currentCaseNr = QStringLiteral("1");
-        GroupTest::setValidator(validator);
+        setValidator(validator);
 
         const bool takeOff = path == QLatin1String("take-off");
         const bool splitBefore = path == QLatin1String("generator") || path == QLatin1String("run");
@@ -362,16 +297,13 @@ private slots:
         const qint64 invoiceBefore = GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';"));
 
         if (path == QLatin1String("generator")) {
-            const GeneratorRun::Result run = GroupTest::generate(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.outcomes.size(), 1);
             QCOMPARE(run.outcomes.first().ok, named.isEmpty());
             m_said = run.outcomes.first().error;
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             PDataList *grid = w.gridWidget();
             grid->clearSelection();
             if (takeOff) {
@@ -408,7 +340,7 @@ private slots:
                 QVERIFY2(!m_said.contains(QLatin1String(refusal)), qPrintable(m_said));
             // What stays open is billed by the generator.
             if (f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")) != QLatin1String("0")) {
-                const GeneratorRun::Result rest = GroupTest::generate(f);
+                const GeneratorRun::Result rest = runGenerator(f);
                 QCOMPARE(rest.created.size(), 1);
             }
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));

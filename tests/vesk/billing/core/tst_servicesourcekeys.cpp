@@ -6,6 +6,7 @@
 // source keep comparing the services by their content. Read back from the database, then billed by
 // the window's run and the generator.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billingsettings.h"
 #include "generatorrun.h"
@@ -58,18 +59,6 @@ QStringList sourceKeyServices(const QList<QStringList> &rows)
     return out;
 }
 
-GeneratorRun::Result runSourceKeysGenerator(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
-}
-
 } // namespace
 
 class TestServiceSourceKeys : public QObject
@@ -79,18 +68,14 @@ class TestServiceSourceKeys : public QObject
     QStringList m_notices;
     QStringList m_asked;
     bool m_take = true;
-    SlipLayout m_savedSlip;
-    BankAccount m_savedAccount;
+    std::optional<KeptBillingSettings> m_kept;
 
 private slots:
     void init()
     {
         // The window's run writes the slip and its coding line as the generator does.
-        m_savedSlip = slipLayout;
-        m_savedAccount = bankAccount;
-        slipLayout.esrParticipant = QStringLiteral("010012341");
-        slipLayout.trustCentre = QStringLiteral("04");
-        bankAccount.customerNumber = QStringLiteral("123456");
+        m_kept.emplace();
+        useTestSlip();
         m_notices.clear();
         m_asked.clear();
         m_take = true;
@@ -106,13 +91,9 @@ private slots:
     }
     void cleanup()
     {
-        slipLayout = m_savedSlip;
-        bankAccount = m_savedAccount;
         ServiceExchangeUi::setAsker({});
         ServiceExchangeUi::setFileAsker({});
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
+        m_kept.reset();
     }
 
     void aServiceCorrectedAtItsSourceIsThatService_data()
@@ -193,7 +174,7 @@ private slots:
         billed.sort();
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         m_take = take;
         const QString path = programFolder() + QStringLiteral("leistungen.txt");
@@ -229,7 +210,7 @@ private slots:
         }
         QCOMPARE(sourceKeyServices(f.rows(openSql)), kBilledA);
         if (before == QLatin1String("billed") || before == QString::fromUtf8("Rech. ändern"))
-            QCOMPARE(runSourceKeysGenerator(f).created.size(), 1);
+            QCOMPARE(runGenerator(f).created.size(), 1);
         if (before == QLatin1String("corrected before")) {
             // The source corrected the count to 4 first: taken.
             QStringList lines = linesA;
@@ -250,9 +231,7 @@ private slots:
         m_notices.clear();
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             if (before == QString::fromUtf8("Rech. ändern")) {
                 // Read into the grid of the invoice under change, which is then made anew.
                 w.billDefChange(QStringLiteral("1"));
@@ -275,7 +254,7 @@ private slots:
         // A service is never said to have become another one because the source numbered anew.
         QVERIFY2(!said.contains(QStringLiteral("Position 00.0010 →")), qPrintable(said));
         if (billing == QLatin1String("generator"))
-            runSourceKeysGenerator(f);
+            runGenerator(f);
 
         // Every service once, billed as the case holds it.
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));

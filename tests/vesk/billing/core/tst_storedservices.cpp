@@ -2,6 +2,7 @@
 // then the VAT rates, the tax-point value, an own tariff's and a medicament's price and the
 // reduction changed, and every path bills exactly what is stored.
 #include "billingfixture.h"
+#include "billingruns.h"
 
 #include "billingsettings.h"
 #include "billedservicesclip.h"
@@ -35,7 +36,6 @@
 #include "plistedit.h"
 #include "pdatatree.h"
 #include "reminders.h"
-#include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "xmlbatchoptions.h"
@@ -82,26 +82,6 @@ QStringList billedOf(const QList<QStringList> &rows, int number, int total, int 
 QStringList gridBilled(LEwindow &w)
 {
     return billedOf(w.gridRows(), ServiceColumn::Number, ServiceColumn::Total, ServiceColumn::Vat);
-}
-
-void setValidator(bool on)
-{
-    PIniFile ini(veskIniPath());
-    ini.setGroup(QStringLiteral("Validatoren"));
-    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    QVERIFY(ini.save());
-}
-
-GeneratorRun::Result runGenerator(BillingFixture &f)
-{
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
 }
 
 const char *const kInsert = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,"
@@ -202,29 +182,6 @@ struct CaseFormOfWindow
     ~CaseFormOfWindow() { close(); }
 };
 
-// The percentage supplement 00.9999 in the copied TARMED catalogue ("+ 50 % Zuschlag", the
-// percentages 50 / 20 as its TP AL / TP TL), with the reduced AL factor 0.93 of its chapter.
-bool addSupplementToCatalogue(const QString &folder)
-{
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,F_AL_R,GUELTIG_VON,"
-                          "GUELTIG_BIS) VALUES ('00.9999','Z','50','20','1','1','0.93','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    const bool listed = c.lastError().isEmpty();
-    c.close();
-    return listed;
-}
-
-
 // Rows as one text, "a|b;c|d", so that a difference shows.
 QString rowsText(const QList<QStringList> &rows)
 {
@@ -246,18 +203,44 @@ bool setLawValue(BillingFixture &f, const QString &law, const QString &value)
                      {value});
 }
 
-GeneratorRun::Result runGeneratorOn(BillingFixture &f, const QString &listLaw = QString())
+// The case of the law changes, under KVG at 0.89: open 00.0010 of 20.12.2023 (17.84) and a
+// medicament (4.82), the UVG tax-point value 1.00 at hand, the sample tariffs copied and the rule
+// check off.
+bool prepareLawChange(BillingFixture &f)
 {
-    QList<QStringList> cases;
-    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
-        return {};
-    if (!listLaw.isEmpty())
-        cases.first()[CaseColumn::Law] = listLaw;
-    GeneratorSettings settings = GeneratorSettings::read();
-    settings.writer.esrParticipant = QStringLiteral("010012341");
-    settings.writer.slipType = QStringLiteral("04");
-    settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
+    if (!SampleFolder::copyTariffsInto(f.folder()) || !setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00"))
+        || !f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"))
+        || !f.exec(QLatin1String(kInsert)
+                   + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
+                                    "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
+                                    "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
+                                    "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")))
+        return false;
+    currentPatientNr = currentCaseNr = QStringLiteral("1");
+    setValidator(false);
+    return true;
+}
+
+// The rows of invoice number as archived, "position|value|total" by position.
+QString lawArchived(BillingFixture &f, const QString &number)
+{
+    return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '") + number
+                           + QStringLiteral("' ORDER BY pos_nr;")));
+}
+
+// Line `line` of the many-patient entry for Anna Muster, case 1/1: position on date (yyyyMMdd),
+// count as typed.
+ManyEntry::EntryRow manyEntryLine(int line, const QString &date, const QString &position, const QString &count)
+{
+    ManyEntry::EntryRow row;
+    row.line = line;
+    row.patientNr = row.caseNr = QStringLiteral("1");
+    row.name = QStringLiteral("Muster");
+    row.firstName = QStringLiteral("Anna");
+    row.date = date;
+    row.position = position;
+    row.count = count;
+    return row;
 }
 
 // No windows: every question of the XML 4.0 batch gets its first answer and is kept.
@@ -465,18 +448,10 @@ namespace DayTable {
 // on.
 bool prepareDay(BillingFixture &f, const QString &kind)
 {
-    const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
-    if (!SampleFolder::copyTariffsInto(folder) || !addSupplementToCatalogue(folder))
+    const QString folder = f.folder();
+    if (!SampleFolder::copyTariffsInto(folder) || !addPercentSupplement(folder, QStringLiteral("0.93")))
         return false;
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
-    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
-    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
-    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
+    const bool ok = addLabAnalysisAndSurcharge(folder);
     currentPatientNr = currentCaseNr = QStringLiteral("1");
     const QString rows
         = kind == QLatin1String("tarmed")
@@ -559,41 +534,24 @@ class TestStoredServices : public QObject
 {
     Q_OBJECT
 
-    QStringList m_savedValues;
-    bool m_savedReduction = false;
+    std::optional<KeptBillingSettings> m_kept;
     int m_answer = 0; // the button every question of the run gets: 0 "Ja, weiter"
-    SlipLayout m_savedSlip;
-    BankAccount m_savedAccount;
 
 private slots:
     void init()
     {
-        m_savedValues = billingValues;
-        m_savedReduction = reductionFactorSwitch;
+        m_kept.emplace();
         m_answer = 0;
         billingValues = QStringList{"0.800", "0.890", "7.700", "2.500", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
         reductionFactorSwitch = false;
         // The service window's run writes the slip and its coding line as the generator does.
-        m_savedSlip = slipLayout;
-        m_savedAccount = bankAccount;
-        slipLayout.esrParticipant = QStringLiteral("010012341");
-        slipLayout.trustCentre = QStringLiteral("04");
-        bankAccount.customerNumber = QStringLiteral("123456");
+        useTestSlip();
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([this](const ListBoxes::Box &) { return m_answer; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
     }
-    void cleanup()
-    {
-        billingValues = m_savedValues;
-        reductionFactorSwitch = m_savedReduction;
-        slipLayout = m_savedSlip;
-        bankAccount = m_savedAccount;
-        ListBoxes::setAsker({});
-        InvoiceRun::setDialogRunner({});
-        Messages::setSink({});
-    }
+    void cleanup() { m_kept.reset(); }
 
     void everyPathBillsTheStoredValues_data()
     {
@@ -610,7 +568,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         // Recorded while VAT was 7.7 % (2.5 % for medicaments), the tax-point value 0.89, T1
         // 50.00; the second 00.0010 by an older version that stored no VAT rate; the
         // medicament of the next year.
@@ -725,9 +683,7 @@ private slots:
             QApplication::clipboard()->setText(BilledServicesClip::text(f.db(), QStringLiteral("1")));
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         // Opening writes nothing, and the window shows what is stored.
         QCOMPARE(f.rows(storedSql), before);
         if (!changePath && !reissuePath)
@@ -873,7 +829,7 @@ private slots:
         QFETCH(QString, reference);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QString rows = QStringLiteral("(2,1,1,'20240110','1','00.0020','Konsultation, weitere 5 Min.','','10.42',"
                                       "'8.19','0.89','0.89','17.84','TarM',1,'1','1','7.700','')");
@@ -893,9 +849,7 @@ private slots:
                 return 0;
             });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             setValidator(path.endsWith(QLatin1String("on")));
             w.billDef();
             ListBoxes::setAsker({});
@@ -946,7 +900,7 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert)
                        + QStringLiteral("(1,1,1,'20240110','1','00.0010','Konsultation','','10.42','8.19',"
@@ -960,9 +914,7 @@ private slots:
                 return 0;
             });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             setValidator(false);
             w.billDef();
         } else {
@@ -1001,7 +953,7 @@ private slots:
         QFETCH(QString, text);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ?;"), {language}));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
@@ -1010,9 +962,7 @@ private slots:
         if (path == QLatin1String("window")) {
             ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             const QString stored = f.value(QStringLiteral("SELECT pos_text FROM rechpos_1_vesk;"));
             QVERIFY2(stored.startsWith(text), qPrintable(stored));
             setValidator(false);
@@ -1032,21 +982,14 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         reductionFactorSwitch = true;
         QList<ManyEntry::EntryRow> rows;
         for (const char *position : {"00.0010", "00.0020"}) {
-            ManyEntry::EntryRow r;
-            r.line = rows.size() + 1;
-            r.patientNr = r.caseNr = QStringLiteral("1");
-            r.name = QStringLiteral("Muster");
-            r.firstName = QStringLiteral("Anna");
-            r.date = QStringLiteral("20240110");
-            r.position = QString::fromLatin1(position);
-            r.count = QStringLiteral("1");
-            rows << r;
+            rows << manyEntryLine(rows.size() + 1, QStringLiteral("20240110"), QString::fromLatin1(position),
+                                  QStringLiteral("1"));
         }
         QVERIFY(ManyEntry::saveRows(*f.db(), folder, rows).committed);
         const GeneratorRun::Result run = runGenerator(f);
@@ -1088,15 +1031,13 @@ private slots:
         QFETCH(QString, billed);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert) + row + QLatin1Char(';')));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.gridWidget()->selectRow(0);
         DialogDriver driver({fillAndOk({{field, value}})});
         w.change();
@@ -1134,15 +1075,12 @@ private slots:
         QFETCH(QString, billed);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         reductionFactorSwitch = true;
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         auto *catalogue = w.findChild<PDataTree *>(tree);
         QVERIFY(catalogue);
         auto *line = new QTreeWidgetItem(catalogue, item);
@@ -1179,7 +1117,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral(
             "INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','60.00');")));
@@ -1192,9 +1130,7 @@ private slots:
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QCOMPARE(gridBilled(w), QStringList({"00.0010=17.84@7.700", "00.0010=17.90@8.100", "T1=64.62@7.700"}));
     }
 
@@ -1362,9 +1298,9 @@ private slots:
         QFETCH(QString, refused);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,tp) VALUES ('T2','Punkte','10');")));
@@ -1419,10 +1355,7 @@ private slots:
         });
         Messages::setSink([&said](const Messages::Notice &n) { said += n.text; });
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         if (changeMode) {
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
@@ -1661,9 +1594,9 @@ private slots:
         QFETCH(QString, said);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
         // Stored while the value of "Andere Abrechnungswerte" was 0.89 for KVG and 1.00 for UVG,
@@ -1715,14 +1648,7 @@ private slots:
         const QString open = QStringLiteral("SELECT datum,pos_nr,total FROM rechpos_1_vesk;");
         QString number;
         if (path == QLatin1String("many-patient")) {
-            ManyEntry::EntryRow entry;
-            entry.line = 1;
-            entry.patientNr = entry.caseNr = QStringLiteral("1");
-            entry.name = QStringLiteral("Muster");
-            entry.firstName = QStringLiteral("Anna");
-            entry.date = QStringLiteral("20231220");
-            entry.position = position;
-            entry.count = value;
+            const ManyEntry::EntryRow entry = manyEntryLine(1, QStringLiteral("20231220"), position, value);
             const ManyEntry::SaveResult saved = ManyEntry::saveRows(*f.db(), folder, {entry});
             QVERIFY(saved.committed);
             QCOMPARE(services(open), stored);
@@ -1731,10 +1657,7 @@ private slots:
             number = QString::number(run.created.first());
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             if (changeMode) {
                 w.billDefChange(QStringLiteral("1"));
                 QVERIFY(w.isChangeMode());
@@ -1798,27 +1721,14 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        QVERIFY(f.exec(QLatin1String(kInsert)
-                       + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
-                                        "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
-                                        "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
-                                        "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")));
-        currentPatientNr = currentCaseNr = QStringLiteral("1");
-        setValidator(false);
-        const auto archived = [&f](const QString &number) {
-            return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '")
-                                   + number + QStringLiteral("' ORDER BY pos_nr;")));
-        };
+        const QString folder = f.folder();
+        QVERIFY(prepareLawChange(f));
         const QString kvgRows = QStringLiteral("00.0010|0.89|17.84;2321636|1.00|4.82");
         const QString uvgRows = QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82");
 
         if (path == QLatin1String("generator, list law")) {
             // The list says UVG, the case is still KVG: the services priced under KVG are named.
-            const GeneratorRun::Result run = runGeneratorOn(f, QStringLiteral("UVG"));
+            const GeneratorRun::Result run = runGenerator(f, QStringLiteral("UVG"));
             QCOMPARE(run.outcomes.size(), 1);
             QVERIFY(!run.outcomes.first().ok);
             QVERIFY2(run.outcomes.first().error.contains(QStringLiteral("00.0010 vom 20.12.2023")),
@@ -1872,10 +1782,10 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk;")), QStringLiteral("1"));
 
         if (path == QLatin1String("generator")) {
-            const GeneratorRun::Result run = runGeneratorOn(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.created.size(), 1);
             const QString number = QString::number(run.created.first());
-            QCOMPARE(archived(number), uvgRows);
+            QCOMPARE(lawArchived(f, number), uvgRows);
             QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
                      QStringLiteral("1"));
             QCOMPARE(f.amountDisagreement(number), QString());
@@ -1883,9 +1793,7 @@ private slots:
         }
 
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QVERIFY2(w.windowTitle().endsWith(QStringLiteral("Gesetz: UVG)")), qPrintable(w.windowTitle()));
         if (remake) {
             w.billDefChange(QStringLiteral("1"));
@@ -1893,7 +1801,7 @@ private slots:
             w.billDef();
             QVERIFY(!w.isChangeMode());
             // The invoice made anew is still the KVG invoice it was, at KVG's 0.89.
-            QCOMPARE(archived(QStringLiteral("1")), kvgRows);
+            QCOMPARE(lawArchived(f, QStringLiteral("1")), kvgRows);
             QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = '1';")),
                      QStringLiteral("0"));
             QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
@@ -1902,7 +1810,7 @@ private slots:
         w.billDef();
         const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
         QVERIFY(!number.isEmpty());
-        QCOMPARE(archived(number), uvgRows);
+        QCOMPARE(lawArchived(f, number), uvgRows);
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
                  QStringLiteral("1"));
         QCOMPARE(f.amountDisagreement(number), QString());
@@ -1931,26 +1839,13 @@ private slots:
         QFETCH(int, answer);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        QVERIFY(f.exec(QLatin1String(kInsert)
-                       + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
-                                        "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
-                                        "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
-                                        "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")));
-        currentPatientNr = currentCaseNr = QStringLiteral("1");
-        setValidator(false);
+        const QString folder = f.folder();
+        QVERIFY(prepareLawChange(f));
         // The generator window's run writes the slip of this layout.
         QFile layout(folder + QStringLiteral("pmargins"));
         QVERIFY(layout.open(QIODevice::WriteOnly));
         layout.write("15.0\n10.0\n010012341\n11.5\n202.0\n278.5\n04\n2.54");
         layout.close();
-        const auto archived = [&f](const QString &number) {
-            return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '")
-                                   + number + QStringLiteral("' ORDER BY pos_nr;")));
-        };
         QStringList asked;
         ListBoxes::setAsker([&asked, answer](const ListBoxes::Box &b) {
             asked << b.text;
@@ -1982,7 +1877,7 @@ private slots:
             opened.generator->list()->selectLine(0);
             opened.generator->createSelected();
         } else if (opened.manyEntry) {
-            QCOMPARE(runGeneratorOn(f).created.size(), 1);
+            QCOMPARE(runGenerator(f).created.size(), 1);
         } else {
             QVERIFY2(opened.serviceWindow->windowTitle().endsWith(QStringLiteral("Gesetz: UVG)")),
                      qPrintable(opened.serviceWindow->windowTitle()));
@@ -1990,7 +1885,7 @@ private slots:
         }
         const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
         QVERIFY(!number.isEmpty());
-        QCOMPARE(archived(number), QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82"));
+        QCOMPARE(lawArchived(f, number), QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82"));
         QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
                  QStringLiteral("1"));
         QCOMPARE(f.amountDisagreement(number), QString());
@@ -2013,7 +1908,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(setLawValue(f, QStringLiteral("VVG"), QStringLiteral("1.05")));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_gesetz = '4';")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -2037,7 +1932,7 @@ private slots:
             return;
         }
         if (path == QLatin1String("generator")) {
-            const GeneratorRun::Result run = runGeneratorOn(f);
+            const GeneratorRun::Result run = runGenerator(f);
             QCOMPARE(run.created.size(), 1);
             const QString number = QString::number(run.created.first());
             QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT tpw,total FROM r_rechpos_1_vesk WHERE pos_nr = '00.0010';"))),
@@ -2047,9 +1942,7 @@ private slots:
             return;
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QVERIFY2(w.windowTitle().endsWith(QStringLiteral("Gesetz: VVG)")), qPrintable(w.windowTitle()));
         QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT i,tpw,tpw_tl,total FROM rechpos_1_vesk WHERE pos_nr = '00.0010';"))),
                  QStringLiteral("9|1.05|1.05|21.04"));
@@ -2107,9 +2000,7 @@ private slots:
             const bool savedSwitch = labSupplementOn;
             labSupplementOn = true;
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             auto *lab = w.findChild<PDataTree *>(QStringLiteral("laborTree"));
             QVERIFY(lab);
             auto *line = new QTreeWidgetItem(lab, QStringList{"9100.00", "", "", "", ""});
@@ -2186,9 +2077,9 @@ private slots:
         QFETCH(QString, total);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert) + mains + QLatin1Char(';')));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
@@ -2205,14 +2096,8 @@ private slots:
         };
 
         if (path == QLatin1String("many-patient entry")) {
-            ManyEntry::EntryRow r;
-            r.line = 1;
-            r.patientNr = r.caseNr = QStringLiteral("1");
-            r.name = QStringLiteral("Muster");
-            r.firstName = QStringLiteral("Anna");
-            r.date = QStringLiteral("20241220");
-            r.position = QStringLiteral("00.9999");
-            r.count = QStringLiteral("1");
+            const ManyEntry::EntryRow r
+                = manyEntryLine(1, QStringLiteral("20241220"), QStringLiteral("00.9999"), QStringLiteral("1"));
             const ManyEntry::SaveResult saved = ManyEntry::saveRows(*f.db(), folder, {r});
             QVERIFY2(saved.committed && saved.refusedLines.isEmpty(), qPrintable(saved.paragraphs.join('\n')));
             QCOMPARE(f.value(QStringLiteral("SELECT total FROM rechpos_1_vesk WHERE pos_nr = '00.9999';")), total);
@@ -2253,9 +2138,7 @@ private slots:
             QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         if (path == QString::fromUtf8("Rech. ändern")) {
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
@@ -2282,9 +2165,9 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         QString rows = QStringLiteral(
@@ -2304,9 +2187,7 @@ private slots:
             supplements = billedSupplements(f);
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             if (path == QLatin1String("window opened")) {
                 for (const QStringList &r : w.gridRows()) {
                     if (r.value(ServiceColumn::Number).trimmed() == QLatin1String("00.9999"))
@@ -2355,9 +2236,9 @@ private slots:
         QFETCH(int, count);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         const PricingContext context{QStringLiteral("D"), QStringLiteral("KVG"), false};
         const auto row = [](const QString &number, int session) {
@@ -2417,7 +2298,7 @@ private slots:
         QVERIFY(f.isValid());
         const QString folder = QFileInfo(f.file()).absolutePath();
         QVERIFY(SampleFolder::copyTariffsInto(folder + QLatin1Char('/')));
-        QVERIFY(addSupplementToCatalogue(folder + QLatin1Char('/')));
+        QVERIFY(addPercentSupplement(folder + QLatin1Char('/'), QStringLiteral("0.93")));
         QVERIFY(f.exec(QLatin1String(kInsuranceData)));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -2430,10 +2311,7 @@ private slots:
             "(3,1,1,'20241220','1','00.0030','Konsultation letzte 5 Min','','5.21','4.1','0.89','0.89','8.96','TarM',2,"
             "'1','1','8.100','');")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         using namespace ServiceWindowTyping;
         for (int k = 0; k < 2; ++k) {
             w.editNew();
@@ -2484,7 +2362,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -2494,10 +2372,7 @@ private slots:
         QStringList said;
         Messages::setSink([&said](const Messages::Notice &n) { said << n.text; });
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         using namespace ServiceWindowTyping;
         w.editNew();
         QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
@@ -2525,9 +2400,9 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert)
                        + QStringLiteral("(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19',"
@@ -2538,7 +2413,7 @@ private slots:
         QVERIFY(OpenCases::load(f.db(), &cases, nullptr));
         QCOMPARE(cases.size(), 1);
         const QString listed = cases.first().value(CaseColumn::Total);
-        const GeneratorRun::Result run = runGeneratorOn(f);
+        const GeneratorRun::Result run = runGenerator(f);
         QCOMPARE(run.created.size(), 1);
         const QString billed = f.value(QStringLiteral("SELECT printf('%.2f', SUM(total)) FROM r_rechpos_1_vesk;"));
         QVERIFY2(amountOf(billed) > 35.81, qPrintable(billed));
@@ -2589,7 +2464,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(DayTable::prepareDay(f, kind));
-        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        const QString folder = f.folder();
         QCOMPARE(DayTable::daysNotWhole(f, true), QStringList());
         const QString number = kind == QLatin1String("tarmed") ? QStringLiteral("00.0010") : QStringLiteral("1999.00");
         bool billed = false; // the path writes an invoice of the day: its days are checked too
@@ -2654,14 +2529,8 @@ private slots:
             QVERIFY2(stored.ok && stored.stored == 1, qPrintable(stored.error + stored.detail));
         } else if (path == QLatin1String("many-patient entry")) {
             // The entry's own service of the day, 00.0030, added; then changed as its row stored it.
-            ManyEntry::EntryRow row;
-            row.line = 1;
-            row.patientNr = row.caseNr = QStringLiteral("1");
-            row.name = QStringLiteral("Muster");
-            row.firstName = QStringLiteral("Anna");
-            row.date = QStringLiteral("20241220");
-            row.position = QStringLiteral("00.0030");
-            row.count = QStringLiteral("1");
+            ManyEntry::EntryRow row
+                = manyEntryLine(1, QStringLiteral("20241220"), QStringLiteral("00.0030"), QStringLiteral("1"));
             const ManyEntry::SaveResult added = ManyEntry::saveRows(*f.db(), folder, {row});
             QVERIFY2(added.committed && added.addedCount == 1, qPrintable(added.paragraphs.join('\n')));
             if (change != QLatin1String("add")) {

@@ -142,7 +142,8 @@ bool calls(const QList<Token> &body, const QStringList &names)
 
 // Whether the body writes service rows: a statement whose string literals, read together, insert
 // into, update, replace or delete from rechpos_1_vesk or r_rechpos_1_vesk, or a call of the
-// writers of rows built in memory (insertCasePositions, positionInsertSql).
+// writers of rows built in memory (insertCasePositions, positionInsertSql) or of a stored row's
+// cells (updateStoredRow).
 bool writesServiceRows(const QList<Token> &body)
 {
     static const QRegularExpression write(
@@ -161,7 +162,8 @@ bool writesServiceRows(const QList<Token> &body)
         }
     }
     return write.match(statement).hasMatch()
-           || calls(body, {QStringLiteral("insertCasePositions"), QStringLiteral("positionInsertSql")});
+           || calls(body, {QStringLiteral("insertCasePositions"), QStringLiteral("positionInsertSql"),
+                           QStringLiteral("updateStoredRow")});
 }
 
 // The names that price the day: the one pricing, its wrapper for stored rows, and the pricing of
@@ -279,6 +281,9 @@ private slots:
             // The writer of the day's pricing.
             {"vesk/services/core/daypricing.cpp: writePricedRow", "the day's pricing"},
             {"vesk/services/core/daypricing.cpp: writePricedDays", "the day's pricing"},
+            // Writes the cells its callers priced (the day's pricing, the many-patient entry, a
+            // file's change of a service, which prices its days).
+            {"vesk/services/core/daypricing.cpp: updateStoredRow", "writes its caller's cells"},
             // Session, side and NPL mark by key: a session goes through the window's day pricing
             // first (LEwindow::changeSession), which stores the grid whole when it changed a row.
             {"vesk/services/core/groupchange.cpp: GroupChange::write", "marks; sessions priced in the window"},
@@ -403,6 +408,7 @@ private slots:
         QTest::newRow("update") << "void f() { db.exec(\"UPDATE rechpos_1_vesk SET total = ?\"); }" << true << false;
         QTest::newRow("rows built in memory") << "void f() { insertCasePositions(db, t, p, c, rows, false, 1, &e); }" << true
                                               << false;
+        QTest::newRow("a stored row's cells") << "void f() { updateStoredRow(db, rowid, cells); }" << true << false;
         QTest::newRow("a read") << "void f() { db.exec(\"SELECT total FROM rechpos_1_vesk WHERE k_nr = ?\"); }" << false
                                 << false;
         QTest::newRow("a write in a comment") << "void f() {\n// DELETE FROM rechpos_1_vesk\nint x = 1;\n}" << false << false;

@@ -2,6 +2,7 @@
 // database: loading, the bulk setters, clipboard, hiding rows and saving.
 #include "dialoginput.h"
 #include "leformany.h"
+#include "answeredquestions.h"
 #include "listboxes.h"
 #include "messagewindow.h"
 #include "modalwatch.h"
@@ -67,22 +68,6 @@ void typeNextInput(const QString &text)
         QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
     });
 }
-
-// Answers every question box with the button named answer ("" takes the first), keeping each
-// question's text in *asked; the boxes the program showed before come back at the end.
-struct Answers
-{
-    ListBoxes::Asker old;
-    QStringList asked;
-    explicit Answers(const QString &answer)
-    {
-        old = ListBoxes::setAsker([this, answer](const ListBoxes::Box &box) {
-            asked << box.text;
-            return answer.isEmpty() ? 0 : int(box.buttons.indexOf(answer));
-        });
-    }
-    ~Answers() { ListBoxes::setAsker(old); }
-};
 
 // The counts the practice stores for 00.0010, by patient.
 QStringList storedCounts(SampleFolder &f)
@@ -355,7 +340,7 @@ private slots:
             for (int r = 0; r < 3; ++r)
                 grid->setCellText(r, LEforMany::CountCol, input);
         }
-        Answers answers(answer);
+        AnsweredQuestions answers(answer);
         click(w, "Speichern");
         QCOMPARE(storedCounts(f), stored);
         const QString shown = recorder.texts().join('|') + '|' + w.infoPanel()->toPlainText();
@@ -467,7 +452,7 @@ private slots:
         grid->setCellText(0, LEforMany::DateCol, date);
         grid->setCellText(0, LEforMany::PositionCol, "00.0010");
         grid->setCellText(0, LEforMany::CountCol, "1");
-        Answers answers(answer);
+        AnsweredQuestions answers(answer);
         click(w, "Speichern");
         QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk"), (QList<QStringList>{{QString::number(stored)}}));
         if (asked.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "../core/servicefixture.h"
 #include "basetext.h"
 #include "lewindow.h"
+#include "answeredquestions.h"
 #include "listboxes.h"
 #include "pdatalist.h"
 #include "samplefolder.h"
@@ -34,21 +35,6 @@ bool prepareChecks(SampleFolder &f)
                                 {"1", "1", "20261104", "1", "00.0010", "13"}})
            && f.insertPractice("r_vesk", {"nr", "storno"}, {{"12", ""}, {"13", "1"}});
 }
-
-// Answers every question box with the button named answer, keeping each question's text.
-struct Answers
-{
-    ListBoxes::Asker old;
-    QStringList asked;
-    explicit Answers(const QString &answer)
-    {
-        old = ListBoxes::setAsker([this, answer](const ListBoxes::Box &box) {
-            asked << box.text;
-            return int(box.buttons.indexOf(answer));
-        });
-    }
-    ~Answers() { ListBoxes::setAsker(old); }
-};
 
 } // namespace
 
@@ -109,7 +95,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.gridWidget()->numRows(), 1);
-        Answers answers(answer);
+        AnsweredQuestions answers(answer);
         w.edit(0, column, 1, QPoint());
         QVERIFY(ServiceWindowTyping::type(w, typed));
         QTest::keyClick(w.cellEditor(), Qt::Key_Return);
@@ -152,7 +138,7 @@ private slots:
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        Answers answers("Ja");
+        AnsweredQuestions answers("Ja");
         w.edit(-1, Date, 1, QPoint());
         using ServiceWindowTyping::tab;
         using ServiceWindowTyping::type;

@@ -73,18 +73,10 @@ struct InvoiceSettings
 // fixture's laboratory list, the case's open services emptied.
 bool prepareLaboratory(BillingFixture &f)
 {
-    const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+    const QString folder = f.folder();
     if (!SampleFolder::copyTariffsInto(folder))
         return false;
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('1999.00','Area(C) Testanalyse','3.00','','',20090701,99991231,'D');"));
-    t.exec(QStringLiteral("INSERT INTO LABOR VALUES ('4707.10','Zuschlag Area C','1.50','','',20090701,99991231,'D');"));
-    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('1999.00','labor');"));
-    t.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('4707.10','labor');"));
-    const bool ok = t.lastError().isEmpty();
-    t.close();
+    const bool ok = addLabAnalysisAndSurcharge(folder);
     currentPatientNr = currentCaseNr = QStringLiteral("1");
     return ok && f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"));
 }

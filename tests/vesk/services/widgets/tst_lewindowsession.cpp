@@ -33,26 +33,11 @@ const char *const kInsert = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anz
 // 18.12.: 00.0010 with "+ 50 %" 6.59; 19.12.: 00.0010 and 00.0030 with 9.89; 20.12.: 00.0010.
 bool prepareSession(BillingFixture &f)
 {
-    const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
-    if (!SampleFolder::copyTariffsInto(folder))
+    const QString folder = f.folder();
+    if (!SampleFolder::copyTariffsInto(folder) || !addPercentSupplement(folder, QStringLiteral("0.93")))
         return false;
-    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
-    if (!t.open())
-        return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,F_AL_R,GUELTIG_VON,"
-                          "GUELTIG_BIS) VALUES ('00.9999','Z','50','20','1','1','0.93','20180101','99991231');"));
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
-    bool ok = t.lastError().isEmpty();
-    t.close();
-    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
-    if (!ok || !c.open())
-        return false;
-    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
-    ok = c.lastError().isEmpty();
-    c.close();
     currentPatientNr = currentCaseNr = QStringLiteral("1");
-    return ok && f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"))
+    return f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"))
            && f.exec(QLatin1String(kInsert) + QStringLiteral(
                   "(1,1,1,'20241218','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1','8.100',''),"
                   "(2,1,1,'20241218','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.59','TarM',1,'1','1','8.100',''),"
