@@ -299,10 +299,12 @@ public:
             && !m_skip.contains(qMakePair(quint64(seen.st_dev), quint64(seen.st_ino)))) {
             // The rollback journal, write-ahead log and its index of a database: the database is
             // packed from a snapshot that holds every committed transaction, and a journal or log
-            // restored beside that snapshot would be replayed over it and tear it.
+            // restored beside that snapshot would be replayed over it and tear it. The database
+            // is told by its header alone: asked to read it while a writer commits, SQLite may
+            // answer anything, and the journal then changing under the packing fails the backup.
             for (const char *suffix : {"-journal", "-wal", "-shm"})
                 if (path.endsWith(suffix)
-                    && DatabaseSnapshot::isDatabase(path.chopped(int(qstrlen(suffix))), true))
+                    && DatabaseSnapshot::isDatabase(path.chopped(int(qstrlen(suffix)))))
                     return true;
             if (DatabaseSnapshot::isDatabase(path))
                 return packDatabase(path, seen);

@@ -80,7 +80,9 @@ void LEwindow::warnHeldOnDay(const QStringList &row, int exceptRow)
             || dateToStored(other.value(Date).trimmed()) != date)
             continue;
         EntryChecks::HeldService s;
-        s.invoice = other.value(Invoice).trimmed();
+        // A row marked "V" for a run is open: only an invoice's number says it is billed.
+        const QString mark = other.value(Invoice).trimmed();
+        s.invoice = mark == QLatin1String("V") ? QString() : mark;
         s.count = other.value(Quantity).trimmed();
         held << s;
     }

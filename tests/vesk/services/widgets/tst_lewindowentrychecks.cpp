@@ -116,28 +116,35 @@ private slots:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("markedV"); // the open rows marked "V" for a run first
         QTest::newRow("open")
             << "02.11.2026"
-            << "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1).";
+            << "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1)." << false;
+        QTest::newRow("open, marked V")
+            << "02.11.2026"
+            << "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1)." << true;
         QTest::newRow("billed")
             << "03.11.2026"
             << "00.0010 vom 03.11.2026 ist bei diesem Fall bereits erfasst: verrechnet mit "
-               "Rechnung 12 (Anzahl 1).";
+               "Rechnung 12 (Anzahl 1)." << false;
         QTest::newRow("cancelled invoice") << "04.11.2026"
-                                           << "";
+                                           << "" << false;
         QTest::newRow("another day") << "05.11.2026"
-                                     << "";
+                                     << "" << false;
     }
     void positionHeldOnThatDayIsNamed()
     {
         QFETCH(QString, date);
         QFETCH(QString, named);
+        QFETCH(bool, markedV);
         SampleFolder f;
         QVERIFY(prepareChecks(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int r = 0; markedV && r < w.gridWidget()->numRows(); ++r)
+            w.gridWidget()->setCellText(r, Invoice, "V");
         AnsweredQuestions answers("Ja");
         w.edit(-1, Date, 1, QPoint());
         using ServiceWindowTyping::tab;
