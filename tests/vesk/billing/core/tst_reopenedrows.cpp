@@ -132,7 +132,6 @@ private slots:
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
-        setValidator(false);
     }
     void cleanup() { m_kept.reset(); }
 
@@ -157,6 +156,7 @@ private slots:
         QFETCH(QString, stored);
         BillingFixture f;
         QVERIFY(f.isValid());
+        setValidator(false); // in the fixture's own program folder
         const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
@@ -213,6 +213,7 @@ private slots:
         QFETCH(QString, billed);
         BillingFixture f;
         QVERIFY(f.isValid());
+        setValidator(false); // in the fixture's own program folder
         const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(setUvgValue(f, QStringLiteral("1.00")));

@@ -2460,9 +2460,9 @@ private slots:
         labSupplementOn = true;
         const auto restore = qScopeGuard([lab] { labSupplementOn = lab; });
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
-        setValidator(false);
         BillingFixture f;
         QVERIFY(f.isValid());
+        setValidator(false);
         QVERIFY(DayTable::prepareDay(f, kind));
         const QString folder = f.folder();
         QCOMPARE(DayTable::daysNotWhole(f, true), QStringList());
