@@ -12,12 +12,16 @@ bool isUnusualCount(double count)
     return count > kUsualCountLimit;
 }
 
-QString unusualCountQuestion(const QString &count, const QString &position)
+QString unusualCountText(const QString &count, const QString &position)
 {
-    return QStringLiteral("Die Anzahl %1 für %2 ist ungewöhnlich hoch (mehr als %3).\n\n"
-                          "Soll sie so erfasst werden?")
+    return QStringLiteral("Die Anzahl %1 für %2 ist ungewöhnlich hoch (mehr als %3).")
         .arg(count.trimmed(), position.trimmed())
         .arg(kUsualCountLimit);
+}
+
+QString unusualCountQuestion(const QString &count, const QString &position)
+{
+    return unusualCountText(count, position) + QStringLiteral("\n\nSoll sie so erfasst werden?");
 }
 
 QDate birthDateOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,

@@ -26,6 +26,10 @@ constexpr int kUsualCountLimit = 100;
 // Whether the count (as a number) is above kUsualCountLimit.
 bool isUnusualCount(double count);
 
+// What is unusual about such a count of the position (the count as typed): "Die Anzahl 999999
+// für 00.0010 ist ungewöhnlich hoch (mehr als 100)."
+QString unusualCountText(const QString &count, const QString &position);
+
 // The question about such a count of the position (the count as typed):
 // "Die Anzahl 999999 für 00.0010 ist ungewöhnlich hoch (mehr als 100).\n\nSoll sie so erfasst
 // werden?".
