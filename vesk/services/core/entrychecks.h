@@ -75,6 +75,10 @@ QList<HeldService> servicesOnDay(PSQLiteDatabase &db, const QString &patientNr,
                                  const QString &exceptInvoice = QString(),
                                  QString *error = nullptr);
 
+// One such service named as heldText() names it: "offen (Anzahl 1)", "verrechnet mit Rechnung 12
+// (Anzahl 1)" (a count not known as "Anzahl ?").
+QString heldServiceText(const HeldService &held);
+
 // What the services of one position on one day are, each named, "" for none:
 // "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1), verrechnet mit
 // Rechnung 12 (Anzahl 1)."

@@ -711,13 +711,14 @@ QString slotOfValues(const QStringList &values)
     return slot.join(tab);
 }
 
-// A held service as a question names it: "offen (Anzahl 2)", "verrechnet mit Rechnung 12
-// (Anzahl 1)".
+// A held service as a question names it, in the service window's words (EntryChecks): "offen
+// (Anzahl 2)", "verrechnet mit Rechnung 12 (Anzahl 1)".
 QString heldServiceName(const QStringList &values, const QString &invoice)
 {
-    const QString count = QStringLiteral("Anzahl ") + values.value(3);
-    return invoice.isEmpty() ? QStringLiteral("offen (%1)").arg(count)
-                             : QStringLiteral("verrechnet mit Rechnung %1 (%2)").arg(invoice, count);
+    EntryChecks::HeldService held;
+    held.invoice = invoice;
+    held.count = values.value(3);
+    return EntryChecks::heldServiceText(held);
 }
 
 // A day-clinic flat rate held on a day as a question names it: "Ganztags, offen".
