@@ -2,6 +2,7 @@
 #include "atomicwriter.h"
 
 #include "busynote.h"
+#include "entrychecks.h"
 #include "invoicesettings.h"
 #include "lewindow.h"
 #include "messagesink.h"
@@ -320,6 +321,11 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
                 Messages::show(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500, QStringLiteral("Fehler"));
                 return;
             }
+        } else if (!db.lastError().isEmpty()) {
+            // Another program or workstation holding the database is no missing table: it is
+            // named below, as the service window names it.
+            result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden.");
+            result.detail = db.lastError();
         }
         // A service its source gave before and corrected since is that service: the change is
         // named and asked about, never added beside it. A line of a position the case holds that
@@ -377,7 +383,9 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     }
     QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!") + others;
     if (!result.error.isEmpty())
-        text = result.error + QStringLiteral("\n\n") + result.detail;
+        text = EntryChecks::isLockError(result.detail)
+                   ? QString(EntryChecks::notStoredText(result.detail).trimmed() + others)
+                   : QString(result.error + QStringLiteral("\n\n") + result.detail);
     Messages::show(text, result.error.isEmpty() && others.isEmpty() ? 3500 : 8000, QStringLiteral("Fehler"));
 }
 

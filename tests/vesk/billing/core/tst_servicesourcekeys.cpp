@@ -432,6 +432,50 @@ private slots:
         QCOMPARE(open, take ? (QStringList{"20261105 999999 2321636", "20261106 1 2321636", "20621102 1 00.0010"})
                             : QStringList{"20261106 1 2321636"});
     }
+
+    // A services file read while another program or workstation holds the database stores
+    // nothing and says the database is locked, as the service window says it; once free, the
+    // same file is stored.
+    void aFileReadUnderALockNamesTheLock_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("writing (its transaction begun)") << "BEGIN IMMEDIATE;";
+        QTest::newRow("committing (nothing readable)") << "BEGIN EXCLUSIVE;";
+    }
+
+    void aFileReadUnderALockNamesTheLock()
+    {
+        QFETCH(QString, lock);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        const QString path = programFolder() + QStringLiteral("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(sourceKeysFile(QStringLiteral("20261104180000"), kFileA));
+        file.close();
+        const QString openSql = QStringLiteral("SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk;");
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        {
+            PSQLiteDatabase other(f.file());
+            QVERIFY(other.open());
+            other.exec(lock);
+            QCOMPARE(other.lastError(), QString());
+            m_notices.clear();
+            w.addLEfromFile();
+            other.exec(QStringLiteral("ROLLBACK;"));
+            other.close();
+        }
+        const QString said = m_notices.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Die Datenbank ist gesperrt")) && !said.contains(QStringLiteral("erfolgreich")),
+                 qPrintable(said));
+        QCOMPARE(f.rows(openSql), QList<QStringList>());
+        w.addLEfromFile();
+        QCOMPARE(sourceKeyServices(f.rows(openSql)), kBilledA);
+    }
 };
 
 VESK_TEST(TestServiceSourceKeys)
