@@ -12,12 +12,16 @@ bool isUnusualCount(double count)
     return count > kUsualCountLimit;
 }
 
-QString unusualCountQuestion(const QString &count, const QString &position)
+QString unusualCountText(const QString &count, const QString &position)
 {
-    return QStringLiteral("Die Anzahl %1 für %2 ist ungewöhnlich hoch (mehr als %3).\n\n"
-                          "Soll sie so erfasst werden?")
+    return QStringLiteral("Die Anzahl %1 für %2 ist ungewöhnlich hoch (mehr als %3).")
         .arg(count.trimmed(), position.trimmed())
         .arg(kUsualCountLimit);
+}
+
+QString unusualCountQuestion(const QString &count, const QString &position)
+{
+    return unusualCountText(count, position) + QStringLiteral("\n\nSoll sie so erfasst werden?");
 }
 
 QDate birthDateOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
@@ -93,18 +97,20 @@ QList<HeldService> servicesOnDay(PSQLiteDatabase &db, const QString &patientNr,
     return held;
 }
 
+QString heldServiceText(const HeldService &held)
+{
+    const QString count = QStringLiteral("Anzahl ") + (held.count.isEmpty() ? QStringLiteral("?") : held.count);
+    return held.invoice.isEmpty() ? QStringLiteral("offen (%1)").arg(count)
+                                  : QStringLiteral("verrechnet mit Rechnung %1 (%2)").arg(held.invoice, count);
+}
+
 QString heldText(const QString &position, const QString &date, const QList<HeldService> &held)
 {
     if (held.isEmpty())
         return QString();
     QStringList parts;
-    for (const HeldService &s : held) {
-        const QString count
-            = QStringLiteral("Anzahl ") + (s.count.isEmpty() ? QStringLiteral("?") : s.count);
-        parts << (s.invoice.isEmpty()
-                      ? QStringLiteral("offen (%1)").arg(count)
-                      : QStringLiteral("verrechnet mit Rechnung %1 (%2)").arg(s.invoice, count));
-    }
+    for (const HeldService &s : held)
+        parts << heldServiceText(s);
     return QStringLiteral("%1 vom %2 ist bei diesem Fall bereits erfasst: %3.")
         .arg(position.trimmed(), dateToDisplay(date), parts.join(QStringLiteral(", ")));
 }

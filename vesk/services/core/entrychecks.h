@@ -26,6 +26,10 @@ constexpr int kUsualCountLimit = 100;
 // Whether the count (as a number) is above kUsualCountLimit.
 bool isUnusualCount(double count);
 
+// What is unusual about such a count of the position (the count as typed): "Die Anzahl 999999
+// für 00.0010 ist ungewöhnlich hoch (mehr als 100)."
+QString unusualCountText(const QString &count, const QString &position);
+
 // The question about such a count of the position (the count as typed):
 // "Die Anzahl 999999 für 00.0010 ist ungewöhnlich hoch (mehr als 100).\n\nSoll sie so erfasst
 // werden?".
@@ -70,6 +74,10 @@ QList<HeldService> servicesOnDay(PSQLiteDatabase &db, const QString &patientNr,
                                  const QString &position, bool withOpen = true,
                                  const QString &exceptInvoice = QString(),
                                  QString *error = nullptr);
+
+// One such service named as heldText() names it: "offen (Anzahl 1)", "verrechnet mit Rechnung 12
+// (Anzahl 1)" (a count not known as "Anzahl ?").
+QString heldServiceText(const HeldService &held);
 
 // What the services of one position on one day are, each named, "" for none:
 // "00.0010 vom 02.11.2026 ist bei diesem Fall bereits erfasst: offen (Anzahl 1), verrechnet mit

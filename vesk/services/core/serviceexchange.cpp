@@ -4,6 +4,7 @@
 #include "billingsettings.h"
 #include "casestore.h"
 #include "daypricing.h"
+#include "entrychecks.h"
 #include "invoicecount.h"
 #include "outsiderecords.h"
 #include "personidentity.h"
@@ -13,6 +14,7 @@
 #include "rowcalculation.h"
 #include "runreport.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 #include "servicekeys.h"
 #include "sqltransaction.h"
 #include "textimport.h"
@@ -699,6 +701,33 @@ QStringList changedParts(const QStringList &before, const QStringList &now)
     return changed;
 }
 
+// A service of a case but for its count (contentValues): its position on its day, with its
+// session, body side and reference. Two services of one position on one day are told apart by
+// these; a count alone tells nothing, it is what a correction changes.
+QString slotOfValues(const QStringList &values)
+{
+    QStringList slot = values.mid(2);
+    slot.removeAt(1);
+    return slot.join(tab);
+}
+
+// A held service as a question names it, in the service window's words (EntryChecks): "offen
+// (Anzahl 2)", "verrechnet mit Rechnung 12 (Anzahl 1)".
+QString heldServiceName(const QStringList &values, const QString &invoice)
+{
+    EntryChecks::HeldService held;
+    held.invoice = invoice;
+    held.count = values.value(3);
+    return EntryChecks::heldServiceText(held);
+}
+
+// A day-clinic flat rate held on a day as a question names it: "Ganztags, offen".
+QString flatRateName(const QStringList &values, const QString &invoice)
+{
+    return values.value(4) + QStringLiteral(", ")
+           + (invoice.isEmpty() ? QStringLiteral("offen") : QStringLiteral("verrechnet mit Rechnung ") + invoice);
+}
+
 } // namespace
 
 QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
@@ -818,9 +847,17 @@ HeldServices::CaseHeld &HeldServices::ofCase(const QString &patientNr, const QSt
             ++held.open[key];
         else
             held.billed[key] << invoice;
+        const QStringList content = contentValues(values);
+        held.slotStored[slotOfValues(content)] << heldServiceName(content, invoice);
+        if (ServiceGroups::isDayClinicFlatRate(content.value(4)))
+            held.flatRates[content.value(2)] << flatRateName(content, invoice);
     });
     if (m_error.isEmpty())
         m_error = m_db.lastError();
+    QString birthError;
+    held.birth = EntryChecks::birthDateOf(m_db, numberText(patientNr), numberText(caseNr), &birthError);
+    if (m_error.isEmpty())
+        m_error = birthError;
     held.taken = takenServiceCounts(m_db, patientNr, caseNr);
     if (m_error.isEmpty())
         m_error = m_db.lastError();
@@ -841,9 +878,21 @@ HeldServices::CaseHeld &HeldServices::ofCase(const QString &patientNr, const QSt
 
 void HeldServices::addShown(const QString &patientNr, const QString &caseNr, const QList<QStringList> &rows)
 {
-    QHash<QString, int> &shown = ofCase(patientNr, caseNr).shown;
-    for (const QStringList &row : rows)
-        ++shown[serviceContentKey(splitFields(gridServiceLine(row, patientNr, caseNr)).mid(1, 9))];
+    CaseHeld &held = ofCase(patientNr, caseNr);
+    for (const QStringList &row : rows) {
+        const QStringList values = splitFields(gridServiceLine(row, patientNr, caseNr)).mid(1, 9);
+        ++held.shown[serviceContentKey(values)];
+        const QStringList content = contentValues(values);
+        held.slotShown[slotOfValues(content)]
+            << QStringLiteral("in der Liste (Anzahl ") + content.value(3) + QLatin1Char(')');
+        if (ServiceGroups::isDayClinicFlatRate(content.value(4)))
+            held.flatRatesShown[content.value(2)] << content.value(4) + QStringLiteral(", in der Liste");
+    }
+}
+
+QString HeldServices::slotOf(const QStringList &fields)
+{
+    return slotOfValues(contentValues(fields.mid(1, 9)));
 }
 
 void HeldServices::readFile(const QStringList &lines)
@@ -853,14 +902,16 @@ void HeldServices::readFile(const QStringList &lines)
     if (m_source.isEmpty())
         return;
     m_fileKeys = keyedLines(lines);
-    // The cases were read without the source's row keys: read again with them.
-    QHash<QString, QHash<QString, int>> shown;
-    for (auto c = m_cases.cbegin(); c != m_cases.cend(); ++c)
-        shown.insert(c.key(), c.value().shown);
+    // The cases were read without the source's row keys: read again with them, keeping what the
+    // window shows.
+    const QHash<QString, CaseHeld> before = m_cases;
     m_cases.clear();
-    for (auto c = shown.cbegin(); c != shown.cend(); ++c) {
+    for (auto c = before.cbegin(); c != before.cend(); ++c) {
         const QStringList owner = c.key().split(tab);
-        ofCase(owner.value(0), owner.value(1)).shown = c.value();
+        CaseHeld &held = ofCase(owner.value(0), owner.value(1));
+        held.shown = c.value().shown;
+        held.slotShown = c.value().slotShown;
+        held.flatRatesShown = c.value().flatRatesShown;
     }
     // A line the source gave before is the service it became here: that service is the line's,
     // so a line of the same content without such a key (given before or after it) does not count
@@ -868,14 +919,17 @@ void HeldServices::readFile(const QStringList &lines)
     m_matches.clear();
     for (auto c = m_fileKeys.cbegin(); c != m_fileKeys.cend(); ++c) {
         const QStringList owner = c.key().split(tab);
-        const CaseHeld &held = ofCase(owner.value(0), owner.value(1));
+        CaseHeld &held = ofCase(owner.value(0), owner.value(1));
         QHash<QString, QStringList> given;
         for (auto k = held.keyed.cbegin(); k != held.keyed.cend(); ++k)
             given.insert(k.key(), k.value().first);
         const QHash<QString, QString> matches = sourceMatches(c.value(), given);
         m_matches.insert(c.key(), matches);
-        for (const QString &was : matches)
-            ++m_inFile[serviceContentKey(held.keyed.value(was).second)];
+        for (const QString &was : matches) {
+            const QStringList here = held.keyed.value(was).second;
+            ++m_inFile[serviceContentKey(here)];
+            ++held.slotUsed[slotOfValues(contentValues(here))];
+        }
     }
 }
 
@@ -917,41 +971,88 @@ QHash<QString, QString> HeldServices::sourceMatches(const QHash<QString, QString
             }
         }
     }
-    // What the source changed since, of the services given before that no line gives again: the
-    // service under the line's own row key with the line's position (its count, date, session,
-    // body side or reference corrected); the one service with the line's position on the line's
-    // date, or whose row key the file now gives to another service given before (numbered anew,
-    // since it moved among the others); then the service under the line's own row key on the
-    // line's date (its position corrected). A line with a row key given before to another
-    // service of another position and day is another service: the source gave the key again.
+    // What the source changed since, of the services given before that no line gives again. The
+    // source numbers its services anew as it deletes and sorts them, so a row key may name another
+    // service than before: a line is first the one service given before with its position on its
+    // date (its count, session, body side or reference corrected), and the service under its own
+    // row key with its position (its date corrected); where these two are different services, a
+    // line that names one of them by both is matched first, and what is left of the other goes to
+    // the service on its date. Then the one service with the line's position whose row key the
+    // file now gives to another service given before (numbered anew, since it moved among the
+    // others); then the service under the line's own row key on the line's date (its position
+    // corrected). A line with a row key given before to another service of another position and
+    // day is another service: the source gave the key again.
     const auto date = [](const QStringList &values) -> QString { return values.value(2); };
     QSet<QString> displaced;
     for (auto m = matches.cbegin(); m != matches.cend(); ++m) {
         if (m.key() != m.value())
             displaced.insert(m.key());
     }
-    for (const QString &k : qAsConst(keys)) {
-        if (!matches.contains(k) && given.contains(k) && !used.contains(k)
-            && position(given.value(k)) == position(lines.value(k).split(tab)))
-            match(k, k);
+    // The one service not matched yet with the line's position on the line's date ("" for none
+    // or more than one), and how many there are.
+    const auto onItsDay = [&](const QString &k, int *count = nullptr) -> QString {
+        const QStringList line = lines.value(k).split(tab);
+        QStringList found;
+        for (const QString &g : byPosition.value(position(line))) {
+            if (!used.contains(g) && date(given.value(g)) == date(line))
+                found << g;
+        }
+        if (count)
+            *count = int(found.size());
+        return found.size() == 1 ? found.first() : QString();
+    };
+    // The service not matched yet under the line's own row key, when it has the line's position.
+    const auto underItsKey = [&](const QString &k) -> QString {
+        return given.contains(k) && !used.contains(k) && position(given.value(k)) == position(lines.value(k).split(tab))
+                   ? k
+                   : QString();
+    };
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (const QString &k : qAsConst(keys)) {
+            if (matches.contains(k))
+                continue;
+            const QString day = onItsDay(k);
+            const QString own = underItsKey(k);
+            // Two services point to the line, or the one on its date is what another line's own
+            // row key names with its position: decided once the clear lines are matched.
+            if (!day.isEmpty() && !own.isEmpty() && day != own)
+                continue;
+            if (own.isEmpty() && !day.isEmpty() && day != k && lines.contains(day) && !matches.contains(day)
+                && underItsKey(day) == day)
+                continue;
+            const QString was = own.isEmpty() ? day : own;
+            if (!was.isEmpty()) {
+                match(k, was);
+                progress = true;
+            }
+        }
+        if (progress)
+            continue;
+        // Left with lines that two services point to: the service on the line's date.
+        for (const QString &k : qAsConst(keys)) {
+            const QString day = matches.contains(k) ? QString() : onItsDay(k);
+            if (!day.isEmpty()) {
+                match(k, day);
+                progress = true;
+                break;
+            }
+        }
     }
     for (const QString &k : qAsConst(keys)) {
         if (matches.contains(k))
             continue;
+        int sameDay = 0;
+        onItsDay(k, &sameDay);
+        if (sameDay > 0)
+            continue;
         const QStringList line = lines.value(k).split(tab);
-        QStringList sameDay;
         QStringList moved;
         for (const QString &g : byPosition.value(position(line))) {
-            if (used.contains(g))
-                continue;
-            if (date(given.value(g)) == date(line))
-                sameDay << g;
-            if (displaced.contains(g))
+            if (!used.contains(g) && displaced.contains(g))
                 moved << g;
         }
-        if (sameDay.size() == 1)
-            match(k, sameDay.first());
-        else if (sameDay.isEmpty() && moved.size() == 1)
+        if (moved.size() == 1)
             match(k, moved.first());
     }
     for (const QString &k : qAsConst(keys)) {
@@ -962,7 +1063,7 @@ QHash<QString, QString> HeldServices::sourceMatches(const QHash<QString, QString
     return matches;
 }
 
-HeldServices::Kind HeldServices::identify(const QStringList &fields, SourceChange *change)
+HeldServices::Kind HeldServices::identify(const QStringList &fields, SourceChange *change, QString *where)
 {
     CaseHeld &held = ofCase(fields.value(1), fields.value(2));
     const QString caseKey = numberText(fields.value(1)) + tab + numberText(fields.value(2));
@@ -977,8 +1078,11 @@ HeldServices::Kind HeldServices::identify(const QStringList &fields, SourceChang
         const QStringList &given = known.value().first;
         const QStringList &here = known.value().second;
         const QString hereKey = serviceContentKey(here);
-        if (key == serviceContentKey(given) || key == hereKey)
+        if (key == serviceContentKey(given) || key == hereKey) {
+            if (where)
+                *where = whereHeld(fields);
             return Kind::Held;
+        }
         if (change) {
             change->fields = fields;
             change->given = given;
@@ -999,9 +1103,46 @@ HeldServices::Kind HeldServices::identify(const QStringList &fields, SourceChang
     // since; a file read before gave what was taken then, though it may have been corrected or
     // deleted here since: a service counts as often as the database, the window or the files
     // read before hold it, whichever is most.
+    const QString slot = slotOf(fields);
     const int stored = held.open.value(key) + int(held.billed.value(key).size());
     const int there = std::max({stored, held.shown.value(key), held.taken.value(key)});
-    return ++m_inFile[key] <= there ? Kind::Held : Kind::New;
+    if (++m_inFile[key] <= there) {
+        ++held.slotUsed[slot];
+        if (where)
+            *where = whereHeld(fields);
+        return Kind::Held;
+    }
+    // A day bills one day-clinic flat rate at most: one held that day, or given by a line before.
+    const QStringList values = contentValues(fields.mid(1, 9));
+    const bool flatRate = ServiceGroups::isDayClinicFlatRate(values.value(4));
+    if (flatRate) {
+        QStringList rates = held.flatRates.value(values.value(2));
+        if (rates.isEmpty())
+            rates = held.flatRatesShown.value(values.value(2));
+        if (!rates.isEmpty()) {
+            if (where)
+                *where = QStringLiteral("der Tag hat bereits eine Tagespauschale der Tagesklinik (")
+                         + rates.join(QStringLiteral("; "))
+                         + QStringLiteral("), ein Tag verrechnet höchstens eine");
+            return Kind::FlatRateOfDay;
+        }
+    }
+    // The position on that day held under another count (or held as often as lines stood for it
+    // so far): each service held there stands for one line.
+    const QStringList storedThere = held.slotStored.value(slot);
+    const QStringList shownThere = held.slotShown.value(slot);
+    int &used = held.slotUsed[slot];
+    if (used < std::max(storedThere.size(), shownThere.size())) {
+        ++used;
+        if (where)
+            *where = QStringLiteral("am selben Tag bereits erfasst: ")
+                     + (storedThere.isEmpty() ? shownThere : storedThere).join(QStringLiteral(", "));
+        return Kind::SameDay;
+    }
+    ++used;
+    if (flatRate)
+        held.flatRates[values.value(2)] << values.value(4) + QStringLiteral(", ebenfalls neu");
+    return Kind::New;
 }
 
 bool HeldServices::take(const QStringList &fields)
@@ -1009,12 +1150,70 @@ bool HeldServices::take(const QStringList &fields)
     return identify(fields) != Kind::New;
 }
 
-bool HeldServices::takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row)
+HeldServices::Kind HeldServices::identifyRow(const QString &patientNr, const QString &caseNr, const QStringList &row,
+                                             const BilledOrigin &origin, QString *where, QStringList *invoices)
 {
-    // The clipboard carries no row key of a source: the content alone decides.
+    // The clipboard carries no row key of a source.
     QStringList fields = splitFields(gridServiceLine(row, patientNr, caseNr));
     fields[0].clear();
-    return identify(fields) != Kind::New;
+    if (!origin.isEmpty()) {
+        // A row of an invoice that counts and bills it is billed, whichever case it goes to: the
+        // n-th row of a content is billed when the invoice bills n such rows in its own case.
+        QStringList source = splitFields(gridServiceLine(row, origin.patientNr, origin.caseNr));
+        source[0].clear();
+        const QString sourceKey = serviceContentKey(source.mid(1, 9));
+        const QString invoice = origin.invoice.trimmed();
+        const int billedThere
+            = int(ofCase(origin.patientNr, origin.caseNr).billed.value(sourceKey).count(invoice));
+        if (billedThere > 0 && m_fromInvoice[invoice + tab + sourceKey]++ < billedThere) {
+            ++m_inFile[serviceContentKey(fields.mid(1, 9))];
+            ++ofCase(patientNr, caseNr).slotUsed[slotOf(fields)];
+            if (where) {
+                *where = QStringLiteral("verrechnet mit Rechnung ") + invoice;
+                if (numberText(origin.patientNr) != numberText(patientNr)
+                    || numberText(origin.caseNr) != numberText(caseNr))
+                    *where += QStringLiteral(" (Fall %1/%2)").arg(numberText(origin.patientNr),
+                                                                  numberText(origin.caseNr));
+            }
+            if (invoices)
+                *invoices = QStringList{invoice};
+            return Kind::Held;
+        }
+    }
+    const Kind kind = identify(fields, nullptr, where);
+    if (invoices)
+        *invoices = kind == Kind::Held ? billedOn(fields) : QStringList();
+    return kind;
+}
+
+bool HeldServices::takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row)
+{
+    return identifyRow(patientNr, caseNr, row) != Kind::New;
+}
+
+QString HeldServices::askedWhy(const QStringList &fields, Kind kind, const QString &where)
+{
+    QStringList why;
+    if (kind == Kind::SameDay)
+        why << where;
+    const QString odd = unusual(fields);
+    if (!odd.isEmpty())
+        why << odd;
+    return why.join(QStringLiteral("; "));
+}
+
+QString HeldServices::unusual(const QStringList &fields)
+{
+    const QDate birth = ofCase(fields.value(1), fields.value(2)).birth;
+    QStringList why;
+    const QString date = EntryChecks::unusualDateText(storedDay(fields.value(3).trimmed()), birth);
+    if (!date.isEmpty())
+        why << date;
+    bool ok = false;
+    const QString count = storedCount(fields.value(4).trimmed());
+    if (EntryChecks::isUnusualCount(count.toDouble(&ok)) && ok)
+        why << EntryChecks::unusualCountText(count, fields.value(5));
+    return why.join(QLatin1Char(' '));
 }
 
 QString HeldServices::whereHeld(const QStringList &fields)
@@ -1052,17 +1251,45 @@ QString HeldServices::describe(const QStringList &fields)
              fields.value(6), fields.value(5), storedCount(fields.value(4)));
 }
 
-QList<SourceChange> sourceChanges(PSQLiteDatabase &db, const QStringList &lines)
+FileQuestions fileQuestions(PSQLiteDatabase &db, const QStringList &lines, const QList<QStringList> &shownRows,
+                            const QString &patientNr, const QString &caseNr)
 {
-    QList<SourceChange> changes;
+    FileQuestions questions;
     HeldServices held(db);
+    if (!shownRows.isEmpty())
+        held.addShown(patientNr, caseNr, shownRows);
     held.readFile(lines);
     for (int n = 4; n < lines.size(); ++n) {
+        const QStringList fields = splitFields(lines.at(n));
         SourceChange change;
-        if (held.identify(splitFields(lines.at(n)), &change) == HeldServices::Kind::Changed)
-            changes << change;
+        QString where;
+        const HeldServices::Kind kind = held.identify(fields, &change, &where);
+        if (kind == HeldServices::Kind::Changed) {
+            questions.changes << change;
+        } else if (kind == HeldServices::Kind::New || kind == HeldServices::Kind::SameDay) {
+            const QString why = held.askedWhy(fields, kind, where);
+            if (!why.isEmpty())
+                questions.asked << HeldServices::describe(fields) + QStringLiteral(": ") + why;
+        }
     }
-    return changes;
+    return questions;
+}
+
+QString askedLinesQuestion(const QStringList &asked)
+{
+    return QStringLiteral("Diese Leistungen der Datei bitte prüfen (am selben Tag bereits erfasst oder "
+                          "ungewöhnlich):\n")
+           + TextImport::noteList(asked)
+           + QStringLiteral("\n\nSollen sie trotzdem hinzugefügt werden? Mit \"Nein\" werden sie weggelassen, die "
+                            "übrigen werden hinzugefügt.");
+}
+
+QString leftOutText(const QStringList &leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    return QStringLiteral("\n\nACHTUNG: nicht hinzugefügt (bitte prüfen und allenfalls von Hand erfassen):\n")
+           + TextImport::noteList(leftOut);
 }
 
 QString sourceChangesQuestion(const QList<SourceChange> &changes)
@@ -1100,19 +1327,28 @@ QString sourceChangesText(const QStringList &taken, const QStringList &left)
 }
 
 PasteCheck heldPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                          const QList<QStringList> &shownRows, const QList<QStringList> &rows)
+                          const QList<QStringList> &shownRows, const QList<QStringList> &rows,
+                          const QList<BilledOrigin> &origins)
 {
     PasteCheck check;
     HeldServices held(db);
     held.addShown(patientNr, caseNr, shownRows);
-    for (const QStringList &row : rows) {
-        const bool there = held.takeRow(patientNr, caseNr, row);
-        check.held << there;
-        if (!there)
-            continue;
+    for (int n = 0; n < rows.size(); ++n) {
+        const QStringList &row = rows.at(n);
+        QString where;
+        QStringList invoices;
+        const HeldServices::Kind kind = held.identifyRow(patientNr, caseNr, row, origins.value(n), &where, &invoices);
         const QStringList fields = splitFields(gridServiceLine(row, patientNr, caseNr));
-        check.named << HeldServices::describe(fields) + QStringLiteral(": ") + held.whereHeld(fields);
-        check.invoices << held.billedOn(fields);
+        const bool there = kind != HeldServices::Kind::New && kind != HeldServices::Kind::SameDay;
+        const QString why = there ? QString() : held.askedWhy(fields, kind, where);
+        check.held << there;
+        check.asked << !why.isEmpty();
+        if (there) {
+            check.named << HeldServices::describe(fields) + QStringLiteral(": ") + where;
+            check.invoices << invoices;
+        } else if (!why.isEmpty()) {
+            check.askedNamed << HeldServices::describe(fields) + QStringLiteral(": ") + why;
+        }
     }
     check.invoices.removeDuplicates();
     check.error = held.error();
@@ -1122,13 +1358,17 @@ PasteCheck heldPastedRows(PSQLiteDatabase &db, const QString &patientNr, const Q
 QString pasteHeldText(const PasteCheck &check, int remaining)
 {
     const int n = int(check.named.size());
-    QString text = (n == 1 ? QStringLiteral("ACHTUNG: 1 der eingefügten Leistungen ist bereits da")
-                           : QStringLiteral("ACHTUNG: %1 der eingefügten Leistungen sind bereits da").arg(n))
-                   + QStringLiteral(" und wird nicht nochmals hinzugefügt (bitte prüfen und allenfalls von Hand "
-                                    "erfassen):\n")
-                   + TextImport::noteList(check.named);
-    if (n != 1)
-        text.replace(QStringLiteral(" und wird nicht"), QStringLiteral(" und werden nicht"));
+    const int asked = int(check.askedNamed.size());
+    QString text;
+    if (n > 0) {
+        text = (n == 1 ? QStringLiteral("ACHTUNG: 1 der eingefügten Leistungen ist bereits da")
+                       : QStringLiteral("ACHTUNG: %1 der eingefügten Leistungen sind bereits da").arg(n))
+               + QStringLiteral(" und wird nicht nochmals hinzugefügt (bitte prüfen und allenfalls von Hand "
+                                "erfassen):\n")
+               + TextImport::noteList(check.named);
+        if (n != 1)
+            text.replace(QStringLiteral(" und wird nicht"), QStringLiteral(" und werden nicht"));
+    }
     if (!check.invoices.isEmpty())
         text += (check.invoices.size() == 1
                      ? QStringLiteral("\n\nDie Rechnung %1 ist nicht storniert: ihre Leistungen sind verrechnet.")
@@ -1136,11 +1376,27 @@ QString pasteHeldText(const PasteCheck &check, int remaining)
                      : QStringLiteral("\n\nDie Rechnungen %1 sind nicht storniert: ihre Leistungen sind verrechnet.")
                            .arg(check.invoices.join(QStringLiteral(", "))))
                 + QStringLiteral(" Um sie nochmals zu verrechnen, stornieren Sie zuerst die Rechnung.");
-    if (remaining == 0)
+    if (asked > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n"))
+                + QStringLiteral("Diese Leistungen bitte prüfen (am selben Tag bereits erfasst oder ungewöhnlich), "
+                                 "sie werden nur auf Wunsch eingefügt:\n")
+                + TextImport::noteList(check.askedNamed);
+    if (remaining == 0 && asked == 0)
         return text + QStringLiteral("\n\nEs wurde keine Leistung eingefügt.");
+    if (asked == 0)
+        return text
+               + (remaining == 1 ? QStringLiteral("\n\nSoll die übrige Leistung eingefügt werden?")
+                                 : QStringLiteral("\n\nSollen die übrigen %1 Leistungen eingefügt werden?").arg(remaining));
+    if (remaining == 0)
+        return text
+               + (asked == 1 ? QStringLiteral("\n\nSoll die genannte Leistung trotzdem eingefügt werden?")
+                             : QStringLiteral("\n\nSollen die %1 genannten Leistungen trotzdem eingefügt werden?")
+                                   .arg(asked));
     return text
-           + (remaining == 1 ? QStringLiteral("\n\nSoll die übrige Leistung eingefügt werden?")
-                             : QStringLiteral("\n\nSollen die übrigen %1 Leistungen eingefügt werden?").arg(remaining));
+           + QStringLiteral("\n\n\"Ja, die übrigen einfügen\" fügt die übrigen %1 ein, \"Auch die genannten "
+                            "einfügen\" dazu die %2 genannten.")
+                 .arg(remaining == 1 ? QStringLiteral("Leistung") : QStringLiteral("%1 Leistungen").arg(remaining))
+                 .arg(asked);
 }
 
 QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<qlonglong> *used, bool *found,
@@ -1227,7 +1483,7 @@ QString takeSourceChange(PSQLiteDatabase &db, const SourceChange &change, QSet<q
 }
 
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const FileMark *mark,
-                            const QString &patientNr, const QString &caseNr, bool takeChanges)
+                            const QString &patientNr, const QString &caseNr, const FileAnswers &answers)
 {
     ImportResult result;
     SqlTransaction transaction(&db);
@@ -1269,16 +1525,27 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     for (int n = 4; n < lines.size(); ++n) {
         QStringList f = splitFields(lines.at(n));
         SourceChange change;
-        const HeldServices::Kind kind = held.identify(f, &change);
+        QString where;
+        const HeldServices::Kind kind = held.identify(f, &change, &where);
         if (kind == HeldServices::Kind::Held) {
             result.alreadyStored << HeldServices::describe(f);
             continue;
         }
         if (kind == HeldServices::Kind::Changed) {
-            if (takeChanges && change.state == SourceChange::State::Open)
+            if (answers.takeChanges && change.state == SourceChange::State::Open)
                 toTake << change;
             else
                 result.changesLeft << change.leftText();
+            continue;
+        }
+        if (kind == HeldServices::Kind::FlatRateOfDay) {
+            result.leftOut << HeldServices::describe(f) + QStringLiteral(": ") + where;
+            continue;
+        }
+        // A position held that day, an unusual date or count: stored only as the user said.
+        const QString why = held.askedWhy(f, kind, where);
+        if (!why.isEmpty() && !answers.takeAsked) {
+            result.leftOut << HeldServices::describe(f) + QStringLiteral(": ") + why;
             continue;
         }
         // Stored under the numbers as the database holds them, so that the next read finds them.

@@ -7,6 +7,7 @@
 #include "casestore.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -137,6 +138,9 @@ struct ImportResult
     // SourceChange::leftText).
     QStringList changesTaken;
     QStringList changesLeft;
+    // Lines not stored for a reason of their own, each named with it: a second day-clinic flat
+    // rate of a day, an asked line the user left out.
+    QStringList leftOut;
 };
 
 // The closing message of an import that stored lines and found none the case holds already:
@@ -182,6 +186,17 @@ struct SourceChange
     QString leftText() const;
 };
 
+// The invoice and case a pasted service was billed on, as the clipboard of an invoice's services
+// ("Kopieren aus Rechnung") carries them; empty for rows copied in a window and for a clipboard
+// an older version wrote.
+struct BilledOrigin
+{
+    QString invoice;
+    QString patientNr;
+    QString caseNr;
+    bool isEmpty() const { return invoice.isEmpty() || patientNr.isEmpty() || caseNr.isEmpty(); }
+};
+
 // The one question whether a service (a line of a services file, a row pasted from the
 // clipboard) is there already, asked by the import into the database, by the read into a
 // window's grid and by every paste. A service is what its patient, case, date, count, number,
@@ -189,7 +204,16 @@ struct SourceChange
 // is there when its case holds n such services, open or billed on an invoice that counts, or
 // the window shows n of them, or the files read before gave n of them. A line of a file whose
 // source (fileSource) gave its row key before is the service that row key became: the same again
-// is there already, another content is a change of it (SourceChange), never a new service.
+// is there already, another content is a change of it (SourceChange), never a new service. A row
+// pasted from the services of an invoice that counts is billed there, whichever case it goes to.
+//
+// What the content does not tell apart, the position on the day does: a line of a position its
+// case holds on that day (open, billed on an invoice that counts, or shown; the same session,
+// body side and reference) under another count may be that service corrected since (recounted
+// here, or at a source that gives no row keys), so it is named and asked about, never added
+// silently; each service held there stands for one line.
+// And a day bills one day-clinic flat rate at most: a flat rate onto a day that has one (held, or
+// an earlier line of the same file or paste) is never added.
 class HeldServices
 {
 public:
@@ -200,16 +224,33 @@ public:
     // The file whose service lines are asked next (all its lines, the four header lines first):
     // its source and the row keys it gives once within a case. To be called before identify().
     void readFile(const QStringList &lines);
-    // What a line (splitFields of a services file's line) is here: new, there already, or a
-    // change of a service its source gave before (then *change, when given, says which). Each
-    // call counts the line as one more of its content in the file.
-    enum class Kind { New, Held, Changed };
-    Kind identify(const QStringList &fields, SourceChange *change = nullptr);
-    // Whether the line is there already, or a change of a service there (identify() not New).
+    // What a line (splitFields of a services file's line) is here: new, there already, a change
+    // of a service its source gave before (then *change, when given, says which), a position the
+    // case holds on that day under another count (to be asked about), or a second day-clinic flat
+    // rate of its day (never added). *where, when given, says for Held, SameDay and
+    // FlatRateOfDay where the service is ("verrechnet mit Rechnung 7", "am selben Tag bereits
+    // erfasst: offen (Anzahl 2)", "der Tag hat bereits eine Tagespauschale: Ganztags, offen").
+    // Each call counts the line as one more of its content, and of its position that day.
+    enum class Kind { New, Held, Changed, SameDay, FlatRateOfDay };
+    Kind identify(const QStringList &fields, SourceChange *change = nullptr, QString *where = nullptr);
+    // Whether the line is not new (identify() not New).
     bool take(const QStringList &fields);
-    // Whether a row (34 texts) pasted into the grid of the case is there already: the clipboard
-    // names no case and no row key, so its content alone decides. Each call counts the row.
+    // What a row (34 texts) pasted into the grid of the case is, as identify() says of a line:
+    // the clipboard names no row key, so its content decides, after its origin: a row of an
+    // invoice that counts and bills it (origin, in its own case) is Held, named as billed there
+    // (*invoices gets the invoice). Each call counts the row.
+    Kind identifyRow(const QString &patientNr, const QString &caseNr, const QStringList &row,
+                     const BilledOrigin &origin = {}, QString *where = nullptr,
+                     QStringList *invoices = nullptr);
+    // Whether such a row is not new (identifyRow() not New).
     bool takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row);
+    // Why a line (splitFields of a services file's line) is asked about before it is stored, as
+    // the service window and the many-patient entry ask at entry (EntryChecks): a date more than
+    // a year ahead or before the patient's birth, a count above the usual limit; "" when neither.
+    QString unusual(const QStringList &fields);
+    // Why a line identify() found New or SameDay (*where its text) is asked about before it is
+    // stored: the position held that day, then unusual(), joined by "; "; "" when it is not.
+    QString askedWhy(const QStringList &fields, Kind kind, const QString &where);
     // Where a line found there already is: "verrechnet mit Rechnung 7", "gespeichert", "in der
     // Liste" or "schon einmal aus einer Datei übernommen".
     QString whereHeld(const QStringList &fields);
@@ -235,9 +276,12 @@ public:
     // same nine values, by row key). The service window numbers a case's services anew as it
     // sorts, adds and deletes them, so a line equal to what the source gave under any row key is
     // that service; else a line is a service given before and given by no other line of the file:
-    // the one under its own row key with its position, the one alone with its position on its
-    // date or moved off its row key, or the one under its own row key on its date. Row key of the
-    // line -> row key given before; a line without one is none the source gave.
+    // the one alone with its position on its date, or the one under its own row key with its
+    // position (where these are two services, the line whose row key and date both name one
+    // takes it first, and a line left between two takes the one on its date: a row key is
+    // renumbered, a date is what the service was given on); then the one moved off its row key
+    // with its position, or the one under its own row key on its date. Row key of the line -> row
+    // key given before; a line without one is none the source gave.
     static QHash<QString, QString> sourceMatches(const QHash<QString, QString> &lines,
                                                  const QHash<QString, QStringList> &given);
     // "Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1": how the message names a line left out.
@@ -252,8 +296,22 @@ private:
         QHash<QString, int> taken;
         // row key -> what the source gave under it and the service here it became
         QHash<QString, QPair<QStringList, QStringList>> keyed;
+        // A service but for its count (slotOf) -> the services held so, each named ("offen (Anzahl
+        // 2)", "verrechnet mit Rechnung 12 (Anzahl 1)"; "in der Liste (Anzahl 2)" as shown), and
+        // how many lines asked so far stood for one of them.
+        QHash<QString, QStringList> slotStored;
+        QHash<QString, QStringList> slotShown;
+        QHash<QString, int> slotUsed;
+        // A day (yyyyMMdd) -> its day-clinic flat rates, each named ("Ganztags, offen"), held or
+        // given by an earlier new line.
+        QHash<QString, QStringList> flatRates;
+        QHash<QString, QStringList> flatRatesShown;
+        QDate birth;
     };
     CaseHeld &ofCase(const QString &patientNr, const QString &caseNr);
+    // The line's service but for its count: its position on its day with its session, body side
+    // and reference.
+    static QString slotOf(const QStringList &fields);
 
     PSQLiteDatabase &m_db;
     QHash<QString, CaseHeld> m_cases;
@@ -262,6 +320,8 @@ private:
     QHash<QString, QHash<QString, QString>> m_fileKeys;
     // by case: row key of a line -> row key the source gave the service under before
     QHash<QString, QHash<QString, QString>> m_matches;
+    // invoice and content in its own case -> rows pasted from it so far
+    QHash<QString, int> m_fromInvoice;
     QString m_error;
 };
 
@@ -284,24 +344,47 @@ QString sourceChangesQuestion(const QList<SourceChange> &changes);
 // none.
 QString sourceChangesText(const QStringList &taken, const QStringList &left);
 
-// The changes of a file's service lines (index 4 on, checked) to services their source gave
-// before, as storeFileLines() meets them.
-QList<SourceChange> sourceChanges(PSQLiteDatabase &db, const QStringList &lines);
+// What is asked before a file's service lines (index 4 on, checked) are stored, as
+// storeFileLines() will meet them (with the rows a window shows, when the lines go into its
+// grid): the changes of services their source gave before, and the lines to be stored only when
+// the user says so (a position the case holds that day under another count, an unusual date or
+// count), each named with why ("Patient 1/1, 03.11.2026, TarM 00.0020, Anzahl 3: am selben Tag
+// bereits erfasst: offen (Anzahl 2)").
+struct FileQuestions
+{
+    QList<SourceChange> changes;
+    QStringList asked;
+};
+FileQuestions fileQuestions(PSQLiteDatabase &db, const QStringList &lines,
+                            const QList<QStringList> &shownRows = {}, const QString &patientNr = QString(),
+                            const QString &caseNr = QString());
+// The question before the asked lines are stored: "Ja" stores them, "Nein" leaves them out.
+QString askedLinesQuestion(const QStringList &asked);
+// The closing message's part on the lines not stored for a reason of their own (a second
+// day-clinic flat rate of a day, an asked line the user left out): "" for none.
+QString leftOutText(const QStringList &leftOut);
 
 // A paste into the grid of a case (rows of 34 texts, as the clipboard gives them): which of them
-// the case holds already or the window shows (HeldServices::takeRow), each named with where it
-// is, and the invoices that count and bill them.
+// are held (HeldServices::identifyRow: the case holds them already or the window shows them, they
+// are billed on the invoice they come from, or their day has a day-clinic flat rate), each named
+// with where it is, with the invoices that count and bill them; and which are pasted only when
+// the user says so (a position the case holds that day under another count, an unusual date or
+// count), each named with why.
 struct PasteCheck
 {
     QList<bool> held;
+    QList<bool> asked;
     QStringList named;
+    QStringList askedNamed;
     QStringList invoices;
     QString error; // the database's, when the stored services could not be read
 };
 PasteCheck heldPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                          const QList<QStringList> &shownRows, const QList<QStringList> &rows);
-// What the user is told of the pasted rows held already: the question whether the others
-// (remaining) are pasted, or, with none remaining, why nothing was pasted.
+                          const QList<QStringList> &shownRows, const QList<QStringList> &rows,
+                          const QList<BilledOrigin> &origins = {});
+// What the user is told of the pasted rows held already or asked about, given how many rows are
+// new (remaining): the question whether the new ones (and the asked ones) are pasted, or, with
+// none of either, why nothing was pasted.
 QString pasteHeldText(const PasteCheck &check, int remaining);
 
 // What tells a services file again: its creation stamp (the first line) and the SHA-256 of its
@@ -341,17 +424,26 @@ QString earlierImportQuestion(const EarlierImport &earlier);
 bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patientNr,
                 const QString &caseNr, int rows, const QDateTime &at, bool exported = false);
 
+// The user's answers to the questions of fileQuestions().
+struct FileAnswers
+{
+    bool takeChanges = false; // the source's changes go into the open services they name
+    bool takeAsked = false;   // the asked lines are stored
+};
+
 // Stores the service lines (index 4 on, checked) into rechpos_1_vesk in one transaction: each
 // line gets the number after the highest its case has so far; either all are stored or none. A
 // line there already (HeldServices) is not stored but named; a line that changes a service its
 // source gave before is never stored as another service: with takeChanges the change is taken
 // into the open service it became (takeSourceChange), else, and for a billed one, it is named.
-// The days a line is added to are priced with it (priceStoredDays: their supplements and
-// laboratory surcharges) in the same transaction. With a mark, the import of the file is
-// recorded there too.
+// An asked line (a position the case holds that day under another count, an unusual date or
+// count) is stored only with takeAsked, else named as left out, as is a second day-clinic flat
+// rate of a day. The days a line is added to are priced with it (priceStoredDays: their
+// supplements and laboratory surcharges) in the same transaction. With a mark, the import of
+// the file is recorded there too.
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines,
                             const FileMark *mark = nullptr, const QString &patientNr = QString(),
-                            const QString &caseNr = QString(), bool takeChanges = false);
+                            const QString &caseNr = QString(), const FileAnswers &answers = {});
 
 // The HTML of the report of a rejected import: the errors, then what was read (a file's path and
 // text, or the clipboard text when path is empty; clipboardWord is the heading word of the

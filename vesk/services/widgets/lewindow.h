@@ -294,9 +294,14 @@ private:
     // date".
     QStringList unpricedClipboardLines(const QStringList &lines);
     // Of the rows a paste would add (34 texts each), the indexes of those to add: a row the case
-    // holds already or the window shows (ServiceExchange::heldPastedRows) is named and never
-    // added, and the others only when the user says so. Empty when nothing is to be added.
-    QList<int> pastedRowsNotHeld(const QList<QStringList> &rows);
+    // holds already or the window shows, a row billed on the valid invoice it was copied from
+    // (origins, one per row, for the services of an invoice) or a second day-clinic flat rate
+    // of a day (ServiceExchange::heldPastedRows) is named and never added; a row of a position
+    // held that day under another count, or of an unusual date or count, is named and added only
+    // when the user chooses so; the others when the user says so. Empty when nothing is to be
+    // added.
+    QList<int> pastedRowsNotHeld(const QList<QStringList> &rows,
+                                 const QList<ServiceExchange::BilledOrigin> &origins = {});
     void refreshTo(int target, bool dropSelection);
     // Tells that nothing was stored: the database locked by another program (error empty or
     // naming the lock) or the database's own error.

@@ -36,6 +36,7 @@
 #include <QSet>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ServiceColumn;
@@ -656,7 +657,7 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         // A row the catalogue does not price gets no text and could not be stored: the paste is
         // refused as a whole before any of it is shown.
         Messages::show(ServiceExchange::unpricedMessage(unknown), 8000, QStringLiteral("Leistungserfassung"));
-    } else if (const QList<int> kept = pastedRowsNotHeld(rows); kept.isEmpty()) {
+    } else if (const QList<int> kept = pastedRowsNotHeld(rows, pasted.origins); kept.isEmpty()) {
         // Every row is there already, or the user keeps them all out: nothing is pasted.
     } else if (billed) {
         // As the invoice billed them: each row keeps the values it was billed with (a stored row),
@@ -758,29 +759,37 @@ void LEwindow::pasteClipboard(bool intoDatabase)
     }
 }
 
-QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows)
+QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows,
+                                       const QList<ServiceExchange::BilledOrigin> &origins)
 {
-    // A service the case holds already, open or billed on an invoice that counts, or that the
-    // window shows is never pasted a second time: it is named, and the others are pasted only
-    // when the user says so.
+    // A service the case holds already, open or billed on an invoice that counts, that the
+    // window shows, that the valid invoice it was copied from bills, or a second day-clinic flat
+    // rate of a day is never pasted: it is named. A position the case holds that day under
+    // another count (corrected since?) and an unusual date or count are named and pasted only
+    // when the user chooses so; the others when the user says so.
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return {};
     const ServiceExchange::PasteCheck check
-        = ServiceExchange::heldPastedRows(db, m_patientNr, m_caseNr, gridRows(), rows);
+        = ServiceExchange::heldPastedRows(db, m_patientNr, m_caseNr, gridRows(), rows, origins);
     db.close();
     if (!check.error.isEmpty()) {
         sayNotStored(check.error);
         return {};
     }
     QList<int> kept;
+    QList<int> asked;
     for (int n = 0; n < rows.size(); ++n) {
-        if (!check.held.value(n))
+        if (check.held.value(n))
+            continue;
+        if (check.asked.value(n))
+            asked << n;
+        else
             kept << n;
     }
-    if (check.named.isEmpty())
+    if (check.named.isEmpty() && asked.isEmpty())
         return kept;
-    if (kept.isEmpty()) {
+    if (kept.isEmpty() && asked.isEmpty()) {
         Messages::show(ServiceExchange::pasteHeldText(check, 0), 20000, QStringLiteral("Leistungserfassung"));
         return {};
     }
@@ -789,11 +798,30 @@ QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows)
     box.icon = ListBoxes::Warning;
     box.title = QStringLiteral("Leistungen einfügen");
     box.text = ServiceExchange::pasteHeldText(check, int(kept.size()));
-    box.buttons = QStringList{QStringLiteral("Ja, die übrigen einfügen"), QStringLiteral("Abbrechen")};
+    if (asked.isEmpty()) {
+        box.buttons = QStringList{QStringLiteral("Ja, die übrigen einfügen"), QStringLiteral("Abbrechen")};
+        box.defaultButton = 0;
+        box.escapeButton = 1;
+        return ListBoxes::ask(box) == 0 ? kept : QList<int>();
+    }
+    if (kept.isEmpty()) {
+        // Only rows to be checked: nothing is pasted unless the user chooses them.
+        box.buttons = QStringList{QStringLiteral("Die genannten trotzdem einfügen"), QStringLiteral("Nichts einfügen")};
+        box.defaultButton = 1;
+        box.escapeButton = 1;
+        return ListBoxes::ask(box) == 0 ? asked : QList<int>();
+    }
+    box.buttons = QStringList{QStringLiteral("Ja, die übrigen einfügen"), QStringLiteral("Auch die genannten einfügen"),
+                              QStringLiteral("Abbrechen")};
     box.defaultButton = 0;
-    box.escapeButton = 1;
-    if (ListBoxes::ask(box) != 0)
+    box.escapeButton = 2;
+    const int answer = ListBoxes::ask(box);
+    if (answer == 0)
+        return kept;
+    if (answer != 1)
         return {};
+    kept += asked;
+    std::sort(kept.begin(), kept.end());
     return kept;
 }
 
@@ -825,17 +853,19 @@ void LEwindow::addWinLEfromFile()
     // A line its source gave before and changed since changes a stored service: only the import
     // into the case takes that; here it is named.
     QStringList changedAtSource;
-    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, gridRows(),
-                                                                 &alreadyShown, &otherCases, &mark, &changedAtSource);
+    // A second day-clinic flat rate of a day, or an asked line the user left out, is named.
+    QStringList leftOut;
+    const QStringList lines = ServiceExchangeUi::readFileForCase(
+        this, m_patientNr, m_caseNr, gridRows(), &alreadyShown, &otherCases, &mark, &changedAtSource, &leftOut);
     const int added = std::max(0, int(lines.size()) - 4);
-    if (!otherCases.isEmpty() || !alreadyShown.isEmpty() || !changedAtSource.isEmpty()) {
+    if (!otherCases.isEmpty() || !alreadyShown.isEmpty() || !changedAtSource.isEmpty() || !leftOut.isEmpty()) {
         const QString done = added == 0   ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
                              : added == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
                                           : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.").arg(added);
         Messages::show(done + ServiceExchangeUi::alreadyShownText(alreadyShown)
                            + ServiceExchange::sourceChangesText({}, changedAtSource)
-                           + ServiceExchangeUi::otherCasesText(otherCases),
-                       alreadyShown.isEmpty() && changedAtSource.isEmpty() ? 12000 : 20000,
+                           + ServiceExchange::leftOutText(leftOut) + ServiceExchangeUi::otherCasesText(otherCases),
+                       alreadyShown.isEmpty() && changedAtSource.isEmpty() && leftOut.isEmpty() ? 12000 : 20000,
                        QStringLiteral("Leistungserfassung"));
     }
     if (added == 0)

@@ -2,6 +2,7 @@
 #include "atomicwriter.h"
 
 #include "busynote.h"
+#include "entrychecks.h"
 #include "invoicesettings.h"
 #include "lewindow.h"
 #include "messagesink.h"
@@ -320,23 +321,37 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
                 Messages::show(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500, QStringLiteral("Fehler"));
                 return;
             }
+        } else if (!db.lastError().isEmpty()) {
+            // Another program or workstation holding the database is no missing table: it is
+            // named below, as the service window names it.
+            result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden.");
+            result.detail = db.lastError();
         }
         // A service its source gave before and corrected since is that service: the change is
-        // named and asked about, never added beside it.
-        bool takeChanges = false;
+        // named and asked about, never added beside it. A line of a position the case holds that
+        // day under another count, or of an unusual date or count, is named and asked about too.
+        ServiceExchange::FileAnswers answers;
         if (lines.size() > 4) {
-            const QList<ServiceExchange::SourceChange> changes = ServiceExchange::sourceChanges(db, lines);
+            const ServiceExchange::FileQuestions questions = ServiceExchange::fileQuestions(db, lines);
+            const QList<ServiceExchange::SourceChange> &changes = questions.changes;
             const bool open = std::any_of(changes.cbegin(), changes.cend(), [](const ServiceExchange::SourceChange &c) {
                 return c.state == ServiceExchange::SourceChange::State::Open;
             });
             if (open) {
                 busy.pause();
-                takeChanges = ask(parent, QMessageBox::Question, QStringLiteral("Leistungen einfügen"),
-                                  ServiceExchange::sourceChangesQuestion(changes), QStringLiteral("Ja, übernehmen"),
-                                  QStringLiteral("Nein, so lassen"));
+                answers.takeChanges = ask(parent, QMessageBox::Question, QStringLiteral("Leistungen einfügen"),
+                                          ServiceExchange::sourceChangesQuestion(changes),
+                                          QStringLiteral("Ja, übernehmen"), QStringLiteral("Nein, so lassen"));
                 busy.resume();
             }
-            result = ServiceExchange::storeFileLines(db, lines, &mark, patientNr, caseNr, takeChanges);
+            if (!questions.asked.isEmpty()) {
+                busy.pause();
+                answers.takeAsked = ask(parent, QMessageBox::Warning, QStringLiteral("Leistungen einfügen"),
+                                        ServiceExchange::askedLinesQuestion(questions.asked),
+                                        QStringLiteral("Ja, hinzufügen"), QStringLiteral("Nein, weglassen"), true);
+                busy.resume();
+            }
+            result = ServiceExchange::storeFileLines(db, lines, &mark, patientNr, caseNr, answers);
         }
         db.close();
         busy.pause();
@@ -346,6 +361,7 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     // A supplement the added lines leave without its main service is named: no "erfolgreich".
     const QString twice = ServiceExchange::alreadyStoredText(result.alreadyStored)
                           + ServiceExchange::sourceChangesText(result.changesTaken, result.changesLeft)
+                          + ServiceExchange::leftOutText(result.leftOut)
                           + (result.notices.isEmpty() ? QString()
                                                       : QStringLiteral("\n\n") + result.notices.join(QLatin1Char('\n')));
     if (result.ok && result.stored > 0 && twice.isEmpty()) {
@@ -367,7 +383,9 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     }
     QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!") + others;
     if (!result.error.isEmpty())
-        text = result.error + QStringLiteral("\n\n") + result.detail;
+        text = EntryChecks::isLockError(result.detail)
+                   ? QString(EntryChecks::notStoredText(result.detail).trimmed() + others)
+                   : QString(result.error + QStringLiteral("\n\n") + result.detail);
     Messages::show(text, result.error.isEmpty() && others.isEmpty() ? 3500 : 8000, QStringLiteral("Fehler"));
 }
 
@@ -425,7 +443,7 @@ QString alreadyShownText(const QStringList &alreadyShown)
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
                             const QList<QStringList> &shownRows, QStringList *alreadyShown,
                             QStringList *otherCases, ServiceExchange::FileMark *fileMark,
-                            QStringList *changedAtSource)
+                            QStringList *changedAtSource, QStringList *leftOut)
 {
     QStringList others;
     const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
@@ -444,22 +462,57 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
         // named, as the import into the case leaves it out.
         // A line whose source gave its row key before is that service: a change of it is named
         // and not added (the grid of an invoice under change takes no change of a stored service).
+        // A line of a position the case holds that day under another count, or of an unusual
+        // date or count, is asked about; a second day-clinic flat rate of a day is left out.
+        using Kind = ServiceExchange::HeldServices::Kind;
         ServiceExchange::HeldServices held(db);
         held.addShown(patientNr, caseNr, shownRows);
         held.readFile(lines);
-        QStringList kept = lines.mid(0, 4);
+        QList<int> taken;
+        QList<int> asked;
+        QStringList askedNamed;
+        QStringList notTaken;
         for (int n = 4; n < lines.size(); ++n) {
             const QStringList fields = ServiceExchange::splitFields(lines.at(n));
             ServiceExchange::SourceChange change;
-            const ServiceExchange::HeldServices::Kind kind = held.identify(fields, &change);
-            if (kind == ServiceExchange::HeldServices::Kind::New)
-                kept << lines.at(n);
-            else if (kind == ServiceExchange::HeldServices::Kind::Changed && changedAtSource)
+            QString where;
+            const Kind kind = held.identify(fields, &change, &where);
+            const QString named = ServiceExchange::HeldServices::describe(fields);
+            if (kind == Kind::New || kind == Kind::SameDay) {
+                const QString why = held.askedWhy(fields, kind, where);
+                if (why.isEmpty()) {
+                    taken << n;
+                } else {
+                    asked << n;
+                    askedNamed << named + QStringLiteral(": ") + why;
+                }
+            } else if (kind == Kind::Changed && changedAtSource) {
                 *changedAtSource << change.text();
-            else if (kind == ServiceExchange::HeldServices::Kind::Held && alreadyShown)
-                *alreadyShown << ServiceExchange::HeldServices::describe(fields);
+            } else if (kind == Kind::Held && alreadyShown) {
+                *alreadyShown << named;
+            } else if (kind == Kind::FlatRateOfDay) {
+                notTaken << named + QStringLiteral(": ") + where;
+            }
         }
+        if (!askedNamed.isEmpty()) {
+            busy.pause();
+            const bool yes = ask(parent, QMessageBox::Warning, QStringLiteral("Leistungen einfügen"),
+                                 ServiceExchange::askedLinesQuestion(askedNamed), QStringLiteral("Ja, hinzufügen"),
+                                 QStringLiteral("Nein, weglassen"), true);
+            busy.resume();
+            if (yes) {
+                taken += asked;
+                std::sort(taken.begin(), taken.end());
+            } else {
+                notTaken += askedNamed;
+            }
+        }
+        QStringList kept = lines.mid(0, 4);
+        for (int n : qAsConst(taken))
+            kept << lines.at(n);
         lines = kept;
+        if (leftOut)
+            *leftOut = notTaken;
         // The window adds the lines to its case and records the file when it saves them.
         if (fileMark)
             *fileMark = mark;

@@ -42,11 +42,14 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
 // already, open or billed, or that the grid shows (ServiceExchange::HeldServices, the question the
 // import asks) is not returned but named in *alreadyShown (HeldServices::describe). A line that
 // changes a service its source gave before is not returned either but named in *changedAtSource
-// (SourceChange::text): only the import into the case takes such a change.
+// (SourceChange::text): only the import into the case takes such a change. A line of a position
+// the case holds that day under another count, or of an unusual date or count, is asked about
+// (ServiceExchange::askedLinesQuestion) and returned only with "Ja"; else it is named in *leftOut,
+// as is a second day-clinic flat rate of a day, which is never returned.
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
                             const QList<QStringList> &shownRows, QStringList *alreadyShown,
                             QStringList *otherCases = nullptr, ServiceExchange::FileMark *mark = nullptr,
-                            QStringList *changedAtSource = nullptr);
+                            QStringList *changedAtSource = nullptr, QStringList *leftOut = nullptr);
 // The closing message's addition naming the lines left out as there already (empty for none).
 QString alreadyShownText(const QStringList &alreadyShown);
 // The closing message's addition naming the lines of other cases (empty for none).

@@ -20,11 +20,14 @@
 #include "rowcalculation.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "serviceexchange.h"
+#include "serviceexchangeui.h"
 
 #include "testregistry.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -266,6 +269,11 @@ private slots:
                                              << "Die Rechnung 1 ist nicht storniert";
         QTest::newRow("valid, generator") << false << 1 << "window" << "generator" << false
                                           << "Die Rechnung 1 ist nicht storniert";
+        // The services of a valid invoice are billed whichever case they are pasted into.
+        QTest::newRow("valid, into another case") << false << 1 << "another case" << "generator" << false
+                                                  << "Die Rechnung 1 ist nicht storniert";
+        QTest::newRow("valid, into another case, window run")
+            << false << 1 << "another case" << "window run" << true << "verrechnet mit Rechnung 1";
     }
 
     void aPasteGivenAgainBillsItsServicesOnce()
@@ -313,8 +321,15 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
                      QStringLiteral("101.20"));
         } else {
-            const auto open = [] {
-                auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            // Case 1/2, of the same patient and law, for the paste into another case.
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,"
+                                          "strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,"
+                                          "gesetz_ahv) SELECT nr,2,anrede,name,vorname,geb,geschlecht,strasse,plz,"
+                                          "ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv FROM "
+                                          "patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
+            const QString caseNr = where == QLatin1String("another case") ? QStringLiteral("2") : QStringLiteral("1");
+            const auto open = [caseNr] {
+                auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), caseNr, "childLEWspace");
                 w->show();
                 return w;
             };
@@ -352,7 +367,169 @@ private slots:
         } else {
             QVERIFY2(all.contains(QStringLiteral("4 der eingefügten Leistungen sind bereits da")), qPrintable(all));
             QVERIFY2(all.contains(told), qPrintable(all));
-            QVERIFY2(all.contains(QStringLiteral("Patient 1/1, 10.01.2024, TarM 00.0010, Anzahl 1")), qPrintable(all));
+            const QString shownCase = where == QLatin1String("another case") ? QStringLiteral("2") : QStringLiteral("1");
+            QVERIFY2(all.contains(QStringLiteral("Patient 1/%1, 10.01.2024, TarM 00.0010, Anzahl 1").arg(shownCase)),
+                     qPrintable(all));
+        }
+    }
+
+    // A service corrected in the case since it was pasted (00.0010 recounted 1 -> 2) is the same
+    // position on the same day: pasted again, it is named with what the case holds and added only
+    // when the user asks for it; the others are there already and never added. The same from the
+    // invoice's services and from rows copied in the window.
+    void aServiceCorrectedSincePastingIsNamedBeforeItIsPastedAgain_data()
+    {
+        QTest::addColumn<QString>("clip");   // "invoice" or "copied rows"
+        QTest::addColumn<QString>("answer"); // the button chosen, "" the default one
+        QTest::addColumn<int>("consultations");
+        QTest::newRow("invoice, default") << "invoice" << "" << 1;
+        QTest::newRow("invoice, the named too") << "invoice" << "Die genannten trotzdem einfügen" << 2;
+        QTest::newRow("copied rows, default") << "copied rows" << "" << 1;
+    }
+
+    void aServiceCorrectedSincePastingIsNamedBeforeItIsPastedAgain()
+    {
+        QFETCH(QString, clip);
+        QFETCH(QString, answer);
+        QFETCH(int, consultations);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        // Invoice 1 of the fixture's three services of 02.11.2026 (54.40), cancelled.
+        const QString copied = ServiceExchange::clipboardText(f.gridRows());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")));
+        const QString text = clip == QLatin1String("invoice") ? BilledServicesClip::text(f.db(), QStringLiteral("1"))
+                                                              : copied;
+        QStringList asked;
+        ListBoxes::setAsker([&asked, &answer](const ListBoxes::Box &b) {
+            asked << b.text;
+            return answer.isEmpty() ? b.defaultButton : int(b.buttons.indexOf(answer));
+        });
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            QApplication::clipboard()->setText(text);
+            w.addLEfromClipboard();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("3"));
+        QVERIFY(asked.isEmpty());
+        // The consultation recounted to 2 in the case.
+        QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET anzahl = '2', total = '33.12' WHERE pos_nr = "
+                                      "'00.0010';")));
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            QApplication::clipboard()->setText(text);
+            w.addLEfromClipboard();
+        }
+        const QString said = (asked + m_notices).join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1"))
+                     && said.contains(QStringLiteral("offen (Anzahl 2)")),
+                 qPrintable(said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr = '00.0010';")),
+                 QString::number(consultations));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr <> '00.0010';")),
+                 QStringLiteral("2"));
+    }
+
+    // A day bills one day-clinic flat rate at most: invoice 1 billed Monday and Tuesday with
+    // "Arzt" ("Ganztags (+)", 2 x 95.00) and was cancelled, the days were ticked again without it
+    // ("Ganztags", 2 x 72.00). The invoice's services pasted, or a services file's "Ganztags (+)"
+    // read, add no second flat rate to a day: each is named and left out, into the case and into
+    // the grid of an invoice under change; the days bill 144.00.
+    void aDayBillsOneDayClinicFlatRate_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"paste", "paste into the invoice changed", "file", "file into the invoice changed"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+
+    void aDayBillsOneDayClinicFlatRate()
+    {
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        setReissueValidator(false);
+        const auto flatRates = [&f](const QString &code, const QString &price) {
+            return f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,pos_text,preis,total,"
+                                         "anzahl,tpw,liste,session,mwst) VALUES (?,1,1,'20261102',?,'Tagespauschale',"
+                                         "?,?,'1','1','Talt',1,'0.000'),(?,1,1,'20261103',?,'Tagespauschale',?,?,'1',"
+                                         "'1','Talt',1,'0.000');"),
+                          {code == QLatin1String("Ganztags") ? 3 : 1, code, price, price,
+                           code == QLatin1String("Ganztags") ? 4 : 2, code, price, price});
+        };
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('Ganztags (+)','Tagespauschale',"
+                                      "'95.00'),('Ganztags','Tagespauschale','72.00');")));
+        QVERIFY(flatRates(QStringLiteral("Ganztags (+)"), QStringLiteral("95.00")));
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")), QStringLiteral("190.00"));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")));
+        QVERIFY(flatRates(QStringLiteral("Ganztags"), QStringLiteral("72.00")));
+        const bool changed = path.endsWith(QLatin1String("changed"));
+        if (changed) {
+            // The two days billed as invoice 2, which is then changed.
+            QVERIFY(makeInvoice(f.request(QStringLiteral("2"), f.gridRows())).ok);
+        }
+        QStringList asked;
+        ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+            asked << b.text;
+            return b.defaultButton;
+        });
+        const QString file = programFolder() + QStringLiteral("pauschalen.txt");
+        ServiceExchangeUi::setFileAsker([file](const QString &, bool) { return file; });
+        ServiceExchangeUi::setAsker([&asked](const QString &, const QString &text) {
+            asked << text;
+            return true;
+        });
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ServiceExchange::fileBytes(
+            ServiceExchange::fileHeader(QDateTime(QDate(2026, 11, 4), QTime(18, 0)), QStringLiteral("1.070.08"),
+                                        ServiceExchange::Party{}, ServiceExchange::Party{})
+            << QStringLiteral("\t1\t1\t20261102\t1\tGanztags (+)\tTalt\t1\t\t")));
+        out.close();
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            if (changed) {
+                w.billDefChange(QStringLiteral("2"));
+                QVERIFY(w.isChangeMode());
+            }
+            if (path.startsWith(QLatin1String("paste"))) {
+                QApplication::clipboard()->setText(BilledServicesClip::text(f.db(), QStringLiteral("1")));
+                if (changed)
+                    w.addWinLEfromClipboard();
+                else
+                    w.addLEfromClipboard();
+            } else if (changed) {
+                w.addWinLEfromFile();
+            } else {
+                w.addLEfromFile();
+            }
+            if (changed) {
+                QCOMPARE(w.gridRows().size(), 2);
+                w.billDef();
+                QVERIFY(!w.isChangeMode());
+            }
+        }
+        ServiceExchangeUi::setFileAsker({});
+        ServiceExchangeUi::setAsker({});
+        const QString said = (asked + m_notices).join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Patient 1/1, 02.11.2026, Talt Ganztags (+), Anzahl 1"))
+                     && said.contains(QStringLiteral("Tagespauschale")),
+                 qPrintable(said));
+        if (changed) {
+            QCOMPARE(f.rows(QStringLiteral("SELECT datum,pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = 2 ORDER BY "
+                                           "datum;")),
+                     (QList<QStringList>{{"20261102", "Ganztags", "72.00"}, {"20261103", "Ganztags", "72.00"}}));
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 2;")), QStringLiteral("144.00"));
+        } else {
+            QCOMPARE(f.rows(QStringLiteral("SELECT datum,pos_nr,total FROM rechpos_1_vesk ORDER BY datum;")),
+                     (QList<QStringList>{{"20261102", "Ganztags", "72.00"}, {"20261103", "Ganztags", "72.00"}}));
         }
     }
 

@@ -20,6 +20,8 @@
 #include "samplefolder.h"
 #include "serviceexchange.h"
 #include "serviceexchangeui.h"
+#include "servicegrid.h"
+#include "basetext.h"
 
 #include "testregistry.h"
 
@@ -82,11 +84,14 @@ private slots:
         Messages::setSink([this](const Messages::Notice &n) { m_notices << n.text; });
         ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
-        // The question about changes of services the source gave before is answered as the row
-        // says; every other question (the file read before) goes on.
+        // The questions about changes of services the source gave before, about a position the
+        // case holds that day already and about unusual lines are answered as the row says;
+        // every other question (the file read before) goes on.
         ServiceExchangeUi::setAsker([this](const QString &, const QString &text) {
             m_asked << text;
-            return !text.contains(QStringLiteral("seither geändert")) || m_take;
+            return !(text.contains(QStringLiteral("seither geändert")) || text.contains(QStringLiteral("am selben Tag"))
+                     || text.contains(QStringLiteral("ungewöhnlich")))
+                   || m_take;
         });
     }
     void cleanup()
@@ -153,12 +158,23 @@ private slots:
             << "hier aber nicht geändert";
         QTest::newRow("the same file twice") << kFileA.at(1) << true << true << "same file" << true << "generator"
                                              << kBilledA << "bereits gespeichert";
-        // Without row keys, or without a source they belong to, a line is what its content says:
-        // the corrected count is another service.
-        QTest::newRow("without row keys") << count << false << true << "" << true << "generator"
-                                          << kBilledA + QStringList{"20261103 3 00.0020"} << "";
-        QTest::newRow("without a source") << count << true << false << "" << true << "generator"
-                                          << kBilledA + QStringList{"20261103 3 00.0020"} << "";
+        // Without row keys, or without a source they belong to, nothing tells which service a
+        // line is: a line of a position the case holds that day under another count is named and
+        // added only when the user says so.
+        const QString sameDay = QStringLiteral("Patient 1/1, 03.11.2026, TarM 00.0020, Anzahl 3: am selben Tag bereits "
+                                               "erfasst: offen (Anzahl 2)");
+        QTest::newRow("without row keys") << count << false << true << "" << false << "generator" << kBilledA
+                                          << sameDay;
+        QTest::newRow("without row keys, added as asked")
+            << count << false << true << "" << true << "generator" << kBilledA + QStringList{"20261103 3 00.0020"}
+            << sameDay;
+        QTest::newRow("without a source") << count << true << false << "" << false << "window run" << kBilledA
+                                          << sameDay;
+        QTest::newRow("without row keys, billed") << count << false << true << "billed" << false << "generator"
+                                                  << kBilledA << "verrechnet mit Rechnung 1 (Anzahl 2)";
+        QTest::newRow("without row keys, read into the invoice changed")
+            << count << false << true << QString::fromUtf8("Rech. ändern") << false << QString::fromUtf8("Rech. ändern")
+            << kBilledA << "am selben Tag bereits erfasst";
     }
 
     void aServiceCorrectedAtItsSourceIsThatService()
@@ -265,6 +281,179 @@ private slots:
                  QStringLiteral("0"));
         for (const QStringList &invoice : f.rows(QStringLiteral("SELECT nr FROM r_vesk;")))
             QCOMPARE(f.amountDisagreement(invoice.value(0)), QString());
+    }
+
+    // The source numbers its services anew as it deletes them: a row key may name another
+    // service of the same position in the next file. A line is the service of its position on its
+    // date before the one under its row key; of two lines that both point there, the one whose row
+    // key names it too takes it, and the other its own.
+    void aRenumberedLineIsTheServiceOfItsPositionOnItsDay_data()
+    {
+        QTest::addColumn<QStringList>("fileB");
+        QTest::addColumn<QStringList>("open"); // "date count number" after "Ja, übernehmen"
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QString>("notTold");
+        // File A: row key 1 = 03.11. Medi 2321636 × 1, row key 2 = 04.11. × 2.
+        QTest::newRow("the first deleted at the source, the second corrected and numbered 1")
+            << QStringList{"1\t1\t1\t20261104\t3\t2321636\tMedi\t1\t\t"}
+            << QStringList{"20261103 1 2321636", "20261104 3 2321636"}
+            << QStringList{"Patient 1/1, 04.11.2026, Medi 2321636, Anzahl 2: Anzahl 2 → 3"} << "Datum";
+        QTest::newRow("the first moved onto the day of the second, both corrected")
+            << QStringList{"1\t1\t1\t20261104\t1\t2321636\tMedi\t1\t\t", "2\t1\t1\t20261104\t5\t2321636\tMedi\t1\t\t"}
+            << QStringList{"20261104 1 2321636", "20261104 5 2321636"}
+            << QStringList{"Datum 03.11.2026 → 04.11.2026", "Patient 1/1, 04.11.2026, Medi 2321636, Anzahl 2: Anzahl 2 → 5"}
+            << "Anzahl 2 → 1";
+    }
+
+    void aRenumberedLineIsTheServiceOfItsPositionOnItsDay()
+    {
+        QFETCH(QStringList, fileB);
+        QFETCH(QStringList, open);
+        QFETCH(QStringList, told);
+        QFETCH(QString, notTold);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        const QString path = programFolder() + QStringLiteral("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        const auto read = [&path](const QString &stamp, const QStringList &lines) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            file.write(sourceKeysFile(stamp, lines));
+            file.close();
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            w.addLEfromFile();
+            return true;
+        };
+        QVERIFY(read(QStringLiteral("20261104180000"), {"1\t1\t1\t20261103\t1\t2321636\tMedi\t1\t\t",
+                                                        "2\t1\t1\t20261104\t2\t2321636\tMedi\t1\t\t"}));
+        const QString openSql = QStringLiteral("SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk;");
+        QCOMPARE(sourceKeyServices(f.rows(openSql)), (QStringList{"20261103 1 2321636", "20261104 2 2321636"}));
+        m_asked.clear();
+        QVERIFY(read(QStringLiteral("20261105180000"), fileB));
+        const QString said = m_asked.join(QLatin1Char('\n'));
+        for (const QString &t : told)
+            QVERIFY2(said.contains(t), qPrintable(said));
+        QVERIFY2(!said.contains(notTold), qPrintable(said));
+        QCOMPARE(sourceKeyServices(f.rows(openSql)), open);
+        // The medicament bills its own price on each day: 2.35 per pack.
+        QCOMPARE(f.rows(QStringLiteral("SELECT DISTINCT preis FROM rechpos_1_vesk;")), (QList<QStringList>{{"2.35"}}));
+    }
+
+    // A services file's line dated far ahead (a slip "2062") or with a count far above the usual
+    // (999999 packs: some 2.3 million francs) is named and asked about before anything is stored:
+    // "Nein" leaves those lines out and names them (no "erfolgreich"), "Ja" stores them. The same
+    // for the lines read into the grid of an invoice under change.
+    void unusualLinesOfAFileAreAskedAbout_data()
+    {
+        QTest::addColumn<bool>("take");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("Nein") << false << false;
+        QTest::newRow("Ja") << true << false;
+        QTest::newRow("Nein, into the invoice changed") << false << true;
+    }
+
+    void unusualLinesOfAFileAreAskedAbout()
+    {
+        QFETCH(bool, take);
+        QFETCH(bool, grid);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        if (grid)
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        else
+            QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        m_take = take;
+        const QString path = programFolder() + QStringLiteral("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(sourceKeysFile(QStringLiteral("20261104180000"),
+                                  {"1\t1\t1\t20621102\t1\t00.0010\tTarM\t1\t\t", "2\t1\t1\t20261105\t999999\t2321636\tMedi\t1\t\t",
+                                   "3\t1\t1\t20261106\t1\t2321636\tMedi\t1\t\t"}));
+        file.close();
+        QStringList gridRows;
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            if (grid) {
+                w.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                w.billDefChange(QStringLiteral("1"));
+                QVERIFY(w.isChangeMode());
+                w.addWinLEfromFile();
+                for (const QStringList &r : w.gridRows())
+                    gridRows << dateToStored(r.value(ServiceColumn::Date)) + QLatin1Char(' ') + r.value(ServiceColumn::Quantity)
+                                    + QLatin1Char(' ') + r.value(ServiceColumn::Number);
+            } else {
+                w.addLEfromFile();
+            }
+        }
+        const QString asked = m_asked.join(QLatin1Char('\n'));
+        QVERIFY2(asked.contains(QStringLiteral("Patient 1/1, 02.11.2062, TarM 00.0010, Anzahl 1: Das Datum 02.11.2062 "
+                                               "liegt mehr als ein Jahr in der Zukunft."))
+                     && asked.contains(QStringLiteral("Patient 1/1, 05.11.2026, Medi 2321636, Anzahl 999999: Die Anzahl "
+                                                      "999999 für 2321636 ist ungewöhnlich hoch")),
+                 qPrintable(asked));
+        const QString said = m_notices.join(QLatin1Char('\n'));
+        if (grid) {
+            gridRows.sort();
+            QCOMPARE(gridRows, (QStringList{"20261102 1 00.0010", "20261102 2 00.0020", "20261102 2 2321636",
+                                            "20261106 1 2321636"}));
+            return;
+        }
+        QVERIFY2(take != said.contains(QStringLiteral("02.11.2062")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("erfolgreich")) || take, qPrintable(said));
+        const QStringList open = sourceKeyServices(f.rows(QStringLiteral("SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk;")));
+        QCOMPARE(open, take ? (QStringList{"20261105 999999 2321636", "20261106 1 2321636", "20621102 1 00.0010"})
+                            : QStringList{"20261106 1 2321636"});
+    }
+
+    // A services file read while another program or workstation holds the database stores
+    // nothing and says the database is locked, as the service window says it; once free, the
+    // same file is stored.
+    void aFileReadUnderALockNamesTheLock_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("writing (its transaction begun)") << "BEGIN IMMEDIATE;";
+        QTest::newRow("committing (nothing readable)") << "BEGIN EXCLUSIVE;";
+    }
+
+    void aFileReadUnderALockNamesTheLock()
+    {
+        QFETCH(QString, lock);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        const QString path = programFolder() + QStringLiteral("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(sourceKeysFile(QStringLiteral("20261104180000"), kFileA));
+        file.close();
+        const QString openSql = QStringLiteral("SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk;");
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        {
+            PSQLiteDatabase other(f.file());
+            QVERIFY(other.open());
+            other.exec(lock);
+            QCOMPARE(other.lastError(), QString());
+            m_notices.clear();
+            w.addLEfromFile();
+            other.exec(QStringLiteral("ROLLBACK;"));
+            other.close();
+        }
+        const QString said = m_notices.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Die Datenbank ist gesperrt")) && !said.contains(QStringLiteral("erfolgreich")),
+                 qPrintable(said));
+        QCOMPARE(f.rows(openSql), QList<QStringList>());
+        w.addLEfromFile();
+        QCOMPARE(sourceKeyServices(f.rows(openSql)), kBilledA);
     }
 };
 

@@ -2525,7 +2525,9 @@ private slots:
             const QStringList lines{QStringLiteral("Datum/Zeit"), QStringLiteral("Rechnungssteller:"),
                                     QStringLiteral("Leistungserbringer:"), ServiceExchange::fileColumns().join('\t'),
                                     ServiceExchange::gridServiceLine(row, QStringLiteral("1"), QStringLiteral("1"))};
-            const ServiceExchange::ImportResult stored = ServiceExchange::storeFileLines(*f.db(), lines);
+            // The day holds the position under another count: added as the user answers "Ja".
+            const ServiceExchange::ImportResult stored = ServiceExchange::storeFileLines(
+                *f.db(), lines, nullptr, QString(), QString(), ServiceExchange::FileAnswers{false, true});
             QVERIFY2(stored.ok && stored.stored == 1, qPrintable(stored.error + stored.detail));
         } else if (path == QLatin1String("many-patient entry")) {
             // The entry's own service of the day, 00.0030, added; then changed as its row stored it.

@@ -82,7 +82,7 @@ bool addsRows(const QString &body)
 // Whether a function asks the one identity of a service itself (HeldServices).
 bool asksHeldServices(const QString &body)
 {
-    static const QRegularExpression asks(QStringLiteral("\\bHeldServices\\b[^;]*;[\\s\\S]*\\.(?:take|takeRow|identify)\\s*\\("));
+    static const QRegularExpression asks(QStringLiteral("\\bHeldServices\\b[^;]*;[\\s\\S]*\\.(?:take|takeRow|identify|identifyRow)\\s*\\("));
     return asks.match(body).hasMatch();
 }
 

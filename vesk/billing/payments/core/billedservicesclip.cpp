@@ -100,9 +100,15 @@ bool isStoredNumber(const QString &value)
     return v.isEmpty() || number.match(v).hasMatch();
 }
 
-QStringList titles()
+// The titles an older version wrote, without the origin columns.
+QStringList olderTitles()
 {
     return ServiceExchange::clipboardHeader().split(tab) + valueColumns() + QStringList{lawTitle};
+}
+
+QStringList titles()
+{
+    return olderTitles() + originColumns();
 }
 
 } // namespace
@@ -115,9 +121,14 @@ QStringList valueColumns()
     return names;
 }
 
+QStringList originColumns()
+{
+    return {QStringLiteral("r_nr"), QStringLiteral("k_nr"), QStringLiteral("k_f_nr")};
+}
+
 bool isTitle(const QString &line)
 {
-    return line == titles().join(tab);
+    return line == titles().join(tab) || line == olderTitles().join(tab);
 }
 
 QString text(PSQLiteDatabase *db, const QString &invoiceNumber)
@@ -130,7 +141,7 @@ QString text(PSQLiteDatabase *db, const QString &invoiceNumber)
     QStringList lines;
     db->forEachRow(
         QStringLiteral("SELECT pflicht,datum,anzahl,pos_nr,liste,session,koerper,bezif,") + valueColumns().join(QLatin1Char(','))
-            + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;"),
+            + QStringLiteral(",r_nr,k_nr,k_f_nr FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;"),
         {number}, [&lines, &law](const PSQLiteDatabase::Row &r) {
             // An older version marked a service the insurer need not pay "*": the services
             // clipboard knows it as "#".
@@ -149,6 +160,9 @@ QString text(PSQLiteDatabase *db, const QString &invoiceNumber)
                 fields << escaped(v);
             }
             fields << law;
+            const int origin = 8 + int(std::size(kValues));
+            for (int c = origin; c < origin + 3; ++c)
+                fields << r.value(c).trimmed();
             lines << fields.join(tab);
         });
     if (lines.isEmpty())
@@ -160,8 +174,11 @@ QString text(PSQLiteDatabase *db, const QString &invoiceNumber)
 Pasted rowsOfLines(const QStringList &lines, const QString &law)
 {
     Pasted p;
-    const int fields = int(titles().size());
+    // An older version wrote no origin columns.
+    const bool withOrigin = lines.value(0) == titles().join(tab);
+    const int fields = int((withOrigin ? titles() : olderTitles()).size());
     const int first = int(ServiceExchange::clipboardHeader().split(tab).size());
+    const int lawAt = first + int(std::size(kValues));
     for (int n = 1; n < lines.size(); ++n) {
         const QStringList raw = lines.at(n).split(tab, Qt::KeepEmptyParts);
         const QString at = QString::number(n) + QStringLiteral(". Zeile: ");
@@ -180,7 +197,10 @@ Pasted rowsOfLines(const QStringList &lines, const QString &law)
                                 + QLatin1String(kValues[c].name) + QStringLiteral(" ist keine Zahl");
             row[kValues[c].column] = value;
         }
-        const QString billedLaw = raw.last().trimmed();
+        const QString billedLaw = raw.at(lawAt).trimmed();
+        ServiceExchange::BilledOrigin origin;
+        if (withOrigin)
+            origin = {raw.at(lawAt + 1).trimmed(), raw.at(lawAt + 2).trimmed(), raw.at(lawAt + 3).trimmed()};
         bool stored = !row.at(ServiceColumn::Total).trimmed().isEmpty();
         // A TARMED service's tax-point value is its law's: under another law it is priced anew.
         if (stored && row.at(ServiceColumn::List) == QLatin1String("TarM")
@@ -195,10 +215,12 @@ Pasted rowsOfLines(const QStringList &lines, const QString &law)
         }
         p.rows << row;
         p.stored << stored;
+        p.origins << origin;
     }
     if (!p.errors.isEmpty()) {
         p.rows.clear();
         p.stored.clear();
+        p.origins.clear();
         p.pricedAnew.clear();
     }
     return p;

@@ -1,6 +1,8 @@
 // The services of a stored invoice as the clipboard text that the service window pastes.
 #pragma once
 
+#include "serviceexchange.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,15 +17,21 @@ namespace BilledServicesClip {
 // therapist field, "#" for a service the insurer need not pay, the date as "dd.MM.yyyy", anzahl,
 // pos_nr, liste, session, koerper, bezif, each trimmed). Then the values the service was billed
 // with, titled by their column names (valueColumns(), exactly as stored; a tab, line end or
-// backslash within a value written as \t, \n, \r or \\), and last the law of the invoice
-// ("gesetz": KVG, UVG, ...; empty when the invoice's case copy is missing).
+// backslash within a value written as \t, \n, \r or \\), the law of the invoice ("gesetz":
+// KVG, UVG, ...; empty when the invoice's case copy is missing), and last where the service is
+// billed (originColumns(): the invoice's number, the patient's and the case's), so that a paste
+// into any case knows it is billed while the invoice counts.
 QString text(PSQLiteDatabase *db, const QString &invoiceNumber);
+
+// The columns naming where a service is billed, after the law: "r_nr", "k_nr", "k_f_nr".
+QStringList originColumns();
 
 // The stored columns carried after the nine fields, in the order written.
 QStringList valueColumns();
 
 // Whether a title line is text()'s: the nine titles of the services clipboard, then the value
-// columns and "gesetz".
+// columns, "gesetz" and the origin columns; or without the origin columns, as an older version
+// wrote it.
 bool isTitle(const QString &line);
 
 // The services of a text() clipboard, read from its lines (after ServiceExchange::splitLines,
@@ -38,6 +46,8 @@ struct Pasted
     // another law than law (or one whose law is not known) is no stored row: its tax-point value
     // belongs to that law, so it carries no values and is priced anew under law.
     QList<bool> stored;
+    // Where rows[n] is billed, as the clipboard names it; empty for an older clipboard.
+    QList<ServiceExchange::BilledOrigin> origins;
     // "n. Zeile: ..." for a value that is no number or a line without all its fields (n the
     // line's index); rows is empty then.
     QStringList errors;

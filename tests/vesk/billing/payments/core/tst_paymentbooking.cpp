@@ -2942,10 +2942,12 @@ private slots:
         const QStringList lines
             = BilledServicesClip::text(f.db(), QStringLiteral(" 1 ")).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 5); // titles, three services, the end of the last line
-        // The nine titles of every services clipboard text, then the values as billed and the law.
+        // The nine titles of every services clipboard text, then the values as billed, the law and
+        // where the service is billed.
         const QStringList titles = lines.first().split(QLatin1Char('\t'));
         QCOMPARE(titles.mid(0, 9).join(QLatin1Char('\t')), ServiceExchange::clipboardHeader());
-        QCOMPARE(titles.mid(9), BilledServicesClip::valueColumns() + QStringList{QStringLiteral("gesetz")});
+        QCOMPARE(titles.mid(9), BilledServicesClip::valueColumns() + QStringList{QStringLiteral("gesetz")}
+                                    + BilledServicesClip::originColumns());
         QVERIFY(BilledServicesClip::isTitle(lines.first()));
         QVERIFY(!BilledServicesClip::isTitle(ServiceExchange::clipboardHeader()));
         QVERIFY(lines.last().isEmpty());
@@ -2954,7 +2956,7 @@ private slots:
         QCOMPARE(first.at(0), QString());
         QCOMPARE(first.at(2), QStringLiteral("02.11.2026"));
         QCOMPARE(first.at(4), QStringLiteral("00.0010"));
-        QCOMPARE(first.last(), QStringLiteral("KVG"));
+        QCOMPARE(first.mid(first.size() - 4), (QStringList{"KVG", "1", "1", "1"}));
         // Read back, each service is the row it billed: every stored value as written, a text
         // with a tab or a line end in it too.
         QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = 'A\tB\r\nC \\ D' "
@@ -2975,6 +2977,18 @@ private slots:
         QCOMPARE(read.first().at(1), QStringLiteral("A\tB\r\nC \\ D"));
         for (const QStringList &r : pasted.rows)
             QCOMPARE(r.at(Invoice), QString());
+        for (const ServiceExchange::BilledOrigin &o : pasted.origins)
+            QCOMPARE((QStringList{o.invoice, o.patientNr, o.caseNr}), (QStringList{"1", "1", "1"}));
+        // A clipboard an older version wrote (no origin columns) reads as the same rows, from
+        // nowhere in particular.
+        QStringList older;
+        for (const QString &line : again)
+            older << line.section(QLatin1Char('\t'), 0, -4);
+        QVERIFY(BilledServicesClip::isTitle(older.first()));
+        const BilledServicesClip::Pasted olderPasted = BilledServicesClip::rowsOfLines(older, QStringLiteral("KVG"));
+        QCOMPARE(olderPasted.errors, QStringList());
+        QCOMPARE(olderPasted.rows, pasted.rows);
+        QVERIFY(olderPasted.origins.size() == 3 && olderPasted.origins.first().isEmpty());
         // Pasted into a case of another law, the TARMED services carry no values; the medicament
         // keeps its own.
         const BilledServicesClip::Pasted uvg = BilledServicesClip::rowsOfLines(again, QStringLiteral("UVG"));
