@@ -541,9 +541,26 @@ void LEwindow::change()
         return;
     }
     // Priced again only when the date or the count changed: session and side change no amount.
-    const bool repriced = dateToStored(date) != dateToStored(grid->cellText(row, Date))
-                          || amountOf(count) != amountOf(grid->cellText(row, Quantity));
+    const bool dateChanged = dateToStored(date) != dateToStored(grid->cellText(row, Date));
+    const bool countChanged = amountOf(count) != amountOf(grid->cellText(row, Quantity));
+    const bool repriced = dateChanged || countChanged;
+    // The questions of typing: a date far ahead or before the patient's birth, an unusual count;
+    // "Nein" leaves the row as it was.
+    if ((dateChanged && !confirmEntry(Date, date))
+        || (countChanged && !confirmEntry(Quantity, count, grid->cellText(row, Number))))
+        return;
     const QStringList rowBefore = gridRows().value(row);
+    // A day bills one day-clinic flat rate at most: a flat rate moved onto a day that holds one,
+    // or counted twice, is refused by name.
+    QStringList changed = rowBefore;
+    changed[Date] = date;
+    changed[Quantity] = count;
+    const QString flat = secondFlatRateRefusal(changed, row);
+    if (!flat.isEmpty()) {
+        Messages::show(flat + QStringLiteral("\nDie Position bleibt, wie sie war."), 8000,
+                       QStringLiteral("Leistungserfassung"));
+        return;
+    }
     grid->setCellText(row, Date, date);
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
@@ -559,6 +576,7 @@ void LEwindow::change()
     }
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
+    tellMovedRow(row, rowBefore);
     saveRow();
     calculateTotal();
 }
@@ -778,8 +796,24 @@ QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows)
         if (!check.held.value(n))
             kept << n;
     }
+    // A date or a count that typing asks about is asked about for each row to paste (each
+    // question once): "Nein" pastes nothing.
+    const auto confirmed = [this, &rows](const QList<int> &toPaste) -> QList<int> {
+        QSet<QString> asked;
+        for (int n : toPaste) {
+            const QStringList &row = rows.at(n);
+            const QString key = row.value(Date).trimmed() + QLatin1Char('|') + row.value(Quantity).trimmed()
+                                + QLatin1Char('|') + row.value(Number).trimmed();
+            if (asked.contains(key))
+                continue;
+            asked.insert(key);
+            if (!confirmNewRow(row))
+                return {};
+        }
+        return toPaste;
+    };
     if (check.named.isEmpty())
-        return kept;
+        return confirmed(kept);
     if (kept.isEmpty()) {
         Messages::show(ServiceExchange::pasteHeldText(check, 0), 20000, QStringLiteral("Leistungserfassung"));
         return {};
@@ -794,7 +828,7 @@ QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows)
     box.escapeButton = 1;
     if (ListBoxes::ask(box) != 0)
         return {};
-    return kept;
+    return confirmed(kept);
 }
 
 QStringList LEwindow::unpricedClipboardLines(const QStringList &lines)
