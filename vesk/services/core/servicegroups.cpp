@@ -454,6 +454,7 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
     // invoices.
     QMap<int, QList<int>> secondFlatRate;
     QList<int> unreferenced;
+    QHash<int, QStringList> missingMains; // of each of them: the main positions it refers to
     References references(law);
     for (auto day = here.cbegin(); day != here.cend(); ++day) {
         const QList<int> &ours = day.value();
@@ -542,8 +543,10 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
             // Its main billed on another invoice of the case: the reference is on record there.
             const bool onRecord
                 = std::any_of(theirs.begin(), theirs.end(), [&](int e) { return isMainOfIt(elsewhere.at(e)); });
-            if (!billedHere && !onRecord)
+            if (!billedHere && !onRecord) {
                 unreferenced << r;
+                missingMains.insert(r, mains);
+            }
         }
     }
     const auto refuse = [&check](int r) {
@@ -610,7 +613,13 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
     if (!unreferenced.isEmpty()) {
         QStringList named;
         for (int r : unreferenced) {
-            named << rowInMessage(rows.at(r));
+            // "00.0020 vom 02.11.2026 (ohne 00.0010)": the day, the position and the main it lacks.
+            const QStringList mains = missingMains.value(r);
+            named << rowInMessage(rows.at(r)) + QStringLiteral(" (ohne ")
+                         + (mains.size() > 1 ? QStringList(mains.mid(0, mains.size() - 1)).join(QStringLiteral(", "))
+                                                   + QStringLiteral(" oder ") + mains.last()
+                                             : mains.join(QString()))
+                         + QLatin1Char(')');
             refuse(r);
         }
         sentences << QStringLiteral("Diese Zuschlagsleistungen werden ohne ihre Bezugsleistung am selben Tag "

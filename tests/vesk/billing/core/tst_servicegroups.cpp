@@ -626,6 +626,49 @@ private slots:
         QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), openBefore);
     }
 
+    // The making of an invoice under change refuses a take-off that splits a group (whatever
+    // path asked) and names the rows taken off as those that cannot go alone, with what stays.
+    void theMakingNamesTheRowsTakenOff_data()
+    {
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("00.0020 off")
+            << "00.0020" << "00.0020 vom 20.12.2024 kann nur mit 00.0010 desselben Tages von der Rechnung genommen werden";
+        QTest::newRow("00.0010 off")
+            << "00.0010" << "00.0010 vom 20.12.2024 kann nur mit 00.0020 desselben Tages von der Rechnung genommen werden";
+    }
+    void theMakingNamesTheRowsTakenOff()
+    {
+        QFETCH(QString, off);
+        QFETCH(QString, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(GroupTest::prepareCatalogues(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + GroupTest::dayOf(QStringLiteral("catalogue")).rows
+                       + QLatin1Char(';')));
+        const QList<QStringList> day = f.gridRows();
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), day));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        const qint64 billed = GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';"));
+        QList<QStringList> stays;
+        QList<QStringList> takenOff;
+        for (QStringList row : day) {
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+            (row.value(ServiceColumn::Number) == off ? takenOff : stays) << row;
+        }
+        f.gridRows();
+        InvoiceMakeRequest req = f.request(QStringLiteral("1"), stays, true);
+        req.takenOffRows = takenOff;
+        const InvoiceMakeResult remade = makeInvoice(req);
+        QVERIFY(!remade.ok);
+        QVERIFY2(remade.error.contains(named), qPrintable(remade.error));
+        QCOMPARE(GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';")), billed);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+    }
+
     // The groups themselves, without a database: a lone consultation and another day's
     // supplement stay apart; equal supplements of one day go together; an analysis of another
     // session is no part of the surcharge of the first.

@@ -912,7 +912,7 @@ private slots:
             return;
         }
         QVERIFY2(said.contains(QStringLiteral("ohne ihre Bezugsleistung am selben Tag verrechnet: 00.0020 vom "
-                                              "10.01.2024")),
+                                              "10.01.2024 (ohne 00.0010)")),
                  qPrintable(said));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("0"));
