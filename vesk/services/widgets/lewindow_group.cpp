@@ -540,6 +540,20 @@ void LEwindow::change()
                        6000, QStringLiteral("Leistungserfassung"));
         return;
     }
+    {
+        // A database another program holds is said to be locked before anything is asked or
+        // priced (the questions and the pricing read it as well), as a paste does: the row stays.
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return;
+        storedCaseRows(db, m_patientNr, m_caseNr);
+        const QString error = db.lastError();
+        db.close();
+        if (!error.isEmpty()) {
+            sayNotStored(error);
+            return;
+        }
+    }
     // Priced again only when the date or the count changed: session and side change no amount.
     const bool dateChanged = dateToStored(date) != dateToStored(grid->cellText(row, Date));
     const bool countChanged = amountOf(count) != amountOf(grid->cellText(row, Quantity));

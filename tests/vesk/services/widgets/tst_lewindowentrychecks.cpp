@@ -7,6 +7,7 @@
 #include "lewindow.h"
 #include "listboxes.h"
 #include "pdatalist.h"
+#include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
 #include "servicewindowtyping.h"
@@ -183,6 +184,39 @@ private slots:
         else
             QVERIFY2(said.join('|').contains(named), qPrintable(said.join('|')));
         QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.asked.join('|')));
+    }
+
+    // "Daten ändern" while another program holds the database stores nothing, says the database
+    // is locked before it asks or prices anything, and leaves the row as it was.
+    void aChangeUnderLockSaysSo()
+    {
+        SampleFolder f;
+        QVERIFY(prepareChecks(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.gridWidget()->numRows(), 1);
+        Answers answers("Ja");
+        PSQLiteDatabase other(f.file("praxis.db"));
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QCOMPARE(other.lastError(), QString());
+        f.notices.clear();
+        w.gridWidget()->selectRow(0);
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "2"}})});
+            w.change();
+            QCOMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(w.gridWidget()->cellText(0, Quantity), QString("1"));
+        other.exec(QStringLiteral("ROLLBACK;"));
+        other.close();
+        QStringList said;
+        for (const Messages::Notice &n : f.notices)
+            said << n.text;
+        QVERIFY2(said.join('|').contains("Die Datenbank ist gesperrt"), qPrintable(said.join('|')));
+        QCOMPARE(f.practiceRows("SELECT datum,anzahl FROM rechpos_1_vesk"), (QList<QStringList>{{"20261102", "1"}}));
     }
 
     // A row moved to another day, typed or with "Daten ändern": what its new day holds of its
