@@ -810,19 +810,23 @@ QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows)
         if (!check.held.value(n))
             kept << n;
     }
-    // A date or a count that typing asks about is asked about for each row to paste (each
-    // question once): "Nein" pastes nothing.
+    // A date or a count that typing asks about is asked about for the rows to paste, each date
+    // and each count of a position once: "Nein" pastes nothing.
     const auto confirmed = [this, &rows](const QList<int> &toPaste) -> QList<int> {
         QSet<QString> asked;
         for (int n : toPaste) {
             const QStringList &row = rows.at(n);
-            const QString key = row.value(Date).trimmed() + QLatin1Char('|') + row.value(Quantity).trimmed()
-                                + QLatin1Char('|') + row.value(Number).trimmed();
-            if (asked.contains(key))
-                continue;
-            asked.insert(key);
-            if (!confirmNewRow(row))
+            const QString date = row.value(Date).trimmed();
+            const QString count = row.value(Quantity).trimmed();
+            const QString number = row.value(Number).trimmed();
+            const QString dateKey = QStringLiteral("D|") + date;
+            const QString countKey = QStringLiteral("C|") + count + QLatin1Char('|') + number;
+            if (!asked.contains(dateKey) && !confirmEntry(Date, date))
                 return {};
+            asked.insert(dateKey);
+            if (!asked.contains(countKey) && !confirmEntry(Quantity, count, number))
+                return {};
+            asked.insert(countKey);
         }
         return toPaste;
     };

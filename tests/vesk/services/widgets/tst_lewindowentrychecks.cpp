@@ -14,6 +14,8 @@
 #include "tarmedchoice.h"
 #include "testregistry.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QItemSelectionModel>
 #include <QtTest>
 
@@ -184,6 +186,38 @@ private slots:
         else
             QVERIFY2(said.join('|').contains(named), qPrintable(said.join('|')));
         QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.asked.join('|')));
+    }
+
+    // Pasted rows are asked about as typed ones, each date once: "Nein" pastes nothing, "Ja"
+    // pastes them all.
+    void aPasteAsksAboutItsDates_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Nein") << "Nein" << 1;
+        QTest::newRow("Ja") << "Ja" << 3;
+    }
+    void aPasteAsksAboutItsDates()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, stored);
+        SampleFolder f;
+        QVERIFY(prepareChecks(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::clipboard()->setText("Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\t"
+                                           "Koerperseite\tBezugsziffer\r\n"
+                                           "\t\t02.11.2062\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                           "\t\t02.11.2062\t1\t00.0020\tTarM\t1\t\t\r\n");
+        Answers answers(answer);
+        w.addLEfromClipboard();
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY2(answers.asked.first().contains("Das Datum 02.11.2062 liegt mehr als ein Jahr in der Zukunft."),
+                 qPrintable(answers.asked.first()));
+        QCOMPARE(f.practiceRows("SELECT i FROM rechpos_1_vesk").size(), stored);
+        QCOMPARE(w.gridWidget()->numRows(), stored);
     }
 
     // "Daten ändern" while another program holds the database stores nothing, says the database
