@@ -411,20 +411,31 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                    || !row.value(ServiceColumn::Text).trimmed().isEmpty()
                    || !row.value(ServiceColumn::Total).trimmed().isEmpty();
         };
+        // The invoice's rows, those taken off among them, for the take-off named as such: the
+        // rows taken off are those that cannot go alone.
+        QList<QStringList> onInvoice;
+        QList<int> off;
         for (const QStringList &row : req.gridRows) {
             if (!holds(row))
                 continue;
-            if (isBilledRow(row))
+            if (isBilledRow(row)) {
                 chosen << all.size();
+                onInvoice << row;
+            }
             all << row;
         }
         for (const QStringList &row : req.takenOffRows) {
-            if (holds(row))
-                all << row;
+            if (!holds(row))
+                continue;
+            all << row;
+            off << onInvoice.size();
+            onInvoice << row;
         }
-        const QString split = ServiceGroups::selectionRefusal(
-            all, chosen, header.law,
-            req.takenOffRows.isEmpty() ? ServiceGroups::Selection::Invoice : ServiceGroups::Selection::TakeOff);
+        QString split;
+        if (!off.isEmpty())
+            split = ServiceGroups::selectionRefusal(onInvoice, off, header.law, ServiceGroups::Selection::TakeOff);
+        if (split.isEmpty())
+            split = ServiceGroups::selectionRefusal(all, chosen, header.law, ServiceGroups::Selection::Invoice);
         if (!split.isEmpty()) {
             stop(QString());
             result.error = split;

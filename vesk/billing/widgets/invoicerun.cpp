@@ -283,7 +283,9 @@ void run(InvoiceRunHost *host, bool preview)
             QString error;
             const QList<QStringList> elsewhere = ServiceGroups::rowsOnInvoices(
                 *db, patientNr, caseNr, changeMode ? number : QString(), &error);
-            refusal = error.isEmpty() ? ServiceGroups::runCheck(billed, elsewhere, law, labSupplementOn).text
+            refusal = error.isEmpty() ? ServiceGroups::runCheck(billed, elsewhere, law, labSupplementOn,
+                                                                   ServiceGroups::closedReasonsOf(*db))
+                                              .text
                                       : QStringLiteral("Die Rechnungen des Falls konnten nicht gelesen werden (")
                                             + error + QStringLiteral("); die Rechnung wurde nicht erstellt.");
         }

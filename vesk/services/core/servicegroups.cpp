@@ -2,8 +2,11 @@
 #include "servicegroups.h"
 
 #include "basetext.h"
+#include "casechooser.h"
 #include "cataloguereading.h"
 #include "invoicecount.h"
+#include "positionprice.h"
+#include "positionrow.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
@@ -324,8 +327,113 @@ QString selectionRefusal(const QList<QStringList> &rows, const QList<int> &selec
                                    "lassen; die Rechnung wurde nicht erstellt, es wurde nichts geändert."));
 }
 
+ClosedReason closedReasonsOf(PSQLiteDatabase &db)
+{
+    PSQLiteDatabase *connection = &db;
+    return [connection](const QString &invoice) {
+        bool read = false;
+        const QString reason = closedInvoiceReason(*connection, invoice.trimmed(), &read);
+        return read ? reason : QString();
+    };
+}
+
+namespace {
+
+// The numbers of the invoices of the given rows of elsewhere, in the order first named.
+QStringList invoicesOf(const QList<QStringList> &elsewhere, const QList<int> &indexes)
+{
+    QStringList invoices;
+    for (int e : indexes) {
+        const QString number = elsewhere.at(e).value(Invoice).trimmed();
+        if (!invoices.contains(number))
+            invoices << number;
+    }
+    return invoices;
+}
+
+// "der Rechnung 1", "den Rechnungen 1 und 3".
+QString onInvoices(const QStringList &invoices)
+{
+    return (invoices.size() > 1 ? QStringLiteral("den Rechnungen ") : QStringLiteral("der Rechnung "))
+           + listed(invoices);
+}
+
+// What a refusal says about the invoices it names: "" when each can still be changed (the
+// caller offers "Rech. ändern"), otherwise why not: "die Rechnung 1 ist bezahlt und kann nicht
+// mehr geändert werden" / "die Rechnungen 1 (bezahlt) und 3 (gemahnt) können nicht mehr
+// geändert werden".
+QString closedText(const QStringList &invoices, const ClosedReason &closedReason)
+{
+    if (!closedReason)
+        return QString();
+    QStringList closed;
+    QStringList reasons;
+    for (const QString &invoice : invoices) {
+        const QString reason = closedReason(invoice).trimmed();
+        if (reason.isEmpty())
+            continue;
+        closed << invoice;
+        reasons << reason;
+    }
+    if (closed.isEmpty())
+        return QString();
+    if (closed.size() == 1)
+        return QStringLiteral("die Rechnung %1 ist %2 und kann nicht mehr geändert werden").arg(closed.first(), reasons.first());
+    QStringList named;
+    for (int i = 0; i < closed.size(); ++i)
+        named << closed.at(i) + QStringLiteral(" (") + reasons.at(i) + QLatin1Char(')');
+    return QStringLiteral("die Rechnungen %1 können nicht mehr geändert werden").arg(listed(named));
+}
+
+// Whether rows (the TARMED rows of one invoice, or the open ones, of one day) bill their
+// percentage supplements whole on their own: they hold a main service and a percentage
+// supplement, and every supplement stands at the points its catalogue percentages give of the
+// main services among these rows (percentPointsOfDate, equal supplements sharing them). An older
+// version billed a supplement priced from all of its day's mains with only some of them: such
+// rows are no group of their own.
+bool billsPercentOnItsOwn(const QList<QStringList> &rows, const QString &law)
+{
+    bool main = false;
+    bool percent = false;
+    for (const QStringList &r : rows) {
+        if (isTarmedPercentRow(r))
+            percent = true;
+        else if (isTarmed(r))
+            main = true;
+    }
+    if (!main || !percent)
+        return false;
+    for (int s = 0; s < rows.size(); ++s) {
+        const QStringList &supplement = rows.at(s);
+        if (!isTarmedPercentRow(supplement))
+            continue;
+        const PositionRow position = lookupPositionPrice(
+            QStringLiteral("D"), nullptr, QStringLiteral("TarM"), dayOf(supplement), QStringLiteral("1"),
+            supplement.value(Number).trimmed(), supplement.value(Reference).trimmed(), QString(), QString(),
+            QString(), QString(), law);
+        if (position.isEmpty())
+            return false; // its percentages are not known: nothing can be said of its share
+        QStringList asCatalogue = position;
+        while (asCatalogue.size() < Count)
+            asCatalogue.append(QString());
+        asCatalogue[List] = QStringLiteral("TarM");
+        if (!isTarmedPercentRow(asCatalogue))
+            return false;
+        const QPair<QString, QString> points
+            = percentPointsOfDate(rows, s, position.value(TpAl), position.value(TpTl));
+        const auto same = [](const QString &a, const QString &b) {
+            return qAbs(qRound64(amountOf(a) * 100) - qRound64(amountOf(b) * 100)) <= 1;
+        };
+        if (!same(supplement.value(TpAl), points.first) || !same(supplement.value(TpTl), points.second))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &elsewhere, const QString &law,
-                  bool labSurchargeOn)
+                  bool labSurchargeOn, const ClosedReason &closedReason)
 {
     // One reading of the catalogues for the whole check (the caller's run, when it has one).
     CatalogueReading reading;
@@ -339,7 +447,14 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
 
     // For each row refused for a split: the rows of its group on other invoices.
     QMap<int, QList<int>> split;
+    // For each open main refused for want of its own percentage supplement: the supplements of
+    // its day on other invoices.
+    QMap<int, QList<int>> withoutOwnPercent;
+    // For each flat rate of a day that would bill more than one: the day's flat rates on other
+    // invoices.
+    QMap<int, QList<int>> secondFlatRate;
     QList<int> unreferenced;
+    QHash<int, QStringList> missingMains; // of each of them: the main positions it refers to
     References references(law);
     for (auto day = here.cbegin(); day != here.cend(); ++day) {
         const QList<int> &ours = day.value();
@@ -349,14 +464,63 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
               || std::any_of(theirs.begin(), theirs.end(),
                              [&elsewhere](int e) { return isTarmedPercentRow(elsewhere.at(e)); });
         QList<int> theirGroup;
+        QMap<QString, QList<QStringList>> theirParts; // the day's TARMED rows of each other invoice
+        QList<int> theirPercent;
         for (int e : theirs) {
-            if (isTarmed(elsewhere.at(e)))
-                theirGroup << e;
+            if (!isTarmed(elsewhere.at(e)))
+                continue;
+            theirGroup << e;
+            theirParts[elsewhere.at(e).value(Invoice).trimmed()] << elsewhere.at(e);
+            if (isTarmedPercentRow(elsewhere.at(e)))
+                theirPercent << e;
+        }
+        // The day's TARMED rows here, a supplement without any main left to supplementsWithoutMain.
+        QList<int> ourGroup;
+        QList<QStringList> ourRows;
+        bool ownPercent = false;
+        for (int r : ours) {
+            if (!isTarmed(rows.at(r)) || alone.contains(rows.at(r)))
+                continue;
+            ourGroup << r;
+            ourRows << rows.at(r);
+            ownPercent = ownPercent || isTarmedPercentRow(rows.at(r));
+        }
+        if (percent && !theirGroup.isEmpty() && !ourGroup.isEmpty()) {
+            // Every other invoice bills the day's supplement whole for its own mains: the rows
+            // here are a group of their own, whole with their own supplement.
+            const bool theirsWhole = std::all_of(theirParts.cbegin(), theirParts.cend(),
+                                                 [&law](const QList<QStringList> &part) {
+                                                     return billsPercentOnItsOwn(part, law);
+                                                 });
+            if (theirsWhole && !ownPercent) {
+                for (int r : ourGroup)
+                    withoutOwnPercent[r] << theirPercent;
+            } else if (!theirsWhole || !billsPercentOnItsOwn(ourRows, law)) {
+                for (int r : ourGroup)
+                    split[r] << theirGroup;
+            }
+        }
+        // A day bills one day-clinic flat rate at most, counted by quantity.
+        double flatRates = 0;
+        QList<int> theirFlatRates;
+        for (int e : theirs) {
+            if (isDayClinicFlatRate(elsewhere.at(e).value(Number))) {
+                flatRates += amountOf(elsewhere.at(e).value(Quantity));
+                theirFlatRates << e;
+            }
+        }
+        for (int r : ours) {
+            if (isDayClinicFlatRate(rows.at(r).value(Number)))
+                flatRates += amountOf(rows.at(r).value(Quantity));
+        }
+        if (flatRates > 1) {
+            for (int r : ours) {
+                if (isDayClinicFlatRate(rows.at(r).value(Number)))
+                    secondFlatRate[r] << theirFlatRates;
+            }
         }
         for (int r : ours) {
             const QStringList &row = rows.at(r);
-            if (percent && isTarmed(row) && !theirGroup.isEmpty() && !alone.contains(row))
-                split[r] << theirGroup;
             const QString code = surchargeOfAnalysis(row);
             if (labSurchargeOn && !code.isEmpty()) {
                 const auto sameSurcharge = [&](const QStringList &other) {
@@ -379,43 +543,107 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
             // Its main billed on another invoice of the case: the reference is on record there.
             const bool onRecord
                 = std::any_of(theirs.begin(), theirs.end(), [&](int e) { return isMainOfIt(elsewhere.at(e)); });
-            if (!billedHere && !onRecord)
+            if (!billedHere && !onRecord) {
                 unreferenced << r;
+                missingMains.insert(r, mains);
+            }
         }
     }
+    const auto refuse = [&check](int r) {
+        if (!check.refused.contains(r))
+            check.refused << r;
+    };
+    // The offer of "Rech. ändern" for the invoices named, or why they cannot be changed
+    // (". Die Rechnung 1 ist bezahlt ...").
+    const auto advice = [&closedReason](const QStringList &invoices, const QString &change) {
+        const QString closed = closedText(invoices, closedReason);
+        return closed.isEmpty() ? change : QStringLiteral(". ") + closed.at(0).toUpper() + closed.mid(1);
+    };
     QStringList sentences;
     if (!split.isEmpty()) {
         QStringList named;
+        QStringList all;
         for (auto it = split.cbegin(); it != split.cend(); ++it) {
-            QStringList invoices;
-            for (int e : it.value()) {
-                const QString number = elsewhere.at(e).value(Invoice).trimmed();
-                if (!invoices.contains(number))
-                    invoices << number;
+            const QStringList invoices = invoicesOf(elsewhere, it.value());
+            for (const QString &invoice : invoices) {
+                if (!all.contains(invoice))
+                    all << invoice;
             }
             named << rowInMessage(rows.at(it.key())) + QStringLiteral(" (mit ") + listed(namesOf(elsewhere, it.value()))
-                         + (invoices.size() > 1 ? QStringLiteral(" auf den Rechnungen ") : QStringLiteral(" auf der Rechnung "))
-                         + listed(invoices) + QLatin1Char(')');
-            check.refused << it.key();
+                         + QStringLiteral(" auf ") + onInvoices(invoices) + QLatin1Char(')');
+            refuse(it.key());
         }
         sentences << QStringLiteral("Diese Leistungen verrechnen sich mit Leistungen desselben Tages, die auf einer "
                                     "anderen Rechnung stehen (Zuschlag und Hauptleistungen, Laborzuschlag und "
                                     "Analysen), und würden ohne ihren Anteil verrechnet: ")
                          + named.join(QStringLiteral(", "))
-                         + QStringLiteral(". Bitte mit \"Rech. ändern\" die Leistungen dieses Tages von jener "
-                                          "Rechnung nehmen und alle gemeinsam verrechnen");
+                         + advice(all, QStringLiteral(". Bitte mit \"Rech. ändern\" die Leistungen dieses Tages "
+                                                      "von ")
+                                           + onInvoices(all)
+                                           + QStringLiteral(" nehmen und alle gemeinsam verrechnen"));
+    }
+    if (!withoutOwnPercent.isEmpty()) {
+        QStringList named;
+        QStringList all;
+        QStringList supplements;
+        for (auto it = withoutOwnPercent.cbegin(); it != withoutOwnPercent.cend(); ++it) {
+            const QStringList invoices = invoicesOf(elsewhere, it.value());
+            for (const QString &invoice : invoices) {
+                if (!all.contains(invoice))
+                    all << invoice;
+            }
+            const QStringList percentNames = namesOf(elsewhere, it.value());
+            for (const QString &name : percentNames) {
+                if (!supplements.contains(name))
+                    supplements << name;
+            }
+            named << rowInMessage(rows.at(it.key())) + QStringLiteral(" (Zuschlag ") + listed(percentNames)
+                         + QStringLiteral(" auf ") + onInvoices(invoices) + QLatin1Char(')');
+            refuse(it.key());
+        }
+        sentences << QStringLiteral("Diese Leistungen haben keinen eigenen Zuschlag, und der Zuschlag ihres Tages auf "
+                                    "einer anderen Rechnung gilt nur für deren Leistungen: ")
+                         + named.join(QStringLiteral(", "))
+                         + QStringLiteral(". Ohne Zuschlag würden sie ohne ihren Anteil verrechnet. Bitte den Zuschlag ")
+                         + listed(supplements)
+                         + QStringLiteral(" für sie erfassen, er wird aus ihnen berechnet und mit ihnen verrechnet")
+                         + advice(all, QStringLiteral(", oder mit \"Rech. ändern\" die Leistungen dieses Tages von ")
+                                           + onInvoices(all) + QStringLiteral(" nehmen und alle gemeinsam verrechnen"));
     }
     if (!unreferenced.isEmpty()) {
         QStringList named;
         for (int r : unreferenced) {
-            named << rowInMessage(rows.at(r));
-            if (!check.refused.contains(r))
-                check.refused << r;
+            // "00.0020 vom 02.11.2026 (ohne 00.0010)": the day, the position and the main it lacks.
+            const QStringList mains = missingMains.value(r);
+            named << rowInMessage(rows.at(r)) + QStringLiteral(" (ohne ")
+                         + (mains.size() > 1 ? QStringList(mains.mid(0, mains.size() - 1)).join(QStringLiteral(", "))
+                                                   + QStringLiteral(" oder ") + mains.last()
+                                             : mains.join(QString()))
+                         + QLatin1Char(')');
+            refuse(r);
         }
         sentences << QStringLiteral("Diese Zuschlagsleistungen werden ohne ihre Bezugsleistung am selben Tag "
                                     "verrechnet: ")
                          + named.join(QStringLiteral(", "))
                          + QStringLiteral(". Bitte die Bezugsleistung erfassen oder den Zuschlag löschen");
+    }
+    if (!secondFlatRate.isEmpty()) {
+        QStringList named;
+        for (auto it = secondFlatRate.cbegin(); it != secondFlatRate.cend(); ++it) {
+            const QStringList &row = rows.at(it.key());
+            QString name = rowInMessage(row);
+            if (amountOf(row.value(Quantity)) != 1.0)
+                name += QStringLiteral(" (Anzahl ") + row.value(Quantity).trimmed() + QLatin1Char(')');
+            if (!it.value().isEmpty())
+                name += QStringLiteral(" (mit ") + listed(namesOf(elsewhere, it.value())) + QStringLiteral(" auf ")
+                        + onInvoices(invoicesOf(elsewhere, it.value())) + QLatin1Char(')');
+            named << name;
+            refuse(it.key());
+        }
+        sentences << QStringLiteral("Ein Tag wird mit höchstens einer Tagespauschale verrechnet; an diesen Tagen "
+                                    "stünden mehrere: ")
+                         + named.join(QStringLiteral(", "))
+                         + QStringLiteral(". Bitte die überzählige Tagespauschale löschen");
     }
     std::sort(check.refused.begin(), check.refused.end());
     if (!sentences.isEmpty())
@@ -423,11 +651,75 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
     return check;
 }
 
+QString secondFlatRateText(const QStringList &row, const QList<QStringList> &others)
+{
+    if (!isDayClinicFlatRate(row.value(Number)))
+        return QString();
+    const QString rule = QStringLiteral(" Ein Tag wird mit höchstens einer Tagespauschale verrechnet.");
+    if (amountOf(row.value(Quantity)) > 1)
+        return rowInMessage(row) + QStringLiteral(" mit der Anzahl ") + row.value(Quantity).trimmed()
+               + QStringLiteral(" verrechnet den Tag mehrmals.") + rule;
+    const QString day = dayOf(row);
+    QStringList held;
+    for (const QStringList &other : others) {
+        if (dayOf(other) != day || !isDayClinicFlatRate(other.value(Number)))
+            continue;
+        const QString invoice = other.value(Invoice).trimmed();
+        bool numbered = !invoice.isEmpty();
+        for (const QChar c : invoice)
+            numbered = numbered && c.isDigit();
+        held << other.value(Number).trimmed() + QStringLiteral(" (")
+                    + (numbered ? QStringLiteral("verrechnet mit Rechnung ") + invoice : QStringLiteral("offen"))
+                    + QLatin1Char(')');
+    }
+    if (held.isEmpty())
+        return QString();
+    return rowInMessage(row)
+           + (held.size() > 1 ? QStringLiteral(": an diesem Tag sind bereits die Tagespauschalen ")
+                              : QStringLiteral(": an diesem Tag ist bereits die Tagespauschale "))
+           + listed(held) + QStringLiteral(" erfasst.") + rule;
+}
+
+QString supplementsLeftBehindText(const QList<QStringList> &rows, const QStringList &was, const QString &law)
+{
+    const QString main = was.value(Number).trimmed();
+    const QString day = dayOf(was);
+    if (main.isEmpty() || !isTarmed(was) || !isStoredDate(day))
+        return QString();
+    CatalogueReading reading;
+    References references(law);
+    QList<int> onDay;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (dayOf(rows.at(r)) == day)
+            onDay << r;
+    }
+    QList<int> behind;
+    for (int s : onDay) {
+        const QStringList mains = references.of(rows.at(s));
+        if (!mains.contains(main))
+            continue;
+        const bool referenced = std::any_of(onDay.begin(), onDay.end(), [&](int r) {
+            return r != s && mains.contains(rows.at(r).value(Number).trimmed());
+        });
+        if (!referenced)
+            behind << s;
+    }
+    if (behind.isEmpty())
+        return QString();
+    const QStringList names = namesOf(rows, behind);
+    return listed(names) + QStringLiteral(" vom ") + dateToDisplay(day)
+           + (names.size() > 1 ? QStringLiteral(" bleiben ohne ihre Bezugsleistung ")
+                               : QStringLiteral(" bleibt ohne seine Bezugsleistung "))
+           + main + QStringLiteral(" an jenem Tag zurück und ")
+           + (names.size() > 1 ? QStringLiteral("werden") : QStringLiteral("wird"))
+           + QStringLiteral(" so nicht verrechnet: bitte mitverschieben oder löschen.");
+}
+
 QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                                   const QString &except, QString *error)
 {
     QList<QStringList> rows;
-    db.exec(QStringLiteral("SELECT r_nr,datum,anzahl,pos_nr,pos_text,tpal,liste,session,bezif "
+    db.exec(QStringLiteral("SELECT r_nr,datum,anzahl,pos_nr,pos_text,tpal,liste,session,bezif,tptl "
                            "FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND TRIM(r_nr) != ? AND ")
                 + Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))
                 + QLatin1Char(';'),
@@ -451,6 +743,7 @@ QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr,
         row[List] = stored.value(6).trimmed();
         row[Session] = stored.value(7).trimmed();
         row[Reference] = stored.value(8).trimmed();
+        row[TpTl] = stored.value(9).trimmed();
         rows << row;
     }
     return rows;

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class PSQLiteDatabase;
 
 namespace ServiceGroups {
@@ -69,21 +71,58 @@ struct RunCheck
     QString text;       // the refusal naming each of them; "" when none
 };
 
+// Why the invoice numbered can no longer be changed with "Rech. ändern" ("bezahlt", "gemahnt",
+// "versandt", ...); "" when it still can (or its state could not be read: the change itself
+// then says why it refuses).
+using ClosedReason = std::function<QString(const QString &invoice)>;
+
+// The closed reasons of the invoices of the database (invoiceClosure), each read when a refusal
+// names it. The connection must outlive the function.
+ClosedReason closedReasonsOf(PSQLiteDatabase &db);
+
 // A run refuses by name:
 //  - a main TARMED service or a percentage supplement of a date whose group lies partly on
 //    another invoice (split before: a percentage supplement billed there with only some of the
 //    day's mains, or mains billed there without it): the rows here would bill without their
-//    share, or with a share of mains billed elsewhere;
+//    share, or with a share of mains billed elsewhere. Where every other invoice's rows of the
+//    day bill their percentage supplement whole on their own (each supplement at its
+//    percentages of that invoice's own mains of the day), the open rows of the day are a group
+//    of their own: they bill when they carry their own percentage supplement, priced from their
+//    own mains (so that the day's supplements add up to the percentage of all its mains), and
+//    a main without one is refused, naming the supplement to add for it and the invoice;
 //  - while the practice bills the laboratory surcharge (labSurchargeOn), an analysis without
 //    its surcharge whose day and session has that surcharge on another invoice;
 //  - a catalogue supplement whose main position is billed nowhere on its date, neither among
-//    the run's rows nor on another invoice.
+//    the run's rows nor on another invoice;
+//  - a day-clinic flat rate of a day that would bill more than one (counted by quantity, among
+//    the run's rows and on other invoices: rows stored by older versions).
 // A catalogue supplement whose main of the same date is billed on another invoice that counts is
 // billed: its reference is on record there (an older version billed the main alone). A
 // percentage supplement or a surcharge with no main or analysis at all is left to
-// supplementsWithoutMain, which every run asks too; it is not named twice here.
+// supplementsWithoutMain, which every run asks too; it is not named twice here. A refusal that
+// names another invoice suggests "Rech. ändern" only while closedReason says that invoice can
+// still be changed (without closedReason, every invoice counts as open to a change); otherwise
+// it says why it cannot.
 RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &elsewhere, const QString &law,
-                  bool labSurchargeOn);
+                  bool labSurchargeOn, const ClosedReason &closedReason = ClosedReason());
+
+// The refusal of a row that would give its day a second day-clinic flat rate; "" when it does
+// not. row (grid-shaped, as it is to be kept) is refused when it is one of the flat rates
+// (isDayClinicFlatRate) and counts more than one, or when others (the case's other rows: those
+// a window shows, open or on the invoice under change, and those on invoices that count, an
+// invoice's number in the "R-Nr" column) hold a flat rate of its date:
+// "Ganztags vom 13.01.2026: an diesem Tag ist bereits die Tagespauschale Ganztags (+) erfasst
+// (verrechnet mit Rechnung 1). Ein Tag wird mit höchstens einer Tagespauschale verrechnet."
+QString secondFlatRateText(const QStringList &row, const QList<QStringList> &others);
+
+// The notice of a main service moved to another day that leaves catalogue supplements behind;
+// "" when it leaves none. rows: the case's rows (grid-shaped: those a window shows, the moved
+// one already at its new date, and those on invoices that count); was: the main as it was. Named
+// are the catalogue supplements of the day it stood on that refer to its position and find no
+// main position of theirs on that day any more, which no run bills so:
+// "00.0020 vom 02.11.2026 bleibt ohne seine Bezugsleistung 00.0010 an jenem Tag zurück und wird
+// so nicht verrechnet: bitte mitverschieben oder löschen."
+QString supplementsLeftBehindText(const QList<QStringList> &rows, const QStringList &was, const QString &law);
 
 // The rows of the case (patientNr, caseNr) on invoices that count, grid-shaped with the
 // invoice's number in the "R-Nr" column and the values a group is told by (date, count, number,

@@ -255,8 +255,10 @@ private:
     void storeOpeningPrices();
     void addCataloguePosition(const QString &list, const QString &number);
     // Adding positions (lewindow_positions.cpp).
-    // Adds a new row and prices it (calculateRow) in the window's pricing context.
-    void appendPositionRow(const QStringList &row);
+    // Adds a new row and prices it (calculateRow) in the window's pricing context, naming the
+    // position held on its day already (warnHeldOnDay). A row that would give its day a second
+    // day-clinic flat rate (secondFlatRateRefusal) is refused by name and not added: false.
+    bool appendPositionRow(const QStringList &row);
     // Adds a row as built, unpriced (the lab surcharge rows).
     void appendUnpricedRow(const QStringList &row);
     void finishAdding(QWidget *catalogue);
@@ -297,9 +299,9 @@ private:
     // holds already or the window shows, a row billed on the valid invoice it was copied from
     // (origins, one per row, for the services of an invoice) or a second day-clinic flat rate
     // of a day (ServiceExchange::heldPastedRows) is named and never added; a row of a position
-    // held that day under another count, or of an unusual date or count, is named and added only
-    // when the user chooses so; the others when the user says so. Empty when nothing is to be
-    // added.
+    // held that day under another count, or of a date or count typing would ask about, is named
+    // and added only when the user chooses so; the others when the user says so. Empty when
+    // nothing is to be added.
     QList<int> pastedRowsNotHeld(const QList<QStringList> &rows,
                                  const QList<ServiceExchange::BilledOrigin> &origins = {});
     void refreshTo(int target, bool dropSelection);
@@ -326,6 +328,17 @@ private:
     // case holds besides it: the other rows of the grid (grid row exceptRow is the row itself)
     // and those billed on an invoice that counts, except the invoice under change.
     void warnHeldOnDay(const QStringList &row, int exceptRow = -1);
+    // The refusal of a row (as it is to be kept) that would give its day a second day-clinic
+    // flat rate, or count its flat rate more than once (ServiceGroups::secondFlatRateText),
+    // judged with the grid's other rows (grid row exceptRow is the row itself), alsoRows (rows
+    // about to be added with it) and the case's rows billed on invoices that count, except the
+    // invoice under change; "" when it may stand.
+    QString secondFlatRateRefusal(const QStringList &row, int exceptRow = -1,
+                                  const QList<QStringList> &alsoRows = {});
+    // After grid row `row` moved from the day of `was` to another: names the position held
+    // on its new day (warnHeldOnDay) and the catalogue supplements the move left behind without
+    // their main service on the old day (ServiceGroups::supplementsLeftBehindText).
+    void tellMovedRow(int row, const QStringList &was);
 
     PDataTree *metaTree = nullptr;
     PDataList *grid = nullptr;

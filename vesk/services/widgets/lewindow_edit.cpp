@@ -150,6 +150,13 @@ void LEwindow::commitEditor()
                                                           : m_editorRowBefore.value(column));
         calculateTotal();
     };
+    // The row with the date or count typed: refused when it would give its day a second
+    // day-clinic flat rate.
+    const auto movedFlatRateRefusal = [this, row](int column, const QString &value) {
+        QStringList moved = gridRows().value(row);
+        moved[column] = value;
+        return secondFlatRateRefusal(moved, row);
+    };
     QString refusal;
     if (col == Date) {
         // Written and priced in full, as the catalogues and the tax-point values read it. A date
@@ -166,9 +173,15 @@ void LEwindow::commitEditor()
                 restoreRow();
                 showInEditor(before);
                 calculateTotal();
+            } else if (const QString flat = movedFlatRateRefusal(Date, full); !flat.isEmpty()) {
+                restoreRow();
+                showInEditor(before);
+                calculateTotal();
+                Messages::show(flat + QStringLiteral("\nDie Position bleibt, wie sie war."), 8000,
+                               QStringLiteral("Leistungserfassung"));
             } else {
                 changedTo(Date, full);
-                warnHeldOnDay(gridRows().value(row), row);
+                tellMovedRow(row, m_editorRowBefore);
             }
             return;
         }
@@ -211,6 +224,12 @@ void LEwindow::commitEditor()
                 restoreRow();
                 showInEditor(before);
                 calculateTotal();
+            } else if (const QString flat = movedFlatRateRefusal(Quantity, count); !flat.isEmpty()) {
+                restoreRow();
+                showInEditor(before);
+                calculateTotal();
+                Messages::show(flat + QStringLiteral("\nDie Position bleibt, wie sie war."), 8000,
+                               QStringLiteral("Leistungserfassung"));
             } else {
                 changedTo(Quantity, count);
             }
@@ -234,7 +253,14 @@ void LEwindow::commitEditor()
                 && notice == percentWithoutMainText(typed, rows.at(row).value(Date)))
                 percentRefusal = notice;
         }
+        // A day bills one day-clinic flat rate at most.
+        QString flatRefusal;
         if (filled && percentRefusal.isEmpty()) {
+            QStringList filledRow = rows.at(row);
+            filledRow[Number] = typed;
+            flatRefusal = secondFlatRateRefusal(filledRow, row);
+        }
+        if (filled && percentRefusal.isEmpty() && flatRefusal.isEmpty()) {
             for (int dc = 0; dc < Count; ++dc) {
                 if (dc != RunningNr && dc != SaveMark && grid->cellText(row, dc) != rows.at(row).value(dc))
                     grid->setCellText(row, dc, rows.at(row).value(dc));
@@ -248,6 +274,7 @@ void LEwindow::commitEditor()
         }
         refusal = typed.isEmpty()       ? QStringLiteral("Bitte geben Sie eine Positionsnummer ein!")
                   : !percentRefusal.isEmpty() ? percentRefusal
+                  : !flatRefusal.isEmpty()    ? flatRefusal
                                               : QStringLiteral("Die Positionsnummer %1 ist unbekannt.").arg(typed);
         refusal += QStringLiteral("\nDie Position bleibt, wie sie war.");
     }
@@ -726,6 +753,7 @@ void LEwindow::addCataloguePosition(const QString &list, const QString &number)
     grid->setCellText(row, List, list);
     grid->setCellText(row, Session, QStringLiteral("1"));
     editRow = row;
+    warnHeldOnDay(gridRows().value(row), row);
     calculateRow(row);
     saveAllRows();
     calculateTotal();

@@ -11,6 +11,7 @@
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 
 #include <QSignalBlocker>
 
@@ -93,6 +94,47 @@ void LEwindow::warnHeldOnDay(const QStringList &row, int exceptRow)
         db.close();
     }
     const QString text = EntryChecks::heldText(position, date, held);
+    if (!text.isEmpty())
+        Messages::show(QLatin1Char(' ') + text + QLatin1Char(' '), 8000, QStringLiteral("Achtung"));
+}
+
+QString LEwindow::secondFlatRateRefusal(const QStringList &row, int exceptRow, const QList<QStringList> &alsoRows)
+{
+    if (!grid || !ServiceGroups::isDayClinicFlatRate(row.value(Number)))
+        return QString();
+    QList<QStringList> others = gridRows();
+    if (exceptRow >= 0 && exceptRow < others.size())
+        others.removeAt(exceptRow);
+    others << alsoRows;
+    // The flat rates billed on the case's invoices that count: the invoice under change shows
+    // its own rows in the grid.
+    PSQLiteDatabase db;
+    if (connectDatabase(&db)) {
+        others << ServiceGroups::rowsOnInvoices(db, m_patientNr, m_caseNr, m_changeInvoiceNr);
+        db.close();
+    }
+    return ServiceGroups::secondFlatRateText(row, others);
+}
+
+void LEwindow::tellMovedRow(int row, const QStringList &was)
+{
+    if (!grid || row < 0 || row >= grid->numRows())
+        return;
+    const QList<QStringList> rows = gridRows();
+    if (dateToStored(rows.at(row).value(Date).trimmed()) == dateToStored(was.value(Date).trimmed()))
+        return;
+    warnHeldOnDay(rows.at(row), row);
+    if (was.value(List) != QLatin1String("TarM"))
+        return;
+    // The supplements of the old day judged with the case's invoices too: a main position
+    // billed there on that day is theirs as well.
+    QList<QStringList> all = rows;
+    PSQLiteDatabase db;
+    if (connectDatabase(&db)) {
+        all << ServiceGroups::rowsOnInvoices(db, m_patientNr, m_caseNr, m_changeInvoiceNr);
+        db.close();
+    }
+    const QString text = ServiceGroups::supplementsLeftBehindText(all, was, pricingContext().law);
     if (!text.isEmpty())
         Messages::show(QLatin1Char(' ') + text + QLatin1Char(' '), 8000, QStringLiteral("Achtung"));
 }

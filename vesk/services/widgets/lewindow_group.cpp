@@ -541,10 +541,41 @@ void LEwindow::change()
                        6000, QStringLiteral("Leistungserfassung"));
         return;
     }
+    {
+        // A database another program holds is said to be locked before anything is asked or
+        // priced (the questions and the pricing read it as well), as a paste does: the row stays.
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return;
+        storedCaseRows(db, m_patientNr, m_caseNr);
+        const QString error = db.lastError();
+        db.close();
+        if (!error.isEmpty()) {
+            sayNotStored(error);
+            return;
+        }
+    }
     // Priced again only when the date or the count changed: session and side change no amount.
-    const bool repriced = dateToStored(date) != dateToStored(grid->cellText(row, Date))
-                          || amountOf(count) != amountOf(grid->cellText(row, Quantity));
+    const bool dateChanged = dateToStored(date) != dateToStored(grid->cellText(row, Date));
+    const bool countChanged = amountOf(count) != amountOf(grid->cellText(row, Quantity));
+    const bool repriced = dateChanged || countChanged;
+    // The questions of typing: a date far ahead or before the patient's birth, an unusual count;
+    // "Nein" leaves the row as it was.
+    if ((dateChanged && !confirmEntry(Date, date))
+        || (countChanged && !confirmEntry(Quantity, count, grid->cellText(row, Number))))
+        return;
     const QStringList rowBefore = gridRows().value(row);
+    // A day bills one day-clinic flat rate at most: a flat rate moved onto a day that holds one,
+    // or counted twice, is refused by name.
+    QStringList changed = rowBefore;
+    changed[Date] = date;
+    changed[Quantity] = count;
+    const QString flat = secondFlatRateRefusal(changed, row);
+    if (!flat.isEmpty()) {
+        Messages::show(flat + QStringLiteral("\nDie Position bleibt, wie sie war."), 8000,
+                       QStringLiteral("Leistungserfassung"));
+        return;
+    }
     grid->setCellText(row, Date, date);
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
@@ -560,6 +591,7 @@ void LEwindow::change()
     }
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
+    tellMovedRow(row, rowBefore);
     saveRow();
     calculateTotal();
 }

@@ -67,8 +67,16 @@ void LEwindow::connectBusyNote(QWidget *parent)
 
 // ---- the frame shared by the add-position slots -------------------------------------------------
 
-void LEwindow::appendPositionRow(const QStringList &row)
+bool LEwindow::appendPositionRow(const QStringList &row)
 {
+    // A day bills one day-clinic flat rate at most.
+    const QString flat = secondFlatRateRefusal(row);
+    if (!flat.isEmpty()) {
+        Messages::show(flat + QStringLiteral("\nDie Position wurde nicht erfasst."), 8000,
+                       QStringLiteral("Leistungserfassung"));
+        return false;
+    }
+    warnHeldOnDay(row);
     appendUnpricedRow(row);
     // Every new row is priced through the one entry a typed row takes: the window's own case's
     // law, the row's provider's reduction and the prices valid at the service date, whichever
@@ -82,6 +90,7 @@ void LEwindow::appendPositionRow(const QStringList &row)
         grid->removeLine(added);
         editRow = grid->numRows() - 1;
     }
+    return true;
 }
 
 void LEwindow::appendUnpricedRow(const QStringList &row)
@@ -142,7 +151,6 @@ void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catal
             catalogue->setFocus();
         return;
     }
-    warnHeldOnDay(row);
     // Priced with its day (a laboratory analysis with the surcharge of its date and session).
     appendPositionRow(row);
     finishAdding(catalogue);
@@ -208,7 +216,6 @@ void LEwindow::moveTarmed(QTreeWidgetItem *item, QString)
             tree->setFocus();
         return;
     }
-    warnHeldOnDay(row);
     appendPositionRow(row);
     finishAdding(tree);
 }
@@ -259,7 +266,6 @@ void LEwindow::moveTarif()
         // Refused (and named) while a billing value it needs is not known: nothing is added.
         if (row.isEmpty())
             break;
-        warnHeldOnDay(row);
         appendPositionRow(row);
     }
     db.close();
@@ -371,6 +377,18 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         if (!unknownSurcharge.isEmpty()) {
             Messages::show(QLatin1Char(' ') + unknownSurcharge + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
             append = false;
+        }
+        // The questions of typing about each row's count; a day-clinic flat rate on a day that
+        // holds one refuses the bundle by name: nothing of it is added.
+        for (int n = 0; append && n < rows.size(); ++n)
+            append = confirmEntry(Quantity, rows.at(n).value(Quantity), rows.at(n).value(Number));
+        for (int n = 0; append && n < rows.size(); ++n) {
+            const QString flat = secondFlatRateRefusal(rows.at(n), -1, rows.mid(0, n));
+            if (!flat.isEmpty()) {
+                Messages::show(flat + QStringLiteral("\nDer Metatarif wurde nicht übernommen."), 8000,
+                               QStringLiteral("Leistungserfassung"));
+                append = false;
+            }
         }
         if (append) {
             for (const QStringList &row : rows)

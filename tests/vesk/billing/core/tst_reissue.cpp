@@ -450,7 +450,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        setReissueValidator(false);
+        setValidator(false);
         const auto flatRates = [&f](const QString &code, const QString &price) {
             return f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,pos_text,preis,total,"
                                          "anzahl,tpw,liste,session,mwst) VALUES (?,1,1,'20261102',?,'Tagespauschale',"

@@ -22,6 +22,7 @@
 #include "samplefolder.h"
 #include "servicegrid.h"
 #include "servicegroups.h"
+#include "servicewindowtyping.h"
 #include "testregistry.h"
 
 #include <QItemSelectionModel>
@@ -349,6 +350,255 @@ private slots:
         const GroupTest::Ledger after = GroupTest::ledgerOf(f);
         QCOMPARE(after.billed + after.open, day.rappen);
         QCOMPARE(after.rows, dayRows);
+    }
+
+    // A day billed whole ("+ 50 %" with its consultation on invoice 1, paid or still open) and
+    // services of that day typed afterwards in the service window: the open rows bill as a group
+    // of their own when they carry their own percentage supplement (priced from the open mains),
+    // so that the day's supplements add up to the percentage of all its mains; an open main
+    // without one is refused, naming the invoice and what to do. Every path: the window's run
+    // over the marked rows and over the period, and the generator.
+    void laterServicesOfABilledDay_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("named"); // empty when the run bills
+
+        const QStringList refusedPaid{"00.0030 vom 20.12.2024", "Rechnung 1", "bezahlt",
+                                      "den Zuschlag 00.9999 für sie erfassen"};
+        QTest::newRow("00.0030 alone, paid, run")
+            << QStringList{"00.0030"} << true << "run" << refusedPaid;
+        QTest::newRow("00.0030 alone, paid, generator")
+            << QStringList{"00.0030"} << true << "generator" << refusedPaid;
+        QTest::newRow("00.0030 alone, open invoice, run")
+            << QStringList{"00.0030"} << false << "run"
+            << QStringList{"00.0030 vom 20.12.2024", "Rechnung 1", "den Zuschlag 00.9999 für sie erfassen",
+                           "\"Rech. ändern\""};
+        QTest::newRow("00.0030 with its own + 50 %, paid, run")
+            << QStringList{"00.0030", "00.9999"} << true << "run" << QStringList();
+        QTest::newRow("00.0030 with its own + 50 %, paid, generator")
+            << QStringList{"00.0030", "00.9999"} << true << "generator" << QStringList();
+        QTest::newRow("00.0010 with its own + 50 %, paid, marked")
+            << QStringList{"00.0010", "00.9999"} << true << "marked" << QStringList();
+        // An older version billed the day's supplement for two consultations with one of them:
+        // the open consultation's share is billed there already, a supplement of its own would
+        // bill it twice.
+        QTest::newRow("invoice's + 50 % for two mains, own + 50 % typed, paid, run")
+            << QStringList{"00.0010", "00.9999", "two mains"} << true << "run"
+            << QStringList{"00.0010 vom 20.12.2024 (mit 00.0010 und 00.9999 auf der Rechnung 1)",
+                           "Die Rechnung 1 ist bezahlt und kann nicht mehr geändert werden"};
+    }
+    void laterServicesOfABilledDay()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, paid);
+        QFETCH(QString, path);
+        QFETCH(QStringList, named);
+        // The consultation and its "+ 50 %" (50 % of AL 10.42, 20 % of TL 8.19), billed whole; or
+        // the supplement of two consultations billed with one.
+        const bool twoMains = typed.removeAll(QStringLiteral("two mains")) > 0;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = f.folder();
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addPercentSupplement(folder) && addLabAnalysisAndSurcharge(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(GroupTest::kInsert)
+                       + QStringLiteral(
+                           "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90',"
+                           "'TarM',1,'8.100',''),")
+                       + (twoMains ? QStringLiteral("(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','10.42','3.28',"
+                                                    "'0.89','0.89','13.18','TarM',1,'8.100','');")
+                                   : QStringLiteral("(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64',"
+                                                    "'0.89','0.89','6.59','TarM',1,'8.100','');"))));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        if (paid)
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_ok = '1', bezahlt_betrag = '24.50' WHERE nr = '1';")));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        setValidator(false);
+
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.gridRows().size(), 0);
+        using namespace ServiceWindowTyping;
+        w.editNew();
+        for (int t = 0; t < typed.size(); ++t) {
+            QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+                    && type(w, typed.at(t)));
+            QVERIFY(t + 1 == typed.size() ? tab(w) : nextRow(w));
+        }
+        QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QString::number(typed.size()));
+        m_said.clear();
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.outcomes.size(), 1);
+            QCOMPARE(run.outcomes.first().ok, named.isEmpty());
+            m_said = run.outcomes.first().error;
+        } else {
+            PDataList *grid = w.gridWidget();
+            grid->clearSelection();
+            if (path == QLatin1String("marked")) {
+                GroupTest::markRows(grid, GroupTest::rowsOf(w.gridRows(), typed));
+                m_method = QStringLiteral("Markierte Positionen");
+            } else {
+                m_method = QStringLiteral("Zeitperiode");
+            }
+            w.billDef();
+        }
+        if (!named.isEmpty()) {
+            for (const QString &part : named)
+                QVERIFY2(m_said.contains(part), qPrintable(m_said));
+            if (paid)
+                QVERIFY2(!m_said.contains(QStringLiteral("Rech. ändern")), qPrintable(m_said));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("1"));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QString::number(typed.size()));
+            return;
+        }
+        for (const char *refusal : {"kann nur mit", "können nur mit", "Bezugsleistung", "ohne ihren Anteil"})
+            QVERIFY2(!m_said.contains(QLatin1String(refusal)), qPrintable(m_said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("2"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+        // Read back: the day's supplements on the two invoices add up to 50 % of the AL and 20 %
+        // of the TL points of all its mains.
+        double mainAl = 0, mainTl = 0, percentAl = 0, percentTl = 0;
+        for (const QStringList &r : f.rows(QStringLiteral("SELECT pos_nr,anzahl,tpal,tptl FROM r_rechpos_1_vesk;"))) {
+            const double count = r.value(1).toDouble();
+            if (r.value(0) == QLatin1String("00.9999")) {
+                percentAl += r.value(2).toDouble() * count;
+                percentTl += r.value(3).toDouble() * count;
+            } else {
+                mainAl += r.value(2).toDouble() * count;
+                mainTl += r.value(3).toDouble() * count;
+            }
+        }
+        QVERIFY2(qAbs(percentAl - mainAl * 0.5) < 0.015, qPrintable(QString::number(percentAl)));
+        QVERIFY2(qAbs(percentTl - mainTl * 0.2) < 0.015, qPrintable(QString::number(percentTl)));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("2")), QString());
+    }
+
+    // A day bills one day-clinic flat rate at most: a day an older version stored with two
+    // (open, or one of them on an invoice that counts) or with a flat rate counted twice is
+    // refused by name on every run and nothing is billed; a flat rate on a cancelled invoice
+    // leaves its day free.
+    void aDayBillsOneFlatRate_data()
+    {
+        QTest::addColumn<QString>("before"); // "", "billed" or "cancelled": the Halbtags row on invoice 1
+        QTest::addColumn<QString>("count");  // the Ganztags row's
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("named"); // empty when the run bills
+        const QString rule = QStringLiteral("Ein Tag wird mit höchstens einer Tagespauschale verrechnet");
+        for (const char *p : {"generator", "run"}) {
+            const QString path = QString::fromLatin1(p);
+            QTest::newRow(qPrintable("two open, " + path))
+                << "" << "1" << path << QStringList{rule, "Ganztags vom 20.12.2024", "Halbtags vom 20.12.2024"};
+            QTest::newRow(qPrintable("one billed before, " + path))
+                << "billed" << "1" << path
+                << QStringList{rule, "Ganztags vom 20.12.2024 (mit Halbtags auf der Rechnung 1)"};
+            QTest::newRow(qPrintable("one on a cancelled invoice, " + path))
+                << "cancelled" << "1" << path << QStringList();
+            QTest::newRow(qPrintable("counted twice, " + path))
+                << "cancelled" << "2" << path << QStringList{rule, "Ganztags vom 20.12.2024 (Anzahl 2)"};
+        }
+    }
+    void aDayBillsOneFlatRate()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, count);
+        QFETCH(QString, path);
+        QFETCH(QStringList, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(GroupTest::kInsert)
+                       + QStringLiteral("(1,1,1,'20241220',?,'Ganztags','Tagespauschale','72.00','','','1','',?,'Talt',"
+                                        "1,'0.000',''),"
+                                        "(2,1,1,'20241220','1','Halbtags','Halbtagespauschale','58.00','','','1','',"
+                                        "'58.00','Talt',1,'0.000','');"),
+                       {QVariant(count), QVariant(QString::number(72 * count.toInt()) + QStringLiteral(".00"))}));
+        if (!before.isEmpty()) {
+            const QList<QStringList> rows = f.gridRows();
+            const InvoiceMakeResult made
+                = makeInvoice(f.request(QStringLiteral("1"), rows, false, GroupTest::rowsOf(rows, {"Halbtags"})));
+            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+            if (before == QLatin1String("cancelled"))
+                QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = '1';")));
+        }
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        setValidator(false);
+        const QString invoicesBefore = f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;"));
+        const QList<QStringList> openBefore = f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;"));
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.outcomes.size(), 1);
+            QCOMPARE(run.outcomes.first().ok, named.isEmpty());
+            m_said = run.outcomes.first().error;
+        } else {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.gridWidget()->clearSelection();
+            m_method = QStringLiteral("Zeitperiode");
+            w.billDef();
+        }
+        if (named.isEmpty()) {
+            QVERIFY2(!m_said.contains(QStringLiteral("Tagespauschale")), qPrintable(m_said));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+            return;
+        }
+        for (const QString &part : named)
+            QVERIFY2(m_said.contains(part), qPrintable(m_said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), invoicesBefore);
+        QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), openBefore);
+    }
+
+    // The making of an invoice under change refuses a take-off that splits a group (whatever
+    // path asked) and names the rows taken off as those that cannot go alone, with what stays.
+    void theMakingNamesTheRowsTakenOff_data()
+    {
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("00.0020 off")
+            << "00.0020" << "00.0020 vom 20.12.2024 kann nur mit 00.0010 desselben Tages von der Rechnung genommen werden";
+        QTest::newRow("00.0010 off")
+            << "00.0010" << "00.0010 vom 20.12.2024 kann nur mit 00.0020 desselben Tages von der Rechnung genommen werden";
+    }
+    void theMakingNamesTheRowsTakenOff()
+    {
+        QFETCH(QString, off);
+        QFETCH(QString, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = f.folder();
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addPercentSupplement(folder) && addLabAnalysisAndSurcharge(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + GroupTest::dayOf(QStringLiteral("catalogue")).rows
+                       + QLatin1Char(';')));
+        const QList<QStringList> day = f.gridRows();
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), day));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        const qint64 billed = GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';"));
+        QList<QStringList> stays;
+        QList<QStringList> takenOff;
+        for (QStringList row : day) {
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+            (row.value(ServiceColumn::Number) == off ? takenOff : stays) << row;
+        }
+        f.gridRows();
+        InvoiceMakeRequest req = f.request(QStringLiteral("1"), stays, true);
+        req.takenOffRows = takenOff;
+        const InvoiceMakeResult remade = makeInvoice(req);
+        QVERIFY(!remade.ok);
+        QVERIFY2(remade.error.contains(named), qPrintable(remade.error));
+        QCOMPARE(GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '1';")), billed);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
     }
 
     // The groups themselves, without a database: a lone consultation and another day's

@@ -866,7 +866,7 @@ private slots:
             return;
         }
         QVERIFY2(said.contains(QStringLiteral("ohne ihre Bezugsleistung am selben Tag verrechnet: 00.0020 vom "
-                                              "10.01.2024")),
+                                              "10.01.2024 (ohne 00.0010)")),
                  qPrintable(said));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("0"));
@@ -1006,6 +1006,7 @@ private slots:
     // "Daten ändern" on a row no catalogue prices (a day-clinic flat rate, a medicament the list
     // no longer holds): a new count is billed at the row's own amount per unit and its own VAT
     // rate; a corrected date keeps its amount. Never today's VAT, never the old total for two.
+    // A day bills one flat rate at most: its count of 2 is refused, the row stays as it was.
     void changedRowNoCataloguePricesKeepsItsUnitPrice_data()
     {
         QTest::addColumn<QString>("row");
@@ -1019,7 +1020,7 @@ private slots:
             "(1,1,1,'20240110','1','9999999','Eigenes Mittel','12.30','','','1.00','','12.60','Medi',1,'','',"
             "'2.500','')");
         QTest::newRow("day clinic, date") << dayClinic << "Datum" << "12.01.2024" << "Ganztags (+)=95.00@0.000";
-        QTest::newRow("day clinic, count") << dayClinic << "Anzahl" << "2" << "Ganztags (+)=190.00@0.000";
+        QTest::newRow("day clinic, count") << dayClinic << "Anzahl" << "2" << "Ganztags (+)=95.00@0.000";
         QTest::newRow("medicament gone, count") << medicament << "Anzahl" << "2" << "9999999=25.20@2.500";
     }
 

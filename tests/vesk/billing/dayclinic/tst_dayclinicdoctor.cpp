@@ -45,6 +45,7 @@ private slots:
     //   "save"                 "Speichern", the question about other days answered with `answer`
     //   "bill n", "remake n"   the case's open services billed as invoice n; invoice n made
     //                          anew unchanged ("Rech. ändern")
+    //   "cancel n"             invoice n cancelled
     // Then the open flat rates, the last question's lines and the last save's report.
     void doctorFollowsTheDays_data()
     {
@@ -84,6 +85,21 @@ private slots:
             << 0 << QStringList()
             << " Speichern von 1 Leistungsposition (davon 1 x ganztags) erfolgt. "
             << QStringList{"20260309 Ganztags 72.00"};
+
+        // A period billed with the doctor, its invoice cancelled, its days entered again to bill
+        // them anew: the cancelled days say "Arzt", as long as no later day says otherwise.
+        QTest::newRow("a cancelled invoice's days entered again")
+            << QStringList{"open 12.01.2026", "doctor on", "tick 12.01.2026 VN", "tick 13.01.2026 VN",
+                           "save", "bill 1", "cancel 1", "open 12.01.2026", "shows doctor on",
+                           "tick 12.01.2026 VN", "tick 13.01.2026 VN", "save"}
+            << 0 << QStringList()
+            << " Speichern von 2 Leistungspositionen (davon 2 x ganztags) erfolgt. "
+            << QStringList{"20260112 Ganztags (+) 95.00", "20260113 Ganztags (+) 95.00"};
+        QTest::newRow("a cancelled invoice's days after a later day without Arzt")
+            << QStringList{"open 12.01.2026", "doctor on", "tick 12.01.2026 VN", "save", "bill 1",
+                           "doctor off", "tick 14.01.2026 VN", "save", "bill 2", "cancel 1",
+                           "open 12.01.2026", "shows doctor off"}
+            << 0 << QStringList() << QString() << QStringList();
 
         // Monday to Friday with the doctor; "Arzt" taken off to record Monday of week two
         // without: the question names the five days, which keep their 95.00 unless the user
@@ -204,6 +220,8 @@ private slots:
                     row[ServiceColumn::Invoice] = words.at(1);
                 const InvoiceMakeResult made = makeInvoice(f.request(words.at(1), rows, true));
                 QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+            } else if (verb == QLatin1String("cancel")) {
+                QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = ?;"), {words.at(1)}));
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }

@@ -791,6 +791,11 @@ private slots:
             ini.writeEntry("VESK", "Aus");
             QVERIFY(ini.save());
         }
+        // The positions added above on a day that held them already were named; only the
+        // refusal counts below.
+        QVERIFY2(s.notices.join("|").contains("00.0020 vom 02.11.2026 ist bei diesem Fall bereits erfasst"),
+                 qPrintable(s.notices.join("|")));
+        s.notices.clear();
         DialogDriver appended({fillAndOk({{"Datum", "02.11.2026"}})});
         w.moveMetatarif(meta->topLevelItem(1));
         waitFor(appended);

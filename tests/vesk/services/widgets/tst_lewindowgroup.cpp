@@ -7,6 +7,7 @@
 #include "billingsettings.h"
 #include "casestate.h"
 #include "lewindow.h"
+#include "listboxes.h"
 #include "mainsettings.h"
 #include "pbutton.h"
 #include "pdatalist.h"
@@ -32,6 +33,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextBrowser>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -1097,6 +1099,11 @@ private slots:
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.gridWidget()->selectRow(0);
+        // A date more than a year ahead is asked about, as when it is typed into the cell: kept.
+        const ListBoxes::Asker oldAsker = ListBoxes::setAsker([](const ListBoxes::Box &b) {
+            return int(b.buttons.indexOf(QStringLiteral("Ja")));
+        });
+        const auto restore = qScopeGuard([&oldAsker] { ListBoxes::setAsker(oldAsker); });
         DialogDriver driver({[typed](QWidget *dialog) {
             auto *d = qobject_cast<dialogInput *>(dialog);
             QVERIFY(d);

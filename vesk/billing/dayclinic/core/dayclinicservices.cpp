@@ -182,7 +182,11 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
         // to the period's last day, billed on an invoice that counts in the last six months or
         // unbilled in the last month, the unbilled one first of two on the same day. The days of
         // the period come first when they have one; later periods say nothing about this one,
-        // and other services (a medicament saved after the day's flat rate) nothing at all.
+        // and other services (a medicament saved after the day's flat rate) nothing at all. A
+        // cancelled invoice bills nothing, but its days of this period say how they were
+        // recorded: entered again to bill them anew, they keep their mark where no later or
+        // equal day says otherwise. A cancelled day before the period says nothing (it may not
+        // have been attended).
         const QString last = period.start.addDays(13).toString(QStringLiteral("yyyyMMdd"));
         const QPair<QString, QString> billed = latestFlatRate(
             db,
@@ -197,7 +201,17 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
                            "? AND k_nr = ? AND k_f_nr = ? ORDER BY rowid;"),
             {end.addMonths(-1).toString(QStringLiteral("yyyyMMdd")), last, g.patient,
              g.caseNumber});
-        g.doctor = (open.first >= billed.first ? open : billed).second.contains(QLatin1Char('+'));
+        const QPair<QString, QString> cancelled = latestFlatRate(
+            db,
+            QStringLiteral("SELECT datum,pos_nr FROM r_rechpos_1_vesk WHERE datum > ? AND datum "
+                           "<= ? AND k_nr = ? AND k_f_nr = ? AND NOT %1 ORDER BY rowid;")
+                .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
+            {period.start.addDays(-1).toString(QStringLiteral("yyyyMMdd")), last, g.patient,
+             g.caseNumber});
+        QPair<QString, QString> latest = open.first >= billed.first ? open : billed;
+        if (cancelled.first > latest.first)
+            latest = cancelled;
+        g.doctor = latest.second.contains(QLatin1Char('+'));
         db->forEachRow(
             QStringLiteral(
                 "SELECT datum,pos_nr FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),

@@ -322,10 +322,12 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
     // together split there before (a supplement and its mains, a surcharge and its analyses) is
     // refused by name, and so is a supplement position whose reference is billed nowhere on its
     // day; one whose reference is billed there is billed.
-    // Only TARMED and laboratory rows form groups: a case without them reads no other invoice.
+    // Only TARMED and laboratory rows form groups, and a day-clinic flat rate is one of its day
+    // at most: a case without them reads no other invoice.
     const bool grouped = std::any_of(above.begin(), above.end(), [](const QStringList &r) {
         const QString list = r.value(ServiceColumn::List).trimmed();
-        return list == QLatin1String("TarM") || list == QLatin1String("Lab");
+        return list == QLatin1String("TarM") || list == QLatin1String("Lab")
+               || ServiceGroups::isDayClinicFlatRate(r.value(ServiceColumn::Number));
     });
     QString groupError;
     const QList<QStringList> elsewhere
@@ -336,7 +338,8 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
             *error = groupError;
         return false;
     }
-    const ServiceGroups::RunCheck groups = ServiceGroups::runCheck(above, elsewhere, c.law, labSupplementOn);
+    const ServiceGroups::RunCheck groups = ServiceGroups::runCheck(above, elsewhere, c.law, labSupplementOn,
+                                                                     ServiceGroups::closedReasonsOf(*db));
     for (int k : groups.refused)
         billing[k] = false;
     const QString unreferenced = groups.text;
