@@ -9,6 +9,7 @@
 #include "entrychecks.h"
 #include "invoicecount.h"
 #include "pinifile.h"
+#include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "practiceschema.h"
@@ -39,12 +40,14 @@ const char kOrder[] = " ORDER BY name,vorname;";
 const char kInTreatment[] = "(austritt = '' OR austritt IS NULL)";
 
 // The eight conditions that identify the services a grid row stands for. An empty body side or
-// reference may be stored as '' or as NULL (older saves): both count as empty; an empty session
-// (a row typed into the service window) is the first one.
-const char kServiceKey[]
-    = "k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' "
-      "AND (session = '1' OR IFNULL(session, '') = '') AND IFNULL(koerper, '') = '' "
-      "AND IFNULL(bezif, '') = ''";
+// reference may be stored as '' or as NULL (older saves): both count as empty; the session is the
+// first one as every run bills it (an empty one, a row typed into the service window, too).
+QString serviceKey()
+{
+    return QStringLiteral("k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' AND ")
+           + Platform::billedSessionSql(QStringLiteral("session"))
+           + QStringLiteral(" = 1 AND IFNULL(koerper, '') = '' AND IFNULL(bezif, '') = ''");
+}
 
 // One line of the table of saved rows; was (a corrected service) is what the service was before.
 QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count, const QString &was = QString())
@@ -434,7 +437,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         "<table><tr bgcolor='#ddff99'><b><td align=center>Erfolgreich gespeichert</td><td align=center>Datum</td>"
         "<td align=center>Nr</td><td align=center>Fall</td><td align=center>Name</td>"
         "<td align=center>Vorname</td><td align=center>Leistung</td></b></tr>");
-    const QString key = QLatin1String(kServiceKey);
+    const QString key = serviceKey();
 
     // Which line of this save stored which service: asked once per row, so kept by service.
     QHash<qint64, int> lineOfStoredService;

@@ -4,6 +4,8 @@
 #include "basetext.h"
 #include "cataloguereading.h"
 #include "invoicecount.h"
+#include "positionamount.h"
+#include "positionrow.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
@@ -39,9 +41,11 @@ QString dayOf(const QStringList &row)
     return dateToStored(row.value(Date).trimmed());
 }
 
+// The date and session a row is billed in: a blank session (a row typed into the grid, stored
+// without one) is session 1, as every run and the day's pricing count it.
 QString dayAndSession(const QStringList &row)
 {
-    return dayOf(row) + QLatin1Char('/') + row.value(Session).trimmed();
+    return dayOf(row) + QLatin1Char('/') + QString::number(Platform::billedSession(row.value(Session)));
 }
 
 bool isTarmed(const QStringList &row)

@@ -20,6 +20,7 @@
 #include "pdatatree.h"
 #include "pinifile.h"
 #include "positionadding.h"
+#include "positionamount.h"
 #include "positionrow.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -725,7 +726,8 @@ void LEwindow::applyDayPricing(const DayPricing &pricing, int own)
                         || (isChangeMode() && isLabAnalysis(other) && other.value(ServiceColumn::Invoice) == m_changeInvoiceNr
                             && dateToStored(other.value(ServiceColumn::Date).trimmed())
                                    == dateToStored(row.value(ServiceColumn::Date).trimmed())
-                            && other.value(ServiceColumn::Session) == row.value(ServiceColumn::Session));
+                            && Platform::billedSession(other.value(ServiceColumn::Session))
+                                   == Platform::billedSession(row.value(ServiceColumn::Session)));
         }
         appendUnpricedRow(row);
         grid->setCellText(grid->numRows() - 1, ServiceColumn::SaveMark, QString());
