@@ -14,6 +14,7 @@
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 #include "servicekeys.h"
 
 #include <QHash>
@@ -142,7 +143,8 @@ DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched
             QList<QStringList> now;
             for (const Placed &p : qAsConst(placed))
                 now << p.cells;
-            const SurchargeChanges changes = labSurchargeChanges(now, day.first, day.second, context.language);
+            const SurchargeChanges changes = labSurchargeChanges(now, day.first, day.second, context.language,
+                                                                     context.surchargesBilled);
             // A recounted surcharge keeps its own unit values and VAT rate (the program recounts
             // it, the user changed nothing in it); a new surcharge row is priced as every added row.
             for (const SurchargeChanges::Changed &c : changes.changed)
@@ -226,6 +228,19 @@ QString writePricedRow(PSQLiteDatabase &db, qlonglong rowid, const QStringList &
 }
 
 } // namespace
+
+QList<QStringList> surchargesBilledOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                      const QString &except, QString *error)
+{
+    QList<QStringList> surcharges;
+    if (!labSupplementOn)
+        return surcharges;
+    for (const QStringList &r : ServiceGroups::rowsOnInvoices(db, patientNr, caseNr, except, error)) {
+        if (labSurchargeCap(r.value(Number)) > 0)
+            surcharges << r;
+    }
+    return surcharges;
+}
 
 QString writePricedDays(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                         const CaseRows &loaded, const QList<QStringList> &priced, const DayPricing &pricing,
@@ -324,7 +339,12 @@ QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
     const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
     if (!db.lastError().isEmpty())
         return db.lastError();
-    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
+    PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
+    // A day's laboratory surcharge bills at most its cap over all invoices of the case.
+    QString billedError;
+    context.surchargesBilled = surchargesBilledOf(db, patientNr, caseNr, QString(), &billedError);
+    if (!billedError.isEmpty())
+        return billedError;
     // The case's rows as the service window lists them, each as it bills: the supplements take
     // their points from the main services of their date wherever they stand.
     CaseRows loaded;

@@ -64,6 +64,13 @@ QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
                         const QList<QStringList> &touched, QStringList *notices = nullptr,
                         QHash<QString, bool> *percentKnown = nullptr);
 
+// The laboratory surcharges (4707.10, 4707.20) of the case (patientNr, caseNr) on invoices that
+// count, the invoice numbered except left out (one under change), as PricingContext's
+// surchargesBilled holds them; empty while the laboratory surcharge is off or when the statement
+// failed (*error, when given, receives the database's message).
+QList<QStringList> surchargesBilledOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                      const QString &except = QString(), QString *error = nullptr);
+
 // Writes what a day's pricing did to a case's rows loaded with loadCaseRows (loaded) back into
 // rechpos_1_vesk, on the caller's connection inside its transaction: a changed row (and every
 // percentage supplement of the dates in alsoDates priced otherwise than stored, one stored without

@@ -551,7 +551,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             } else if (existing > 1) {
                 bool sameCount = false;
                 for (const QStringList &f : found)
-                    sameCount = sameCount || f.value(1) == count;
+                    sameCount = sameCount || Platform::decimalNumber(f.value(1)) == Platform::decimalNumber(count);
                 if (sameCount && !zero)
                     errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
                 else
@@ -564,7 +564,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         if (!target.isEmpty() && !zero) {
             if (moved)
                 recount = true;
-            else if (targetCount == count)
+            // Compared as numbers: a count stored as "2.0" or "2,0" is the count 2 typed.
+            else if (Platform::decimalNumber(targetCount) == Platform::decimalNumber(count))
                 errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
             else
                 recount = true;

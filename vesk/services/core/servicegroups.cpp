@@ -4,6 +4,7 @@
 #include "basetext.h"
 #include "cataloguereading.h"
 #include "invoicecount.h"
+#include "positionadding.h"
 #include "positionamount.h"
 #include "positionrow.h"
 #include "psqlitedatabase.h"
@@ -368,8 +369,12 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
                 };
                 const bool ownSurcharge
                     = std::any_of(ours.begin(), ours.end(), [&](int o) { return sameSurcharge(rows.at(o)); });
+                // Once the surcharges there reach the day's cap, an analysis here owes none.
+                double billedThere = 0;
+                for (int e : theirs)
+                    billedThere += sameSurcharge(elsewhere.at(e)) ? Platform::decimalNumber(elsewhere.at(e).value(Quantity)) : 0;
                 for (int e : theirs) {
-                    if (!ownSurcharge && sameSurcharge(elsewhere.at(e)))
+                    if (!ownSurcharge && billedThere < labSurchargeCap(code) && sameSurcharge(elsewhere.at(e)))
                         split[r] << e;
                 }
             }

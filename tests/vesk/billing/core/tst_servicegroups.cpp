@@ -463,6 +463,12 @@ private slots:
         QList<QStringList> elsewhere{rows.at(10)};
         elsewhere[0][ServiceColumn::Invoice] = QStringLiteral("1");
         QCOMPARE(ServiceGroups::runCheck({rows.at(8)}, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{0});
+        // Once the surcharges there reach the day's cap of 12 ("2.0" read as the number it is),
+        // an analysis here owes none: billed, not refused.
+        elsewhere[0][ServiceColumn::Quantity] = QStringLiteral("10");
+        elsewhere << elsewhere.at(0);
+        elsewhere[1][ServiceColumn::Quantity] = QStringLiteral("2.0");
+        QCOMPARE(ServiceGroups::runCheck({rows.at(8)}, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{});
         QCOMPARE(ServiceGroups::selectionRefusal(rows, {3, 4, 5, 6, 7}, QStringLiteral("KVG"),
                                                  ServiceGroups::Selection::Invoice),
                  QString());

@@ -207,6 +207,65 @@ private slots:
         QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), QStringList());
     }
 
+    // The surcharge counts the day's analyses by their counts read as numbers: analyses another
+    // path stored with the counts "2.0" and "2,0" count 2 each beside one added in the window.
+    void surchargeCountsDecimalCounts()
+    {
+        InvoiceSettings settings;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,session,tpal,tpw,total,mwst) "
+            "VALUES (1,1,1,'20241220','2.0','1999.00','Area(C) Testanalyse','Lab','1','3.00','1.00','6.00','0'),"
+            "(2,1,1,'20241220','2,0','1999.00','Area(C) Testanalyse','Lab','1','3.00','1.00','6.00','0');")));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(addAnalysis(w, "20.12.2024", "1"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk", " WHERE pos_nr = '4707.10'"),
+                 QStringList{"20241220|4707.10|5|7.50"});
+        w.billDef();
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), QStringLiteral("22.50"));
+    }
+
+    // The surcharge's cap of 12 holds for the day whatever invoice its analyses are on: 10
+    // analyses billed with their surcharge of 10, then 5 more of the same day bill a surcharge of
+    // 2, and one more after that bills none (and is billed, owing none).
+    void surchargeCapHoldsAcrossInvoices()
+    {
+        InvoiceSettings settings;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(addAnalysis(w, "20.12.2024", "10"));
+        w.saveAllRows();
+        w.billDef();
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), QStringLiteral("45.00"));
+
+        QVERIFY(addAnalysis(w, "20.12.2024", "5"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"),
+                 (QStringList{"20241220|1999.00|5|15.00", "20241220|4707.10|2|3.00"}));
+        w.billDef();
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '2';")), QStringLiteral("18.00"));
+
+        QVERIFY(addAnalysis(w, "20.12.2024", "1"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), QStringList{"20241220|1999.00|1|3.00"});
+        w.billDef();
+        QVERIFY2(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '3';")) == QLatin1String("3.00"),
+                 qPrintable(settings.said.join('|')));
+        QCOMPARE(f.value(QStringLiteral("SELECT SUM(anzahl) FROM r_rechpos_1_vesk WHERE pos_nr = '4707.10';")),
+                 QStringLiteral("12"));
+    }
+
     // Analyses typed into the grid are stored without a session and are session 1, as their
     // surcharge is: one of them marked alone for an invoice ("Markierte Position") is refused by
     // name as the stored ones are, and nothing is billed.
