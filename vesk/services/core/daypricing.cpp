@@ -285,7 +285,8 @@ QString writePricedDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
 }
 
 QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                        const QList<QStringList> &touched, QStringList *notices, QHash<QString, bool> *percentKnown)
+                        const QList<QStringList> &touched, QStringList *notices, QHash<QString, bool> *percentKnown,
+                        const QString &leavingInvoice)
 {
     QStringList dates;
     for (const QStringList &r : touched)
@@ -342,7 +343,7 @@ QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
     PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
     // A day's laboratory surcharge bills at most its cap over all invoices of the case.
     QString billedError;
-    context.surchargesBilled = surchargesBilledOf(db, patientNr, caseNr, QString(), &billedError);
+    context.surchargesBilled = surchargesBilledOf(db, patientNr, caseNr, leavingInvoice, &billedError);
     if (!billedError.isEmpty())
         return billedError;
     // The case's rows as the service window lists them, each as it bills: the supplements take

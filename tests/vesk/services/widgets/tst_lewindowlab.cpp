@@ -6,6 +6,7 @@
 #include "casestate.h"
 #include "dialoginput.h"
 #include "invoicerun.h"
+#include "invoiceundo.h"
 #include "lewindow.h"
 #include "listboxes.h"
 #include "mainsettings.h"
@@ -263,6 +264,17 @@ private slots:
         QVERIFY2(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '3';")) == QLatin1String("3.00"),
                  qPrintable(settings.said.join('|')));
         QCOMPARE(f.value(QStringLiteral("SELECT SUM(anzahl) FROM r_rechpos_1_vesk WHERE pos_nr = '4707.10';")),
+                 QStringLiteral("12"));
+
+        // Undone, the last two invoices give their analyses back with the surcharge the day owes
+        // them beside invoice 1 (the undone ones count no more): 2 for the 6 analyses.
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {3, 2});
+        QVERIFY2(undone.ok, qPrintable(undone.error + ' ' + undone.detail));
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"),
+                 (QStringList{"20241220|1999.00|1|3.00", "20241220|1999.00|5|15.00", "20241220|4707.10|2|3.00"}));
+        // Undone too, invoice 1 brings the day's surcharge back to its cap over all 16 analyses.
+        QVERIFY(InvoiceUndo::undo(f.db(), {1}).ok);
+        QCOMPARE(f.value(QStringLiteral("SELECT SUM(anzahl) FROM rechpos_1_vesk WHERE pos_nr = '4707.10';")),
                  QStringLiteral("12"));
     }
 
