@@ -525,11 +525,12 @@ void LEwindow::change()
         return;
     // A date that does not exist or a count that cannot be read changes nothing.
     const QString date = dialog.inputLines->text(QStringLiteral("Datum"));
-    // The decimal comma reads as a point, as typed into the grid.
-    const QString count = dialog.inputLines->text(QStringLiteral("Anzahl")).trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString count = dialog.inputLines->text(QStringLiteral("Anzahl")).trimmed();
     const QString list = grid->cellText(row, List);
     const bool decimals = list.isEmpty() || list == QLatin1String("Medi");
-    if (!isPlainCount(count, decimals)) {
+    bool countOk = false;
+    const double countValue = count.toDouble(&countOk);
+    if (!countOk || countValue <= 0 || (!decimals && countValue != std::floor(countValue))) {
         Messages::show(wrongCountText() + QStringLiteral("\nDie Position bleibt, wie sie war."), 6000,
                        QStringLiteral("Leistungserfassung"));
         return;
