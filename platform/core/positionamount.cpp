@@ -125,6 +125,17 @@ int billedSession(int stored)
     return stored < 1 ? 1 : stored;
 }
 
+QString billedSessionSql(const QString &column)
+{
+    // A text is a number when it reads back as itself as a whole number (blanks around it
+    // allowed), as QString::toInt reads it; anything else is session 1.
+    const QString trimmed = QStringLiteral("TRIM(CAST(") + column + QStringLiteral(" AS TEXT))");
+    const QString number = QStringLiteral("CAST(") + trimmed + QStringLiteral(" AS INTEGER)");
+    return QStringLiteral("(CASE WHEN ") + trimmed + QStringLiteral(" GLOB '[0-9]*' AND ") + trimmed
+           + QStringLiteral(" NOT GLOB '*[^0-9]*' AND ") + number + QStringLiteral(" >= 1 THEN ") + number
+           + QStringLiteral(" ELSE 1 END)");
+}
+
 bool isObligatoryService(const QString &pflicht)
 {
     const QString mark = pflicht.trimmed();

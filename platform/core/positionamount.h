@@ -22,6 +22,10 @@ double vatOf(double net, double rate);
 // groups services by session reads it through here.
 int billedSession(const QString &stored);
 int billedSession(int stored);
+// The same rule in SQL for the column named (of our own schema): an expression giving the session a
+// stored row is billed in, 1 for NULL, '', 0 or a text that is no number. A statement that looks
+// a row up by its session compares this with billedSession of the value it has.
+QString billedSessionSql(const QString &column);
 
 // The stored numbers of a position as texts (the columns of rechpos_1_vesk).
 struct PositionNumbers

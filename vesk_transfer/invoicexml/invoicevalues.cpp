@@ -842,13 +842,14 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         service[QStringLiteral("atDate_end")] = XmlValue("");
         service[QStringLiteral("atProvider_id")] = billerId;
         service[QStringLiteral("atResponsible_id")] = billerId;
-        const QString session = c("session").trimmed();
-        service[QStringLiteral("atSession")] = session.isEmpty() ? QStringLiteral("1") : session;
+        // The session as every run bills it: a blank one (a row typed into the service window) is 1.
+        const QString session = QString::number(Platform::billedSession(c("session")));
+        service[QStringLiteral("atSession")] = session;
         service[QStringLiteral("atQuantity")]
             = credit ? QLatin1Char('-') + unsignedRecordNumber(c("anzahl")) : c("anzahl");
         if (rfeRemarks) {
             const QString rfe = c("id_nr").trimmed();
-            const QString key = c("session").trimmed() + QLatin1Char('_') + c("datum").trimmed();
+            const QString key = session + QLatin1Char('_') + c("datum").trimmed();
             if (rfe.startsWith(QLatin1String("551_")) && !remarkKeys.contains(key)) {
                 service[QStringLiteral("atRemark")] = cut(rfe, 350);
                 remarkKeys << key;

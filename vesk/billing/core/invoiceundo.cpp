@@ -103,8 +103,11 @@ QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &
         daysOfCase[owner] << day;
     }
     for (const QString &owner : cases) {
+        // The invoice is still stored while its rows come back: its surcharges are not billed
+        // elsewhere any more.
         const QString error = priceStoredDays(*db, owner.section(QLatin1Char('\t'), 0, 0),
-                                              owner.section(QLatin1Char('\t'), 1, 1), daysOfCase.value(owner));
+                                              owner.section(QLatin1Char('\t'), 1, 1), daysOfCase.value(owner),
+                                              nullptr, nullptr, nr);
         if (!error.isEmpty())
             return error;
     }

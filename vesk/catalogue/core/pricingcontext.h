@@ -2,7 +2,9 @@
 // own case and whether its own provider bills the reduced AL factor.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 struct PricingContext
 {
@@ -18,6 +20,11 @@ struct PricingContext
     // it was priced at where the practice keeps no list of dated values for its law (the default
     // of "Andere Abrechnungswerte" has no history); "" for any other pricing.
     QString rowTaxPointValue = QString();
+    // The laboratory surcharges (4707.10, 4707.20) of the service's case on invoices that count,
+    // other than an invoice under change (grid-shaped rows: date, count, number, session): a day's
+    // surcharge bills at most its cap over all invoices, so the rows priced here take what those
+    // left. Empty where no such invoice is known.
+    QList<QStringList> surchargesBilled = {};
 };
 
 // Whether services of the provider therapistNr (therapeuten_1_vesk.nr) are priced with the

@@ -14,6 +14,7 @@
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 #include "servicekeys.h"
 
 #include <QHash>
@@ -142,7 +143,8 @@ DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched
             QList<QStringList> now;
             for (const Placed &p : qAsConst(placed))
                 now << p.cells;
-            const SurchargeChanges changes = labSurchargeChanges(now, day.first, day.second, context.language);
+            const SurchargeChanges changes = labSurchargeChanges(now, day.first, day.second, context.language,
+                                                                     context.surchargesBilled);
             // A recounted surcharge keeps its own unit values and VAT rate (the program recounts
             // it, the user changed nothing in it); a new surcharge row is priced as every added row.
             for (const SurchargeChanges::Changed &c : changes.changed)
@@ -233,6 +235,19 @@ QString updateStoredRow(PSQLiteDatabase &db, qlonglong rowid, const QList<QPair<
     return db.lastError();
 }
 
+QList<QStringList> surchargesBilledOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                      const QString &except, QString *error)
+{
+    QList<QStringList> surcharges;
+    if (!labSupplementOn)
+        return surcharges;
+    for (const QStringList &r : ServiceGroups::rowsOnInvoices(db, patientNr, caseNr, except, error)) {
+        if (labSurchargeCap(r.value(Number)) > 0)
+            surcharges << r;
+    }
+    return surcharges;
+}
+
 QString writePricedDays(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                         const CaseRows &loaded, const QList<QStringList> &priced, const DayPricing &pricing,
                         const QStringList &alsoDates)
@@ -276,7 +291,8 @@ QString writePricedDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
 }
 
 QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                        const QList<QStringList> &touched, QStringList *notices, QHash<QString, bool> *percentKnown)
+                        const QList<QStringList> &touched, QStringList *notices, QHash<QString, bool> *percentKnown,
+                        const QString &leavingInvoice)
 {
     QStringList dates;
     for (const QStringList &r : touched)
@@ -333,6 +349,11 @@ QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QSt
     CaseRows loaded;
     if (!loadCaseRowsUnderItsLaw(db, patientNr, caseNr, &context, &loaded))
         return db.lastError();
+    // A day's laboratory surcharge bills at most its cap over all invoices of the case.
+    QString billedError;
+    context.surchargesBilled = surchargesBilledOf(db, patientNr, caseNr, leavingInvoice, &billedError);
+    if (!billedError.isEmpty())
+        return billedError;
     QList<QStringList> rows = loaded.billed;
     // Every day touched is priced whole: the rows of its date as they bill now count as touched
     // (a row a file stored without its text is known as an analysis only once it is priced).

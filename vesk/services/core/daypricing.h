@@ -58,11 +58,20 @@ DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched
 // their date; list, number and text where known), as they were and as they are. A day without a
 // percentage supplement and without laboratory rows is left unread. notices receives the
 // pricing's notices. percentKnown, when given, keeps which position of which date is a percentage
-// supplement across the calls of one import (the catalogue is asked once for each). The database
-// error; "" when done.
+// supplement across the calls of one import (the catalogue is asked once for each). The
+// laboratory surcharges billed on the case's other invoices take their part of a day's cap first
+// (surchargesBilledOf); leavingInvoice is an invoice whose rows are on their way back to the open
+// services (one being undone): its surcharges count no more. The database error; "" when done.
 QString priceStoredDays(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                         const QList<QStringList> &touched, QStringList *notices = nullptr,
-                        QHash<QString, bool> *percentKnown = nullptr);
+                        QHash<QString, bool> *percentKnown = nullptr, const QString &leavingInvoice = QString());
+
+// The laboratory surcharges (4707.10, 4707.20) of the case (patientNr, caseNr) on invoices that
+// count, the invoice numbered except left out (one under change), as PricingContext's
+// surchargesBilled holds them; empty while the laboratory surcharge is off or when the statement
+// failed (*error, when given, receives the database's message).
+QList<QStringList> surchargesBilledOf(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                      const QString &except = QString(), QString *error = nullptr);
 
 // Writes what a day's pricing did to a case's rows loaded with loadCaseRows (loaded) back into
 // rechpos_1_vesk, on the caller's connection inside its transaction: a changed row (and every

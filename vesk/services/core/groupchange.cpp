@@ -1,6 +1,7 @@
 #include "groupchange.h"
 
 #include "basetext.h"
+#include "positionamount.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -9,10 +10,11 @@ namespace GroupChange {
 
 namespace {
 
-const char *const keyColumns[] = {"datum", "anzahl", "pos_nr", "liste", "session", "bezif"};
+const char *const keyColumns[] = {"datum", "anzahl", "pos_nr", "liste", "bezif"};
 
 // The column keeps its affinity in the comparison; an empty cell also matches a value never
-// written.
+// written. The session is compared as every run bills it (Platform::billedSession): a row typed
+// into the grid is stored without one and shown as session 1 when the window is opened again.
 QString keyCondition()
 {
     QString sql = QStringLiteral(" WHERE i = ? AND k_nr = ? AND k_f_nr = ?");
@@ -20,7 +22,7 @@ QString keyCondition()
         const QString c = QLatin1String(column);
         sql += QStringLiteral(" AND (") + c + QStringLiteral(" = ? OR (") + c + QStringLiteral(" IS NULL AND ? = ''))");
     }
-    return sql + QLatin1Char(';');
+    return sql + QStringLiteral(" AND ") + Platform::billedSessionSql(QStringLiteral("session")) + QStringLiteral(" = ?;");
 }
 
 QVariantList keyValues(const QStringList &row, const QString &patientNr, const QString &caseNr)
@@ -28,13 +30,12 @@ QVariantList keyValues(const QStringList &row, const QString &patientNr, const Q
     QVariantList values{row.value(ServiceColumn::RunningNr), patientNr, caseNr};
     for (const QString &v :
          {dateToStored(row.value(ServiceColumn::Date)), row.value(ServiceColumn::Quantity),
-          row.value(ServiceColumn::Number), row.value(ServiceColumn::List),
-          row.value(ServiceColumn::Session), row.value(ServiceColumn::Reference)}) {
+          row.value(ServiceColumn::Number), row.value(ServiceColumn::List), row.value(ServiceColumn::Reference)}) {
         // Bound as text, also when empty (a null text would be bound as NULL).
         const QString text = v.isNull() ? QStringLiteral("") : v;
         values << text << text;
     }
-    return values;
+    return values << Platform::billedSession(row.value(ServiceColumn::Session));
 }
 
 } // namespace

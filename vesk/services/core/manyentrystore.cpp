@@ -9,6 +9,7 @@
 #include "entrychecks.h"
 #include "invoicecount.h"
 #include "pinifile.h"
+#include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "practiceschema.h"
@@ -39,12 +40,14 @@ const char kOrder[] = " ORDER BY name,vorname;";
 const char kInTreatment[] = "(austritt = '' OR austritt IS NULL)";
 
 // The eight conditions that identify the services a grid row stands for. An empty body side or
-// reference may be stored as '' or as NULL (older saves): both count as empty; an empty session
-// (a row typed into the service window) is the first one.
-const char kServiceKey[]
-    = "k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' "
-      "AND (session = '1' OR IFNULL(session, '') = '') AND IFNULL(koerper, '') = '' "
-      "AND IFNULL(bezif, '') = ''";
+// reference may be stored as '' or as NULL (older saves): both count as empty; the session is the
+// first one as every run bills it (an empty one, a row typed into the service window, too).
+QString serviceKey()
+{
+    return QStringLiteral("k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' AND ")
+           + Platform::billedSessionSql(QStringLiteral("session"))
+           + QStringLiteral(" = 1 AND IFNULL(koerper, '') = '' AND IFNULL(bezif, '') = ''");
+}
 
 // One line of the table of saved rows; was (a corrected service) is what the service was before.
 QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count, const QString &was = QString())
@@ -425,7 +428,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         "<table><tr bgcolor='#ddff99'><b><td align=center>Erfolgreich gespeichert</td><td align=center>Datum</td>"
         "<td align=center>Nr</td><td align=center>Fall</td><td align=center>Name</td>"
         "<td align=center>Vorname</td><td align=center>Leistung</td></b></tr>");
-    const QString key = QLatin1String(kServiceKey);
+    const QString key = serviceKey();
 
     // Which line of this save stored which service: asked once per row, so kept by service.
     QHash<qint64, int> lineOfStoredService;
@@ -539,7 +542,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             } else if (existing > 1) {
                 bool sameCount = false;
                 for (const QStringList &f : found)
-                    sameCount = sameCount || f.value(1) == count;
+                    sameCount = sameCount || Platform::decimalNumber(f.value(1)) == Platform::decimalNumber(count);
                 if (sameCount && !zero)
                     errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
                 else
@@ -552,7 +555,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         if (!target.isEmpty() && !zero) {
             if (moved)
                 recount = true;
-            else if (targetCount == count)
+            // Compared as numbers: a count stored as "2.0" or "2,0" is the count 2 typed.
+            else if (Platform::decimalNumber(targetCount) == Platform::decimalNumber(count))
                 errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
             else
                 recount = true;

@@ -17,6 +17,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cmath>
 #include <QSet>
 #include <QUrl>
 
@@ -112,6 +113,19 @@ bool isAcceptedCount(CatalogueKind kind, const QString &count)
     if (kind == CatalogueKind::Medicament)
         return amountOf(t) != 0.0;
     return t.toInt() != 0;
+}
+
+bool isPlainCount(const QString &count, bool decimals)
+{
+    QString t = count.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.isEmpty() || t.count(QLatin1Char('.')) > 1
+        || !std::all_of(t.cbegin(), t.cend(),
+                        [](QChar c) { return c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }))
+        return false;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    return ok && value > 0 && std::isfinite(value) && (decimals || value == std::floor(value));
 }
 
 QString sessionText(const QString &session)
@@ -387,7 +401,21 @@ QString dayOf(const QStringList &r)
            + QString::number(Platform::billedSession(r.value(Session)));
 }
 
+// How many analyses a row counts for its surcharge (or a surcharge row counts of its cap): its
+// count read as the invoice bills it ("2", "2.0" and "2,0" alike), whole ones only; a count that
+// is no number counts none.
+int analysesOf(const QStringList &r)
+{
+    const double count = Platform::decimalNumber(r.value(Quantity));
+    return count > 0 ? int(std::floor(count + 1e-9)) : 0;
+}
+
 } // namespace
+
+int labSurchargeCap(const QString &code)
+{
+    return code.trimmed() == QLatin1String("4707.10") ? 12 : code.trimmed() == QLatin1String("4707.20") ? 24 : 0;
+}
 
 bool isLabAnalysis(const QStringList &row)
 {
@@ -399,7 +427,7 @@ QList<QStringList> labSurchargesWithoutAnalysis(const QList<QStringList> &rows)
     QSet<QString> counted; // code + date + session with an analysis
     for (const QStringList &r : rows) {
         const QString code = surchargeCodeOfAnalysis(r);
-        if (!code.isEmpty() && r.value(Quantity).trimmed().toInt() > 0)
+        if (!code.isEmpty() && analysesOf(r) > 0)
             counted.insert(code + QLatin1Char('/') + dayOf(r));
     }
     QList<QStringList> alone;
@@ -411,7 +439,8 @@ QList<QStringList> labSurchargesWithoutAnalysis(const QList<QStringList> &rows)
 }
 
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
-                                     const QString &session, const QString &language)
+                                     const QString &session, const QString &language,
+                                     const QList<QStringList> &billedElsewhere)
 {
     SurchargeChanges changes;
     int sumC = 0; // 4707.10
@@ -427,12 +456,25 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
             continue;
         const QString code = surchargeCodeOfAnalysis(r);
         if (code == QLatin1String("4707.10"))
-            sumC += r.value(Quantity).trimmed().toInt();
+            sumC += analysesOf(r);
         else if (!code.isEmpty())
-            sumOther += r.value(Quantity).trimmed().toInt();
+            sumOther += analysesOf(r);
     }
-    sumOther = qMin(sumOther, 24);
-    sumC = qMin(sumC, 12);
+    // The cap holds for the day, whatever invoice its rows are on: the surcharges billed on other
+    // invoices take their part of it first, these rows bill at most what they left.
+    int billedC = 0;
+    int billedOther = 0;
+    for (const QStringList &r : billedElsewhere) {
+        if (!sameDay(r))
+            continue;
+        const QString number = r.value(Number).trimmed();
+        if (number == QLatin1String("4707.10"))
+            billedC += analysesOf(r);
+        else if (number == QLatin1String("4707.20"))
+            billedOther += analysesOf(r);
+    }
+    sumOther = qMax(0, qMin(sumOther, labSurchargeCap(QStringLiteral("4707.20")) - billedOther));
+    sumC = qMax(0, qMin(sumC, labSurchargeCap(QStringLiteral("4707.10")) - billedC));
 
     QList<QStringList> after = rows;
     const auto surcharge = [&](const QString &code, int sum) {
@@ -475,7 +517,7 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
     surcharge(QStringLiteral("4707.10"), sumC);
     surcharge(QStringLiteral("4707.20"), sumOther);
     for (int i = after.size() - 1; i >= 0; --i) {
-        if (countOf(after.at(i)).trimmed().toInt() < 1 && after.at(i).value(Number).startsWith(QLatin1String("4707")))
+        if (Platform::decimalNumber(countOf(after.at(i))) < 1 && after.at(i).value(Number).startsWith(QLatin1String("4707")))
             changes.removed.append(i);
     }
     return changes;

@@ -21,6 +21,12 @@ QString wrongDateText();
 // medicaments as a decimal number).
 bool isAcceptedCount(CatalogueKind kind, const QString &count);
 
+// Whether a count typed into the grid or a correction of a row is a count: a plain decimal number
+// above 0, digits with at most one decimal point or comma ("2", "1.5", "1,5"), a part of one only
+// where decimals is set (medicaments, a row not yet priced). Anything else, an exponent ("1e3"), a
+// sign, a thousands mark, a letter, is refused with wrongCountText, never read as some number.
+bool isPlainCount(const QString &count, bool decimals);
+
 // The session as stored: the whole number of the text, "1" for 0 or an empty text.
 QString sessionText(const QString &session);
 
@@ -92,8 +98,18 @@ struct SurchargeChanges
 // changes at its own unit values (recountedRow) and prices an appended row (a laboratory position,
 // unpriced) as every new row.
 // A surcharge code the catalogue lacks is appended with its code, no text and 0.00 points.
+// The caps hold for the date and session whatever invoice its rows are on: billedElsewhere holds
+// the surcharge rows of the case on other invoices that count (grid-shaped, at least date, count,
+// number and session; other rows are ignored), and the rows here bill at most what those left of
+// the cap (none once it is reached there). A count is read as the invoice bills it ("2.0", "2,0"
+// are 2).
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
-                                     const QString &session, const QString &language);
+                                     const QString &session, const QString &language,
+                                     const QList<QStringList> &billedElsewhere = {});
+
+// The most a laboratory surcharge bills for one date and session over all invoices: 12 for
+// 4707.10, 24 for 4707.20; 0 for any other code.
+int labSurchargeCap(const QString &code);
 
 // Whether a row is an analysis the laboratory surcharge counts (its text begins "Area(").
 bool isLabAnalysis(const QStringList &row);

@@ -8,6 +8,7 @@
 #include "invoicecount.h"
 #include "outsiderecords.h"
 #include "personidentity.h"
+#include "positionamount.h"
 #include "positionrow.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -274,9 +275,7 @@ QStringList splitFields(const QString &line)
 
 QString sessionOrOne(const QString &value)
 {
-    bool ok = false;
-    const int n = value.toInt(&ok);
-    return ok && n >= 1 ? value : QStringLiteral("1");
+    return QString::number(Platform::billedSession(value));
 }
 
 bool isExchangeList(const QString &code)

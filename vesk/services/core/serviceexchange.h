@@ -78,7 +78,8 @@ QStringList splitFields(const QString &line);
 
 // A date of the clipboard or a services file is dd.MM.yyyy (any separators, by position) or
 // yyyyMMdd: dateToStored() and isStoredDate() of basetext.h read it.
-// A session below 1 or no number becomes "1".
+// The session as every run bills it (Platform::billedSession): below 1 or no number becomes "1",
+// "02" is "2".
 QString sessionOrOne(const QString &value);
 // The seven list codes a reader takes.
 bool isExchangeList(const QString &code);

@@ -5,6 +5,8 @@
 #include "casechooser.h"
 #include "cataloguereading.h"
 #include "invoicecount.h"
+#include "positionadding.h"
+#include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "psqlitedatabase.h"
@@ -42,9 +44,11 @@ QString dayOf(const QStringList &row)
     return dateToStored(row.value(Date).trimmed());
 }
 
+// The date and session a row is billed in: a blank session (a row typed into the grid, stored
+// without one) is session 1, as every run and the day's pricing count it.
 QString dayAndSession(const QStringList &row)
 {
-    return dayOf(row) + QLatin1Char('/') + row.value(Session).trimmed();
+    return dayOf(row) + QLatin1Char('/') + QString::number(Platform::billedSession(row.value(Session)));
 }
 
 bool isTarmed(const QStringList &row)
@@ -528,8 +532,12 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
                 };
                 const bool ownSurcharge
                     = std::any_of(ours.begin(), ours.end(), [&](int o) { return sameSurcharge(rows.at(o)); });
+                // Once the surcharges there reach the day's cap, an analysis here owes none.
+                double billedThere = 0;
+                for (int e : theirs)
+                    billedThere += sameSurcharge(elsewhere.at(e)) ? Platform::decimalNumber(elsewhere.at(e).value(Quantity)) : 0;
                 for (int e : theirs) {
-                    if (!ownSurcharge && sameSurcharge(elsewhere.at(e)))
+                    if (!ownSurcharge && billedThere < labSurchargeCap(code) && sameSurcharge(elsewhere.at(e)))
                         split[r] << e;
                 }
             }

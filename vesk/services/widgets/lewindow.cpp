@@ -9,6 +9,7 @@
 #include "cataloguereading.h"
 #include "cataloguewindows.h"
 #include "codelists.h"
+#include "daypricing.h"
 #include "entrychecks.h"
 #include "invoicesettings.h"
 #include "listfont.h"
@@ -20,6 +21,7 @@
 #include "pdatatree.h"
 #include "pinifile.h"
 #include "positionadding.h"
+#include "positionamount.h"
 #include "positionrow.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -575,8 +577,12 @@ PricingContext LEwindow::pricingContext()
 {
     PSQLiteDatabase db;
     QString invoiceLaw;
+    QList<QStringList> surchargesBilled;
     if (!m_patientNr.isEmpty() && connectDatabase(&db)) {
         const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
+        // The laboratory surcharges of the case's other invoices: a day's surcharge bills at most
+        // its cap over all of them (an invoice under change is in the grid itself).
+        surchargesBilled = surchargesBilledOf(db, m_patientNr, m_caseNr, isChangeMode() ? m_changeInvoiceNr : QString());
         // A row of an invoice under change is priced under the invoice's own law, which the case
         // may have left since.
         if (isChangeMode() && !m_changeInvoiceNr.isEmpty()) {
@@ -605,8 +611,9 @@ PricingContext LEwindow::pricingContext()
             m_shownLanguage = header.language;
         }
     }
-    return PricingContext{shownLanguageLetter(), invoiceLaw.isEmpty() ? m_law : invoiceLaw,
-                          reductionFactorSwitch};
+    PricingContext context{shownLanguageLetter(), invoiceLaw.isEmpty() ? m_law : invoiceLaw, reductionFactorSwitch};
+    context.surchargesBilled = surchargesBilled;
+    return context;
 }
 
 QList<QStringList> LEwindow::gridRows() const
@@ -725,7 +732,8 @@ void LEwindow::applyDayPricing(const DayPricing &pricing, int own)
                         || (isChangeMode() && isLabAnalysis(other) && other.value(ServiceColumn::Invoice) == m_changeInvoiceNr
                             && dateToStored(other.value(ServiceColumn::Date).trimmed())
                                    == dateToStored(row.value(ServiceColumn::Date).trimmed())
-                            && other.value(ServiceColumn::Session) == row.value(ServiceColumn::Session));
+                            && Platform::billedSession(other.value(ServiceColumn::Session))
+                                   == Platform::billedSession(row.value(ServiceColumn::Session)));
         }
         appendUnpricedRow(row);
         grid->setCellText(grid->numRows() - 1, ServiceColumn::SaveMark, QString());

@@ -26,7 +26,6 @@
 #include "pinputlines.h"
 #include "plineedit.h"
 #include "plistedit.h"
-#include "pnumberedit.h"
 #include "positionadding.h"
 #include "positioncheck.h"
 #include "positiondialogs.h"
@@ -204,16 +203,12 @@ void LEwindow::commitEditor()
         // only; the decimal comma reads as a point.
         QString count = typed;
         count.replace(QLatin1Char(','), QLatin1Char('.'));
-        // Only digits and one point, as the column holds a count: a pasted "1e3" or "+2" would
-        // be read as a number but stored as typed.
-        bool ok = !count.isEmpty() && count.count(QLatin1Char('.')) <= 1
-                  && std::all_of(count.cbegin(), count.cend(), [](QChar c) {
-                         return c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-                     });
-        const double value = ok ? count.toDouble(&ok) : 0.0;
+        // Only digits and one point, as the column holds a count: a typed or pasted "1e3" or "+2"
+        // would be read as a number but stored as typed.
         const QString list = grid->cellText(row, List);
         const bool decimals = list.isEmpty() || list == QLatin1String("Medi");
-        if (ok && value > 0 && std::isfinite(value) && (decimals || value == std::floor(value))) {
+        if (isPlainCount(count, decimals)) {
+            const double value = count.toDouble();
             showInEditor(count);
             bool wasOk = false;
             const double was = QString(before).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&wasOk);
@@ -235,7 +230,7 @@ void LEwindow::commitEditor()
             }
             return;
         }
-        refusal = wrongCountText();
+        refusal = wrongCountText() + QStringLiteral("\nDie Position bleibt, wie sie war.");
     } else {
         QList<QStringList> rows = gridRows();
         rows[row] = m_editorRowBefore;
@@ -468,7 +463,10 @@ void LEwindow::openEditor(int row, int col)
             line = new PDateEdit(this);
             atLeast(fm.horizontalAdvance(QStringLiteral("99.99.9999")) + 10);
         } else if (col == Quantity) {
-            line = new PNumberEdit(this);
+            // Takes what is typed, as it is typed: a character that is no part of a count is never
+            // dropped on its way in ("1e3" would become 13), the commit refuses the whole entry.
+            line = new PLineEdit(this);
+            line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // As many characters as a count of the column needs ("1234.125"), none cut.
             line->setMaxLength(10);
             atLeast(qMax(20, fm.horizontalAdvance(cell) + 10));

@@ -5,6 +5,7 @@
 #include "pcombotableitem.h"
 #include "pinifile.h"
 #include "plistedit.h"
+#include "positionamount.h"
 #include "programfolder.h"
 #include "servicegrid.h"
 #include "servicestate.h"
@@ -21,7 +22,8 @@ void LEwindow::applyPreset(int preset)
     const QString key = QStringLiteral("TAGESKLINIK");
     c.dayClinic = getVESK_Type(key) == key;
     for (int r = 0; r < grid->numRows() && !(c.sessionSeen && c.bodySeen); ++r) {
-        if (grid->cellText(r, Session) != QLatin1String("1"))
+        // A typed row holds no session: it is session 1 (Platform::billedSession).
+        if (Platform::billedSession(grid->cellText(r, Session)) != 1)
             c.sessionSeen = true;
         if (!grid->cellText(r, Body).isEmpty())
             c.bodySeen = true;

@@ -603,7 +603,9 @@ private slots:
 
     // The groups themselves, without a database: a lone consultation and another day's
     // supplement stay apart; equal supplements of one day go together; an analysis of another
-    // session is no part of the surcharge of the first.
+    // session is no part of the surcharge of the first; analyses typed into the grid (stored
+    // without a session) are session 1 with the surcharge the window added them, so one of them
+    // alone is refused.
     void groupsOfADay()
     {
         const auto row = [](const char *date, const char *number, const char *text, const char *list,
@@ -628,8 +630,27 @@ private slots:
             row("21.12.2024", "4707.10", "Zuschlag Area C", "Lab"),        // 5
             row("21.12.2024", "1999.00", "Area(C) Testanalyse", "Lab", "2"), // 6
             row("21.12.2024", "2321636", "Dafalgan", "Medi"),              // 7
+            row("22.12.2024", "1999.00", "Area(C) Testanalyse", "Lab", ""),  // 8
+            row("22.12.2024", "1999.00", "Area(C) Testanalyse", "Lab", ""),  // 9
+            row("22.12.2024", "4707.10", "Zuschlag Area C", "Lab"),        // 10
         };
-        QCOMPARE(ServiceGroups::groupsOf(rows, QStringLiteral("KVG")), (QList<QList<int>>{{0, 1, 2}, {4, 5}}));
+        QCOMPARE(ServiceGroups::groupsOf(rows, QStringLiteral("KVG")),
+                 (QList<QList<int>>{{0, 1, 2}, {4, 5}, {8, 9, 10}}));
+        QCOMPARE(ServiceGroups::selectionRefusal(rows, {8}, QStringLiteral("KVG"), ServiceGroups::Selection::Invoice),
+                 QStringLiteral("1999.00 vom 22.12.2024 kann nur mit 1999.00 und 4707.10 desselben Tages verrechnet "
+                                "werden. Zuschläge gehören zu ihren Hauptleistungen (beim Laborzuschlag zu den "
+                                "Analysen): bitte diese Positionen gemeinsam markieren oder gemeinsam offen lassen; "
+                                "die Rechnung wurde nicht erstellt, es wurde nichts geändert."));
+        // A run that takes a typed analysis while the day's surcharge is on another invoice refuses it.
+        QList<QStringList> elsewhere{rows.at(10)};
+        elsewhere[0][ServiceColumn::Invoice] = QStringLiteral("1");
+        QCOMPARE(ServiceGroups::runCheck({rows.at(8)}, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{0});
+        // Once the surcharges there reach the day's cap of 12 ("2.0" read as the number it is),
+        // an analysis here owes none: billed, not refused.
+        elsewhere[0][ServiceColumn::Quantity] = QStringLiteral("10");
+        elsewhere << elsewhere.at(0);
+        elsewhere[1][ServiceColumn::Quantity] = QStringLiteral("2.0");
+        QCOMPARE(ServiceGroups::runCheck({rows.at(8)}, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{});
         QCOMPARE(ServiceGroups::selectionRefusal(rows, {3, 4, 5, 6, 7}, QStringLiteral("KVG"),
                                                  ServiceGroups::Selection::Invoice),
                  QString());

@@ -897,8 +897,11 @@ private slots:
             {"half with comma", "2321636", "Medi", "0,5", "0.5", false},
             {"whole", "00.0010", "TarM", "2", "2", false},
             {"many", "00.0010", "TarM", "1250", "1250", false},
-            {"thousands mark", "00.0010", "TarM", "1'000", "1000", false},
-            // Pasted past the key filter: only a plain count is taken, as the column holds it.
+            // Typed or pasted, only a plain count is taken, as the column holds it: a character
+            // that is no part of one is never dropped on its way in ("1e3" is no 13).
+            {"typed exponent", "00.0010", "TarM", "1e3", "1", true},
+            {"typed letter", "2321636", "Medi", "2x", "1", true},
+            {"thousands mark", "00.0010", "TarM", "1'000", "1", true},
             {"pasted exponent", "00.0010", "TarM", "^1e3", "1", true},
             {"pasted exponent medicament", "2321636", "Medi", "^1.5e0", "1", true},
             {"pasted nan", "2321636", "Medi", "^nan", "1", true},

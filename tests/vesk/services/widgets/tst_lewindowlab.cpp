@@ -4,7 +4,9 @@
 #include "billingfixture.h"
 #include "billingsettings.h"
 #include "casestate.h"
+#include "dialoginput.h"
 #include "invoicerun.h"
+#include "invoiceundo.h"
 #include "lewindow.h"
 #include "listboxes.h"
 #include "mainsettings.h"
@@ -12,6 +14,7 @@
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "pinifile.h"
+#include "pinputlines.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -92,6 +95,18 @@ bool addAnalysis(LEwindow &w, const QString &date, const QString &count)
     DialogDriver driver({fillAndOk({{"Datum", date}, {"Anzahl", count}, {"Session", "1"}})});
     w.moveLabor(line);
     return driver.pending() == 0;
+}
+
+// The analysis typed into a new row of the grid (date, count, position number), as the user
+// types it; the row left with Return.
+bool typeAnalysis(LEwindow &w, const QString &date, const QString &count)
+{
+    namespace T = ServiceWindowTyping;
+    w.editNew();
+    if (!(T::type(w, date) && T::tab(w) && T::type(w, count) && T::tab(w) && T::type(w, QStringLiteral("1999.00"))))
+        return false;
+    QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+    return true;
 }
 
 int rowOf(LEwindow &w, const QString &number, const QString &date)
@@ -183,6 +198,147 @@ private slots:
         archived.sort();
         QCOMPARE(LabTest::stored(f, "r_rechpos_1_vesk", " WHERE r_nr = '1'"), archived);
         QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), QStringList());
+    }
+
+    // The surcharge counts the day's analyses by their counts read as numbers: analyses another
+    // path stored with the counts "2.0" and "2,0" count 2 each beside one added in the window.
+    void surchargeCountsDecimalCounts()
+    {
+        InvoiceSettings settings;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,session,tpal,tpw,total,mwst) "
+            "VALUES (1,1,1,'20241220','2.0','1999.00','Area(C) Testanalyse','Lab','1','3.00','1.00','6.00','0'),"
+            "(2,1,1,'20241220','2,0','1999.00','Area(C) Testanalyse','Lab','1','3.00','1.00','6.00','0');")));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(addAnalysis(w, "20.12.2024", "1"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk", " WHERE pos_nr = '4707.10'"),
+                 QStringList{"20241220|4707.10|5|7.50"});
+        w.billDef();
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), QStringLiteral("22.50"));
+    }
+
+    // The surcharge's cap of 12 holds for the day whatever invoice its analyses are on: 10
+    // analyses billed with their surcharge of 10, then 5 more of the same day bill a surcharge of
+    // 2, and one more after that bills none (and is billed, owing none).
+    void surchargeCapHoldsAcrossInvoices()
+    {
+        InvoiceSettings settings;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(addAnalysis(w, "20.12.2024", "10"));
+        w.saveAllRows();
+        w.billDef();
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), QStringLiteral("45.00"));
+
+        QVERIFY(addAnalysis(w, "20.12.2024", "5"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"),
+                 (QStringList{"20241220|1999.00|5|15.00", "20241220|4707.10|2|3.00"}));
+        w.billDef();
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '2';")), QStringLiteral("18.00"));
+
+        QVERIFY(addAnalysis(w, "20.12.2024", "1"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), QStringList{"20241220|1999.00|1|3.00"});
+        w.billDef();
+        QVERIFY2(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '3';")) == QLatin1String("3.00"),
+                 qPrintable(settings.said.join('|')));
+        QCOMPARE(f.value(QStringLiteral("SELECT SUM(anzahl) FROM r_rechpos_1_vesk WHERE pos_nr = '4707.10';")),
+                 QStringLiteral("12"));
+
+        // Undone, the last two invoices give their analyses back with the surcharge the day owes
+        // them beside invoice 1 (the undone ones count no more): 2 for the 6 analyses.
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {3, 2});
+        QVERIFY2(undone.ok, qPrintable(undone.error + ' ' + undone.detail));
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"),
+                 (QStringList{"20241220|1999.00|1|3.00", "20241220|1999.00|5|15.00", "20241220|4707.10|2|3.00"}));
+        // Undone too, invoice 1 brings the day's surcharge back to its cap over all 16 analyses.
+        QVERIFY(InvoiceUndo::undo(f.db(), {1}).ok);
+        QCOMPARE(f.value(QStringLiteral("SELECT SUM(anzahl) FROM rechpos_1_vesk WHERE pos_nr = '4707.10';")),
+                 QStringLiteral("12"));
+    }
+
+    // Analyses typed into the grid are stored without a session and are session 1, as their
+    // surcharge is: one of them marked alone for an invoice ("Markierte Position") is refused by
+    // name as the stored ones are, and nothing is billed.
+    void typedAnalysisMarkedAloneIsRefused()
+    {
+        InvoiceSettings settings;
+        InvoiceRun::setDialogRunner([](dialogInput *dlg) {
+            dlg->inputLines->setText(QStringLiteral("auswahl"), QStringLiteral("Markierte Position"));
+            return true;
+        });
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
+        QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"),
+                 (QStringList{"20241220|1999.00|1|3.00", "20241220|1999.00|1|3.00", "20241220|4707.10|2|3.00"}));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE IFNULL(session, '') = '';")),
+                 QStringLiteral("2"));
+        w.gridWidget()->clearSelection();
+        w.gridWidget()->selectRow(LabTest::rowOf(w, "1999.00", "20.12.2024"));
+        w.billDef();
+        const QString said = settings.said.join('|');
+        QVERIFY2(said.contains("1999.00 vom 20.12.2024 kann nur mit 4707.10 und 1999.00 desselben Tages "
+                               "verrechnet werden"),
+                 qPrintable(said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk").size(), 3);
+    }
+
+    // A row typed into the grid is stored without a session and shown as session 1 once the
+    // window is opened again: "Löschen" asks and deletes it (an analysis with its surcharge
+    // recounted), as any stored row.
+    void typedRowDeletedAfterReopening()
+    {
+        InvoiceSettings settings;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.resize(1400, 800);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
+            QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
+            w.saveAllRows();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE IFNULL(session, '') = '';")),
+                 QStringLiteral("2"));
+        LEwindow again(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(again.isBuilt());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        again.gridWidget()->clearSelection();
+        again.gridWidget()->selectRow(LabTest::rowOf(again, "1999.00", "20.12.2024"));
+        {
+            DialogDriver driver({clickButton("Ja")});
+            again.posDelete();
+            QCOMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), (QStringList{"20241220|1999.00|1|3.00", "20241220|4707.10|1|1.50"}));
     }
 
     // A deleted analysis takes its surcharge out of the database in the same save: in the open

@@ -1513,7 +1513,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         const QString recordId = QString::number(i + 1);
         QString remark;
         if (m_context.rfeCodesOn) {
-            const QString key = r.value(at.datum) + QLatin1Char('_') + r.value(at.session);
+            const QString key = r.value(at.datum) + QLatin1Char('_') + session;
             const QString rfe = r.value(at.id_nr).trimmed();
             if (!remarkKeys.contains(key) && rfe.size() > 1) {
                 remark = QStringLiteral("551_") + rfe.left(2);
