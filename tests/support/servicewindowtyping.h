@@ -1,5 +1,5 @@
-// Typing into the service window's cells through key events, as a user does: for the tests and
-// the main road that enter services into LEwindow.
+// Typing into the service window's cells through key events, as a user does, and the window
+// shown for it: for the tests and the main road that enter services into LEwindow.
 #pragma once
 
 #include "lewindow.h"
@@ -42,3 +42,15 @@ inline bool nextRow(LEwindow &w)
 }
 
 } // namespace ServiceWindowTyping
+
+// Shows the service window w (wide: 1400 x 800, for a test that reads or types into many columns)
+// and waits until it is on screen: false when the window was not built or not shown.
+inline bool showServiceWindow(LEwindow &w, bool wide = false)
+{
+    if (!w.isBuilt())
+        return false;
+    if (wide)
+        w.resize(1400, 800);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}

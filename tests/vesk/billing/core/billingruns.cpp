@@ -47,16 +47,6 @@ KeptBillingSettings::~KeptBillingSettings()
     Messages::setSink({});
 }
 
-bool showServiceWindow(LEwindow &w, bool wide)
-{
-    if (!w.isBuilt())
-        return false;
-    if (wide)
-        w.resize(1400, 800);
-    w.show();
-    return QTest::qWaitForWindowExposed(&w);
-}
-
 void useTestBillingValues()
 {
     billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",

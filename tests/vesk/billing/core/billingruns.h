@@ -1,13 +1,14 @@
 // What the billing logic tests that run the program's own paths share: the generator's run over
-// the fixture's case, the service window shown, the program-wide settings a test changes and gets
-// back, and the clipboard's copied services moved to another session. (Built into the billing
-// logic tests only.)
+// the fixture's case, the service window shown (from servicewindowtyping.h), the program-wide
+// settings a test changes and gets back, and the clipboard's copied services moved to another
+// session. (Built into the billing logic tests only.)
 #pragma once
 
 #include "billingfixture.h"
 #include "generatorrun.h"
 #include "lewindow.h"
 #include "mainsettings.h"
+#include "servicewindowtyping.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,10 +40,6 @@ private:
     SlipLayout m_slip;
     BankAccount m_account;
 };
-
-// Shows the service window w (wide: 1400 x 800, for a test that reads or types into many columns)
-// and waits until it is on screen: false when the window was not built or not shown.
-bool showServiceWindow(LEwindow &w, bool wide = false);
 
 // The values of "Andere Abrechnungswerte" the tests bill with: the tax-point values 0.80 of the own
 // tariffs and 0.89 of TARMED KVG, VAT 8.1 % on services and 2.6 % on medicaments, none on the

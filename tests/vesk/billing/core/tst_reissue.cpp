@@ -492,9 +492,7 @@ private slots:
         out.close();
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             if (changed) {
                 w.billDefChange(QStringLiteral("2"));
                 QVERIFY(w.isChangeMode());

@@ -420,10 +420,7 @@ private slots:
         setValidator(false);
 
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         QCOMPARE(w.gridRows().size(), 0);
         using namespace ServiceWindowTyping;
         w.editNew();
@@ -540,9 +537,7 @@ private slots:
             m_said = run.outcomes.first().error;
         } else {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             w.gridWidget()->clearSelection();
             m_method = QStringLiteral("Zeitperiode");
             w.billDef();

@@ -20,6 +20,7 @@
 #include "samplefolder.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
+#include "servicewindowtyping.h"
 #include "tarmedchoice.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -132,8 +133,7 @@ private slots:
         QVERIFY(prepareTwoCases(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         chooseCaseInPatientList("2", "1");
@@ -393,8 +393,7 @@ private slots:
         {
             TarmedChoice choice;
             LEwindow w(nullptr, "1", "1", "childLEWspace");
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w));
             QCOMPARE(w.gridWidget()->numRows(), 2);
             QCOMPARE(w.gridWidget()->cellText(0, TpwAl), QString("0.85"));
             QCOMPARE(w.gridWidget()->cellText(1, Text), longText + "Schwanz des Textes");
@@ -403,8 +402,7 @@ private slots:
 
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         // Only the row the user changes is priced again, at today's value.
         caseTypeQuantity(w, 0, "2");
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "anzahl,pos_text,pos_text2,tpw,total"),
@@ -478,8 +476,7 @@ private slots:
         QVERIFY(prepareTwoCases(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         QVERIFY(f.insertPractice(
@@ -521,8 +518,7 @@ private slots:
         QVERIFY(prepareTwoCases(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         const auto type = [&w](const QString &text) {
@@ -643,8 +639,7 @@ private slots:
         QVERIFY(prepareTwoCases(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         grid->clearSelection();
         grid->selectRow(0);
@@ -689,8 +684,7 @@ private slots:
         QVERIFY(prepareTwoCases(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         grid->clearSelection();
         grid->selectRow(grid->findLine(Number, "00.0020"));
@@ -742,8 +736,7 @@ private slots:
         QVERIFY(prepareTwoCases(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         for (const QString &sql : elsewhere)
             QVERIFY(f.exec("praxis.db", sql));
         PDataList *grid = w.gridWidget();
@@ -788,8 +781,7 @@ private slots:
                                    "", "5.00", "500"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PSQLiteDatabase db(f.file("praxis.db"));
         QVERIFY(db.open());
         QVERIFY(InvoiceUndo::undo(&db, {500}).ok);
@@ -840,8 +832,7 @@ private slots:
         QVERIFY(ini.save());
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
 
         QVERIFY(f.exec("praxis.db",
@@ -891,8 +882,7 @@ private slots:
         }
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QCOMPARE(w.languageComboBox()->currentText(), caseLanguage);
         const QList<QStringList> before
             = f.practiceRows("SELECT sprache FROM patienten_1_vesk WHERE nr = '1' AND f_nr = '1';");
@@ -923,8 +913,7 @@ private slots:
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
         QVERIFY(f.exec("praxis.db", "UPDATE patienten_1_vesk SET sprache = 'F' WHERE nr = '1' AND f_nr = '1';"));
         f.notices.clear();
@@ -963,8 +952,7 @@ private slots:
                                    "500"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.billDefChange("500");
         QVERIFY(w.isChangeMode());
         QCOMPARE(w.gridWidget()->numRows(), 1);
@@ -983,8 +971,7 @@ private slots:
             {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "5"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.billDefChange("5");
         QVERIFY(w.isChangeMode());
         QVERIFY(!w.hasUnsavedWork());
@@ -1032,8 +1019,7 @@ private slots:
         const QList<QStringList> archived = caseRowsOf(f, "r_rechpos_1_vesk", "1", "*");
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         QStringList boxes;
         ListBoxes::setAsker([&](const ListBoxes::Box &b) {
@@ -1102,8 +1088,7 @@ private slots:
             {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "5"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         if (changeMode) {
             w.billDefChange("5");
@@ -1150,8 +1135,7 @@ private slots:
         ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
         ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         w.exportLEtoFile();
         // The file names a patient's services: its owner's only.
         QCOMPARE(int(QFileInfo(path).permissions()
@@ -1200,8 +1184,7 @@ private slots:
         QVERIFY(ini.save());
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         QStringList boxes;
         ListBoxes::setAsker([&](const ListBoxes::Box &b) {
@@ -1276,8 +1259,7 @@ private slots:
         QVERIFY(ini.save());
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
         QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
@@ -1367,8 +1349,7 @@ private slots:
               "500"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         const QList<QStringList> open = caseRowsOf(f, "rechpos_1_vesk", "1", "*");
         const QList<QStringList> archived = caseRowsOf(f, "r_rechpos_1_vesk", "1", "*");
         w.billDefChange("500");

@@ -103,8 +103,7 @@ private slots:
         QVERIFY(prepareChecks(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QCOMPARE(w.gridWidget()->numRows(), 1);
         AnsweredQuestions answers(answer);
         if (path == "typed") {
@@ -159,8 +158,7 @@ private slots:
         QVERIFY(prepareChecks(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         for (int r = 0; markedV && r < w.gridWidget()->numRows(); ++r)
             w.gridWidget()->setCellText(r, Invoice, "V");
         AnsweredQuestions answers("Ja");
@@ -198,8 +196,7 @@ private slots:
         QVERIFY(prepareChecks(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QApplication::clipboard()->setText("Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\t"
                                            "Koerperseite\tBezugsziffer\r\n"
                                            "\t\t02.11.2062\t1\t00.0010\tTarM\t1\t\t\r\n"
@@ -221,8 +218,7 @@ private slots:
         QVERIFY(prepareChecks(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QCOMPARE(w.gridWidget()->numRows(), 1);
         AnsweredQuestions answers("Ja");
         PSQLiteDatabase other(f.file("praxis.db"));
@@ -280,8 +276,7 @@ private slots:
             {{"2", "1", "1", "20261102", "1", "00.0020", "Konsultation, weitere 5 Min.", "TarM", "1"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         int row = -1;
         for (int r = 0; r < w.gridWidget()->numRows(); ++r) {
             if (w.gridWidget()->cellText(r, Number) == moved)
@@ -375,8 +370,7 @@ private slots:
                                  {{"Ganztags", "Tagespauschale", "", "72.00"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         int row = -1;
         for (int r = 0; r < w.gridWidget()->numRows(); ++r) {
             if (w.gridWidget()->cellText(r, Number) == "Ganztags")

@@ -16,6 +16,7 @@
 #include "samplefolder.h"
 #include "serviceexchangeui.h"
 #include "servicegrid.h"
+#include "servicewindowtyping.h"
 #include "sumexfixture.h"
 #include "tarmedchoice.h"
 #include "tarvalhelper.h"
@@ -368,8 +369,7 @@ private slots:
         QVERIFY(prepare(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         grid->clearSelection();
         grid->selectRow(0);
@@ -394,8 +394,7 @@ private slots:
                                  {{"3", "1", "1", "20261102", "1", "7301", "Bericht an Hausarzt folgt", "Physio", "1"}}));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 3);
         int row = -1;
@@ -433,8 +432,7 @@ private slots:
         QVERIFY(prepare(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         QApplication::clipboard()->setText("Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\t"
@@ -468,8 +466,7 @@ private slots:
         QVERIFY(prepare(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         // A delete stores the case's rows without the deleted one: the write that keeps 00.0010
         // fails, the one that leaves only 00.0020 goes through.
         QVERIFY(f.exec("praxis.db",
@@ -1033,8 +1030,7 @@ private slots:
         QVERIFY(prepare(f));
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         PDataList *grid = w.gridWidget();
         const QString text = grid->cellText(0, Text);
         QVERIFY(!text.isEmpty());

@@ -171,9 +171,7 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(prepareLaboratory(f));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QVERIFY(addAnalysis(w, "20.12.2024", "2"));
         w.saveAllRows();
         w.billDef();
@@ -213,9 +211,7 @@ private slots:
             "VALUES (1,1,1,'20241220','2.0','1999.00','Area(C) Testanalyse','Lab','1','3.00','1.00','6.00','0'),"
             "(2,1,1,'20241220','2,0','1999.00','Area(C) Testanalyse','Lab','1','3.00','1.00','6.00','0');")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QVERIFY(addAnalysis(w, "20.12.2024", "1"));
         w.saveAllRows();
         QCOMPARE(LabTest::stored(f, "rechpos_1_vesk", " WHERE pos_nr = '4707.10'"),
@@ -234,9 +230,7 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(prepareLaboratory(f));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w));
         QVERIFY(addAnalysis(w, "20.12.2024", "10"));
         w.saveAllRows();
         w.billDef();
@@ -284,10 +278,7 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(prepareLaboratory(f));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
         QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
         w.saveAllRows();
@@ -317,10 +308,7 @@ private slots:
         QVERIFY(prepareLaboratory(f));
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-            QVERIFY(w.isBuilt());
-            w.resize(1400, 800);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(showServiceWindow(w, true));
             QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
             QVERIFY(typeAnalysis(w, "20.12.2024", "1"));
             w.saveAllRows();
@@ -328,9 +316,7 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE IFNULL(session, '') = '';")),
                  QStringLiteral("2"));
         LEwindow again(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(again.isBuilt());
-        again.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(showServiceWindow(again));
         again.gridWidget()->clearSelection();
         again.gridWidget()->selectRow(LabTest::rowOf(again, "1999.00", "20.12.2024"));
         {
@@ -361,9 +347,7 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(prepareLaboratory(f));
         auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w->isBuilt());
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(showServiceWindow(*w));
         QVERIFY(addAnalysis(*w, "20.12.2024", "2"));
         if (otherDay)
             QVERIFY(addAnalysis(*w, "21.12.2024", "1"));

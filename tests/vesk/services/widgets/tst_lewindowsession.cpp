@@ -218,10 +218,7 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET total = '9.89', tpal = '7.82', tptl = '2.46' WHERE i = 2;")));
         QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET total = '6.59', tpal = '5.21', tptl = '1.64' WHERE i = 5;")));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         QCOMPARE(daysOff(f), QStringList());
 
         const int moved = SessionTest::rowOf(w, "00.9999", "19.12.2024");
@@ -273,10 +270,7 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(prepareSession(f));
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(showServiceWindow(w, true));
         QRandomGenerator random{quint32(seed)};
         const QStringList days = {"18.12.2024", "19.12.2024", "20.12.2024"};
         QStringList steps;
