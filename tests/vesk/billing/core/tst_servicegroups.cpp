@@ -132,6 +132,17 @@ Ledger ledgerOf(BillingFixture &f)
     return l;
 }
 
+// The sample tariffs copied into the fixture's folder with the supplement 00.9999 in the TARMED
+// catalogue and the analysis 1999.00 with its surcharge 4707.10 in the laboratory list, the case's
+// open services emptied for the day a test stores.
+bool prepareCatalogues(BillingFixture &f)
+{
+    const QString folder = f.folder();
+    return SampleFolder::copyTariffsInto(folder) && addPercentSupplement(folder)
+           && addLabAnalysisAndSurcharge(folder)
+           && f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"));
+}
+
 } // namespace GroupTest
 
 
@@ -254,12 +265,7 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        // The supplement 00.9999 in the TARMED catalogue; the analysis and its surcharge in the
-        // laboratory list.
-        QVERIFY(addPercentSupplement(folder) && addLabAnalysisAndSurcharge(folder));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(GroupTest::prepareCatalogues(f));
         const GroupTest::Day day = GroupTest::dayOf(fixture);
         QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + day.rows + QLatin1Char(';')));
         const int dayRows = GroupTest::ledgerOf(f).rows;
@@ -400,10 +406,7 @@ private slots:
         const bool twoMains = typed.removeAll(QStringLiteral("two mains")) > 0;
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplement(folder) && addLabAnalysisAndSurcharge(folder));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(GroupTest::prepareCatalogues(f));
         QVERIFY(f.exec(QLatin1String(GroupTest::kInsert)
                        + QStringLiteral(
                            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90',"
@@ -570,10 +573,7 @@ private slots:
         QFETCH(QString, named);
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplement(folder) && addLabAnalysisAndSurcharge(folder));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(GroupTest::prepareCatalogues(f));
         QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + GroupTest::dayOf(QStringLiteral("catalogue")).rows
                        + QLatin1Char(';')));
         const QList<QStringList> day = f.gridRows();

@@ -203,6 +203,17 @@ bool setLawValue(BillingFixture &f, const QString &law, const QString &value)
                      {value});
 }
 
+// The sample tariffs copied into the fixture's folder with the "+ 50 %" supplement 00.9999 in the
+// TARMED catalogue (its chapter's reduced AL factor 0.93), the case's open services emptied for
+// the rows a test stores.
+bool prepareSupplementCatalogue(BillingFixture &f)
+{
+    const QString folder = f.folder();
+    return SampleFolder::copyTariffsInto(folder)
+           && addPercentSupplement(folder, QStringLiteral("0.93"))
+           && f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;"));
+}
+
 // The case of the law changes, under KVG at 0.89: open 00.0010 of 20.12.2023 (17.84) and a
 // medicament (4.82), the UVG tax-point value 1.00 at hand, the sample tariffs copied and the rule
 // check off.
@@ -1300,9 +1311,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(prepareSupplementCatalogue(f));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,tp) VALUES ('T2','Punkte','10');")));
         {
@@ -1596,9 +1605,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(prepareSupplementCatalogue(f));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
         // Stored while the value of "Andere Abrechnungswerte" was 0.89 for KVG and 1.00 for UVG,
         // the practice keeping no list of its own.
@@ -2079,9 +2086,7 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(prepareSupplementCatalogue(f));
         QVERIFY(f.exec(QLatin1String(kInsert) + mains + QLatin1Char(';')));
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
@@ -2401,10 +2406,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        const QString folder = f.folder();
-        QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(prepareSupplementCatalogue(f));
         QVERIFY(f.exec(QLatin1String(kInsert)
                        + QStringLiteral("(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19',"
                                         "'0.89','0.89','35.81','TarM',1,'','','8.100','');")));
