@@ -51,6 +51,23 @@ QByteArray sourceKeysFile(const QString &stamp, const QStringList &lines, bool s
         + lines);
 }
 
+// The services file leistungen.txt in the program folder, which the file question of reading
+// services answers from now on.
+QString answeredServicesFile()
+{
+    const QString path = programFolder() + QStringLiteral("leistungen.txt");
+    ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+    return path;
+}
+
+// The file at path written anew with bytes; false when it could not be written whole.
+bool writeServicesFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(bytes) == bytes.size();
+}
+
 // "date count number" of each row, sorted.
 QStringList sourceKeyServices(const QList<QStringList> &rows)
 {
@@ -193,14 +210,9 @@ private slots:
         QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         m_take = take;
-        const QString path = programFolder() + QStringLiteral("leistungen.txt");
-        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        const QString path = answeredServicesFile();
         const auto keyed = [keys](QString line) {
             return keys ? line : line.mid(line.indexOf(QLatin1Char('\t')));
-        };
-        const auto write = [&path](const QByteArray &bytes) {
-            QFile file(path);
-            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
         };
         QStringList linesA;
         QStringList linesB;
@@ -218,7 +230,7 @@ private slots:
         const QString openSql = QStringLiteral("SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk;");
 
         // File A, read in the service window of the case.
-        QVERIFY(write(first));
+        QVERIFY(writeServicesFile(path, first));
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
             QVERIFY(w.isBuilt());
@@ -231,7 +243,8 @@ private slots:
             // The source corrected the count to 4 first: taken.
             QStringList lines = linesA;
             lines[1].replace("\t2\t00.0020", "\t4\t00.0020");
-            QVERIFY(write(sourceKeysFile(QStringLiteral("20261103190000"), lines, source)));
+            QVERIFY(writeServicesFile(
+                path, sourceKeysFile(QStringLiteral("20261103190000"), lines, source)));
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
             w.addLEfromFile();
             QCOMPARE(sourceKeyServices(f.rows(openSql)),
@@ -240,9 +253,10 @@ private slots:
 
         // File B of the same source the next day, the service of row key 2 as the source gives
         // it now (or file A once more).
-        QVERIFY(write(before == QLatin1String("same file")
-                          ? first
-                          : sourceKeysFile(QStringLiteral("20261104180000"), linesB, source)));
+        QVERIFY(writeServicesFile(
+            path, before == QLatin1String("same file")
+                      ? first
+                      : sourceKeysFile(QStringLiteral("20261104180000"), linesB, source)));
         m_asked.clear();
         m_notices.clear();
         {
@@ -313,16 +327,12 @@ private slots:
         QFETCH(QString, notTold);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        const QString path = programFolder() + QStringLiteral("leistungen.txt");
-        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        const QString path = answeredServicesFile();
         const auto read = [&path](const QString &stamp, const QStringList &lines) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!writeServicesFile(path, sourceKeysFile(stamp, lines)))
                 return false;
-            file.write(sourceKeysFile(stamp, lines));
-            file.close();
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
             w.addLEfromFile();
             return true;
@@ -361,20 +371,18 @@ private slots:
         QFETCH(bool, grid);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         if (grid)
             QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
         else
             QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         m_take = take;
-        const QString path = programFolder() + QStringLiteral("leistungen.txt");
-        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(sourceKeysFile(QStringLiteral("20261104180000"),
-                                  {"1\t1\t1\t20621102\t1\t00.0010\tTarM\t1\t\t", "2\t1\t1\t20261105\t999999\t2321636\tMedi\t1\t\t",
-                                   "3\t1\t1\t20261106\t1\t2321636\tMedi\t1\t\t"}));
-        file.close();
+        const QString path = answeredServicesFile();
+        QVERIFY(writeServicesFile(path,
+                                  sourceKeysFile(QStringLiteral("20261104180000"),
+                                                 {"1\t1\t1\t20621102\t1\t00.0010\tTarM\t1\t\t",
+                                                  "2\t1\t1\t20261105\t999999\t2321636\tMedi\t1\t\t",
+                                                  "3\t1\t1\t20261106\t1\t2321636\tMedi\t1\t\t"})));
         QStringList gridRows;
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
@@ -427,14 +435,10 @@ private slots:
         QFETCH(QString, lock);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        const QString path = programFolder() + QStringLiteral("leistungen.txt");
-        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(sourceKeysFile(QStringLiteral("20261104180000"), kFileA));
-        file.close();
+        const QString path = answeredServicesFile();
+        QVERIFY(writeServicesFile(path, sourceKeysFile(QStringLiteral("20261104180000"), kFileA)));
         const QString openSql = QStringLiteral("SELECT datum,anzahl,pos_nr FROM rechpos_1_vesk;");
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
         QVERIFY(w.isBuilt());
