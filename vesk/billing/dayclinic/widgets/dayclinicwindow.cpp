@@ -244,6 +244,21 @@ DayClinic::SaveResult DayClinicWindow::save()
         Messages::show(result.report(), 8000);
         return result;
     };
+    // A question before the save, asked with the normal cursor: the index of the answer.
+    const auto askBeforeSaving
+        = [this](ListBoxes::Icon icon, const QString &text, const QStringList &buttons,
+                 int defaultButton, int escapeButton) {
+              QApplication::restoreOverrideCursor();
+              ListBoxes::Box box;
+              box.parent = this;
+              box.icon = icon;
+              box.title = QStringLiteral("Tagesklinik speichern");
+              box.text = text;
+              box.buttons = buttons;
+              box.defaultButton = defaultButton;
+              box.escapeButton = escapeButton;
+              return ListBoxes::ask(box);
+          };
     if (m_ticksFromFile || doctorChanged) {
         options.trial = true;
         DayClinic::SaveResult trial = DayClinic::save(&db, m_period, shown, &m_loaded, options);
@@ -254,24 +269,18 @@ DayClinic::SaveResult DayClinicWindow::save()
             options.repriceDays = &reprice;
             trial = DayClinic::save(&db, m_period, shown, &m_loaded, options);
         } else if (trial.ok && !trial.repriceable.isEmpty()) {
-            QApplication::restoreOverrideCursor();
-            ListBoxes::Box box;
-            box.parent = this;
-            box.icon = ListBoxes::Question;
-            box.title = QStringLiteral("Tagesklinik speichern");
-            box.text = QStringLiteral("«Arzt» wurde geändert. Diese Tage wurden nicht geändert, "
-                                      "ihre gespeicherte Tagespauschale gilt mit dem anderen "
-                                      "«Arzt» (gespeichert → mit dem neuen «Arzt»):\n\n%1\n\n"
-                                      "«Nur geänderte Tage speichern» lässt sie, wie sie sind; "
-                                      "«Auch diese Tage ändern» berechnet sie mit dem neuen "
-                                      "«Arzt» neu.")
-                           .arg(trial.repriceable.join(QLatin1Char('\n')));
-            box.buttons = QStringList{QStringLiteral("Nur geänderte Tage speichern"),
-                                      QStringLiteral("Auch diese Tage ändern"),
-                                      QStringLiteral("Abbrechen")};
-            box.defaultButton = 0;
-            box.escapeButton = 2;
-            const int answer = ListBoxes::ask(box);
+            const int answer = askBeforeSaving(
+                ListBoxes::Question,
+                QStringLiteral("«Arzt» wurde geändert. Diese Tage wurden nicht geändert, "
+                               "ihre gespeicherte Tagespauschale gilt mit dem anderen "
+                               "«Arzt» (gespeichert → mit dem neuen «Arzt»):\n\n%1\n\n"
+                               "«Nur geänderte Tage speichern» lässt sie, wie sie sind; "
+                               "«Auch diese Tage ändern» berechnet sie mit dem neuen "
+                               "«Arzt» neu.")
+                    .arg(trial.repriceable.join(QLatin1Char('\n'))),
+                QStringList{QStringLiteral("Nur geänderte Tage speichern"),
+                            QStringLiteral("Auch diese Tage ändern"), QStringLiteral("Abbrechen")},
+                0, 2);
             if (answer != 0 && answer != 1)
                 return cancelled();
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -292,22 +301,18 @@ DayClinic::SaveResult DayClinicWindow::save()
             // ticks would change against what is stored now (a flat rate replaced, added or
             // deleted) is named, and changed only when the user agrees.
             if (!trial.changed.isEmpty()) {
-                QApplication::restoreOverrideCursor();
-                ListBoxes::Box box;
-                box.parent = this;
-                box.icon = ListBoxes::Warning;
-                box.title = QStringLiteral("Tagesklinik speichern");
-                box.text = QStringLiteral("Die Häkchen der geladenen Präsenzliste ändern diese "
-                                          "gespeicherten Tagespauschalen (gespeichert → Liste):\n\n"
-                                          "%1\n\nWurde ein Tag nach dem Schreiben der Liste "
-                                          "korrigiert, bitte «Abbrechen» wählen und die Liste mit "
-                                          "«Neu laden» verwerfen.")
-                               .arg(trial.changed.join(QLatin1Char('\n')));
-                box.buttons = QStringList{QStringLiteral("Ändern und speichern"),
-                                          QStringLiteral("Abbrechen")};
-                box.defaultButton = 1;
-                box.escapeButton = 1;
-                if (ListBoxes::ask(box) != 0)
+                const int answer = askBeforeSaving(
+                    ListBoxes::Warning,
+                    QStringLiteral("Die Häkchen der geladenen Präsenzliste ändern diese "
+                                   "gespeicherten Tagespauschalen (gespeichert → Liste):\n\n"
+                                   "%1\n\nWurde ein Tag nach dem Schreiben der Liste "
+                                   "korrigiert, bitte «Abbrechen» wählen und die Liste mit "
+                                   "«Neu laden» verwerfen.")
+                        .arg(trial.changed.join(QLatin1Char('\n'))),
+                    QStringList{QStringLiteral("Ändern und speichern"),
+                                QStringLiteral("Abbrechen")},
+                    1, 1);
+                if (answer != 0)
                     return cancelled();
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             }
