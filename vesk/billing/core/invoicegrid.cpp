@@ -150,7 +150,7 @@ Methods selectionMethods(int markedCount, bool changeMode, bool v)
     return m;
 }
 
-void applySelection(QList<QStringList> &rows, QList<int> &marked, const QString &method,
+bool applySelection(QList<QStringList> &rows, QList<int> &marked, const QString &method,
                     const QString &from, const QString &to, const QString &mark, bool changeMode,
                     bool preview)
 {
@@ -195,7 +195,10 @@ void applySelection(QList<QStringList> &rows, QList<int> &marked, const QString 
                     setMark(r, mark);
             }
         }
+    } else {
+        return false;
     }
+    return true;
 }
 
 QString selectionRefusal(const QList<QStringList> &rows, const QList<int> &marked, bool changeMode,

@@ -44,8 +44,11 @@ Methods selectionMethods(int markedCount, bool changeMode, bool anyV);
 
 // Applies the chosen method to the "R-Nr" cells (data column 0 of rows) and the marked list.
 // mark: the invoice number, or "V" for the preview. from / to: yyyyMMdd of the dialog ("von",
-// "bis"). In the preview in change mode nothing is marked.
-void applySelection(QList<QStringList> &rows, QList<int> &marked, const QString &method,
+// "bis"). In the preview in change mode nothing is marked. False, and nothing changed, for a
+// method that is none of these (a choice a stored run kept that this run does not offer): the
+// documents are drawn from marked and the archive from the marks, so a run must never go on with
+// the one changed and not the other.
+bool applySelection(QList<QStringList> &rows, QList<int> &marked, const QString &method,
                     const QString &from, const QString &to, const QString &mark, bool changeMode,
                     bool preview);
 

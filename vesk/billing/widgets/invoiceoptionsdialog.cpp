@@ -174,6 +174,9 @@ dialogInput *buildInvoiceOptionsDialog(QWidget *parent, const InvoiceDialogInput
         l->setText(QStringLiteral("adressat 1"), QString::number(who.original), true);
         l->setText(QStringLiteral("zahlender"), QString::number(who.original), true);
         l->setText(QStringLiteral("adressat 2"), QString::number(who.copy), true);
+        // How the rows are chosen belongs to this run (the rows marked now, a change): the method a
+        // stored run kept, perhaps one this run does not offer, never stands.
+        l->setText(QStringLiteral("auswahl"), methods.items.value(methods.initial));
         if (in.anyV && !in.changeMode)
             l->setText(QStringLiteral("auswahl"), QStringLiteral("Mit V gesetzte Pos."));
         // A deposit belongs to one invoice: a new one starts without, a changed one keeps its own.

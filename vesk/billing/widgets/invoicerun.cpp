@@ -262,8 +262,18 @@ void run(InvoiceRunHost *host, bool preview)
         cursor.set(true);
     }
     const QList<QStringList> beforeSelection = rows;
-    InvoiceGrid::applySelection(rows, marked, text(QStringLiteral("auswahl")), text(QStringLiteral("von")),
-                                text(QStringLiteral("bis")), preview ? QStringLiteral("V") : number, changeMode, preview);
+    const QString method = text(QStringLiteral("auswahl"));
+    if (!InvoiceGrid::applySelection(rows, marked, method, text(QStringLiteral("von")), text(QStringLiteral("bis")),
+                                     preview ? QStringLiteral("V") : number, changeMode, preview)) {
+        db->close();
+        cursor.set(false);
+        ask(parent, QStringLiteral("Rechnung"),
+            QStringLiteral("Die Auswahlmethode \"") + method
+                + QStringLiteral("\" ist hier nicht möglich; die Rechnung wurde nicht erstellt. Bitte eine der "
+                                 "angebotenen Auswahlmethoden wählen."),
+            {QStringLiteral("OK")});
+        return;
+    }
     for (int r = 0; r < rows.size(); ++r) {
         if (rows.at(r).value(ServiceColumn::Invoice) != savedMarks.at(r))
             host->setInvoiceCell(r, rows.at(r).value(ServiceColumn::Invoice));

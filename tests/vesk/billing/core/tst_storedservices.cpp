@@ -4,6 +4,7 @@
 #include "billingfixture.h"
 #include "billingruns.h"
 
+#include "basetext.h"
 #include "billingsettings.h"
 #include "billedservicesclip.h"
 #include "casestate.h"
@@ -30,6 +31,7 @@
 #include "positionadding.h"
 #include "positionamount.h"
 #include "positionrow.h"
+#include "practiceglobals.h"
 #include "practiceschema.h"
 #include "pricingcontext.h"
 #include "pdatalist.h"
