@@ -436,6 +436,19 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             split = ServiceGroups::selectionRefusal(onInvoice, off, header.law, ServiceGroups::Selection::TakeOff);
         if (split.isEmpty())
             split = ServiceGroups::selectionRefusal(all, chosen, header.law, ServiceGroups::Selection::Invoice);
+        if (split.isEmpty() && req.changeMode) {
+            // The invoice made anew bills its days with the case's open services of the same days
+            // (and those on its other invoices): a row moved, typed or pasted onto a day whose
+            // other services are open would bill without its share of the day's supplement.
+            QString error;
+            const QList<QStringList> beside = ServiceGroups::rowsBesideInvoice(*db, req.patientNr, req.caseNr,
+                                                                               req.number, req.takenOffRows, &error);
+            if (!error.isEmpty())
+                return stop(error);
+            split = ServiceGroups::runCheck(billed, beside, header.law, labSupplementOn,
+                                            ServiceGroups::closedReasonsOf(*db))
+                        .text;
+        }
         if (!split.isEmpty()) {
             stop(QString());
             result.error = split;

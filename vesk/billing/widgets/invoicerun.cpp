@@ -287,12 +287,14 @@ void run(InvoiceRunHost *host, bool preview)
         if (refusal.isEmpty()) {
             // What the selection bills, judged with the case's other invoices: a group split
             // there before is refused by name; a supplement whose main is billed there is not.
+            // An invoice made anew is judged also with the open services it leaves beside it.
             QList<QStringList> billed;
             for (int r : marked)
                 billed << rows.value(r);
             QString error;
-            const QList<QStringList> elsewhere = ServiceGroups::rowsOnInvoices(
-                *db, patientNr, caseNr, changeMode ? number : QString(), &error);
+            const QList<QStringList> elsewhere
+                = changeMode ? ServiceGroups::rowsBesideInvoice(*db, patientNr, caseNr, number, host->takenOffRows(), &error)
+                             : ServiceGroups::rowsOnInvoices(*db, patientNr, caseNr, QString(), &error);
             refusal = error.isEmpty() ? ServiceGroups::runCheck(billed, elsewhere, law, labSupplementOn,
                                                                    ServiceGroups::closedReasonsOf(*db))
                                               .text

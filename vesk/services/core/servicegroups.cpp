@@ -343,16 +343,29 @@ ClosedReason closedReasonsOf(PSQLiteDatabase &db)
 
 namespace {
 
-// The numbers of the invoices of the given rows of elsewhere, in the order first named.
+// Whether a row of elsewhere is an open service of the case (no invoice's number): the rows a
+// remade invoice is judged with besides those of other invoices.
+bool isOpen(const QStringList &row)
+{
+    return row.value(Invoice).trimmed().isEmpty();
+}
+
+// The numbers of the invoices of the given rows of elsewhere, in the order first named; open
+// rows name none.
 QStringList invoicesOf(const QList<QStringList> &elsewhere, const QList<int> &indexes)
 {
     QStringList invoices;
     for (int e : indexes) {
         const QString number = elsewhere.at(e).value(Invoice).trimmed();
-        if (!invoices.contains(number))
+        if (!number.isEmpty() && !invoices.contains(number))
             invoices << number;
     }
     return invoices;
+}
+
+bool anyOpen(const QList<QStringList> &elsewhere, const QList<int> &indexes)
+{
+    return std::any_of(indexes.begin(), indexes.end(), [&elsewhere](int e) { return isOpen(elsewhere.at(e)); });
 }
 
 // "der Rechnung 1", "den Rechnungen 1 und 3".
@@ -360,6 +373,32 @@ QString onInvoices(const QStringList &invoices)
 {
     return (invoices.size() > 1 ? QStringLiteral("den Rechnungen ") : QStringLiteral("der Rechnung "))
            + listed(invoices);
+}
+
+// Where the given rows of elsewhere stand, as a refusal names them after their positions:
+// " auf der Rechnung 1", ", offen", " auf der Rechnung 1 und offen".
+QString whereOf(const QList<QStringList> &elsewhere, const QList<int> &indexes)
+{
+    const QStringList invoices = invoicesOf(elsewhere, indexes);
+    const bool open = anyOpen(elsewhere, indexes);
+    if (invoices.isEmpty())
+        return open ? QStringLiteral(", offen") : QString();
+    return QStringLiteral(" auf ") + onInvoices(invoices) + (open ? QStringLiteral(" und offen") : QString());
+}
+
+// The invoices among invoices that hold nothing but rows of the given days: taking those days
+// off would leave them empty, which no remake makes, so a refusal cannot offer it for them.
+QStringList holdingOnlyDays(const QList<QStringList> &elsewhere, const QStringList &invoices, const QSet<QString> &days)
+{
+    QStringList only;
+    for (const QString &invoice : invoices) {
+        const bool other = std::any_of(elsewhere.begin(), elsewhere.end(), [&](const QStringList &row) {
+            return row.value(Invoice).trimmed() == invoice && !days.contains(dayOf(row));
+        });
+        if (!other)
+            only << invoice;
+    }
+    return only;
 }
 
 // What a refusal says about the invoices it names: "" when each can still be changed (the
@@ -549,8 +588,9 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
             };
             const bool billedHere = std::any_of(ours.begin(), ours.end(), [&](int o) { return o != r && isMainOfIt(rows.at(o)); });
             // Its main billed on another invoice of the case: the reference is on record there.
-            const bool onRecord
-                = std::any_of(theirs.begin(), theirs.end(), [&](int e) { return isMainOfIt(elsewhere.at(e)); });
+            const bool onRecord = std::any_of(theirs.begin(), theirs.end(), [&](int e) {
+                return !isOpen(elsewhere.at(e)) && isMainOfIt(elsewhere.at(e));
+            });
             if (!billedHere && !onRecord) {
                 unreferenced << r;
                 missingMains.insert(r, mains);
@@ -561,62 +601,99 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
         if (!check.refused.contains(r))
             check.refused << r;
     };
-    // The offer of "Rech. ändern" for the invoices named, or why they cannot be changed
-    // (". Die Rechnung 1 ist bezahlt ...").
-    const auto advice = [&closedReason](const QStringList &invoices, const QString &change) {
-        const QString closed = closedText(invoices, closedReason);
-        return closed.isEmpty() ? change : QStringLiteral(". ") + closed.at(0).toUpper() + closed.mid(1);
+    // What a refusal offers for the invoices and open rows it names (each sentence beginning
+    // with ". " or ", oder "): "Rech. ändern" to take the day off an invoice that holds other
+    // days too; cancelling one that holds nothing but the day (taking the day off would leave
+    // it empty); why an invoice can no longer be changed; and for open rows of the day (the
+    // invoice under change is judged with them), typing them on the invoice instead.
+    struct Named
+    {
+        QStringList invoices;
+        QSet<QString> days; // of the rows refused
+        bool open = false;
+    };
+    const auto collect = [&](Named &named, int r, const QList<int> &theirRows) {
+        for (const QString &invoice : invoicesOf(elsewhere, theirRows)) {
+            if (!named.invoices.contains(invoice))
+                named.invoices << invoice;
+        }
+        named.days.insert(dayOf(rows.at(r)));
+        named.open = named.open || anyOpen(elsewhere, theirRows);
+    };
+    const auto advice = [&](const Named &named, bool alternative) {
+        const QString start = alternative ? QStringLiteral(", oder ") : QStringLiteral(". Bitte ");
+        QString text;
+        if (!named.invoices.isEmpty()) {
+            const QString closed = closedText(named.invoices, closedReason);
+            const QStringList whole = holdingOnlyDays(elsewhere, named.invoices, named.days);
+            QStringList takeable = named.invoices;
+            for (const QString &invoice : whole)
+                takeable.removeAll(invoice);
+            if (!closed.isEmpty()) {
+                text += QStringLiteral(". ") + closed.at(0).toUpper() + closed.mid(1);
+            } else {
+                if (!takeable.isEmpty())
+                    text += start + QStringLiteral("mit \"Rech. ändern\" die Leistungen dieses Tages von ")
+                            + onInvoices(takeable) + QStringLiteral(" nehmen und alle gemeinsam verrechnen");
+                if (!whole.isEmpty())
+                    text += (text.isEmpty() ? start : QStringLiteral(", oder "))
+                            + (whole.size() > 1 ? QStringLiteral("die Rechnungen ") : QStringLiteral("die Rechnung "))
+                            + listed(whole)
+                            + (whole.size() > 1 ? QStringLiteral(" (sie enthalten") : QStringLiteral(" (sie enthält"))
+                            + QStringLiteral(" nur Leistungen dieses Tages) stornieren und die Leistungen des "
+                                             "Tages gemeinsam neu erfassen");
+            }
+        }
+        if (named.open)
+            text += (text.isEmpty() ? start
+                                    : text.startsWith(QStringLiteral(". Die")) ? QStringLiteral(". Bitte ")
+                                                                               : QStringLiteral(", oder "))
+                    + QStringLiteral("die offenen Leistungen dieses Tages löschen und auf dieser Rechnung erfassen, "
+                                     "damit der Tag gemeinsam verrechnet wird");
+        return text;
     };
     QStringList sentences;
     if (!split.isEmpty()) {
         QStringList named;
-        QStringList all;
+        Named all;
         for (auto it = split.cbegin(); it != split.cend(); ++it) {
-            const QStringList invoices = invoicesOf(elsewhere, it.value());
-            for (const QString &invoice : invoices) {
-                if (!all.contains(invoice))
-                    all << invoice;
-            }
+            collect(all, it.key(), it.value());
             named << rowInMessage(rows.at(it.key())) + QStringLiteral(" (mit ") + listed(namesOf(elsewhere, it.value()))
-                         + QStringLiteral(" auf ") + onInvoices(invoices) + QLatin1Char(')');
+                         + whereOf(elsewhere, it.value()) + QLatin1Char(')');
             refuse(it.key());
         }
-        sentences << QStringLiteral("Diese Leistungen verrechnen sich mit Leistungen desselben Tages, die auf einer "
-                                    "anderen Rechnung stehen (Zuschlag und Hauptleistungen, Laborzuschlag und "
-                                    "Analysen), und würden ohne ihren Anteil verrechnet: ")
-                         + named.join(QStringLiteral(", "))
-                         + advice(all, QStringLiteral(". Bitte mit \"Rech. ändern\" die Leistungen dieses Tages "
-                                                      "von ")
-                                           + onInvoices(all)
-                                           + QStringLiteral(" nehmen und alle gemeinsam verrechnen"));
+        sentences << (all.open && all.invoices.isEmpty()
+                          ? QStringLiteral("Diese Leistungen verrechnen sich mit offenen Leistungen desselben Tages "
+                                           "(Zuschlag und Hauptleistungen, Laborzuschlag und Analysen), und der Tag "
+                                           "würde geteilt und ohne seinen ganzen Anteil verrechnet: ")
+                          : QStringLiteral("Diese Leistungen verrechnen sich mit Leistungen desselben Tages, die auf "
+                                           "einer anderen Rechnung stehen (Zuschlag und Hauptleistungen, Laborzuschlag "
+                                           "und Analysen), und würden ohne ihren Anteil verrechnet: "))
+                         + named.join(QStringLiteral(", ")) + advice(all, false);
     }
     if (!withoutOwnPercent.isEmpty()) {
         QStringList named;
-        QStringList all;
+        Named all;
         QStringList supplements;
         for (auto it = withoutOwnPercent.cbegin(); it != withoutOwnPercent.cend(); ++it) {
-            const QStringList invoices = invoicesOf(elsewhere, it.value());
-            for (const QString &invoice : invoices) {
-                if (!all.contains(invoice))
-                    all << invoice;
-            }
+            collect(all, it.key(), it.value());
             const QStringList percentNames = namesOf(elsewhere, it.value());
             for (const QString &name : percentNames) {
                 if (!supplements.contains(name))
                     supplements << name;
             }
             named << rowInMessage(rows.at(it.key())) + QStringLiteral(" (Zuschlag ") + listed(percentNames)
-                         + QStringLiteral(" auf ") + onInvoices(invoices) + QLatin1Char(')');
+                         + whereOf(elsewhere, it.value()) + QLatin1Char(')');
             refuse(it.key());
         }
-        sentences << QStringLiteral("Diese Leistungen haben keinen eigenen Zuschlag, und der Zuschlag ihres Tages auf "
-                                    "einer anderen Rechnung gilt nur für deren Leistungen: ")
-                         + named.join(QStringLiteral(", "))
+        sentences << QStringLiteral("Diese Leistungen haben keinen eigenen Zuschlag, und der Zuschlag ihres Tages ")
+                         + (all.open ? QStringLiteral("auf einer anderen Rechnung oder unter den offenen Leistungen ")
+                                     : QStringLiteral("auf einer anderen Rechnung "))
+                         + QStringLiteral("gilt nur für deren Leistungen: ") + named.join(QStringLiteral(", "))
                          + QStringLiteral(". Ohne Zuschlag würden sie ohne ihren Anteil verrechnet. Bitte den Zuschlag ")
                          + listed(supplements)
                          + QStringLiteral(" für sie erfassen, er wird aus ihnen berechnet und mit ihnen verrechnet")
-                         + advice(all, QStringLiteral(", oder mit \"Rech. ändern\" die Leistungen dieses Tages von ")
-                                           + onInvoices(all) + QStringLiteral(" nehmen und alle gemeinsam verrechnen"));
+                         + advice(all, true);
     }
     if (!unreferenced.isEmpty()) {
         QStringList named;
@@ -723,16 +800,13 @@ QString supplementsLeftBehindText(const QList<QStringList> &rows, const QStringL
            + QStringLiteral(" so nicht verrechnet: bitte mitverschieben oder löschen.");
 }
 
-QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                                  const QString &except, QString *error)
+namespace {
+
+// The rows the last statement read (r_nr, datum, anzahl, pos_nr, pos_text, tpal, liste,
+// session, bezif, tptl), grid-shaped; *error receives the database's message when it failed.
+QList<QStringList> gridRowsRead(PSQLiteDatabase &db, QString *error)
 {
     QList<QStringList> rows;
-    db.exec(QStringLiteral("SELECT r_nr,datum,anzahl,pos_nr,pos_text,tpal,liste,session,bezif,tptl "
-                           "FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND TRIM(r_nr) != ? AND ")
-                + Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))
-                + QLatin1Char(';'),
-            // An empty text, never NULL, which would compare with no number.
-            {patientNr, caseNr, except.trimmed().isEmpty() ? QStringLiteral("") : except.trimmed()});
     if (!db.lastError().isEmpty()) {
         if (error)
             *error = db.lastError();
@@ -752,6 +826,50 @@ QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr,
         row[Session] = stored.value(7).trimmed();
         row[Reference] = stored.value(8).trimmed();
         row[TpTl] = stored.value(9).trimmed();
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                  const QString &except, QString *error)
+{
+    db.exec(QStringLiteral("SELECT r_nr,datum,anzahl,pos_nr,pos_text,tpal,liste,session,bezif,tptl "
+                           "FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND TRIM(r_nr) != ? AND ")
+                + Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))
+                + QLatin1Char(';'),
+            // An empty text, never NULL, which would compare with no number.
+            {patientNr, caseNr, except.trimmed().isEmpty() ? QStringLiteral("") : except.trimmed()});
+    return gridRowsRead(db, error);
+}
+
+QList<QStringList> rowsBesideInvoice(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                     const QString &invoice, const QList<QStringList> &takenOff, QString *error)
+{
+    QString failed;
+    QList<QStringList> rows = rowsOnInvoices(db, patientNr, caseNr, invoice, &failed);
+    if (failed.isEmpty()) {
+        // The open services: no invoice's number (a "V" marks one chosen for the next run). The
+        // invoice's own rows, held here while it is being changed, carry its number.
+        db.exec(QStringLiteral("SELECT '',datum,anzahl,pos_nr,pos_text,tpal,liste,session,bezif,tptl "
+                               "FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND "
+                               "(r_nr IS NULL OR TRIM(r_nr) IN ('', 'V', '0'));"),
+                {patientNr, caseNr});
+        rows << gridRowsRead(db, &failed);
+    }
+    if (!failed.isEmpty()) {
+        if (error)
+            *error = failed;
+        return {};
+    }
+    for (QStringList row : takenOff) {
+        while (row.size() < Count)
+            row << QString();
+        if (row.value(Number).trimmed().isEmpty() && row.value(Text).trimmed().isEmpty())
+            continue;
+        row[Invoice].clear();
         rows << row;
     }
     return rows;

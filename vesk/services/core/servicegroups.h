@@ -64,7 +64,10 @@ QString selectionRefusal(const QList<QStringList> &rows, const QList<int> &selec
 
 // What a run may bill of the rows it takes (open, grid-shaped, as they bill), judged with the
 // case's rows on other invoices that count (elsewhere: grid-shaped, the invoice's number in the
-// "R-Nr" column; rowsOnInvoices reads them).
+// "R-Nr" column; rowsOnInvoices reads them). An invoice made anew ("Rech. ändern", "Alte
+// Rechnung neu erstellen") is its rows judged also with the case's open services (rows of
+// elsewhere without a number; rowsBesideInvoice reads both): they stay open beside it, and a day
+// split between them would bill one part without its share.
 struct RunCheck
 {
     QList<int> refused; // indexes into the run's rows, ascending
@@ -96,6 +99,13 @@ ClosedReason closedReasonsOf(PSQLiteDatabase &db);
 //    the run's rows nor on another invoice;
 //  - a day-clinic flat rate of a day that would bill more than one (counted by quantity, among
 //    the run's rows and on other invoices: rows stored by older versions).
+// An open row of elsewhere is judged as a part of its day as another invoice's rows are (the
+// remade invoice's rows bill with the open ones of their day only when both bill their
+// percentage supplement whole on their own), but it puts no main on record for a catalogue
+// supplement. The advice names what can be done: "Rech. ändern" for an invoice that holds other
+// days too, cancelling and entering the day anew for one that holds nothing but the day (taken
+// off, it would be left empty), deleting the open rows of the day and typing them on the invoice
+// under change.
 // A catalogue supplement whose main of the same date is billed on another invoice that counts is
 // billed: its reference is on record there (an older version billed the main alone). A
 // percentage supplement or a surcharge with no main or analysis at all is left to
@@ -130,5 +140,14 @@ QString supplementsLeftBehindText(const QList<QStringList> &rows, const QStringL
 // invoice being made anew). *error receives the database's message when the statement failed.
 QList<QStringList> rowsOnInvoices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                                   const QString &except = QString(), QString *error = nullptr);
+
+// What an invoice made anew is judged with (runCheck's elsewhere): the case's rows on the other
+// invoices that count (rowsOnInvoices without the invoice numbered), its open services as they
+// are stored, and takenOff, the rows the change takes off the invoice (they are open once it is
+// made), each open row without a number. *error receives the database's message (and nothing is
+// returned) when a statement failed.
+QList<QStringList> rowsBesideInvoice(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                     const QString &invoice, const QList<QStringList> &takenOff,
+                                     QString *error = nullptr);
 
 } // namespace ServiceGroups

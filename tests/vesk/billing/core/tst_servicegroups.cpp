@@ -7,6 +7,7 @@
 #include "billingruns.h"
 #include "billingsettings.h"
 #include "casestate.h"
+#include "dialogdriver.h"
 #include "dialoginput.h"
 #include "generatorrun.h"
 #include "invoicerun.h"
@@ -377,10 +378,29 @@ private slots:
             << QStringList{"00.0030"} << true << "run" << refusedPaid;
         QTest::newRow("00.0030 alone, paid, generator")
             << QStringList{"00.0030"} << true << "generator" << refusedPaid;
+        // Invoice 1 holds nothing but the day: taking the day off it would leave it empty, so the
+        // refusal offers the supplement or cancelling it, never "Rech. ändern"; following the
+        // advice bills the day whole once. Holding another day too, it offers "Rech. ändern".
         QTest::newRow("00.0030 alone, open invoice, run")
             << QStringList{"00.0030"} << false << "run"
             << QStringList{"00.0030 vom 20.12.2024", "Rechnung 1", "den Zuschlag 00.9999 für sie erfassen",
-                           "\"Rech. ändern\""};
+                           "oder die Rechnung 1 (sie enthält nur Leistungen dieses Tages) stornieren", "no change"};
+        QTest::newRow("00.0010 alone, open invoice, generator")
+            << QStringList{"00.0010"} << false << "generator"
+            << QStringList{"00.0010 vom 20.12.2024", "den Zuschlag 00.9999 für sie erfassen", "stornieren",
+                           "no change"};
+        QTest::newRow("00.0010 with its own + 50 %, open invoice, generator")
+            << QStringList{"00.0010", "00.9999"} << false << "generator" << QStringList();
+        QTest::newRow("00.0030 alone, open invoice holding another day, run")
+            << QStringList{"00.0030", "another day"} << false << "run"
+            << QStringList{"00.0030 vom 20.12.2024", "den Zuschlag 00.9999 für sie erfassen",
+                           "oder mit \"Rech. ändern\" die Leistungen dieses Tages von der Rechnung 1 nehmen"};
+        QTest::newRow("invoice's + 50 % for two mains, open invoice, run")
+            << QStringList{"00.0010", "two mains"} << false << "run"
+            << QStringList{"00.0010 vom 20.12.2024 (mit 00.0010 und 00.9999 auf der Rechnung 1)",
+                           "Bitte die Rechnung 1 (sie enthält nur Leistungen dieses Tages) stornieren und die "
+                           "Leistungen des Tages gemeinsam neu erfassen",
+                           "no change"};
         QTest::newRow("00.0030 with its own + 50 %, paid, run")
             << QStringList{"00.0030", "00.9999"} << true << "run" << QStringList();
         QTest::newRow("00.0030 with its own + 50 %, paid, generator")
@@ -404,6 +424,8 @@ private slots:
         // The consultation and its "+ 50 %" (50 % of AL 10.42, 20 % of TL 8.19), billed whole; or
         // the supplement of two consultations billed with one.
         const bool twoMains = typed.removeAll(QStringLiteral("two mains")) > 0;
+        const bool anotherDay = typed.removeAll(QStringLiteral("another day")) > 0;
+        const bool noChange = named.removeAll(QStringLiteral("no change")) > 0;
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(GroupTest::prepareCatalogues(f));
@@ -415,6 +437,10 @@ private slots:
                                                     "'0.89','0.89','13.18','TarM',1,'8.100','');")
                                    : QStringLiteral("(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64',"
                                                     "'0.89','0.89','6.59','TarM',1,'8.100','');"))));
+        if (anotherDay)
+            QVERIFY(f.exec(QLatin1String(GroupTest::kInsert)
+                           + QStringLiteral("(3,1,1,'20241219','1','00.0010','Konsultation','','10.42','8.19','0.89',"
+                                            "'0.89','17.90','TarM',1,'8.100','');")));
         const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
         QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
         if (paid)
@@ -454,7 +480,7 @@ private slots:
         if (!named.isEmpty()) {
             for (const QString &part : named)
                 QVERIFY2(m_said.contains(part), qPrintable(m_said));
-            if (paid)
+            if (paid || noChange)
                 QVERIFY2(!m_said.contains(QStringLiteral("Rech. ändern")), qPrintable(m_said));
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("1"));
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QString::number(typed.size()));
@@ -479,6 +505,114 @@ private slots:
         }
         QVERIFY2(qAbs(percentAl - mainAl * 0.5) < 0.015, qPrintable(QString::number(percentAl)));
         QVERIFY2(qAbs(percentTl - mainTl * 0.2) < 0.015, qPrintable(QString::number(percentTl)));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("2")), QString());
+    }
+
+    // "Rech. ändern" of invoice 1 (00.0010 of 29.11. and of 30.11.2024) puts a consultation onto
+    // 20.12.2024, whose two consultations and "+ 50 %" are open: by typing its date, by "Daten
+    // ändern", or typed anew. Without a supplement of its own it would bill without its share of
+    // the day's supplement, and the open services of the day could never bill: refused by name,
+    // nothing changed. With its own "+ 50 %" (priced from it alone) the two parts bill whole each,
+    // and the generator bills the open part; a day without open services takes it as before.
+    void aRemakeBillsItsDaysWithTheirOpenServices_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<bool>("ownPercent");
+        QTest::addColumn<QStringList>("named"); // empty when the remake goes through
+
+        const QStringList refused{"00.0010 vom 20.12.2024 (Zuschlag 00.9999, offen)",
+                                  "den Zuschlag 00.9999 für sie erfassen",
+                                  "die offenen Leistungen dieses Tages löschen und auf dieser Rechnung erfassen"};
+        QTest::newRow("date typed") << "date" << "20.12.2024" << false << refused;
+        QTest::newRow("Daten ändern") << "Daten ändern" << "20.12.2024" << false << refused;
+        QTest::newRow("typed anew") << "add" << "20.12.2024" << false << refused;
+        QTest::newRow("date typed, own + 50 %") << "date" << "20.12.2024" << true << QStringList();
+        QTest::newRow("date typed, a day without open services")
+            << "date" << "19.12.2024" << false << QStringList();
+    }
+    void aRemakeBillsItsDaysWithTheirOpenServices()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, day);
+        QFETCH(bool, ownPercent);
+        QFETCH(QStringList, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(GroupTest::prepareCatalogues(f));
+        QVERIFY(f.exec(QLatin1String(GroupTest::kInsert)
+                       + QStringLiteral(
+                           "(1,1,1,'20241129','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90',"
+                           "'TarM',1,'8.100',''),"
+                           "(2,1,1,'20241130','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90',"
+                           "'TarM',1,'8.100','');")));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QString open = GroupTest::dayOf(QStringLiteral("percent")).rows;
+        open.chop(QLatin1String(GroupTest::kMedicament).size() + 1); // the day's TARMED services
+        QVERIFY(f.exec(QLatin1String(GroupTest::kInsert) + open + QLatin1Char(';')));
+        const QList<QStringList> openBefore = f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;"));
+        QCOMPARE(openBefore.size(), 3);
+        const QList<QStringList> invoiceBefore
+            = f.rows(QStringLiteral("SELECT datum,pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = '1' ORDER BY datum;"));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        setValidator(false);
+
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(showServiceWindow(w, true));
+        w.billDefChange(QStringLiteral("1"));
+        QVERIFY(w.isChangeMode());
+        using namespace ServiceWindowTyping;
+        int moved = -1;
+        for (int r = 0; r < w.gridRows().size() && moved < 0; ++r) {
+            if (w.gridRows().at(r).value(ServiceColumn::Date) == QLatin1String("30.11.2024"))
+                moved = r;
+        }
+        QVERIFY(moved >= 0);
+        if (change == QLatin1String("add")) {
+            w.editNew();
+            QVERIFY(type(w, day) && tab(w) && type(w, QStringLiteral("1")) && tab(w) && type(w, QStringLiteral("00.0010"))
+                    && tab(w));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        } else if (change == QString::fromUtf8("Daten ändern")) {
+            w.gridWidget()->selectRow(moved);
+            DialogDriver driver({fillAndOk({{"Datum", day}})});
+            w.change();
+            QCOMPARE(driver.pending(), 0);
+        } else {
+            w.edit(moved, ServiceColumn::Date, 1, QPoint());
+            QVERIFY(type(w, day));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+        }
+        if (ownPercent) {
+            w.editNew();
+            QVERIFY(type(w, day) && tab(w) && type(w, QStringLiteral("1")) && tab(w) && type(w, QStringLiteral("00.9999"))
+                    && tab(w));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        }
+        w.saveAllRows();
+        m_said.clear();
+        w.billDef();
+
+        if (!named.isEmpty()) {
+            for (const QString &part : named)
+                QVERIFY2(m_said.contains(part), qPrintable(m_said));
+            QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk WHERE COALESCE(TRIM(r_nr),'') = '' ORDER BY i;")),
+                     openBefore);
+            QCOMPARE(f.rows(QStringLiteral("SELECT datum,pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = '1' ORDER BY datum;")),
+                     invoiceBefore);
+            return;
+        }
+        for (const char *refusal : {"kann nur mit", "können nur mit", "Bezugsleistung", "ohne ihren Anteil"})
+            QVERIFY2(!m_said.contains(QLatin1String(refusal)), qPrintable(m_said));
+        QCOMPARE(f.value(QStringLiteral("SELECT datum FROM r_rechpos_1_vesk WHERE r_nr = '1' AND pos_nr = '00.0010' "
+                                        "ORDER BY datum DESC LIMIT 1;")),
+                 dateToStored(day));
+        // The open part of the day bills whole on the next run.
+        const GeneratorRun::Result rest = runGenerator(f);
+        QCOMPARE(rest.created.size(), 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
         QCOMPARE(f.amountDisagreement(QStringLiteral("2")), QString());
     }
 
