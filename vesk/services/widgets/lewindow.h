@@ -279,8 +279,8 @@ private:
     void closeLeftEditor(QWidget *editor);
     // Checks and completes what the open cell editor holds before it is left: a short date is
     // written in full, a quantity that is not positive and an unknown position number are refused
-    // (message, the row as it was when the cell was opened).
-    void commitEditor();
+    // (message, the row as it was when the cell was opened). False when what it held was refused.
+    bool commitEditor();
     // Leaves the open cell editor the way every key and click out of it does: checked, then saved.
     void leaveCell();
     void setGridWritable(bool on);

@@ -114,22 +114,22 @@ void LEwindow::removeEditor()
         e->deleteLater();
 }
 
-void LEwindow::commitEditor()
+bool LEwindow::commitEditor()
 {
     auto *line = qobject_cast<QLineEdit *>(m_editor.data());
     if (!line || !grid || !m_editorIndex.isValid())
-        return;
+        return true;
     const int row = m_editorIndex.row();
     const int col = m_editorIndex.column() - 2;
     if (row < 0 || row >= grid->numRows())
-        return;
+        return true;
     const QString typed = line->text().trimmed();
     const auto showInEditor = [line](const QString &text) {
         const QSignalBlocker block(line);
         line->setText(text);
     };
     if (col != Date && col != Quantity && col != Number && col != Reference)
-        return;
+        return true;
     const QString before = m_editorRowBefore.value(col).trimmed();
     // The row as it was when the cell was opened: a value typed and taken back changes nothing,
     // whatever the cell showed meanwhile.
@@ -182,11 +182,11 @@ void LEwindow::commitEditor()
                 changedTo(Date, full);
                 tellMovedRow(row, m_editorRowBefore);
             }
-            return;
+            return true;
         }
         if (typed == before) {
             restoreRow();
-            return; // left as it was
+            return true; // left as it was
         }
         refusal = (typed.isEmpty() ? QStringLiteral("Bitte geben Sie ein Datum ein!")
                                    : QStringLiteral("Das Datum %1 gibt es nicht.").arg(typed))
@@ -194,10 +194,10 @@ void LEwindow::commitEditor()
     } else if (typed == before) {
         restoreRow();
         calculateTotal();
-        return;
+        return true;
     } else if (col == Reference) {
         changedTo(Reference, typed);
-        return;
+        return true;
     } else if (col == Quantity) {
         // As the add-position dialogs take it: a positive count, with decimals for medicaments
         // only; the decimal comma reads as a point.
@@ -228,7 +228,7 @@ void LEwindow::commitEditor()
             } else {
                 changedTo(Quantity, count);
             }
-            return;
+            return true;
         }
         refusal = wrongCountText() + QStringLiteral("\nDie Position bleibt, wie sie war.");
     } else {
@@ -265,7 +265,7 @@ void LEwindow::commitEditor()
             calculateRow(row, m_editorRowBefore);
             calculateTotal();
             warnHeldOnDay(gridRows().value(row), row);
-            return;
+            return true;
         }
         refusal = typed.isEmpty()       ? QStringLiteral("Bitte geben Sie eine Positionsnummer ein!")
                   : !percentRefusal.isEmpty() ? percentRefusal
@@ -282,6 +282,7 @@ void LEwindow::commitEditor()
     }
     showInEditor(m_editorRowBefore.value(col));
     calculateTotal();
+    return false;
 }
 
 void LEwindow::escapeCell()
@@ -590,7 +591,11 @@ void LEwindow::nextField()
     if (!grid)
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
-    commitEditor();
+    // A count refused ("-1", a letter) in a row that has none yet: the editor stays in the count
+    // cell until one is given, else the position typed next would fill the row with count 1.
+    if (!commitEditor() && editCol == Quantity && m_editor && grid
+        && grid->cellText(editRow, Quantity).trimmed().isEmpty())
+        return;
     // The save may reload the case: the editor goes on in its own row, wherever that is now.
     const QString key = rowKey(editRow);
     for (int dc = editCol + 1; dc <= Reference; ++dc) {

@@ -674,6 +674,47 @@ private slots:
         QCOMPARE(grid->numRows(), 2);
     }
 
+    // A count refused in a new row ("-1" meant as a credit, a letter): Tab leaves the editor in
+    // the count cell until a count is given, so the position typed next never fills the row with
+    // count 1 behind the user's back.
+    void refusedCountKeepsTheCountCell_data()
+    {
+        QTest::addColumn<QString>("typed");
+        for (const char *typed : {"-1", "x", "0"})
+            QTest::newRow(typed) << QString(typed);
+    }
+    void refusedCountKeepsTheCountCell()
+    {
+        QFETCH(QString, typed);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(storeConsultation(f));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        PDataList *grid = w.gridWidget();
+        w.editNew();
+        typeIntoEditor(w, "03.11.2026");
+        tab(w);
+        f.notices.clear();
+        typeIntoEditor(w, typed);
+        tab(w);
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY(f.notices.first().text.contains("korrekte Anzahl"));
+        QVERIFY(w.cellEditor());
+        QCOMPARE(grid->indexWidget(grid->model()->index(1, Quantity + 2)), w.cellEditor());
+        QVERIFY(grid->cellText(1, Quantity).isEmpty());
+        // The count given, the row goes on as always.
+        typeIntoEditor(w, "2");
+        tab(w);
+        QCOMPARE(grid->indexWidget(grid->model()->index(1, Number + 2)), w.cellEditor());
+        typeIntoEditor(w, "00.0010");
+        tab(w);
+        QCOMPARE(stored(f, "datum,anzahl,pos_nr"),
+                 QList<QStringList>({{"20261102", "1", "00.0010"}, {"20261103", "2", "00.0010"}}));
+    }
+
     // A short date is completed before it is priced and stored, whichever way the cell is left
     // (Escape takes it back).
     void shortDateCompleted_data()
