@@ -623,6 +623,7 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
     const auto advice = [&](const Named &named, bool alternative) {
         const QString start = alternative ? QStringLiteral(", oder ") : QStringLiteral(". Bitte ");
         QString text;
+        bool closedSaid = false; // the text ends with why an invoice cannot be changed
         if (!named.invoices.isEmpty()) {
             const QString closed = closedText(named.invoices, closedReason);
             const QStringList whole = holdingOnlyDays(elsewhere, named.invoices, named.days);
@@ -631,6 +632,7 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
                 takeable.removeAll(invoice);
             if (!closed.isEmpty()) {
                 text += QStringLiteral(". ") + closed.at(0).toUpper() + closed.mid(1);
+                closedSaid = true;
             } else {
                 if (!takeable.isEmpty())
                     text += start + QStringLiteral("mit \"Rech. ändern\" die Leistungen dieses Tages von ")
@@ -645,9 +647,7 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
             }
         }
         if (named.open)
-            text += (text.isEmpty() ? start
-                                    : text.startsWith(QStringLiteral(". Die")) ? QStringLiteral(". Bitte ")
-                                                                               : QStringLiteral(", oder "))
+            text += (text.isEmpty() ? start : closedSaid ? QStringLiteral(". Bitte ") : QStringLiteral(", oder "))
                     + QStringLiteral("die offenen Leistungen dieses Tages löschen und auf dieser Rechnung erfassen, "
                                      "damit der Tag gemeinsam verrechnet wird");
         return text;
