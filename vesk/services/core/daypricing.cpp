@@ -42,11 +42,11 @@ QList<QStringList> withoutRow(const QList<QStringList> &rows, int row)
 // The percentage supplements of the given dates priced again from the main services of their date
 // (percentPointsOfDate), each keeping its own tax-point value, factors and VAT rate; one without
 // main services is set to 0.00 points and amount, which no run bills (rowBills names it).
-void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int skip,
+void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, const QList<int> &skip,
                         const PricingContext &context, QStringList *notices)
 {
     for (int s = 0; s < rows.size(); ++s) {
-        if (s == skip || !isTarmedPercentRow(rows.at(s))
+        if (skip.contains(s) || !isTarmedPercentRow(rows.at(s))
             || !dates.contains(dateToStored(rows.at(s).value(Date).trimmed())))
             continue;
         QStringList supplement = rows.at(s);
@@ -108,6 +108,12 @@ int DayPricing::indexAfter(int given) const
 
 DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
                      const PricingContext &context, int unpriced)
+{
+    return priceDays(rows, touched, context, unpriced >= 0 ? QList<int>{unpriced} : QList<int>());
+}
+
+DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
+                     const PricingContext &context, const QList<int> &unpriced)
 {
     // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
     CatalogueReading run;

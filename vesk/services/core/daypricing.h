@@ -50,6 +50,9 @@ struct DayPricing
 // the end.
 DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
                      const PricingContext &context, int unpriced = -1);
+// The same with several rows left unpriced (new supplements of rows added together).
+DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
+                     const PricingContext &context, const QList<int> &unpriced);
 
 // The same on a case's stored open rows (rechpos_1_vesk), on the caller's connection and inside the
 // caller's transaction: the case's rows are read as they bill (loadCaseRows, under the case's law

@@ -772,16 +772,15 @@ void LEwindow::pasteClipboard(bool intoDatabase)
             return;
         }
         m_storedRows = result.storedRows;
-        for (const QStringList &cells : stored) {
-            grid->addLine(cells);
-            calculateRow(grid->numRows() - 1);
-        }
+        // All pasted rows in, then their days priced once: a surcharge pasted with its analyses
+        // is its day's one surcharge, never a second beside the one the analyses call for.
+        appendPricedRows(stored);
         calculateTotal();
     } else {
-        for (int n : kept) {
-            grid->addLine(rows.at(n));
-            calculateRow(grid->numRows() - 1);
-        }
+        QList<QStringList> pastedRows;
+        for (int n : kept)
+            pastedRows << rows.at(n);
+        appendPricedRows(pastedRows);
         calculateTotal();
     }
     if (intoDatabase) {
@@ -903,11 +902,12 @@ void LEwindow::addWinLEfromFile()
     if (added == 0)
         return;
     m_pendingFiles.append({mark, added});
-    for (int n = 4; n < lines.size(); ++n) {
-        grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
-                                                     ServiceExchange::LineForm::File));
-        calculateRow(grid->numRows() - 1);
-    }
+    // The file's rows in together, their days priced once.
+    QList<QStringList> fileRows;
+    for (int n = 4; n < lines.size(); ++n)
+        fileRows << ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
+                                                   ServiceExchange::LineForm::File);
+    appendPricedRows(fileRows);
     calculateTotal();
 }
 
