@@ -131,17 +131,30 @@ DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched
     if (!dates.isEmpty())
         priceSupplementsOf(rows, dates, unpriced, context, &result.notices);
 
-    // The laboratory surcharges of the dates and sessions of the analyses touched.
+    // The laboratory surcharges of the dates and sessions of the analyses touched, and of the
+    // surcharges touched on a day that holds analyses: a surcharge pasted, added or recounted by
+    // hand is counted from its day's analyses as well, so such a day never keeps a second
+    // surcharge row of a code nor a count its analyses do not give. (A surcharge on a day without
+    // analyses stays, for every run to refuse by name.)
     QList<Placed> placed;
     for (int r = 0; r < rows.size(); ++r)
         placed.append({rows.at(r), r});
     if (labSupplementOn) {
+        const auto dayOf = [](const QStringList &r) {
+            return QPair<QString, QString>{dateToStored(r.value(Date).trimmed()),
+                                           QString::number(Platform::billedSession(r.value(Session)))};
+        };
+        QSet<QPair<QString, QString>> withAnalyses;
+        for (const QStringList &r : qAsConst(rows)) {
+            if (isLabAnalysis(r))
+                withAnalyses.insert(dayOf(r));
+        }
         QList<QPair<QString, QString>> days;
         for (const QStringList &r : touched) {
-            if (!isLabAnalysis(r))
+            const bool surcharge = labSurchargeCap(r.value(Number)) > 0 && withAnalyses.contains(dayOf(r));
+            if (!isLabAnalysis(r) && !surcharge)
                 continue;
-            const QPair<QString, QString> day{dateToStored(r.value(Date).trimmed()),
-                                              QString::number(Platform::billedSession(r.value(Session)))};
+            const QPair<QString, QString> day = dayOf(r);
             if (!days.contains(day))
                 days << day;
         }

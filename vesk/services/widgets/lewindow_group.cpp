@@ -580,6 +580,9 @@ void LEwindow::change()
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
+    // The day's pricing may take rows out (a surcharge its analyses no longer call for, or the
+    // row itself when it was a second surcharge of its day): the row is followed by its key.
+    const QString key = rowKey(row);
     if (repriced) {
         // A correction the pricing cannot make at its date changes nothing of the row (it says why).
         if (!calculateRow(row, rowBefore)) {
@@ -589,9 +592,15 @@ void LEwindow::change()
     } else {
         priceDays({rowBefore, gridRows().value(row)}); // a session: the laboratory surcharge follows
     }
-    grid->setCellText(row, SaveMark, QString());
-    editRow = row;
-    tellMovedRow(row, rowBefore);
+    const int now = grid->dataModel()->rowOfKey(key);
+    if (now < 0) {
+        saveRow();
+        calculateTotal();
+        return;
+    }
+    grid->setCellText(now, SaveMark, QString());
+    editRow = now;
+    tellMovedRow(now, rowBefore);
     saveRow();
     calculateTotal();
 }

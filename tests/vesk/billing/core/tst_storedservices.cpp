@@ -2612,12 +2612,13 @@ private slots:
     // A day's laboratory rows added together, the surcharge among them (two analyses 1999.00 and
     // 4707.10 x 2, 9.00): every path that adds several rows at once prices their day once, after
     // all are in, so the day bills one 4707.10 x 2. The case's open rows (or the invoice under
-    // change, a medicament of 4.82 besides) are read back.
+    // change, a medicament of 4.82 besides) are read back. A count typed into the surcharge by
+    // hand follows its analyses as well.
     void aDaysLabRowsAddedTogetherBillOneSurcharge_data()
     {
         QTest::addColumn<QString>("path");
         for (const char *path : {"paste into the case", "paste under change", "file under change", "bundle",
-                                 "bundle under change"})
+                                 "bundle under change", "Daten ändern of the surcharge", "surcharge typed"})
             QTest::newRow(path) << QString::fromUtf8(path);
     }
     void aDaysLabRowsAddedTogetherBillOneSurcharge()
@@ -2637,7 +2638,9 @@ private slots:
         const QList<QStringList> day = f.gridRows();
         QCOMPARE(DayTable::shown(day), QStringLiteral("1999.00 x1=3.00, 1999.00 x1=3.00, 4707.10 x2=3.00"));
         const bool underChange = path.endsWith(QLatin1String("under change"));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        const bool onTheDay = path == QString::fromUtf8("Daten ändern of the surcharge") || path == QLatin1String("surcharge typed");
+        if (!onTheDay)
+            QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         if (underChange) {
             // Invoice 1: a medicament of another day, changed to take the day's rows.
             QVERIFY(f.exec(QLatin1String(kInsert)
@@ -2680,11 +2683,28 @@ private slots:
                 w.addWinLEfromClipboard();
             } else if (path == QLatin1String("file under change")) {
                 w.addWinLEfromFile();
-            } else {
+            } else if (path.startsWith(QLatin1String("bundle"))) {
                 PDataTree *meta = w.metaTreeWidget();
                 QCOMPARE(meta->topLevelItemCount(), 1);
                 DialogDriver driver({fillAndOk({{"Datum", "20.12.2024"}})});
                 w.moveMetatarif(meta->topLevelItem(0));
+                QCOMPARE(driver.pending(), 0);
+            } else if (path == QLatin1String("surcharge typed")) {
+                // A second surcharge typed onto the day: it is counted from the analyses too.
+                using ServiceWindowTyping::type;
+                using ServiceWindowTyping::tab;
+                w.editNew();
+                QVERIFY(type(w, "20.12.2024") && tab(w) && type(w, "2") && tab(w) && type(w, "4707.10") && tab(w));
+                if (w.cellEditor())
+                    QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+                w.saveAllRows();
+            } else {
+                w.gridWidget()->clearSelection();
+                const int r = DayTable::rowOf(w, QStringLiteral("4707.10"));
+                QVERIFY(r >= 0);
+                w.gridWidget()->selectRow(r);
+                DialogDriver driver({fillAndOk({{"Anzahl", "5"}})});
+                w.change();
                 QCOMPARE(driver.pending(), 0);
             }
             if (underChange) {
