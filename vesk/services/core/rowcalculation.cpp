@@ -1032,16 +1032,29 @@ DayPricing priceAddedRows(QList<QStringList> &rows, int first, const PricingCont
     CatalogueReading run;
     const QList<QStringList> given = rows;
     first = qBound(0, first, int(rows.size()));
-    QList<QStringList> added;
-    QList<int> unpriced;
+    const auto unpricedSupplement = [&rows](int r) {
+        return isTarmedPercentRow(rows.at(r)) && rows.at(r).value(Total).trimmed().isEmpty();
+    };
     QStringList said;
+    QList<int> unpriced;
     for (int r = first; r < rows.size(); ++r) {
         const RowPricing own = priceRowItself(rows, r, QStringList(), context, QStringList());
-        said << own.notices;
-        added << rows.at(r);
-        if (isTarmedPercentRow(rows.at(r)) && rows.at(r).value(Total).trimmed().isEmpty())
-            unpriced << r;
+        if (unpricedSupplement(r))
+            unpriced << r; // its notice waits for the second try
+        else
+            said << own.notices;
     }
+    // A supplement added before its main services found no points then: priced again now that
+    // all of them are priced, wherever they stand.
+    for (int n = int(unpriced.size()) - 1; n >= 0; --n) {
+        const int r = unpriced.at(n);
+        rows[r] = given.at(r);
+        const RowPricing own = priceRowItself(rows, r, QStringList(), context, QStringList());
+        said << own.notices;
+        if (!unpricedSupplement(r))
+            unpriced.removeAt(n);
+    }
+    const QList<QStringList> added = rows.mid(first);
     DayPricing day = priceDays(rows, added, context, unpriced);
     said << day.notices;
     // What changed is told against the rows as they were handed in: an added row priced on its

@@ -2613,12 +2613,15 @@ private slots:
     // 4707.10 x 2, 9.00): every path that adds several rows at once prices their day once, after
     // all are in, so the day bills one 4707.10 x 2. The case's open rows (or the invoice under
     // change, a medicament of 4.82 besides) are read back. A count typed into the surcharge by
-    // hand follows its analyses as well.
+    // hand follows its analyses as well. A day's consultations copied with their "+ 50 %"
+    // supplement listed first bill it whole (49.00) as well: the supplement finds the main
+    // services added with it.
     void aDaysLabRowsAddedTogetherBillOneSurcharge_data()
     {
         QTest::addColumn<QString>("path");
         for (const char *path : {"paste into the case", "paste under change", "file under change", "bundle",
-                                 "bundle under change", "Daten ändern of the surcharge", "surcharge typed"})
+                                 "bundle under change", "Daten ändern of the surcharge", "surcharge typed",
+                                 "paste into the case, tarmed", "file under change, tarmed"})
             QTest::newRow(path) << QString::fromUtf8(path);
     }
     void aDaysLabRowsAddedTogetherBillOneSurcharge()
@@ -2634,10 +2637,17 @@ private slots:
         BillingFixture f;
         QVERIFY(f.isValid());
         setValidator(false);
-        QVERIFY(DayTable::prepareDay(f, QStringLiteral("lab")));
-        const QList<QStringList> day = f.gridRows();
-        QCOMPARE(DayTable::shown(day), QStringLiteral("1999.00 x1=3.00, 1999.00 x1=3.00, 4707.10 x2=3.00"));
-        const bool underChange = path.endsWith(QLatin1String("under change"));
+        const bool tarmed = path.contains(QLatin1String("tarmed"));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        QVERIFY(DayTable::prepareDay(f, tarmed ? QStringLiteral("tarmed") : QStringLiteral("lab")));
+        QList<QStringList> day = f.gridRows();
+        // Copied with the supplement above its main services.
+        if (tarmed)
+            day.move(day.size() - 1, 0);
+        const QString whole = tarmed ? QStringLiteral("00.0010 x1=17.90, 00.0010 x1=17.90, 00.9999 x1=13.18")
+                                     : QStringLiteral("1999.00 x1=3.00, 1999.00 x1=3.00, 4707.10 x2=3.00");
+        QCOMPARE(DayTable::shown(day), whole);
+        const bool underChange = path.contains(QLatin1String("under change"));
         const bool onTheDay = path == QString::fromUtf8("Daten ändern of the surcharge") || path == QLatin1String("surcharge typed");
         if (!onTheDay)
             QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
@@ -2677,11 +2687,11 @@ private slots:
                 w.billDefChange(QStringLiteral("1"));
                 QVERIFY(w.isChangeMode());
             }
-            if (path == QLatin1String("paste into the case")) {
+            if (path.startsWith(QLatin1String("paste into the case"))) {
                 w.addLEfromClipboard();
             } else if (path == QLatin1String("paste under change")) {
                 w.addWinLEfromClipboard();
-            } else if (path == QLatin1String("file under change")) {
+            } else if (path.startsWith(QLatin1String("file under change"))) {
                 w.addWinLEfromFile();
             } else if (path.startsWith(QLatin1String("bundle"))) {
                 PDataTree *meta = w.metaTreeWidget();
@@ -2724,10 +2734,11 @@ private slots:
                 row[ServiceColumn::Total] = r.value(2);
                 billed << row;
             }
-            QCOMPARE(DayTable::shown(billed), QStringLiteral("1999.00 x1=3.00, 1999.00 x1=3.00, 4707.10 x2=3.00"));
-            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")), QStringLiteral("13.80"));
+            QCOMPARE(DayTable::shown(billed), whole);
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")),
+                     tarmed ? QStringLiteral("53.80") : QStringLiteral("13.80"));
         } else {
-            QCOMPARE(DayTable::shown(f.gridRows()), QStringLiteral("1999.00 x1=3.00, 1999.00 x1=3.00, 4707.10 x2=3.00"));
+            QCOMPARE(DayTable::shown(f.gridRows()), whole);
         }
         const QStringList off = DayTable::daysNotWhole(f, underChange);
         QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
