@@ -42,11 +42,11 @@ QList<QStringList> withoutRow(const QList<QStringList> &rows, int row)
 // The percentage supplements of the given dates priced again from the main services of their date
 // (percentPointsOfDate), each keeping its own tax-point value, factors and VAT rate; one without
 // main services is set to 0.00 points and amount, which no run bills (rowBills names it).
-void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int skip,
+void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, const QList<int> &skip,
                         const PricingContext &context, QStringList *notices)
 {
     for (int s = 0; s < rows.size(); ++s) {
-        if (s == skip || !isTarmedPercentRow(rows.at(s))
+        if (skip.contains(s) || !isTarmedPercentRow(rows.at(s))
             || !dates.contains(dateToStored(rows.at(s).value(Date).trimmed())))
             continue;
         QStringList supplement = rows.at(s);
@@ -109,6 +109,12 @@ int DayPricing::indexAfter(int given) const
 DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
                      const PricingContext &context, int unpriced)
 {
+    return priceDays(rows, touched, context, unpriced >= 0 ? QList<int>{unpriced} : QList<int>());
+}
+
+DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
+                     const PricingContext &context, const QList<int> &unpriced)
+{
     // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
     CatalogueReading run;
     DayPricing result;
@@ -125,17 +131,30 @@ DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched
     if (!dates.isEmpty())
         priceSupplementsOf(rows, dates, unpriced, context, &result.notices);
 
-    // The laboratory surcharges of the dates and sessions of the analyses touched.
+    // The laboratory surcharges of the dates and sessions of the analyses touched, and of the
+    // surcharges touched on a day that holds analyses: a surcharge pasted, added or recounted by
+    // hand is counted from its day's analyses as well, so such a day never keeps a second
+    // surcharge row of a code nor a count its analyses do not give. (A surcharge on a day without
+    // analyses stays, for every run to refuse by name.)
     QList<Placed> placed;
     for (int r = 0; r < rows.size(); ++r)
         placed.append({rows.at(r), r});
     if (labSupplementOn) {
+        const auto dayOf = [](const QStringList &r) {
+            return QPair<QString, QString>{dateToStored(r.value(Date).trimmed()),
+                                           QString::number(Platform::billedSession(r.value(Session)))};
+        };
+        QSet<QPair<QString, QString>> withAnalyses;
+        for (const QStringList &r : qAsConst(rows)) {
+            if (isLabAnalysis(r))
+                withAnalyses.insert(dayOf(r));
+        }
         QList<QPair<QString, QString>> days;
         for (const QStringList &r : touched) {
-            if (!isLabAnalysis(r))
+            const bool surcharge = labSurchargeCap(r.value(Number)) > 0 && withAnalyses.contains(dayOf(r));
+            if (!isLabAnalysis(r) && !surcharge)
                 continue;
-            const QPair<QString, QString> day{dateToStored(r.value(Date).trimmed()),
-                                              QString::number(Platform::billedSession(r.value(Session)))};
+            const QPair<QString, QString> day = dayOf(r);
             if (!days.contains(day))
                 days << day;
         }

@@ -47,9 +47,14 @@ struct DayPricing
 // stays as it is. unpriced is a row of rows its caller leaves unpriced (a new supplement the
 // pricing gave no total, for the caller to refuse): left as it is. After the call rows holds the
 // rows as priced: the changed ones at their place, the removed ones taken out, the appended ones at
-// the end.
+// the end. A laboratory surcharge touched (pasted, added or recounted by hand) on a day that holds
+// analyses counts that day as touched too: its count follows the analyses, and a second surcharge
+// row of its code goes.
 DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
                      const PricingContext &context, int unpriced = -1);
+// The same with several rows left unpriced (new supplements of rows added together).
+DayPricing priceDays(QList<QStringList> &rows, const QList<QStringList> &touched,
+                     const PricingContext &context, const QList<int> &unpriced);
 
 // The same on a case's stored open rows (rechpos_1_vesk), on the caller's connection and inside the
 // caller's transaction: the case's rows are read as they bill (loadCaseRows, under the case's law

@@ -811,11 +811,14 @@ KnownBillingValue listVatRateAt(const QString &list, const QString &date)
 
 } // namespace
 
-RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
-                           const PricingContext &context, const QStringList &previous)
+namespace {
+
+// The pricing of the row itself, without its days (priceServiceRow prices them after it; a change
+// of several rows at once prices the days of all of them once, priceAddedRows): rows[row] priced
+// as priceServiceRow describes, the refusal of a correction it cannot make, its notices.
+RowPricing priceRowItself(QList<QStringList> &rows, int row, const QStringList &before,
+                          const PricingContext &context, const QStringList &previous)
 {
-    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
-    CatalogueReading run;
     RowPricing result;
     if (row < 0 || row >= rows.size())
         return result;
@@ -985,6 +988,21 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
     rows[row] = cells;
     if (cells != was)
         result.changed << row;
+    return result;
+}
+
+} // namespace
+
+RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
+                           const PricingContext &context, const QStringList &previous)
+{
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
+    RowPricing result = priceRowItself(rows, row, before, context, previous);
+    if (row < 0 || row >= rows.size() || !result.refusal.isEmpty())
+        return result;
+    const QStringList cells = rows.at(row);
+    const bool priced = result.priced;
     // A change of a main service prices the days of its old and its new date with it (their
     // supplements, the laboratory surcharges of their analyses); a supplement itself is priced
     // from the main services of its (new) date, and one without them is set to 0.00 and named,
@@ -1006,6 +1024,51 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
     std::sort(result.changed.begin(), result.changed.end());
     result.changed.erase(std::unique(result.changed.begin(), result.changed.end()), result.changed.end());
     return result;
+}
+
+DayPricing priceAddedRows(QList<QStringList> &rows, int first, const PricingContext &context)
+{
+    // One reading of the catalogues for the whole pricing (the caller's run, when it has one).
+    CatalogueReading run;
+    const QList<QStringList> given = rows;
+    first = qBound(0, first, int(rows.size()));
+    const auto unpricedSupplement = [&rows](int r) {
+        return isTarmedPercentRow(rows.at(r)) && rows.at(r).value(Total).trimmed().isEmpty();
+    };
+    QStringList said;
+    QList<int> unpriced;
+    for (int r = first; r < rows.size(); ++r) {
+        const RowPricing own = priceRowItself(rows, r, QStringList(), context, QStringList());
+        if (unpricedSupplement(r))
+            unpriced << r; // its notice waits for the second try
+        else
+            said << own.notices;
+    }
+    // A supplement added before its main services found no points then: priced again now that
+    // all of them are priced, wherever they stand.
+    for (int n = int(unpriced.size()) - 1; n >= 0; --n) {
+        const int r = unpriced.at(n);
+        rows[r] = given.at(r);
+        const RowPricing own = priceRowItself(rows, r, QStringList(), context, QStringList());
+        said << own.notices;
+        if (!unpricedSupplement(r))
+            unpriced.removeAt(n);
+    }
+    const QList<QStringList> added = rows.mid(first);
+    DayPricing day = priceDays(rows, added, context, unpriced);
+    said << day.notices;
+    // What changed is told against the rows as they were handed in: an added row priced on its
+    // own, and not again by its day, changed as well.
+    day.changed.clear();
+    for (int r = 0; r < given.size(); ++r) {
+        const int at = day.indexAfter(r);
+        if (at >= 0 && at < rows.size() && rows.at(at) != given.at(r))
+            day.changed.append({r, rows.at(at)});
+    }
+    said.removeDuplicates();
+    said.removeAll(QString());
+    day.notices = said;
+    return day;
 }
 
 QStringList recountedRow(const QStringList &row, const QString &count)

@@ -138,6 +138,18 @@ struct RowPricing
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
                            const PricingContext &context, const QStringList &previous = QStringList());
 
+// The one pricing of rows added together (a paste, a services file under change, a metatariff
+// bundle): the rows from first on are new. Each is priced as priceServiceRow prices a new row,
+// among all the rows (so a supplement finds the main services added with it, wherever they
+// stand), and then the days of all of them are priced once, whole, through priceDays: a day's
+// laboratory surcharge counts every analysis added with it, and a surcharge row that came with
+// them is recounted, never kept beside the one its day has. A new percentage supplement nothing
+// priced (no main service on its date) stays without a total, for its caller to refuse. After the
+// call rows holds the rows as priced (the day's pricing says where: changed, now against the rows
+// as handed in, the added ones priced on their own included; appended at the end; removed) with
+// the notices of the pricing, each row's and the days'.
+DayPricing priceAddedRows(QList<QStringList> &rows, int first, const PricingContext &context);
+
 // A row the program recounts (the laboratory surcharge when analyses of its day are added): the
 // new count at the row's own unit values and VAT rate, as it was stored; a row without unit values
 // keeps its total.

@@ -715,6 +715,29 @@ bool LEwindow::priceDays(const QList<QStringList> &touched)
     return !pricing.isEmpty();
 }
 
+QList<int> LEwindow::appendPricedRows(const QList<QStringList> &rows)
+{
+    if (!grid || rows.isEmpty())
+        return {};
+    // All rows in first, unpriced; then each priced as a new row and their days once, whole.
+    const int first = grid->numRows();
+    for (const QStringList &row : rows)
+        appendUnpricedRow(row);
+    QList<QStringList> all = gridRows();
+    const DayPricing pricing = priceAddedRows(all, first, pricingContext());
+    if (!pricing.notices.isEmpty())
+        Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
+    applyDayPricing(pricing);
+    QList<int> added;
+    for (int n = first; n < first + int(rows.size()); ++n) {
+        const int at = pricing.indexAfter(n);
+        if (at >= 0)
+            added << at;
+    }
+    editRow = grid->numRows() - 1;
+    return added;
+}
+
 void LEwindow::applyDayPricing(const DayPricing &pricing, int own)
 {
     if (!grid)

@@ -184,6 +184,12 @@ public slots:
     // supplements, the laboratory surcharges of their analyses) and written into the grid
     // (applyDayPricing); true when a row changed.
     bool priceDays(const QList<QStringList> &touched);
+    // Adds rows together (a paste, a services file, a metatariff bundle) as one change: all of
+    // them into the grid, each priced as a new row and their days priced once, whole
+    // (priceAddedRows), so a laboratory surcharge that comes with its analyses is its day's one
+    // surcharge; the notices of the pricing are shown. The grid rows of the added rows that stay
+    // (a surplus surcharge among them goes), in their order.
+    QList<int> appendPricedRows(const QList<QStringList> &rows);
     // Writes what the pricing of the days did into the grid: a changed row through
     // writeRepricedRow (except own, the row the user changed, which its caller writes), an
     // appended surcharge at the end (in an invoice under change on that invoice when the analyses

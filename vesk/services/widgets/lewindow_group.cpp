@@ -580,6 +580,9 @@ void LEwindow::change()
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
+    // The day's pricing may take rows out (a surcharge its analyses no longer call for, or the
+    // row itself when it was a second surcharge of its day): the row is followed by its key.
+    const QString key = rowKey(row);
     if (repriced) {
         // A correction the pricing cannot make at its date changes nothing of the row (it says why).
         if (!calculateRow(row, rowBefore)) {
@@ -589,9 +592,15 @@ void LEwindow::change()
     } else {
         priceDays({rowBefore, gridRows().value(row)}); // a session: the laboratory surcharge follows
     }
-    grid->setCellText(row, SaveMark, QString());
-    editRow = row;
-    tellMovedRow(row, rowBefore);
+    const int now = grid->dataModel()->rowOfKey(key);
+    if (now < 0) {
+        saveRow();
+        calculateTotal();
+        return;
+    }
+    grid->setCellText(now, SaveMark, QString());
+    editRow = now;
+    tellMovedRow(now, rowBefore);
     saveRow();
     calculateTotal();
 }
@@ -772,16 +781,15 @@ void LEwindow::pasteClipboard(bool intoDatabase)
             return;
         }
         m_storedRows = result.storedRows;
-        for (const QStringList &cells : stored) {
-            grid->addLine(cells);
-            calculateRow(grid->numRows() - 1);
-        }
+        // All pasted rows in, then their days priced once: a surcharge pasted with its analyses
+        // is its day's one surcharge, never a second beside the one the analyses call for.
+        appendPricedRows(stored);
         calculateTotal();
     } else {
-        for (int n : kept) {
-            grid->addLine(rows.at(n));
-            calculateRow(grid->numRows() - 1);
-        }
+        QList<QStringList> pastedRows;
+        for (int n : kept)
+            pastedRows << rows.at(n);
+        appendPricedRows(pastedRows);
         calculateTotal();
     }
     if (intoDatabase) {
@@ -903,11 +911,12 @@ void LEwindow::addWinLEfromFile()
     if (added == 0)
         return;
     m_pendingFiles.append({mark, added});
-    for (int n = 4; n < lines.size(); ++n) {
-        grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
-                                                     ServiceExchange::LineForm::File));
-        calculateRow(grid->numRows() - 1);
-    }
+    // The file's rows in together, their days priced once.
+    QList<QStringList> fileRows;
+    for (int n = 4; n < lines.size(); ++n)
+        fileRows << ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
+                                                   ServiceExchange::LineForm::File);
+    appendPricedRows(fileRows);
     calculateTotal();
 }
 

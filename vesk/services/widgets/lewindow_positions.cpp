@@ -391,8 +391,18 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
             }
         }
         if (append) {
+            // The bundle's rows in together, their days priced once: a surcharge the bundle lists
+            // with its analyses is the day's one surcharge. A percentage supplement left without
+            // main services on its date is refused (the pricing named it), as a single one is.
             for (const QStringList &row : rows)
-                appendPositionRow(row);
+                warnHeldOnDay(row);
+            const QList<int> added = appendPricedRows(rows);
+            for (int n = int(added.size()) - 1; n >= 0; --n) {
+                const int r = added.at(n);
+                if (isTarmedPercentRow(gridRows().value(r)) && grid->cellText(r, Total).trimmed().isEmpty())
+                    grid->removeLine(r);
+            }
+            editRow = grid->numRows() - 1;
         }
     }
     db.close();

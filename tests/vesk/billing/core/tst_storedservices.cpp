@@ -49,6 +49,7 @@
 #include "casestore.h"
 #include "rowcalculation.h"
 #include "serviceexchange.h"
+#include "serviceexchangeui.h"
 #include "servicewindowtyping.h"
 
 #include "testregistry.h"
@@ -2605,6 +2606,141 @@ private slots:
             billed = true;
         }
         const QStringList off = DayTable::daysNotWhole(f, billed);
+        QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
+    }
+
+    // A day's laboratory rows added together, the surcharge among them (two analyses 1999.00 and
+    // 4707.10 x 2, 9.00): every path that adds several rows at once prices their day once, after
+    // all are in, so the day bills one 4707.10 x 2. The case's open rows (or the invoice under
+    // change, a medicament of 4.82 besides) are read back. A count typed into the surcharge by
+    // hand follows its analyses as well. A day's consultations copied with their "+ 50 %"
+    // supplement listed first bill it whole (49.00) as well: the supplement finds the main
+    // services added with it.
+    void aDaysLabRowsAddedTogetherBillOneSurcharge_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"paste into the case", "paste under change", "file under change", "bundle",
+                                 "bundle under change", "Daten ändern of the surcharge", "surcharge typed",
+                                 "paste into the case, tarmed", "file under change, tarmed"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+    void aDaysLabRowsAddedTogetherBillOneSurcharge()
+    {
+        QFETCH(QString, path);
+        const bool lab = labSupplementOn;
+        labSupplementOn = true;
+        const auto restore = qScopeGuard([lab] {
+            labSupplementOn = lab;
+            ServiceExchangeUi::setFileAsker({});
+            ServiceExchangeUi::setAsker({});
+        });
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        setValidator(false);
+        const bool tarmed = path.contains(QLatin1String("tarmed"));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        QVERIFY(DayTable::prepareDay(f, tarmed ? QStringLiteral("tarmed") : QStringLiteral("lab")));
+        QList<QStringList> day = f.gridRows();
+        // Copied with the supplement above its main services.
+        if (tarmed)
+            day.move(day.size() - 1, 0);
+        const QString whole = tarmed ? QStringLiteral("00.0010 x1=17.90, 00.0010 x1=17.90, 00.9999 x1=13.18")
+                                     : QStringLiteral("1999.00 x1=3.00, 1999.00 x1=3.00, 4707.10 x2=3.00");
+        QCOMPARE(DayTable::shown(day), whole);
+        const bool underChange = path.contains(QLatin1String("under change"));
+        const bool onTheDay = path == QString::fromUtf8("Daten ändern of the surcharge") || path == QLatin1String("surcharge typed");
+        if (!onTheDay)
+            QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        if (underChange) {
+            // Invoice 1: a medicament of another day, changed to take the day's rows.
+            QVERIFY(f.exec(QLatin1String(kInsert)
+                           + QStringLiteral("(4,1,1,'20241210','2','2321636','Dafalgan Supp 150 mg 10 Stk','2.35','','','1.00',"
+                                            "'','4.82','Medi',1,'','','2.500','');")));
+            QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        }
+        if (path.startsWith(QLatin1String("bundle"))) {
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES ('L1','Labor');")));
+            QVERIFY(f.exec(QStringLiteral(
+                "INSERT INTO metatarife_2_vesk (metaNr,anz,nr,text,liste,bezif) VALUES "
+                "('L1','1','1999.00','Area(C) Testanalyse','Lab',''),('L1','1','1999.00','Area(C) Testanalyse','Lab',''),"
+                "('L1','2','4707.10','Zuschlag Area C','Lab','');")));
+        }
+        const QString file = f.folder() + QStringLiteral("labor.txt");
+        if (path.startsWith(QLatin1String("file"))) {
+            QStringList lines = ServiceExchange::fileHeader(QDateTime(QDate(2024, 12, 21), QTime(18, 0)),
+                                                            QStringLiteral("1.070.08"), ServiceExchange::Party{},
+                                                            ServiceExchange::Party{});
+            for (const QStringList &row : day)
+                lines << ServiceExchange::gridServiceLine(row, QStringLiteral("1"), QStringLiteral("1"));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(ServiceExchange::fileBytes(lines));
+            out.close();
+            ServiceExchangeUi::setFileAsker([file](const QString &, bool) { return file; });
+            ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        }
+        QApplication::clipboard()->setText(ServiceExchange::clipboardText(day));
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            if (underChange) {
+                w.billDefChange(QStringLiteral("1"));
+                QVERIFY(w.isChangeMode());
+            }
+            if (path.startsWith(QLatin1String("paste into the case"))) {
+                w.addLEfromClipboard();
+            } else if (path == QLatin1String("paste under change")) {
+                w.addWinLEfromClipboard();
+            } else if (path.startsWith(QLatin1String("file under change"))) {
+                w.addWinLEfromFile();
+            } else if (path.startsWith(QLatin1String("bundle"))) {
+                PDataTree *meta = w.metaTreeWidget();
+                QCOMPARE(meta->topLevelItemCount(), 1);
+                DialogDriver driver({fillAndOk({{"Datum", "20.12.2024"}})});
+                w.moveMetatarif(meta->topLevelItem(0));
+                QCOMPARE(driver.pending(), 0);
+            } else if (path == QLatin1String("surcharge typed")) {
+                // A second surcharge typed onto the day: it is counted from the analyses too.
+                using ServiceWindowTyping::type;
+                using ServiceWindowTyping::tab;
+                w.editNew();
+                QVERIFY(type(w, "20.12.2024") && tab(w) && type(w, "2") && tab(w) && type(w, "4707.10") && tab(w));
+                if (w.cellEditor())
+                    QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+                w.saveAllRows();
+            } else {
+                w.gridWidget()->clearSelection();
+                const int r = DayTable::rowOf(w, QStringLiteral("4707.10"));
+                QVERIFY(r >= 0);
+                w.gridWidget()->selectRow(r);
+                DialogDriver driver({fillAndOk({{"Anzahl", "5"}})});
+                w.change();
+                QCOMPARE(driver.pending(), 0);
+            }
+            if (underChange) {
+                w.billDef();
+                QVERIFY(!w.isChangeMode());
+            }
+        }
+        if (underChange) {
+            QList<QStringList> billed;
+            for (const QStringList &r : f.rows(QStringLiteral(
+                     "SELECT pos_nr,anzahl,total FROM r_rechpos_1_vesk WHERE r_nr = 1 AND pos_nr <> '2321636';"))) {
+                QStringList row;
+                for (int c = 0; c < ServiceColumn::Count; ++c)
+                    row << QString();
+                row[ServiceColumn::Number] = r.value(0);
+                row[ServiceColumn::Quantity] = r.value(1);
+                row[ServiceColumn::Total] = r.value(2);
+                billed << row;
+            }
+            QCOMPARE(DayTable::shown(billed), whole);
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")),
+                     tarmed ? QStringLiteral("53.80") : QStringLiteral("13.80"));
+        } else {
+            QCOMPARE(DayTable::shown(f.gridRows()), whole);
+        }
+        const QStringList off = DayTable::daysNotWhole(f, underChange);
         QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
     }
 };

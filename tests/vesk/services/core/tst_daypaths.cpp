@@ -326,17 +326,24 @@ private slots:
                                    "vesk/services/core/manyentrystore.cpp: ManyEntry::saveRows"})
             QVERIFY2(seen.contains(QLatin1String(writer)) && !found.contains(QLatin1String(writer)),
                      qPrintable(QString::fromLatin1(writer) + QStringLiteral("\nseen: ") + seen.join(QLatin1Char('\n'))));
-        // The pricing of a changed row prices its days through the one pricing.
+        // The pricing of a changed row, and of rows added together, prices their days through the
+        // one pricing.
         bool tail = false;
+        bool together = false;
         for (const CppSource::File &file : CppSource::files({QStringLiteral("vesk/services/core")})) {
-            for (const Function &f : functions(CppSource::tokens(CppSource::read(file))))
+            for (const Function &f : functions(CppSource::tokens(CppSource::read(file)))) {
                 tail = tail || (f.name == QLatin1String("priceServiceRow") && calls(f.body, {QStringLiteral("priceDays")}));
+                together = together
+                           || (f.name == QLatin1String("priceAddedRows") && calls(f.body, {QStringLiteral("priceDays")}));
+            }
         }
         QVERIFY(tail);
+        QVERIFY(together);
     }
 
     // Every function of the service window that adds, removes or changes rows of its grid prices
-    // their days (calculateRow, priceDays, priceServiceRow, appendPositionRow), or is one of these.
+    // their days (calculateRow, priceDays, priceServiceRow, appendPositionRow, and for rows added
+    // together priceAddedRows, appendPricedRows), or is one of these.
     void everyChangeOfTheWindowsGridPricesTheDay()
     {
         const QMap<QString, QString> leaveTheDay{
@@ -373,7 +380,8 @@ private slots:
         const QStringList found
             = bypassing(window, changesGridRows,
                         {QStringLiteral("calculateRow"), QStringLiteral("priceDays"), QStringLiteral("priceServiceRow"),
-                         QStringLiteral("appendPositionRow")},
+                         QStringLiteral("appendPositionRow"), QStringLiteral("priceAddedRows"),
+                         QStringLiteral("appendPricedRows")},
                         &seen);
         QVERIFY2(unlisted(found, leaveTheDay).isEmpty(),
                  qPrintable(QStringLiteral("changes the grid's rows without pricing the day:\n")

@@ -72,7 +72,7 @@ bool makesFileRows(const QString &body)
 bool addsRows(const QString &body)
 {
     for (const char *adding : {"addLine", "addLines", "insertLine", "appendPositionRow", "appendUnpricedRow",
-                               "storeClipboardLines", "storeFileLines", "insertCasePositions"}) {
+                               "appendPricedRows", "storeClipboardLines", "storeFileLines", "insertCasePositions"}) {
         if (calls(body, QString::fromLatin1(adding)))
             return true;
     }
