@@ -617,7 +617,15 @@ void LEwindow::exportLEtoClipboard()
         if (grid->isRowSelected(r))
             rows.append(all.at(r));
     }
-    const QString text = ServiceExchange::clipboardText(rows);
+    // Rows of an invoice under change are its billed services: they are copied as the invoice's
+    // services are ("Kopieren aus Rechnung"), naming the invoice, so that a paste into any case
+    // knows them billed while the invoice counts.
+    const QString text = isChangeMode()
+                             ? BilledServicesClip::textOfRows(rows, pricingContext().law,
+                                                              {m_changeInvoiceNr, m_patientNr, m_caseNr})
+                             : ServiceExchange::clipboardText(rows);
+    if (text.isEmpty())
+        return;
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(text, QClipboard::Clipboard);

@@ -274,6 +274,10 @@ private slots:
                                                   << "Die Rechnung 1 ist nicht storniert";
         QTest::newRow("valid, into another case, window run")
             << false << 1 << "another case" << "window run" << true << "verrechnet mit Rechnung 1";
+        // Rows of a valid invoice copied under "Rech. ändern" ("Kopieren (markierte)") are its
+        // services too.
+        QTest::newRow("valid, copied under Rech. ändern, into another case")
+            << false << 1 << "copied under change" << "generator" << false << "Die Rechnung 1 ist nicht storniert";
     }
 
     void aPasteGivenAgainBillsItsServicesOnce()
@@ -288,6 +292,15 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(cancelledInvoice(f, {QStringLiteral("KVG")}, cancel));
         setValidator(validator);
+        if (where == QLatin1String("copied under change")) {
+            // The rows of invoice 1 copied in its case's window under "Rech. ändern", left unchanged.
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            w.billDefChange(QStringLiteral("1"));
+            QVERIFY(w.isChangeMode());
+            w.selectAll();
+            w.exportLEtoClipboard();
+        }
         const QString clip = QApplication::clipboard()->text();
         const QString firstTotal = f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;"));
         QStringList asked;
@@ -327,7 +340,8 @@ private slots:
                                           "gesetz_ahv) SELECT nr,2,anrede,name,vorname,geb,geschlecht,strasse,plz,"
                                           "ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv FROM "
                                           "patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
-            const QString caseNr = where == QLatin1String("another case") ? QStringLiteral("2") : QStringLiteral("1");
+            const bool otherCase = where == QLatin1String("another case") || where == QLatin1String("copied under change");
+            const QString caseNr = otherCase ? QStringLiteral("2") : QStringLiteral("1");
             const auto open = [caseNr] {
                 auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), caseNr, "childLEWspace");
                 w->show();
@@ -367,7 +381,9 @@ private slots:
         } else {
             QVERIFY2(all.contains(QStringLiteral("4 der eingefügten Leistungen sind bereits da")), qPrintable(all));
             QVERIFY2(all.contains(told), qPrintable(all));
-            const QString shownCase = where == QLatin1String("another case") ? QStringLiteral("2") : QStringLiteral("1");
+            const QString shownCase = where == QLatin1String("another case") || where == QLatin1String("copied under change")
+                                          ? QStringLiteral("2")
+                                          : QStringLiteral("1");
             QVERIFY2(all.contains(QStringLiteral("Patient 1/%1, 10.01.2024, TarM 00.0010, Anzahl 1").arg(shownCase)),
                      qPrintable(all));
         }

@@ -171,6 +171,25 @@ QString text(PSQLiteDatabase *db, const QString &invoiceNumber)
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+QString textOfRows(const QList<QStringList> &rows, const QString &law, const ServiceExchange::BilledOrigin &origin)
+{
+    if (rows.isEmpty())
+        return QString();
+    QStringList lines{titles().join(tab)};
+    for (const QStringList &row : rows) {
+        // The therapist is carried as th_nr, as text() writes it.
+        QStringList fields{QString(), row.value(ServiceColumn::Npl).trimmed(), row.value(ServiceColumn::Date).trimmed(),
+                           row.value(ServiceColumn::Quantity).trimmed(), row.value(ServiceColumn::Number).trimmed(),
+                           row.value(ServiceColumn::List).trimmed(), row.value(ServiceColumn::Session).trimmed(),
+                           row.value(ServiceColumn::Body).trimmed(), row.value(ServiceColumn::Reference).trimmed()};
+        for (const ValueColumn &v : kValues)
+            fields << escaped(row.value(v.column));
+        fields << law << origin.invoice.trimmed() << origin.patientNr.trimmed() << origin.caseNr.trimmed();
+        lines << fields.join(tab);
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
 Pasted rowsOfLines(const QStringList &lines, const QString &law)
 {
     Pasted p;

@@ -23,6 +23,12 @@ namespace BilledServicesClip {
 // into any case knows it is billed while the invoice counts.
 QString text(PSQLiteDatabase *db, const QString &invoiceNumber);
 
+// The same text of rows (34 texts) a window shows of an invoice under change ("Kopieren
+// (markierte)" under "Rech. ändern"): the nine fields, the values as the rows hold them, law (the
+// invoice's) and origin, so that a paste into any case knows them billed while the invoice counts,
+// as it knows the rows of text(). Empty for no row.
+QString textOfRows(const QList<QStringList> &rows, const QString &law, const ServiceExchange::BilledOrigin &origin);
+
 // The columns naming where a service is billed, after the law: "r_nr", "k_nr", "k_f_nr".
 QStringList originColumns();
 
