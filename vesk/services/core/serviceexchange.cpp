@@ -1180,8 +1180,13 @@ HeldServices::Kind HeldServices::identifyRow(const QString &patientNr, const QSt
         }
     }
     const Kind kind = identify(fields, nullptr, where);
+    // Only the invoice a row was copied from is named as not cancelled (with the advice to cancel
+    // it before billing its services again): a row of a cancelled invoice that merely equals a
+    // service another invoice bills is no service of that invoice, and cancelling it would bill
+    // both on one invoice. A row that names no invoice (copied from open rows, or a clipboard an
+    // older version wrote) names none either.
     if (invoices)
-        *invoices = kind == Kind::Held ? billedOn(fields) : QStringList();
+        *invoices = QStringList();
     return kind;
 }
 
@@ -1228,13 +1233,6 @@ QString HeldServices::whereHeld(const QStringList &fields)
     if (held.shown.value(key) > 0)
         return QStringLiteral("in der Liste");
     return QStringLiteral("schon einmal aus einer Datei übernommen");
-}
-
-QStringList HeldServices::billedOn(const QStringList &fields)
-{
-    QStringList invoices = ofCase(fields.value(1), fields.value(2)).billed.value(serviceContentKey(fields.mid(1, 9)));
-    invoices.removeDuplicates();
-    return invoices;
 }
 
 QString HeldServices::error() const

@@ -239,7 +239,9 @@ public:
     // What a row (34 texts) pasted into the grid of the case is, as identify() says of a line:
     // the clipboard names no row key, so its content decides, after its origin: a row of an
     // invoice that counts and bills it (origin, in its own case) is Held, named as billed there
-    // (*invoices gets the invoice). Each call counts the row.
+    // (*invoices gets the invoice; it is the only invoice ever put there, so that a row of a
+    // cancelled invoice equal to a service of another invoice is never said to need that one
+    // cancelled). Each call counts the row.
     Kind identifyRow(const QString &patientNr, const QString &caseNr, const QStringList &row,
                      const BilledOrigin &origin = {}, QString *where = nullptr,
                      QStringList *invoices = nullptr);
@@ -255,9 +257,6 @@ public:
     // Where a line found there already is: "verrechnet mit Rechnung 7", "gespeichert", "in der
     // Liste" or "schon einmal aus einer Datei übernommen".
     QString whereHeld(const QStringList &fields);
-    // The invoices that count and bill a service of the line's content (for a paste from an
-    // invoice that is not cancelled).
-    QStringList billedOn(const QStringList &fields);
     // The database's error of a read of the stored services, "" when every read worked: with
     // one, nothing can be said to be there.
     QString error() const;

@@ -449,6 +449,45 @@ private slots:
                  QStringLiteral("2"));
     }
 
+    // Two consultations of one day billed as invoices 1 and 2, invoice 2 cancelled and its services
+    // pasted: the consultation equal to invoice 1's is not invoice 1's service, so the message never
+    // advises cancelling invoice 1 (which would bill both consultations as one).
+    void aCancelledInvoicesPasteNeverAdvisesCancellingAnotherInvoice()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
+        setValidator(false);
+        const QString consultation = QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,total,"
+            "liste,session,is_al,is_tl,mwst,bezif) VALUES (1,1,1,'20261104','1','00.0010','Konsultation','','10.42',"
+            "'8.19','0.96','0.96','17.90','TarM',1,'1','1','8.100','');");
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        for (const char *number : {"1", "2"}) {
+            QVERIFY(f.exec(consultation));
+            QVERIFY(makeInvoice(f.request(QString::fromLatin1(number), f.gridRows())).ok);
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("1"));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        QStringList asked;
+        ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+            asked << b.text;
+            return b.defaultButton;
+        });
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(BilledServicesClip::text(f.db(), QStringLiteral("2")));
+            w.addLEfromClipboard();
+        }
+        const QString said = (asked + m_notices).join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Patient 1/1, 04.11.2026, TarM 00.0010, Anzahl 1"))
+                     && said.contains(QStringLiteral("verrechnet mit Rechnung 1")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("nicht storniert")) && !said.contains(QStringLiteral("stornieren")),
+                 qPrintable(said));
+    }
+
     // A day bills one day-clinic flat rate at most: invoice 1 billed Monday and Tuesday with
     // "Arzt" ("Ganztags (+)", 2 x 95.00) and was cancelled, the days were ticked again without it
     // ("Ganztags", 2 x 72.00). The invoice's services pasted, or a services file's "Ganztags (+)"
