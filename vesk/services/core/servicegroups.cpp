@@ -56,6 +56,14 @@ bool isTarmed(const QStringList &row)
     return row.value(List).trimmed() == QLatin1String("TarM");
 }
 
+// Whether a row belongs to its day's percentage group: a percentage supplement or a main service
+// it counts (isPercentMain, the rule its pricing follows). A flat rate, which the supplement
+// passes over, bills on its own.
+bool inPercentGroup(const QStringList &row)
+{
+    return isTarmedPercentRow(row) || isPercentMain(row);
+}
+
 // The surcharge an analysis counts towards, as the laboratory surcharge counts them: its text
 // begins "Area(C" (4707.10) or "Area(" (4707.20); "" for any other row.
 QString surchargeOfAnalysis(const QStringList &row)
@@ -239,7 +247,7 @@ QList<QList<int>> groupsOf(const QList<QStringList> &rows, const QString &law)
                                          [&rows](int r) { return isTarmedPercentRow(rows.at(r)); });
         int first = -1;
         for (int r : indexes) {
-            if (!percent || !isTarmed(rows.at(r)))
+            if (!percent || !inPercentGroup(rows.at(r)))
                 continue;
             if (first < 0)
                 first = r;
@@ -441,7 +449,7 @@ bool billsPercentOnItsOwn(const QList<QStringList> &rows, const QString &law)
     for (const QStringList &r : rows) {
         if (isTarmedPercentRow(r))
             percent = true;
-        else if (isTarmed(r))
+        else if (isPercentMain(r))
             main = true;
     }
     if (!main || !percent)
@@ -510,7 +518,7 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
         QMap<QString, QList<QStringList>> theirParts; // the day's TARMED rows of each other invoice
         QList<int> theirPercent;
         for (int e : theirs) {
-            if (!isTarmed(elsewhere.at(e)))
+            if (!inPercentGroup(elsewhere.at(e)))
                 continue;
             theirGroup << e;
             theirParts[elsewhere.at(e).value(Invoice).trimmed()] << elsewhere.at(e);
@@ -522,19 +530,26 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
         QList<QStringList> ourRows;
         bool ownPercent = false;
         for (int r : ours) {
-            if (!isTarmed(rows.at(r)) || alone.contains(rows.at(r)))
+            if (!inPercentGroup(rows.at(r)) || alone.contains(rows.at(r)))
                 continue;
             ourGroup << r;
             ourRows << rows.at(r);
             ownPercent = ownPercent || isTarmedPercentRow(rows.at(r));
         }
         if (percent && !theirGroup.isEmpty() && !ourGroup.isEmpty()) {
-            // Every other invoice bills the day's supplement whole for its own mains: the rows
-            // here are a group of their own, whole with their own supplement.
-            const bool theirsWhole = std::all_of(theirParts.cbegin(), theirParts.cend(),
-                                                 [&law](const QList<QStringList> &part) {
-                                                     return billsPercentOnItsOwn(part, law);
-                                                 });
+            // Every other invoice bills the day's supplement whole for its own mains, or bills
+            // mains without any supplement and can no longer be changed (paid, reminded, sent:
+            // nothing can join them any more): the rows here are a group of their own, whole with
+            // their own supplement, priced from their own mains.
+            const bool theirsWhole = std::all_of(
+                theirParts.cbegin(), theirParts.cend(), [&](const QList<QStringList> &part) {
+                    if (billsPercentOnItsOwn(part, law))
+                        return true;
+                    const QString invoice = part.first().value(Invoice).trimmed();
+                    const bool withoutPercent = std::none_of(part.begin(), part.end(), isTarmedPercentRow);
+                    return withoutPercent && !invoice.isEmpty() && closedReason
+                           && !closedReason(invoice).trimmed().isEmpty();
+                });
             if (theirsWhole && !ownPercent) {
                 for (int r : ourGroup)
                     withoutOwnPercent[r] << theirPercent;
