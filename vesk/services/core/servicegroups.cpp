@@ -504,6 +504,10 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
     // For each flat rate of a day that would bill more than one: the day's flat rates on other
     // invoices.
     QMap<int, QList<int>> secondFlatRate;
+    // For each laboratory surcharge that would bill its day and session past the cap, counted
+    // with the same surcharge on other invoices and among the open services: those rows.
+    QMap<int, QList<int>> overCap;
+    QHash<int, double> capCounted; // of each of them: the surcharges of its day and session in all
     QList<int> unreferenced;
     QHash<int, QStringList> missingMains; // of each of them: the main positions it refers to
     References references(law);
@@ -575,6 +579,33 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
             for (int r : ours) {
                 if (isDayClinicFlatRate(rows.at(r).value(Number)))
                     secondFlatRate[r] << theirFlatRates;
+            }
+        }
+        // A day's laboratory surcharge bills at most its cap in each session, whatever invoice its
+        // rows are on: rows carrying their own surcharge count it with the same surcharge there.
+        if (labSurchargeOn) {
+            QHash<QString, double> counted;
+            QHash<QString, QList<int>> theirSurcharges;
+            const auto keyOf = [](const QStringList &row) -> QString {
+                return row.value(Number).trimmed() + QLatin1Char('/') + dayAndSession(row);
+            };
+            for (int r : ours) {
+                if (isSurcharge(rows.at(r)))
+                    counted[keyOf(rows.at(r))] += Platform::decimalNumber(rows.at(r).value(Quantity));
+            }
+            for (int e : theirs) {
+                if (isSurcharge(elsewhere.at(e)) && counted.contains(keyOf(elsewhere.at(e)))) {
+                    counted[keyOf(elsewhere.at(e))] += Platform::decimalNumber(elsewhere.at(e).value(Quantity));
+                    theirSurcharges[keyOf(elsewhere.at(e))] << e;
+                }
+            }
+            for (int r : ours) {
+                const QString key = keyOf(rows.at(r));
+                if (isSurcharge(rows.at(r))
+                    && counted.value(key) > labSurchargeCap(rows.at(r).value(Number)) + 1e-9) {
+                    overCap[r] = theirSurcharges.value(key);
+                    capCounted[r] = counted.value(key);
+                }
             }
         }
         for (int r : ours) {
@@ -744,6 +775,27 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
                                     "stünden mehrere: ")
                          + named.join(QStringLiteral(", "))
                          + QStringLiteral(". Bitte die überzählige Tagespauschale löschen");
+    }
+    if (!overCap.isEmpty()) {
+        QStringList named;
+        for (auto it = overCap.cbegin(); it != overCap.cend(); ++it) {
+            // "4707.10 vom 20.12.2024 (Anzahl 2, mit 4707.10 auf der Rechnung 1: zusammen 13,
+            // höchstens 12)".
+            const QStringList &row = rows.at(it.key());
+            QString name = rowInMessage(row) + QStringLiteral(" (Anzahl ") + row.value(Quantity).trimmed();
+            if (!it.value().isEmpty())
+                name += QStringLiteral(", mit ") + listed(namesOf(elsewhere, it.value())) + whereOf(elsewhere, it.value());
+            named << name + QStringLiteral(": zusammen ") + QString::number(capCounted.value(it.key()), 'g', 10)
+                         + QStringLiteral(", höchstens ") + QString::number(labSurchargeCap(row.value(Number)))
+                         + QLatin1Char(')');
+            refuse(it.key());
+        }
+        sentences << QStringLiteral("Der Laborzuschlag wird je Tag und Sitzung höchstens bis zu seiner Obergrenze "
+                                    "verrechnet, über alle Rechnungen und die offenen Leistungen; mit diesen "
+                                    "Zuschlägen würde er überschritten: ")
+                         + named.join(QStringLiteral(", "))
+                         + QStringLiteral(". Bitte die Anzahl dieser Zuschläge so herabsetzen, dass der Tag die "
+                                          "Obergrenze einhält");
     }
     std::sort(check.refused.begin(), check.refused.end());
     if (!sentences.isEmpty())

@@ -828,6 +828,23 @@ private slots:
         elsewhere << elsewhere.at(0);
         elsewhere[1][ServiceColumn::Quantity] = QStringLiteral("2.0");
         QCOMPARE(ServiceGroups::runCheck({rows.at(8)}, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{});
+        // Rows carrying their own surcharge count it with the day's surcharges there: 2 more
+        // beside 12 there would bill 14 (an invoice recounted after the open surcharges were
+        // priced); beside 10 there they keep to the cap. Open rows beside a remade invoice count
+        // as another invoice's do.
+        QList<QStringList> own{rows.at(8), rows.at(9), rows.at(10)};
+        own[2][ServiceColumn::Quantity] = QStringLiteral("2");
+        const ServiceGroups::RunCheck over = ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), true);
+        QCOMPARE(over.refused, QList<int>{2});
+        QVERIFY2(over.text.contains(QStringLiteral("4707.10 vom 22.12.2024 (Anzahl 2, mit 4707.10 auf der Rechnung 1: "
+                                                   "zusammen 14, höchstens 12)")),
+                 qPrintable(over.text));
+        QCOMPARE(ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), false).refused, QList<int>{});
+        elsewhere[1][ServiceColumn::Invoice].clear();
+        QVERIFY(ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), true).text.contains(
+            QStringLiteral("auf der Rechnung 1 und offen: zusammen 14")));
+        elsewhere.removeLast();
+        QCOMPARE(ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{});
         QCOMPARE(ServiceGroups::selectionRefusal(rows, {3, 4, 5, 6, 7}, QStringLiteral("KVG"),
                                                  ServiceGroups::Selection::Invoice),
                  QString());
