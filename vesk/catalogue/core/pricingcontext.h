@@ -21,9 +21,10 @@ struct PricingContext
     // of "Andere Abrechnungswerte" has no history); "" for any other pricing.
     QString rowTaxPointValue = QString();
     // The laboratory surcharges (4707.10, 4707.20) of the service's case on invoices that count,
-    // other than an invoice under change (grid-shaped rows: date, count, number, session): a day's
-    // surcharge bills at most its cap over all invoices, so the rows priced here take what those
-    // left. Empty where no such invoice is known.
+    // other than an invoice under change, and for an invoice under change also the case's open
+    // ones (grid-shaped rows: date, count, number, session): a day's surcharge bills at most its
+    // cap over all invoices and the open services, so the rows priced here take what those left.
+    // Empty where no such row is known.
     QList<QStringList> surchargesBilled = {};
 };
 

@@ -82,9 +82,18 @@ bool isFlatRate(const QStringList &row)
            || text.contains(QLatin1String("forfettari"), Qt::CaseInsensitive);
 }
 
+} // namespace
+
+bool isPercentMain(const QStringList &row)
+{
+    return row.value(List) == QLatin1String("TarM") && !isPercentPosition(row) && !isFlatRate(row);
+}
+
+namespace {
+
 // The TARMED tax points of the main services of row's date among rows, wherever they stand in
 // the grid (the grid sorts by number, a supplement may be listed before or between them): every
-// TARMED row of that date except percentage supplements and flat rates, each at its count.
+// row of that date a percentage supplement counts (isPercentMain), each at its count.
 QPair<double, double> pointsOfDate(const QList<QStringList> &rows, int row)
 {
     double al = 0;
@@ -94,10 +103,7 @@ QPair<double, double> pointsOfDate(const QList<QStringList> &rows, int row)
     const QString date = dateToStored(rows.at(row).value(Date).trimmed());
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList &other = rows.at(r);
-        if (r == row || other.value(List) != QLatin1String("TarM")
-            || dateToStored(other.value(Date).trimmed()) != date)
-            continue;
-        if (isPercentPosition(other) || isFlatRate(other))
+        if (r == row || !isPercentMain(other) || dateToStored(other.value(Date).trimmed()) != date)
             continue;
         al += amountOf(other.value(TpAl)) * amountOf(other.value(Quantity));
         tl += amountOf(other.value(TpTl)) * amountOf(other.value(Quantity));

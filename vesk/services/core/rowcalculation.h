@@ -40,6 +40,15 @@ QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int 
 // rows above it, which the direct fill worked out and the row stores as its own points.
 bool isTarmedPercentRow(const QStringList &row);
 
+// Whether a row is a main service a percentage supplement counts: a TARMED row that is neither a
+// percentage supplement (isTarmedPercentRow) nor a flat rate (the catalogue's German text of the
+// position at the row's date names it "Pauschale"; a position the catalogue does not hold by its
+// own text, "Pauschale", "forfait" or "forfettari"). A flat rate is priced on its own: the
+// supplement passes over it, and it is no main the supplement needs or is a share of. The one
+// rule of the pricing of a supplement (percentPointsOfDate) and of the groups of a day that bill
+// together (ServiceGroups).
+bool isPercentMain(const QStringList &row);
+
 // A percentage row as the catalogue lookup priced it (`priced`, grid-shaped), with the tax points
 // al / tl it stores in place of the catalogue's percentage: counted once, its total those points
 // at the row's tax-point value, AL and TL each to the Rappen, with the services' VAT on top.

@@ -56,6 +56,14 @@ bool isTarmed(const QStringList &row)
     return row.value(List).trimmed() == QLatin1String("TarM");
 }
 
+// Whether a row belongs to its day's percentage group: a percentage supplement or a main service
+// it counts (isPercentMain, the rule its pricing follows). A flat rate, which the supplement
+// passes over, bills on its own.
+bool inPercentGroup(const QStringList &row)
+{
+    return isTarmedPercentRow(row) || isPercentMain(row);
+}
+
 // The surcharge an analysis counts towards, as the laboratory surcharge counts them: its text
 // begins "Area(C" (4707.10) or "Area(" (4707.20); "" for any other row.
 QString surchargeOfAnalysis(const QStringList &row)
@@ -239,7 +247,7 @@ QList<QList<int>> groupsOf(const QList<QStringList> &rows, const QString &law)
                                          [&rows](int r) { return isTarmedPercentRow(rows.at(r)); });
         int first = -1;
         for (int r : indexes) {
-            if (!percent || !isTarmed(rows.at(r)))
+            if (!percent || !inPercentGroup(rows.at(r)))
                 continue;
             if (first < 0)
                 first = r;
@@ -441,7 +449,7 @@ bool billsPercentOnItsOwn(const QList<QStringList> &rows, const QString &law)
     for (const QStringList &r : rows) {
         if (isTarmedPercentRow(r))
             percent = true;
-        else if (isTarmed(r))
+        else if (isPercentMain(r))
             main = true;
     }
     if (!main || !percent)
@@ -496,6 +504,10 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
     // For each flat rate of a day that would bill more than one: the day's flat rates on other
     // invoices.
     QMap<int, QList<int>> secondFlatRate;
+    // For each laboratory surcharge that would bill its day and session past the cap, counted
+    // with the same surcharge on other invoices and among the open services: those rows.
+    QMap<int, QList<int>> overCap;
+    QHash<int, double> capCounted; // of each of them: the surcharges of its day and session in all
     QList<int> unreferenced;
     QHash<int, QStringList> missingMains; // of each of them: the main positions it refers to
     References references(law);
@@ -510,7 +522,7 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
         QMap<QString, QList<QStringList>> theirParts; // the day's TARMED rows of each other invoice
         QList<int> theirPercent;
         for (int e : theirs) {
-            if (!isTarmed(elsewhere.at(e)))
+            if (!inPercentGroup(elsewhere.at(e)))
                 continue;
             theirGroup << e;
             theirParts[elsewhere.at(e).value(Invoice).trimmed()] << elsewhere.at(e);
@@ -522,19 +534,26 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
         QList<QStringList> ourRows;
         bool ownPercent = false;
         for (int r : ours) {
-            if (!isTarmed(rows.at(r)) || alone.contains(rows.at(r)))
+            if (!inPercentGroup(rows.at(r)) || alone.contains(rows.at(r)))
                 continue;
             ourGroup << r;
             ourRows << rows.at(r);
             ownPercent = ownPercent || isTarmedPercentRow(rows.at(r));
         }
         if (percent && !theirGroup.isEmpty() && !ourGroup.isEmpty()) {
-            // Every other invoice bills the day's supplement whole for its own mains: the rows
-            // here are a group of their own, whole with their own supplement.
-            const bool theirsWhole = std::all_of(theirParts.cbegin(), theirParts.cend(),
-                                                 [&law](const QList<QStringList> &part) {
-                                                     return billsPercentOnItsOwn(part, law);
-                                                 });
+            // Every other invoice bills the day's supplement whole for its own mains, or bills
+            // mains without any supplement and can no longer be changed (paid, reminded, sent:
+            // nothing can join them any more): the rows here are a group of their own, whole with
+            // their own supplement, priced from their own mains.
+            const bool theirsWhole = std::all_of(
+                theirParts.cbegin(), theirParts.cend(), [&](const QList<QStringList> &part) {
+                    if (billsPercentOnItsOwn(part, law))
+                        return true;
+                    const QString invoice = part.first().value(Invoice).trimmed();
+                    const bool withoutPercent = std::none_of(part.begin(), part.end(), isTarmedPercentRow);
+                    return withoutPercent && !invoice.isEmpty() && closedReason
+                           && !closedReason(invoice).trimmed().isEmpty();
+                });
             if (theirsWhole && !ownPercent) {
                 for (int r : ourGroup)
                     withoutOwnPercent[r] << theirPercent;
@@ -560,6 +579,33 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
             for (int r : ours) {
                 if (isDayClinicFlatRate(rows.at(r).value(Number)))
                     secondFlatRate[r] << theirFlatRates;
+            }
+        }
+        // A day's laboratory surcharge bills at most its cap in each session, whatever invoice its
+        // rows are on: rows carrying their own surcharge count it with the same surcharge there.
+        if (labSurchargeOn) {
+            QHash<QString, double> counted;
+            QHash<QString, QList<int>> theirSurcharges;
+            const auto keyOf = [](const QStringList &row) -> QString {
+                return row.value(Number).trimmed() + QLatin1Char('/') + dayAndSession(row);
+            };
+            for (int r : ours) {
+                if (isSurcharge(rows.at(r)))
+                    counted[keyOf(rows.at(r))] += Platform::decimalNumber(rows.at(r).value(Quantity));
+            }
+            for (int e : theirs) {
+                if (isSurcharge(elsewhere.at(e)) && counted.contains(keyOf(elsewhere.at(e)))) {
+                    counted[keyOf(elsewhere.at(e))] += Platform::decimalNumber(elsewhere.at(e).value(Quantity));
+                    theirSurcharges[keyOf(elsewhere.at(e))] << e;
+                }
+            }
+            for (int r : ours) {
+                const QString key = keyOf(rows.at(r));
+                if (isSurcharge(rows.at(r))
+                    && counted.value(key) > labSurchargeCap(rows.at(r).value(Number)) + 1e-9) {
+                    overCap[r] = theirSurcharges.value(key);
+                    capCounted[r] = counted.value(key);
+                }
             }
         }
         for (int r : ours) {
@@ -729,6 +775,27 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
                                     "stünden mehrere: ")
                          + named.join(QStringLiteral(", "))
                          + QStringLiteral(". Bitte die überzählige Tagespauschale löschen");
+    }
+    if (!overCap.isEmpty()) {
+        QStringList named;
+        for (auto it = overCap.cbegin(); it != overCap.cend(); ++it) {
+            // "4707.10 vom 20.12.2024 (Anzahl 2, mit 4707.10 auf der Rechnung 1: zusammen 13,
+            // höchstens 12)".
+            const QStringList &row = rows.at(it.key());
+            QString name = rowInMessage(row) + QStringLiteral(" (Anzahl ") + row.value(Quantity).trimmed();
+            if (!it.value().isEmpty())
+                name += QStringLiteral(", mit ") + listed(namesOf(elsewhere, it.value())) + whereOf(elsewhere, it.value());
+            named << name + QStringLiteral(": zusammen ") + QString::number(capCounted.value(it.key()), 'g', 10)
+                         + QStringLiteral(", höchstens ") + QString::number(labSurchargeCap(row.value(Number)))
+                         + QLatin1Char(')');
+            refuse(it.key());
+        }
+        sentences << QStringLiteral("Der Laborzuschlag wird je Tag und Sitzung höchstens bis zu seiner Obergrenze "
+                                    "verrechnet, über alle Rechnungen und die offenen Leistungen; mit diesen "
+                                    "Zuschlägen würde er überschritten: ")
+                         + named.join(QStringLiteral(", "))
+                         + QStringLiteral(". Bitte die Anzahl dieser Zuschläge so herabsetzen, dass der Tag die "
+                                          "Obergrenze einhält");
     }
     std::sort(check.refused.begin(), check.refused.end());
     if (!sentences.isEmpty())

@@ -24,9 +24,9 @@ bool isDayClinicFlatRate(const QString &code);
 
 // The groups of rows that bill together among rows (grid-shaped service rows, 34 texts each, as
 // they bill), each a list of indexes into rows, ascending; a row in no group is not listed.
-//  - On a date with a TARMED percentage supplement: every main TARMED service and every
-//    percentage supplement of that date (the supplement's amount is a share of all the day's
-//    mains).
+//  - On a date with a TARMED percentage supplement: every main service the supplement counts
+//    (isPercentMain: a flat rate, which it passes over, bills on its own) and every percentage
+//    supplement of that date (the supplement's amount is a share of all the day's mains).
 //  - A catalogue supplement (a TARMED row whose reference, "Bezug", names a position, or a
 //    supplement position of the TARMED catalogue, which names its main positions) with the rows
 //    of its date that it refers to, and every row of that date that refers to the same main.
@@ -84,13 +84,14 @@ using ClosedReason = std::function<QString(const QString &invoice)>;
 ClosedReason closedReasonsOf(PSQLiteDatabase &db);
 
 // A run refuses by name:
-//  - a main TARMED service or a percentage supplement of a date whose group lies partly on
-//    another invoice (split before: a percentage supplement billed there with only some of the
+//  - a main service a percentage supplement counts (isPercentMain) or the supplement, of a
+//    date whose group lies partly on another invoice (split before: a percentage supplement billed there with only some of the
 //    day's mains, or mains billed there without it): the rows here would bill without their
 //    share, or with a share of mains billed elsewhere. Where every other invoice's rows of the
 //    day bill their percentage supplement whole on their own (each supplement at its
-//    percentages of that invoice's own mains of the day), the open rows of the day are a group
-//    of their own: they bill when they carry their own percentage supplement, priced from their
+//    percentages of that invoice's own mains of the day), or bill mains without any supplement
+//    on an invoice that can no longer be changed (closedReason), the open rows of the day are a
+//    group of their own: they bill when they carry their own percentage supplement, priced from their
 //    own mains (so that the day's supplements add up to the percentage of all its mains), and
 //    a main without one is refused, naming the supplement to add for it and the invoice;
 //  - while the practice bills the laboratory surcharge (labSurchargeOn), an analysis without

@@ -31,6 +31,7 @@
 #include "ptabwidget.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
+#include "servicegroups.h"
 #include "servicestate.h"
 #include "tarmedlists.h"
 #include "taxpoints.h"
@@ -581,8 +582,17 @@ PricingContext LEwindow::pricingContext()
     if (!m_patientNr.isEmpty() && connectDatabase(&db)) {
         const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
         // The laboratory surcharges of the case's other invoices: a day's surcharge bills at most
-        // its cap over all of them (an invoice under change is in the grid itself).
-        surchargesBilled = surchargesBilledOf(db, m_patientNr, m_caseNr, isChangeMode() ? m_changeInvoiceNr : QString());
+        // its cap over all of them (an invoice under change is in the grid itself). An invoice
+        // under change also leaves the case's open surcharges their part: they stay open beside
+        // it and bill later, so what they hold of the day's cap is used.
+        if (!isChangeMode()) {
+            surchargesBilled = surchargesBilledOf(db, m_patientNr, m_caseNr);
+        } else if (labSupplementOn) {
+            for (const QStringList &r : ServiceGroups::rowsBesideInvoice(db, m_patientNr, m_caseNr, m_changeInvoiceNr, {})) {
+                if (labSurchargeCap(r.value(ServiceColumn::Number)) > 0)
+                    surchargesBilled << r;
+            }
+        }
         // A row of an invoice under change is priced under the invoice's own law, which the case
         // may have left since.
         if (isChangeMode() && !m_changeInvoiceNr.isEmpty()) {

@@ -136,6 +136,28 @@ Ledger ledgerOf(BillingFixture &f)
 // The sample tariffs copied into the fixture's folder with the supplement 00.9999 in the TARMED
 // catalogue and the analysis 1999.00 with its surcharge 4707.10 in the laboratory list, the case's
 // open services emptied for the day a test stores.
+// The TARMED flat rate 00.2505 ("Pauschale Tagesansatz", 40 / 20 points, valid from 2018) in the
+// KVG catalogue copied into folder: a percentage supplement passes over it.
+bool addFlatRate(const QString &folder)
+{
+    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
+    if (!t.open())
+        return false;
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.2505','H','40','20','1','1','20180101','99991231');"));
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.2505','D','Pauschale Tagesansatz','20180101','99991231');"));
+    bool ok = t.lastError().isEmpty();
+    t.close();
+    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!ok || !c.open())
+        return false;
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.2505','tarmed');"));
+    ok = c.lastError().isEmpty();
+    c.close();
+    return ok;
+}
+
 bool prepareCatalogues(BillingFixture &f)
 {
     const QString folder = f.folder();
@@ -407,6 +429,21 @@ private slots:
             << QStringList{"00.0030", "00.9999"} << true << "generator" << QStringList();
         QTest::newRow("00.0010 with its own + 50 %, paid, marked")
             << QStringList{"00.0010", "00.9999"} << true << "marked" << QStringList();
+        // Invoice 1 billed the consultation without any supplement and is paid: nothing can join
+        // it any more, so the later consultation bills with its own "+ 50 %", priced from it alone.
+        // While invoice 1 can still be changed, the day's supplement belongs to both mains.
+        QTest::newRow("00.0010 with its own + 50 %, paid invoice without one, run")
+            << QStringList{"00.0010", "00.9999", "no supplement"} << true << "run" << QStringList();
+        QTest::newRow("00.0010 with its own + 50 %, paid invoice without one, generator")
+            << QStringList{"00.0010", "00.9999", "no supplement"} << true << "generator" << QStringList();
+        QTest::newRow("00.0010 with its own + 50 %, open invoice without one, run")
+            << QStringList{"00.0010", "00.9999", "no supplement"} << false << "run"
+            << QStringList{"00.0010 vom 20.12.2024", "Rechnung 1", "stornieren", "no change"};
+        // A flat rate, which the supplement passes over, is no main of the day's supplement: typed
+        // later, it bills on its own.
+        QTest::newRow("flat rate, paid, run") << QStringList{"00.2505"} << true << "run" << QStringList();
+        QTest::newRow("flat rate, paid, generator") << QStringList{"00.2505"} << true << "generator" << QStringList();
+        QTest::newRow("flat rate, open invoice, marked") << QStringList{"00.2505"} << false << "marked" << QStringList();
         // An older version billed the day's supplement for two consultations with one of them:
         // the open consultation's share is billed there already, a supplement of its own would
         // bill it twice.
@@ -425,15 +462,17 @@ private slots:
         // the supplement of two consultations billed with one.
         const bool twoMains = typed.removeAll(QStringLiteral("two mains")) > 0;
         const bool anotherDay = typed.removeAll(QStringLiteral("another day")) > 0;
+        const bool noSupplement = typed.removeAll(QStringLiteral("no supplement")) > 0;
         const bool noChange = named.removeAll(QStringLiteral("no change")) > 0;
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(GroupTest::prepareCatalogues(f));
+        QVERIFY(GroupTest::prepareCatalogues(f) && GroupTest::addFlatRate(f.folder()));
         QVERIFY(f.exec(QLatin1String(GroupTest::kInsert)
                        + QStringLiteral(
                            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90',"
-                           "'TarM',1,'8.100',''),")
-                       + (twoMains ? QStringLiteral("(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','10.42','3.28',"
+                           "'TarM',1,'8.100','')")
+                       + (noSupplement ? QStringLiteral(";") : QStringLiteral(","))
+                       + (noSupplement ? QString() : twoMains ? QStringLiteral("(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','10.42','3.28',"
                                                     "'0.89','0.89','13.18','TarM',1,'8.100','');")
                                    : QStringLiteral("(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64',"
                                                     "'0.89','0.89','6.59','TarM',1,'8.100','');"))));
@@ -490,21 +529,30 @@ private slots:
             QVERIFY2(!m_said.contains(QLatin1String(refusal)), qPrintable(m_said));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("2"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
-        // Read back: the day's supplements on the two invoices add up to 50 % of the AL and 20 %
-        // of the TL points of all its mains.
-        double mainAl = 0, mainTl = 0, percentAl = 0, percentTl = 0;
-        for (const QStringList &r : f.rows(QStringLiteral("SELECT pos_nr,anzahl,tpal,tptl FROM r_rechpos_1_vesk;"))) {
-            const double count = r.value(1).toDouble();
-            if (r.value(0) == QLatin1String("00.9999")) {
-                percentAl += r.value(2).toDouble() * count;
-                percentTl += r.value(3).toDouble() * count;
-            } else {
-                mainAl += r.value(2).toDouble() * count;
-                mainTl += r.value(3).toDouble() * count;
+        // Read back: each invoice's supplement is 50 % of the AL and 20 % of the TL points of the
+        // mains it goes with (a flat rate is none of them), and the later rows bill an amount.
+        for (const QString &invoice : {QStringLiteral("1"), QStringLiteral("2")}) {
+            double mainAl = 0, mainTl = 0, percentAl = 0, percentTl = 0;
+            bool percent = false;
+            for (const QStringList &r : f.rows(
+                     QStringLiteral("SELECT pos_nr,anzahl,tpal,tptl FROM r_rechpos_1_vesk WHERE r_nr = '%1';").arg(invoice))) {
+                const double count = r.value(1).toDouble();
+                if (r.value(0) == QLatin1String("00.9999")) {
+                    percent = true;
+                    percentAl += r.value(2).toDouble() * count;
+                    percentTl += r.value(3).toDouble() * count;
+                } else if (r.value(0) != QLatin1String("00.2505")) {
+                    mainAl += r.value(2).toDouble() * count;
+                    mainTl += r.value(3).toDouble() * count;
+                }
             }
+            QCOMPARE(percent, invoice == QLatin1String("1") ? !noSupplement : typed.contains(QStringLiteral("00.9999")));
+            if (!percent)
+                continue;
+            QVERIFY2(qAbs(percentAl - mainAl * 0.5) < 0.015, qPrintable(invoice + QLatin1Char(' ') + QString::number(percentAl)));
+            QVERIFY2(qAbs(percentTl - mainTl * 0.2) < 0.015, qPrintable(invoice + QLatin1Char(' ') + QString::number(percentTl)));
         }
-        QVERIFY2(qAbs(percentAl - mainAl * 0.5) < 0.015, qPrintable(QString::number(percentAl)));
-        QVERIFY2(qAbs(percentTl - mainTl * 0.2) < 0.015, qPrintable(QString::number(percentTl)));
+        QVERIFY(GroupTest::rappenOf(f, QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE r_nr = '2';")) > 0);
         QCOMPARE(f.amountDisagreement(QStringLiteral("2")), QString());
     }
 
@@ -780,6 +828,23 @@ private slots:
         elsewhere << elsewhere.at(0);
         elsewhere[1][ServiceColumn::Quantity] = QStringLiteral("2.0");
         QCOMPARE(ServiceGroups::runCheck({rows.at(8)}, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{});
+        // Rows carrying their own surcharge count it with the day's surcharges there: 2 more
+        // beside 12 there would bill 14 (an invoice recounted after the open surcharges were
+        // priced); beside 10 there they keep to the cap. Open rows beside a remade invoice count
+        // as another invoice's do.
+        QList<QStringList> own{rows.at(8), rows.at(9), rows.at(10)};
+        own[2][ServiceColumn::Quantity] = QStringLiteral("2");
+        const ServiceGroups::RunCheck over = ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), true);
+        QCOMPARE(over.refused, QList<int>{2});
+        QVERIFY2(over.text.contains(QStringLiteral("4707.10 vom 22.12.2024 (Anzahl 2, mit 4707.10 auf der Rechnung 1: "
+                                                   "zusammen 14, höchstens 12)")),
+                 qPrintable(over.text));
+        QCOMPARE(ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), false).refused, QList<int>{});
+        elsewhere[1][ServiceColumn::Invoice].clear();
+        QVERIFY(ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), true).text.contains(
+            QStringLiteral("auf der Rechnung 1 und offen: zusammen 14")));
+        elsewhere.removeLast();
+        QCOMPARE(ServiceGroups::runCheck(own, elsewhere, QStringLiteral("KVG"), true).refused, QList<int>{});
         QCOMPARE(ServiceGroups::selectionRefusal(rows, {3, 4, 5, 6, 7}, QStringLiteral("KVG"),
                                                  ServiceGroups::Selection::Invoice),
                  QString());

@@ -264,6 +264,46 @@ private slots:
                  QStringLiteral("12"));
     }
 
+    // An invoice recounted in "Rech. ändern" leaves the day's open surcharges their part of the
+    // cap: 10 analyses billed with 10 surcharges, 4 more open with 2 (the cap reached); invoice 1
+    // recounted to 11 analyses keeps 10 surcharges, and the open rows bill theirs: 12 for 15.
+    void remadeInvoiceLeavesTheOpenSurchargesTheirPart()
+    {
+        InvoiceSettings settings;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(showServiceWindow(w));
+        QVERIFY(addAnalysis(w, "20.12.2024", "10"));
+        w.saveAllRows();
+        w.billDef();
+        QVERIFY(addAnalysis(w, "20.12.2024", "4"));
+        w.saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"),
+                 (QStringList{"20241220|1999.00|4|12.00", "20241220|4707.10|2|3.00"}));
+
+        w.billDefChange(QStringLiteral("1"));
+        QVERIFY(w.isChangeMode());
+        const int analysis = LabTest::rowOf(w, "1999.00", "20.12.2024");
+        QVERIFY(analysis >= 0);
+        w.edit(analysis, Quantity, 1, QPoint());
+        QVERIFY(ServiceWindowTyping::type(w, "11"));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+        QCOMPARE(LabTest::shown(w.gridRows()),
+                 (QStringList{"20.12.2024 1999.00 x11=33.00", "20.12.2024 4707.10 x10=15.00"}));
+        w.billDef();
+        QVERIFY2(!w.isChangeMode(), qPrintable(settings.said.join('|')));
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), QStringLiteral("48.00"));
+
+        w.billDef();
+        QVERIFY2(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '2';")) == QLatin1String("15.00"),
+                 qPrintable(settings.said.join('|')));
+        QCOMPARE(f.value(QStringLiteral("SELECT SUM(anzahl) FROM r_rechpos_1_vesk WHERE pos_nr = '4707.10';")),
+                 QStringLiteral("12"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+    }
+
     // Analyses typed into the grid are stored without a session and are session 1, as their
     // surcharge is: one of them marked alone for an invoice ("Markierte Position") is refused by
     // name as the stored ones are, and nothing is billed.
