@@ -263,6 +263,8 @@ private slots:
             << true << 2 << "after the re-issue" << "generator" << false << "verrechnet mit Rechnung 2";
         QTest::newRow("cancelled, twice into a changed invoice")
             << true << 2 << "Rech. ändern" << "Rech. ändern" << false << "in der Liste";
+        QTest::newRow("cancelled, into a changed invoice, then into another case")
+            << true << 1 << "Rech. ändern" << "Rech. ändern" << false << "verrechnet mit Rechnung 2 (Fall 1/1)";
         // Given again anywhere, it is there: pasted into case 1/2, then into case 1/1; pasted
         // into the grid of invoice 2 under change in one window and stored by another window of
         // the case before invoice 2 is made anew (the remake is refused).
@@ -366,6 +368,18 @@ private slots:
                      QStringLiteral("5"));
             QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
                      QStringLiteral("101.20"));
+            if (pastes == 1) {
+                // Billed by the remake, they are there for a paste into another case too.
+                QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,gesetz_typ,"
+                                              "zahl_gesetz) SELECT nr,2,name,vorname,geb,gesetz_typ,zahl_gesetz FROM "
+                                              "patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
+                LEwindow other(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+                QVERIFY(showServiceWindow(other));
+                QApplication::clipboard()->setText(clip);
+                other.addLEfromClipboard();
+                QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")),
+                         QStringLiteral("0"));
+            }
         } else {
             // Case 1/2, of the same patient and law, for the paste into another case.
             QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,"
@@ -416,11 +430,64 @@ private slots:
                 QVERIFY2(all.contains(QStringLiteral("4 der eingefügten Leistungen sind bereits da")), qPrintable(all));
             QVERIFY2(all.contains(told), qPrintable(all));
             const QString shownCase = where == QLatin1String("another case") || where == QLatin1String("copied under change")
+                                              || (where == QString::fromUtf8("Rech. ändern") && pastes == 1)
                                           ? QStringLiteral("2")
                                           : QStringLiteral("1");
             QVERIFY2(all.contains(QStringLiteral("Patient 1/%1, 10.01.2024, TarM 00.0010, Anzahl 1").arg(shownCase)),
                      qPrintable(all));
         }
+    }
+
+    // What was given again from a cancelled invoice holds its services only while it is there:
+    // the pasted rows deleted in case 1/2, or billed on an invoice cancelled in turn, the
+    // services can be given again (into case 1/1) without a question.
+    void aServiceGivenAgainHoldsOnlyWhileItIsThere_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("billed and cancelled") << "billed and cancelled";
+    }
+
+    void aServiceGivenAgainHoldsOnlyWhileItIsThere()
+    {
+        QFETCH(QString, gone);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        setValidator(false);
+        const QString clip = QApplication::clipboard()->text();
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,strasse,"
+                                      "plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) SELECT nr,2,"
+                                      "anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,"
+                                      "zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
+        QStringList asked;
+        ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+            asked << b.text;
+            return b.defaultButton;
+        });
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(clip);
+            w.addLEfromClipboard();
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")), QStringLiteral("4"));
+            if (gone == QLatin1String("billed and cancelled"))
+                w.billDef();
+        }
+        if (gone == QLatin1String("deleted")) {
+            QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_f_nr = 2;")));
+        } else {
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("4"));
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        }
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(clip);
+            w.addLEfromClipboard();
+        }
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 1;")), QStringLiteral("4"));
     }
 
     // A service corrected in the case since it was pasted (00.0010 recounted 1 -> 2) is the same
