@@ -488,6 +488,22 @@ private slots:
         }
         QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 1;")), QStringLiteral("4"));
+
+        // Now given again in case 1/1: a save of the same rows in case 1/2 (a window that held
+        // them unsaved meanwhile) is refused by name and records nothing.
+        const BilledServicesClip::Pasted pasted
+            = BilledServicesClip::rowsOfLines(ServiceExchange::splitLines(clip), QStringLiteral("KVG"));
+        QList<ServiceExchange::PastedRow> rows;
+        for (int n = 0; n < pasted.rows.size(); ++n)
+            rows.append({ServiceExchange::HeldServices::originOf(pasted.rows.at(n), pasted.origins.value(n)),
+                         pasted.rows.at(n)});
+        const QString records = f.value(QStringLiteral("SELECT COUNT(*) FROM le_herkunft_vesk;"));
+        QString refusal;
+        QVERIFY(!ServiceExchange::recordPastedRows(*f.db(), QStringLiteral("1"), QStringLiteral("2"), rows, &refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("Patient 1/2, 10.01.2024, TarM 00.0010, Anzahl 1: aus der Rechnung 1 "
+                                                 "bereits übernommen: gespeichert (Fall 1/1)")),
+                 qPrintable(refusal));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM le_herkunft_vesk;")), records);
     }
 
     // A service corrected in the case since it was pasted (00.0010 recounted 1 -> 2) is the same
