@@ -616,6 +616,14 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
     result.storedRows = storedCaseRows(*db, req.patientNr, req.caseNr);
     if (!db->lastError().isEmpty())
         return stop(db->lastError());
+    if (req.alsoWrite) {
+        const QString refusal = req.alsoWrite(*db);
+        if (!refusal.isEmpty()) {
+            stop(db->lastError());
+            result.error = refusal;
+            return result;
+        }
+    }
     if (!transaction.commit())
         return stop(db->lastError());
     result.ok = true;

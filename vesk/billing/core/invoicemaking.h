@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class PSQLiteDatabase;
@@ -78,6 +79,10 @@ struct InvoiceMakeRequest
     // "Kein"), whose address blocks are drawn from the invoice's copies. Empty: as in write.
     QString addressee1, addressee2, payer;
     bool postBoxOn = true;
+    // What belongs to the invoice's rows besides (which invoice's service each row pasted from an
+    // invoice's services is), written last in the same transaction: "" when written, else why
+    // not, and nothing is made.
+    std::function<QString(PSQLiteDatabase &)> alsoWrite;
 };
 
 struct InvoiceMakeResult

@@ -371,6 +371,7 @@ void run(InvoiceRunHost *host, bool preview)
     req.gridRows = host->rows();
     req.dayClinic = getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK");
     req.loadedRows = host->loadedRows();
+    req.alsoWrite = host->alsoWrite();
     if (changeMode) {
         req.loadedInvoiceRows = host->loadedInvoiceRows();
         req.takenOffRows = host->takenOffRows();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class PSQLiteDatabase;
+
 class QWidget;
 class dialogInput;
 
@@ -48,6 +50,9 @@ public:
     // In change mode: the invoice's rows the user took off it (34 data-column texts); they
     // become open services of the case again with the invoice made anew.
     virtual QList<QStringList> takenOffRows() const { return {}; }
+    // What the invoice's transaction writes besides the rows (InvoiceMakeRequest::alsoWrite):
+    // the records of rows pasted from an invoice's services. None when the window has nothing.
+    virtual std::function<QString(PSQLiteDatabase &)> alsoWrite() const { return {}; }
     // The case changed elsewhere and nothing was made: the window shows the message and loads
     // the case anew (leaving change mode).
     virtual void reloadCase(const QString &message) = 0;

@@ -338,6 +338,12 @@ QString serviceSourceLinesTableSql()
                           "UNIQUE (quelle, k_nr, k_f_nr, zeile) );");
 }
 
+QString pastedOriginsTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS le_herkunft_vesk ( r_nr CHAR(20), quelle TEXT, "
+                          "k_nr CHAR(20), k_f_nr CHAR(20), leistung TEXT, am CHAR(14) );");
+}
+
 QStringList practiceTableNames()
 {
     QStringList names;

@@ -23,6 +23,12 @@ QString serviceImportTableSql();
 // side and reference joined by tabs). Created when missing.
 QString serviceSourceLinesTableSql();
 
+// Which service of an invoice each row pasted from its services ("Kopieren aus Rechnung") became:
+// the invoice, the service there (patient, case, date, count, number, list, session, body side
+// and reference, as the pasted rows compare them), the case it was pasted into and the service it
+// became there, and when. Created when missing.
+QString pastedOriginsTableSql();
+
 // The names createTableSql knows, in the order it tests them.
 QStringList practiceTableNames();
 // The tables every practice database holds from its creation on and no upgrade makes (the

@@ -415,10 +415,13 @@ bool createMissingInvoiceTables()
         db.exec(createTableSql(name));
         allCreated = allCreated && ok(db);
     }
-    // The record of imported services files, and the row keys of their sources.
+    // The record of imported services files, the row keys of their sources, and what the
+    // services pasted from invoices became.
     db.exec(serviceImportTableSql());
     allCreated = allCreated && ok(db);
     db.exec(serviceSourceLinesTableSql());
+    allCreated = allCreated && ok(db);
+    db.exec(pastedOriginsTableSql());
     allCreated = allCreated && ok(db);
     // The service tables and the record of services deleted or corrected with its triggers, all
     // or nothing: a file of an older version gets them at its first start, and one whose

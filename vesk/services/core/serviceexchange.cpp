@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QPair>
 #include <QSet>
@@ -1179,7 +1180,35 @@ HeldServices::Kind HeldServices::identifyRow(const QString &patientNr, const QSt
             return Kind::Held;
         }
     }
-    const Kind kind = identify(fields, nullptr, where);
+    // A row of an invoice that does not bill it (cancelled) is the service it billed: held when
+    // that service was given from the invoice as often as it billed it, wherever it went since
+    // (another case, another window's change of an invoice); else it is that service given again,
+    // and a service here merely equal to it is another one of the same day, asked about.
+    const RowOrigin from = originOf(row, origin);
+    const int billedThere = from.isEmpty() ? 0 : billedOn(from);
+    if (billedThere > 0) {
+        const QStringList given = givenFrom(from);
+        const int nth = ++m_fromInvoice[from.invoice + tab + from.archived];
+        if (int(given.size()) + nth > billedThere) {
+            ++m_inFile[serviceContentKey(fields.mid(1, 9))];
+            ++ofCase(patientNr, caseNr).slotUsed[slotOf(fields)];
+            if (where) {
+                QStringList places = given;
+                places.removeDuplicates();
+                *where = QStringLiteral("aus der Rechnung ") + from.invoice
+                         + QStringLiteral(" bereits übernommen: ") + places.join(QStringLiteral(", "));
+            }
+            if (invoices)
+                *invoices = QStringList();
+            return Kind::Held;
+        }
+    }
+    Kind kind = identify(fields, nullptr, where);
+    if (billedThere > 0 && kind == Kind::Held) {
+        kind = Kind::SameDay;
+        if (where)
+            *where = QStringLiteral("am selben Tag bereits erfasst: ") + *where;
+    }
     // Only the invoice a row was copied from is named as not cancelled (with the advice to cancel
     // it before billing its services again): a row of a cancelled invoice that merely equals a
     // service another invoice bills is no service of that invoice, and cancelling it would bill
@@ -1188,6 +1217,158 @@ HeldServices::Kind HeldServices::identifyRow(const QString &patientNr, const QSt
     if (invoices)
         *invoices = QStringList();
     return kind;
+}
+
+RowOrigin HeldServices::originOf(const QStringList &row, const BilledOrigin &origin)
+{
+    if (origin.isEmpty())
+        return {};
+    const QStringList source = splitFields(gridServiceLine(row, origin.patientNr, origin.caseNr));
+    return {origin.invoice.trimmed(), serviceContentKey(source.mid(1, 9))};
+}
+
+void HeldServices::addShownOrigins(const QList<RowOrigin> &origins)
+{
+    for (const RowOrigin &o : origins) {
+        if (!o.isEmpty())
+            ++m_shownOrigins[o.invoice + tab + o.archived];
+    }
+}
+
+void HeldServices::leaveOut(const QString &patientNr, const QString &caseNr, const QString &content)
+{
+    ++m_leftOut[numberText(patientNr) + tab + numberText(caseNr)][content];
+}
+
+int HeldServices::billedOn(const RowOrigin &origin)
+{
+    auto it = m_billedOn.find(origin.invoice);
+    if (it == m_billedOn.end()) {
+        QHash<QString, int> counts;
+        m_db.forEachRow(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif FROM "
+                                       "r_rechpos_1_vesk WHERE r_nr = ?;"),
+                        {origin.invoice}, [&counts](const PSQLiteDatabase::Row &r) {
+                            QStringList values;
+                            for (int c = 0; c < 9; ++c)
+                                values << r.value(c).trimmed();
+                            values[2] = dateToStored(values.at(2));
+                            ++counts[serviceContentKey(values)];
+                        });
+        if (m_error.isEmpty())
+            m_error = m_db.lastError();
+        it = m_billedOn.insert(origin.invoice, counts);
+    }
+    return it.value().value(origin.archived);
+}
+
+QStringList HeldServices::givenFrom(const RowOrigin &origin)
+{
+    auto it = m_given.find(origin.invoice);
+    if (it == m_given.end()) {
+        // Each record stands for a service of its case of the content it became, open or billed on
+        // an invoice that counts, and each such service for one record at most (the earlier
+        // first), a service written now for none: a record whose service was deleted or
+        // corrected since, or went with a cancelled invoice, gives nothing any more.
+        struct Record
+        {
+            QString archived, patientNr, caseNr, content;
+        };
+        QList<Record> records;
+        m_db.exec(pastedOriginsTableSql());
+        m_db.forEachRow(QStringLiteral("SELECT quelle,k_nr,k_f_nr,leistung FROM le_herkunft_vesk WHERE r_nr = ? "
+                                       "ORDER BY rowid;"),
+                        {origin.invoice}, [&records](const PSQLiteDatabase::Row &r) {
+                            records.append({r.value(0), r.value(1).trimmed(), r.value(2).trimmed(), r.value(3)});
+                        });
+        if (m_error.isEmpty())
+            m_error = m_db.lastError();
+        QHash<QString, QStringList> given;
+        QHash<QString, int> used;
+        for (const Record &r : qAsConst(records)) {
+            const QString caseKey = numberText(r.patientNr) + tab + numberText(r.caseNr);
+            const CaseHeld held = ofCase(r.patientNr, r.caseNr);
+            const QStringList invoices = held.billed.value(r.content);
+            const int open = held.open.value(r.content);
+            const int there = open + int(invoices.size()) - m_leftOut.value(caseKey).value(r.content);
+            const int n = used[caseKey + tab + r.content]++;
+            if (n >= there)
+                continue;
+            const QString inCase = QStringLiteral(" (Fall %1/%2)").arg(numberText(r.patientNr), numberText(r.caseNr));
+            given[r.archived] << (n < open ? QStringLiteral("gespeichert")
+                                           : QStringLiteral("verrechnet mit Rechnung ")
+                                                 + invoices.value(std::min(n - open, int(invoices.size()) - 1)))
+                                         + inCase;
+        }
+        it = m_given.insert(origin.invoice, given);
+    }
+    QStringList places = it.value().value(origin.archived);
+    for (int n = m_shownOrigins.value(origin.invoice + tab + origin.archived); n > 0; --n)
+        places << QStringLiteral("in der Liste");
+    return places;
+}
+
+bool HeldServices::recordPasted(const QString &patientNr, const QString &caseNr, const QList<PastedRow> &rows,
+                                QString *refusal)
+{
+    if (refusal)
+        refusal->clear();
+    if (rows.isEmpty())
+        return true;
+    m_db.exec(pastedOriginsTableSql());
+    if (!m_db.lastError().isEmpty())
+        return false;
+    // What the rows became here is written already: it stands for none of the records before.
+    QList<QString> contents;
+    for (const PastedRow &p : rows) {
+        QStringList fields = splitFields(gridServiceLine(p.row, patientNr, caseNr));
+        contents << serviceContentKey(fields.mid(1, 9));
+        leaveOut(patientNr, caseNr, contents.last());
+    }
+    QHash<QString, int> nth;
+    QStringList refused;
+    for (int n = 0; n < rows.size(); ++n) {
+        const RowOrigin &o = rows.at(n).origin;
+        const int billed = o.isEmpty() ? 0 : billedOn(o);
+        if (billed == 0)
+            continue;
+        const QStringList given = givenFrom(o);
+        if (int(given.size()) + ++nth[o.invoice + tab + o.archived] > billed) {
+            QStringList places = given;
+            places.removeDuplicates();
+            QStringList fields = splitFields(gridServiceLine(rows.at(n).row, patientNr, caseNr));
+            refused << describe(fields) + QStringLiteral(": aus der Rechnung ") + o.invoice
+                           + QStringLiteral(" bereits übernommen: ") + places.join(QStringLiteral(", "));
+        }
+    }
+    if (!error().isEmpty())
+        return false;
+    if (!refused.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("Diese Leistungen einer stornierten Rechnung wurden inzwischen an anderer "
+                                      "Stelle bereits übernommen und werden nicht nochmals gespeichert:\n")
+                       + TextImport::noteList(refused)
+                       + QStringLiteral("\n\nBitte löschen Sie sie in der Liste; es wurde nichts gespeichert.");
+        return false;
+    }
+    const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 0; n < rows.size(); ++n) {
+        const RowOrigin &o = rows.at(n).origin;
+        if (o.isEmpty() || billedOn(o) == 0)
+            continue;
+        m_db.exec(QStringLiteral("INSERT INTO le_herkunft_vesk (r_nr,quelle,k_nr,k_f_nr,leistung,am) VALUES "
+                               "(?,?,?,?,?,?);"),
+                {o.invoice, o.archived, numberText(patientNr), numberText(caseNr), contents.at(n), at});
+        if (!m_db.lastError().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                      const QList<PastedRow> &rows, QString *refusal)
+{
+    HeldServices held(db);
+    return held.recordPasted(patientNr, caseNr, rows, refusal);
 }
 
 bool HeldServices::takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row)
@@ -1325,11 +1506,12 @@ QString sourceChangesText(const QStringList &taken, const QStringList &left)
 
 PasteCheck heldPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                           const QList<QStringList> &shownRows, const QList<QStringList> &rows,
-                          const QList<BilledOrigin> &origins)
+                          const QList<BilledOrigin> &origins, const QList<RowOrigin> &shownOrigins)
 {
     PasteCheck check;
     HeldServices held(db);
     held.addShown(patientNr, caseNr, shownRows);
+    held.addShownOrigins(shownOrigins);
     for (int n = 0; n < rows.size(); ++n) {
         const QStringList &row = rows.at(n);
         QString where;

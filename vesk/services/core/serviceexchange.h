@@ -198,6 +198,37 @@ struct BilledOrigin
     bool isEmpty() const { return invoice.isEmpty() || patientNr.isEmpty() || caseNr.isEmpty(); }
 };
 
+// A row pasted from the services of an invoice ("Kopieren aus Rechnung"), as the service it
+// billed there: the invoice and the row's content in the invoice's own case (serviceContentKey).
+// The clipboard names no row of the archive; the invoice's rows of one content stand for each
+// other, so that the n-th pasted row of a content is the n-th of them. Empty for a row that names
+// no invoice (HeldServices::originOf).
+struct RowOrigin
+{
+    QString invoice;
+    QString archived;
+    bool isEmpty() const { return invoice.isEmpty() || archived.isEmpty(); }
+};
+
+// A row of a grid pasted from an invoice's services and not recorded yet: where it comes from,
+// and the row (34 texts) as the grid holds it now.
+struct PastedRow
+{
+    RowOrigin origin;
+    QStringList row;
+};
+
+// Records, inside the caller's transaction and after the caller wrote the rows, which service of
+// an invoice each pasted row of the case became (le_herkunft_vesk), so that the same service is
+// never given again through another case, window or remake: a second paste of it is held, and a
+// write of it that another window made meanwhile is refused. A record counts while the service it
+// became is still there (open in its case, or billed on an invoice that counts). False with
+// *refusal naming the services when an invoice's service would be given more often than the
+// invoice billed it (nothing is to be written then); false with an empty *refusal on the
+// database's error.
+bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                      const QList<PastedRow> &rows, QString *refusal);
+
 // The one question whether a service (a line of a services file, a row pasted from the
 // clipboard) is there already, asked by the import into the database, by the read into a
 // window's grid and by every paste. A service is what its patient, case, date, count, number,
@@ -206,7 +237,10 @@ struct BilledOrigin
 // the window shows n of them, or the files read before gave n of them. A line of a file whose
 // source (fileSource) gave its row key before is the service that row key became: the same again
 // is there already, another content is a change of it (SourceChange), never a new service. A row
-// pasted from the services of an invoice that counts is billed there, whichever case it goes to.
+// pasted from the services of an invoice that counts is billed there, whichever case it goes to;
+// one pasted from a cancelled invoice is held only by what was given from that invoice before
+// (recordPastedRows, or shown in the window and not stored yet), in any case: a service of the
+// case merely equal to it is another service of the same day, asked about, never held.
 //
 // What the content does not tell apart, the position on the day does: a line of a position its
 // case holds on that day (open, billed on an invoice that counts, or shown; the same session,
@@ -241,10 +275,29 @@ public:
     // invoice that counts and bills it (origin, in its own case) is Held, named as billed there
     // (*invoices gets the invoice; it is the only invoice ever put there, so that a row of a
     // cancelled invoice equal to a service of another invoice is never said to need that one
-    // cancelled). Each call counts the row.
+    // cancelled). A row of a cancelled invoice is Held when what was given from that invoice
+    // (givenFrom) and the rows of it asked so far reach how often it billed the service, named
+    // "aus der Rechnung 1 bereits übernommen: ..."; a service merely equal to it makes it SameDay,
+    // never Held. Each call counts the row.
     Kind identifyRow(const QString &patientNr, const QString &caseNr, const QStringList &row,
                      const BilledOrigin &origin = {}, QString *where = nullptr,
                      QStringList *invoices = nullptr);
+    // The rows a window shows that were pasted from an invoice's services and are not recorded
+    // yet (recordPastedRows): they are given from that invoice as much as recorded ones.
+    void addShownOrigins(const QList<RowOrigin> &origins);
+    // How often the invoice billed the service of origin, and where what was given from it so far
+    // is now, one text per service that still counts ("gespeichert (Fall 1/2)", "verrechnet mit
+    // Rechnung 3"), the rows shown last ("in der Liste").
+    int billedOn(const RowOrigin &origin);
+    QStringList givenFrom(const RowOrigin &origin);
+    // A service of the case being written now (content as serviceContentKey): it is no service
+    // a record given before can stand for.
+    void leaveOut(const QString &patientNr, const QString &caseNr, const QString &content);
+    // Which service of its invoice a pasted row (34 texts) is; empty when origin is.
+    static RowOrigin originOf(const QStringList &row, const BilledOrigin &origin);
+    // recordPastedRows() on this connection.
+    bool recordPasted(const QString &patientNr, const QString &caseNr, const QList<PastedRow> &rows,
+                      QString *refusal);
     // Whether such a row is not new (identifyRow() not New).
     bool takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row);
     // Why a line (splitFields of a services file's line) is asked about before it is stored, as
@@ -322,6 +375,13 @@ private:
     QHash<QString, QHash<QString, QString>> m_matches;
     // invoice and content in its own case -> rows pasted from it so far
     QHash<QString, int> m_fromInvoice;
+    // invoice -> content in its own case -> rows it billed; where its services given before are
+    QHash<QString, QHash<QString, int>> m_billedOn;
+    QHash<QString, QHash<QString, QStringList>> m_given;
+    // invoice and content in its own case -> rows shown and not recorded yet
+    QHash<QString, int> m_shownOrigins;
+    // "nr<tab>fall" -> content -> services written now
+    QHash<QString, QHash<QString, int>> m_leftOut;
     QString m_error;
 };
 
@@ -381,7 +441,8 @@ struct PasteCheck
 };
 PasteCheck heldPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                           const QList<QStringList> &shownRows, const QList<QStringList> &rows,
-                          const QList<BilledOrigin> &origins = {});
+                          const QList<BilledOrigin> &origins = {},
+                          const QList<RowOrigin> &shownOrigins = {});
 // What the user is told of the pasted rows held already or asked about, given how many rows are
 // new (remaining): the question whether the new ones (and the asked ones) are pasted, or, with
 // none of either, why nothing was pasted.

@@ -912,19 +912,28 @@ void LEwindow::tookStoredGrid(const CaseSaveResult &result)
 CaseSaveResult LEwindow::storeGrid(const QString &databaseFile)
 {
     const QList<QPair<ServiceExchange::FileMark, int>> files = m_pendingFiles;
+    const QList<ServiceExchange::PastedRow> pasted = pastedRowsToRecord();
     const QString patientNr = m_patientNr, caseNr = m_caseNr;
-    const auto record = [&files, &patientNr, &caseNr](PSQLiteDatabase &db) {
+    QString refusal;
+    const auto record = [&files, &pasted, &patientNr, &caseNr, &refusal](PSQLiteDatabase &db) {
         for (const auto &file : files) {
             if (!ServiceExchange::recordFile(db, file.first, patientNr, caseNr, file.second,
                                              QDateTime::currentDateTime()))
                 return false;
         }
-        return true;
+        // A service of a cancelled invoice another window or case gave again meanwhile is
+        // refused with the whole save.
+        return ServiceExchange::recordPastedRows(db, patientNr, caseNr, pasted, &refusal);
     };
-    const CaseSaveResult result = saveCasePositions(databaseFile, m_patientNr, m_caseNr, gridRows(), dayClinic,
-                                                    &m_storedRows, record, &m_openedAt);
-    if (result.ok)
+    CaseSaveResult result = saveCasePositions(databaseFile, m_patientNr, m_caseNr, gridRows(), dayClinic,
+                                              &m_storedRows, record, &m_openedAt);
+    if (result.ok) {
         m_pendingFiles.clear();
+        forgetPastedRows();
+    } else if (!refusal.isEmpty()) {
+        result.error = refusal;
+        result.detail.clear();
+    }
     return result;
 }
 

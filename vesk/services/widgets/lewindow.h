@@ -102,6 +102,11 @@ public:
     // In change mode: the rows deleted from the invoice's grid. They are billed no more when the
     // invoice is made anew and become open services of the case again in the same transaction.
     QList<QStringList> changeTakenOffRows() const { return m_changeTakenOff; }
+    // The rows the grid holds that were pasted from an invoice's services and are not recorded
+    // yet (ServiceExchange::recordPastedRows), as they are now; a row deleted since is none.
+    QList<ServiceExchange::PastedRow> pastedRowsToRecord() const;
+    // Given up with the rows (a reload, another case, the end of a change) or recorded with them.
+    void forgetPastedRows() { m_pastedOrigins.clear(); }
     PDataList *ownTariffList() const { return tarifeList; }
     PButton *changeButton() const { return billChangeButton; }
     PButton *invoiceButton() const { return billDefButton; }
@@ -381,6 +386,9 @@ private:
     // Services files whose lines were added to the grid, with their number of lines: recorded
     // as imported with the save that stores them.
     QList<QPair<ServiceExchange::FileMark, int>> m_pendingFiles;
+    // Rows pasted from an invoice's services, by their key, with the service each was there: its
+    // record is written with the save or the remake that stores the row.
+    QHash<QString, ServiceExchange::RowOrigin> m_pastedOrigins;
     QString m_patientNr;
     QString m_caseNr;
     QString m_law; // the law of the window's own case

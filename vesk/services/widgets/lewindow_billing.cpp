@@ -55,6 +55,8 @@ public:
     void keepRows(const QList<QStringList> &rows) override
     {
         // The billed rows left the open services in the invoice's transaction; the grid follows.
+        // The rows pasted from an invoice's services were recorded in it.
+        m_w->forgetPastedRows();
         PDataList *grid = m_w->gridWidget();
         QList<int> billed;
         for (int r = 0; r < grid->numRows(); ++r) {
@@ -86,6 +88,23 @@ public:
         return m_w->changeInvoiceRows();
     }
     QList<QStringList> takenOffRows() const override { return m_w->changeTakenOffRows(); }
+    std::function<QString(PSQLiteDatabase &)> alsoWrite() const override
+    {
+        const QList<ServiceExchange::PastedRow> pasted = m_w->pastedRowsToRecord();
+        if (pasted.isEmpty())
+            return {};
+        const QString patientNr = m_w->patientNr(), caseNr = m_w->caseNr();
+        return [pasted, patientNr, caseNr](PSQLiteDatabase &db) {
+            QString refusal;
+            if (ServiceExchange::recordPastedRows(db, patientNr, caseNr, pasted, &refusal))
+                return QString();
+            return refusal.isEmpty()
+                       ? QStringLiteral("Die Herkunft der eingefügten Leistungen konnte nicht gespeichert werden; "
+                                        "die Rechnung wurde nicht erstellt.")
+                       : refusal.replace(QStringLiteral("es wurde nichts gespeichert."),
+                                         QStringLiteral("die Rechnung wurde nicht erstellt."));
+        };
+    }
     void reloadCase(const QString &message) override
     {
         if (m_w->isChangeMode()) {

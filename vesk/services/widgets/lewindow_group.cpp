@@ -744,10 +744,14 @@ void LEwindow::pasteClipboard(bool intoDatabase)
                 writeRepricedRow(c.first, c.second);
         }
         QList<QStringList> newRows;
+        QList<ServiceExchange::RowOrigin> newOrigins;
         for (int n = first; n < pastedEnd; ++n) {
             const int at = days.indexAfter(n);
-            if (at >= 0)
+            if (at >= 0) {
                 newRows << all.at(at);
+                const int k = kept.at(n - first);
+                newOrigins << ServiceExchange::HeldServices::originOf(pasted.rows.at(k), pasted.origins.value(k));
+            }
         }
         newRows << days.appended;
         for (int r : days.removed) {
@@ -755,6 +759,12 @@ void LEwindow::pasteClipboard(bool intoDatabase)
                 grid->removeLine(r);
         }
         grid->addLines(newRows);
+        // Each pasted row remembers the invoice's service it is, recorded when it is stored.
+        for (int n = 0; n < newOrigins.size(); ++n) {
+            const QString key = rowKey(grid->numRows() - int(newRows.size()) + n);
+            if (!newOrigins.at(n).isEmpty() && !key.isEmpty())
+                m_pastedOrigins.insert(key, newOrigins.at(n));
+        }
         editRow = grid->numRows() - 1;
         for (const QStringList &row : qAsConst(newRows)) {
             if (row.value(Session).toInt() > 1)
@@ -815,11 +825,14 @@ QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows,
     // rate of a day is never pasted: it is named. A position the case holds that day under
     // another count (corrected since?) and an unusual date or count are named and pasted only
     // when the user chooses so; the others when the user says so.
+    QList<ServiceExchange::RowOrigin> shownOrigins;
+    for (const ServiceExchange::PastedRow &p : pastedRowsToRecord())
+        shownOrigins << p.origin;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return {};
     const ServiceExchange::PasteCheck check
-        = ServiceExchange::heldPastedRows(db, m_patientNr, m_caseNr, gridRows(), rows, origins);
+        = ServiceExchange::heldPastedRows(db, m_patientNr, m_caseNr, gridRows(), rows, origins, shownOrigins);
     db.close();
     if (!check.error.isEmpty()) {
         sayNotStored(check.error);
@@ -871,6 +884,18 @@ QList<int> LEwindow::pastedRowsNotHeld(const QList<QStringList> &rows,
     kept += asked;
     std::sort(kept.begin(), kept.end());
     return kept;
+}
+
+QList<ServiceExchange::PastedRow> LEwindow::pastedRowsToRecord() const
+{
+    QList<ServiceExchange::PastedRow> rows;
+    const QList<QStringList> all = gridRows();
+    for (auto it = m_pastedOrigins.cbegin(); it != m_pastedOrigins.cend(); ++it) {
+        const int r = rowOfKey(it.key());
+        if (r >= 0 && r < all.size())
+            rows.append({it.value(), all.at(r)});
+    }
+    return rows;
 }
 
 QStringList LEwindow::unpricedClipboardLines(const QStringList &lines)

@@ -46,6 +46,8 @@ void LEwindow::loadGrid(const QList<QStringList> &rows)
     // shown before would be compared with another service of the same key.
     grid->removeAllLines();
     m_rowsAsLoaded.clear();
+    // The keys are given anew: rows pasted and not stored are given up with the grid.
+    forgetPastedRows();
     for (const QStringList &cells : rows)
         grid->addLine(cells);
     for (int r = 0; r < grid->numRows(); ++r) {

@@ -263,6 +263,15 @@ private slots:
             << true << 2 << "after the re-issue" << "generator" << false << "verrechnet mit Rechnung 2";
         QTest::newRow("cancelled, twice into a changed invoice")
             << true << 2 << "Rech. ändern" << "Rech. ändern" << false << "in der Liste";
+        QTest::newRow("cancelled, into a changed invoice, then into another case")
+            << true << 1 << "Rech. ändern" << "Rech. ändern" << false << "verrechnet mit Rechnung 2 (Fall 1/1)";
+        // Given again anywhere, it is there: pasted into case 1/2, then into case 1/1; pasted
+        // into the grid of invoice 2 under change in one window and stored by another window of
+        // the case before invoice 2 is made anew (the remake is refused).
+        QTest::newRow("cancelled, into another case, then its own")
+            << true << 2 << "another case, then its own" << "generator" << false << "bereits übernommen";
+        QTest::newRow("cancelled, a second window while a change waits")
+            << true << 2 << "second window" << "Rech. ändern" << false << "bereits übernommen";
         QTest::newRow("valid, window run") << false << 1 << "window" << "window run" << false
                                            << "Die Rechnung 1 ist nicht storniert";
         QTest::newRow("valid, validator on") << false << 1 << "window" << "window run" << true
@@ -313,7 +322,33 @@ private slots:
                                          "storno <> '1') ORDER BY nr;"));
         };
 
-        if (where == QString::fromUtf8("Rech. ändern")) {
+        if (where == QLatin1String("second window")) {
+            // Window A changes invoice 2 and holds the services pasted into its grid; window B,
+            // of the same case, pastes them and stores them; then A makes invoice 2 anew.
+            const QString number = oneServiceInvoice(f);
+            QVERIFY(!number.isEmpty());
+            LEwindow a(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(a));
+            a.billDefChange(number);
+            QVERIFY(a.isChangeMode());
+            QApplication::clipboard()->setText(clip);
+            a.addWinLEfromClipboard();
+            QCOMPARE(a.gridRows().size(), 5);
+            {
+                LEwindow b(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+                QVERIFY(showServiceWindow(b));
+                QApplication::clipboard()->setText(clip);
+                b.addLEfromClipboard();
+                QCOMPARE(b.gridRows().size(), 4);
+            }
+            a.billDef();
+            QVERIFY(a.isChangeMode());
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = ?;"), {number}),
+                     QStringLiteral("1"));
+            runGenerator(f);
+            // Invoice 2 as it was (its one service, 19.10 rounded), the services once, by B's case.
+            QCOMPARE(bills(), (QList<QStringList>{{number, "19.10"}, {QString::number(number.toInt() + 1), firstTotal}}));
+        } else if (where == QString::fromUtf8("Rech. ändern")) {
             // Another invoice of the case, of one service, is changed and the services are pasted
             // into it twice before it is made anew.
             const QString number = oneServiceInvoice(f);
@@ -333,6 +368,18 @@ private slots:
                      QStringLiteral("5"));
             QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
                      QStringLiteral("101.20"));
+            if (pastes == 1) {
+                // Billed by the remake, they are there for a paste into another case too.
+                QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,gesetz_typ,"
+                                              "zahl_gesetz) SELECT nr,2,name,vorname,geb,gesetz_typ,zahl_gesetz FROM "
+                                              "patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
+                LEwindow other(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+                QVERIFY(showServiceWindow(other));
+                QApplication::clipboard()->setText(clip);
+                other.addLEfromClipboard();
+                QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")),
+                         QStringLiteral("0"));
+            }
         } else {
             // Case 1/2, of the same patient and law, for the paste into another case.
             QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,"
@@ -341,18 +388,18 @@ private slots:
                                           "ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv FROM "
                                           "patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
             const bool otherCase = where == QLatin1String("another case") || where == QLatin1String("copied under change");
-            const QString caseNr = otherCase ? QStringLiteral("2") : QStringLiteral("1");
-            const auto open = [caseNr] {
+            const bool thenOwn = where == QLatin1String("another case, then its own");
+            const auto open = [](const QString &caseNr) {
                 auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), caseNr, "childLEWspace");
                 w->show();
                 return w;
             };
-            auto w = open();
+            auto w = open(otherCase || thenOwn ? QStringLiteral("2") : QStringLiteral("1"));
             QVERIFY(w->isBuilt());
             QVERIFY(QTest::qWaitForWindowExposed(w.get()));
             for (int k = 0; k < pastes; ++k) {
-                if (k == 1 && where == QLatin1String("window opened again")) {
-                    w = open();
+                if (k == 1 && (where == QLatin1String("window opened again") || thenOwn)) {
+                    w = open(QStringLiteral("1"));
                     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
                 }
                 QApplication::clipboard()->setText(clip);
@@ -365,7 +412,7 @@ private slots:
             // The case holds each service of the invoice at most once.
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")),
                      QString::number(cancel && where != QLatin1String("after the re-issue") ? 4 : 0));
-            QCOMPARE(w->gridRows().size(), cancel && where != QLatin1String("after the re-issue") ? 4 : 0);
+            QCOMPARE(w->gridRows().size(), cancel && where != QLatin1String("after the re-issue") && !thenOwn ? 4 : 0);
             if (billing == QLatin1String("window run"))
                 w->billDef();
             else
@@ -373,20 +420,90 @@ private slots:
         }
         // Billed once: the re-issue bills what the cancelled invoice billed, a valid invoice is
         // not billed a second time.
-        if (where != QString::fromUtf8("Rech. ändern"))
+        if (where != QString::fromUtf8("Rech. ändern") && where != QLatin1String("second window"))
             QCOMPARE(bills(), cancel ? (QList<QStringList>{{"2", firstTotal}}) : QList<QStringList>());
         const QString all = (asked + m_notices).join(QLatin1Char('\n'));
         if (told.isEmpty()) {
             QVERIFY2(!all.contains(QStringLiteral("bereits da")), qPrintable(all));
         } else {
-            QVERIFY2(all.contains(QStringLiteral("4 der eingefügten Leistungen sind bereits da")), qPrintable(all));
+            if (where != QLatin1String("second window"))
+                QVERIFY2(all.contains(QStringLiteral("4 der eingefügten Leistungen sind bereits da")), qPrintable(all));
             QVERIFY2(all.contains(told), qPrintable(all));
             const QString shownCase = where == QLatin1String("another case") || where == QLatin1String("copied under change")
+                                              || (where == QString::fromUtf8("Rech. ändern") && pastes == 1)
                                           ? QStringLiteral("2")
                                           : QStringLiteral("1");
             QVERIFY2(all.contains(QStringLiteral("Patient 1/%1, 10.01.2024, TarM 00.0010, Anzahl 1").arg(shownCase)),
                      qPrintable(all));
         }
+    }
+
+    // What was given again from a cancelled invoice holds its services only while it is there:
+    // the pasted rows deleted in case 1/2, or billed on an invoice cancelled in turn, the
+    // services can be given again (into case 1/1) without a question.
+    void aServiceGivenAgainHoldsOnlyWhileItIsThere_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("billed and cancelled") << "billed and cancelled";
+    }
+
+    void aServiceGivenAgainHoldsOnlyWhileItIsThere()
+    {
+        QFETCH(QString, gone);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        setValidator(false);
+        const QString clip = QApplication::clipboard()->text();
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,strasse,"
+                                      "plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) SELECT nr,2,"
+                                      "anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,"
+                                      "zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
+        QStringList asked;
+        ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+            asked << b.text;
+            return b.defaultButton;
+        });
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(clip);
+            w.addLEfromClipboard();
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")), QStringLiteral("4"));
+            if (gone == QLatin1String("billed and cancelled"))
+                w.billDef();
+        }
+        if (gone == QLatin1String("deleted")) {
+            QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_f_nr = 2;")));
+        } else {
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("4"));
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        }
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(clip);
+            w.addLEfromClipboard();
+        }
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 1;")), QStringLiteral("4"));
+
+        // Now given again in case 1/1: a save of the same rows in case 1/2 (a window that held
+        // them unsaved meanwhile) is refused by name and records nothing.
+        const BilledServicesClip::Pasted pasted
+            = BilledServicesClip::rowsOfLines(ServiceExchange::splitLines(clip), QStringLiteral("KVG"));
+        QList<ServiceExchange::PastedRow> rows;
+        for (int n = 0; n < pasted.rows.size(); ++n)
+            rows.append({ServiceExchange::HeldServices::originOf(pasted.rows.at(n), pasted.origins.value(n)),
+                         pasted.rows.at(n)});
+        const QString records = f.value(QStringLiteral("SELECT COUNT(*) FROM le_herkunft_vesk;"));
+        QString refusal;
+        QVERIFY(!ServiceExchange::recordPastedRows(*f.db(), QStringLiteral("1"), QStringLiteral("2"), rows, &refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("Patient 1/2, 10.01.2024, TarM 00.0010, Anzahl 1: aus der Rechnung 1 "
+                                                 "bereits übernommen: gespeichert (Fall 1/1)")),
+                 qPrintable(refusal));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM le_herkunft_vesk;")), records);
     }
 
     // A service corrected in the case since it was pasted (00.0010 recounted 1 -> 2) is the same
@@ -451,9 +568,20 @@ private slots:
 
     // Two consultations of one day billed as invoices 1 and 2, invoice 2 cancelled and its services
     // pasted: the consultation equal to invoice 1's is not invoice 1's service, so the message never
-    // advises cancelling invoice 1 (which would bill both consultations as one).
+    // advises cancelling invoice 1 (which would bill both consultations as one), nor drops it as
+    // there already: it is asked about as a service of the same day, and added when the user says.
+    void aCancelledInvoicesPasteNeverAdvisesCancellingAnotherInvoice_data()
+    {
+        QTest::addColumn<QString>("answer"); // the button chosen, "" the default one
+        QTest::addColumn<QString>("open");   // the case's open services afterwards
+        QTest::newRow("default") << "" << "0";
+        QTest::newRow("added") << "Die genannten trotzdem einfügen" << "1";
+    }
+
     void aCancelledInvoicesPasteNeverAdvisesCancellingAnotherInvoice()
     {
+        QFETCH(QString, answer);
+        QFETCH(QString, open);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
@@ -470,9 +598,10 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("1"));
         QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
         QStringList asked;
-        ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+        ListBoxes::setAsker([&asked, answer](const ListBoxes::Box &b) {
             asked << b.text;
-            return b.defaultButton;
+            const int chosen = int(b.buttons.indexOf(answer));
+            return answer.isEmpty() || chosen < 0 ? b.defaultButton : chosen;
         });
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
@@ -482,8 +611,11 @@ private slots:
         }
         const QString said = (asked + m_notices).join(QLatin1Char('\n'));
         QVERIFY2(said.contains(QStringLiteral("Patient 1/1, 04.11.2026, TarM 00.0010, Anzahl 1"))
-                     && said.contains(QStringLiteral("verrechnet mit Rechnung 1")),
+                     && said.contains(QStringLiteral("am selben Tag bereits erfasst"))
+                     && said.contains(QStringLiteral("verrechnet mit Rechnung 1"))
+                     && !said.contains(QStringLiteral("bereits da")),
                  qPrintable(said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), open);
         QVERIFY2(!said.contains(QStringLiteral("nicht storniert")) && !said.contains(QStringLiteral("stornieren")),
                  qPrintable(said));
     }
