@@ -375,24 +375,6 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
 
 namespace {
 
-// The surcharge code an analysis counts towards: its text begins "Area(C" (4707.10) or "Area("
-// (4707.20); "" for any other row.
-QString surchargeCodeOfAnalysis(const QStringList &r)
-{
-    const QString text = r.value(Text);
-    if (text.startsWith(QLatin1String("Area(C")))
-        return QStringLiteral("4707.10");
-    if (text.startsWith(QLatin1String("Area(")))
-        return QStringLiteral("4707.20");
-    return QString();
-}
-
-bool isLabSurcharge(const QStringList &r)
-{
-    const QString number = r.value(Number).trimmed();
-    return number == QLatin1String("4707.10") || number == QLatin1String("4707.20");
-}
-
 // The date and session of a row as every run bills them: a blank session (a row typed into the
 // grid) is session 1.
 QString dayOf(const QStringList &r)
@@ -411,6 +393,22 @@ int analysesOf(const QStringList &r)
 }
 
 } // namespace
+
+QString surchargeCodeOfAnalysis(const QStringList &r)
+{
+    const QString text = r.value(Text);
+    if (text.startsWith(QLatin1String("Area(C")))
+        return QStringLiteral("4707.10");
+    if (text.startsWith(QLatin1String("Area(")))
+        return QStringLiteral("4707.20");
+    return QString();
+}
+
+bool isLabSurcharge(const QStringList &r)
+{
+    const QString number = r.value(Number).trimmed();
+    return number == QLatin1String("4707.10") || number == QLatin1String("4707.20");
+}
 
 int labSurchargeCap(const QString &code)
 {

@@ -110,6 +110,11 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
 // The most a laboratory surcharge bills for one date and session over all invoices: 12 for
 // 4707.10, 24 for 4707.20; 0 for any other code.
 int labSurchargeCap(const QString &code);
+// The surcharge code an analysis counts towards: its text begins "Area(C" (4707.10) or "Area("
+// (4707.20); "" for any other row.
+QString surchargeCodeOfAnalysis(const QStringList &r);
+// Whether the row is a laboratory surcharge (4707.10 or 4707.20).
+bool isLabSurcharge(const QStringList &r);
 
 // Whether a row is an analysis the laboratory surcharge counts (its text begins "Area(").
 bool isLabAnalysis(const QStringList &row);

@@ -64,24 +64,6 @@ bool inPercentGroup(const QStringList &row)
     return isTarmedPercentRow(row) || isPercentMain(row);
 }
 
-// The surcharge an analysis counts towards, as the laboratory surcharge counts them: its text
-// begins "Area(C" (4707.10) or "Area(" (4707.20); "" for any other row.
-QString surchargeOfAnalysis(const QStringList &row)
-{
-    const QString text = row.value(Text);
-    if (text.startsWith(QLatin1String("Area(C")))
-        return QStringLiteral("4707.10");
-    if (text.startsWith(QLatin1String("Area(")))
-        return QStringLiteral("4707.20");
-    return QString();
-}
-
-bool isSurcharge(const QStringList &row)
-{
-    const QString number = row.value(Number).trimmed();
-    return number == QLatin1String("4707.10") || number == QLatin1String("4707.20");
-}
-
 // The main positions a catalogue supplement refers to: its reference when it has one (for a
 // supplement position of the catalogue, when the catalogue allows it), otherwise the main
 // positions the catalogue names for it at its date; empty for any other row. One reading of the
@@ -265,10 +247,10 @@ QList<QList<int>> groupsOf(const QList<QStringList> &rows, const QString &law)
                 }
             }
             // A laboratory surcharge with the analyses of its day and session.
-            if (isSurcharge(rows.at(s))) {
+            if (isLabSurcharge(rows.at(s))) {
                 const QString code = rows.at(s).value(Number).trimmed();
                 for (int r : indexes) {
-                    if (surchargeOfAnalysis(rows.at(r)) == code
+                    if (surchargeCodeOfAnalysis(rows.at(r)) == code
                         && dayAndSession(rows.at(r)) == dayAndSession(rows.at(s)))
                         joining.join(r, s);
                 }
@@ -298,9 +280,9 @@ QList<int> withFollowingSurcharges(const QList<QStringList> &rows, const QList<i
     QList<int> chosen = selection;
     for (const QList<int> &group : groupsOf(rows, law)) {
         const bool surcharged
-            = std::any_of(group.begin(), group.end(), [&rows](int r) { return isSurcharge(rows.at(r)); });
+            = std::any_of(group.begin(), group.end(), [&rows](int r) { return isLabSurcharge(rows.at(r)); });
         const bool analysesChosen = std::all_of(group.begin(), group.end(), [&](int r) {
-            return isSurcharge(rows.at(r)) || selection.contains(r);
+            return isLabSurcharge(rows.at(r)) || selection.contains(r);
         });
         if (!surcharged || !analysesChosen)
             continue;
@@ -590,18 +572,18 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
                 return row.value(Number).trimmed() + QLatin1Char('/') + dayAndSession(row);
             };
             for (int r : ours) {
-                if (isSurcharge(rows.at(r)))
+                if (isLabSurcharge(rows.at(r)))
                     counted[keyOf(rows.at(r))] += Platform::decimalNumber(rows.at(r).value(Quantity));
             }
             for (int e : theirs) {
-                if (isSurcharge(elsewhere.at(e)) && counted.contains(keyOf(elsewhere.at(e)))) {
+                if (isLabSurcharge(elsewhere.at(e)) && counted.contains(keyOf(elsewhere.at(e)))) {
                     counted[keyOf(elsewhere.at(e))] += Platform::decimalNumber(elsewhere.at(e).value(Quantity));
                     theirSurcharges[keyOf(elsewhere.at(e))] << e;
                 }
             }
             for (int r : ours) {
                 const QString key = keyOf(rows.at(r));
-                if (isSurcharge(rows.at(r))
+                if (isLabSurcharge(rows.at(r))
                     && counted.value(key) > labSurchargeCap(rows.at(r).value(Number)) + 1e-9) {
                     overCap[r] = theirSurcharges.value(key);
                     capCounted[r] = counted.value(key);
@@ -610,7 +592,7 @@ RunCheck runCheck(const QList<QStringList> &rows, const QList<QStringList> &else
         }
         for (int r : ours) {
             const QStringList &row = rows.at(r);
-            const QString code = surchargeOfAnalysis(row);
+            const QString code = surchargeCodeOfAnalysis(row);
             if (labSurchargeOn && !code.isEmpty()) {
                 const auto sameSurcharge = [&](const QStringList &other) {
                     return other.value(Number).trimmed() == code && dayAndSession(other) == dayAndSession(row);
