@@ -292,6 +292,11 @@ private:
     // written in full, a quantity that is not positive and an unknown position number are refused
     // (message, the row as it was when the cell was opened). False when what it held was refused.
     bool commitEditor();
+    // Commits the open cell, as commitEditor. False when a count was refused in a row that has
+    // none yet: the editor then stays in the count cell until one is given, whichever key left
+    // it (Tab, Return, the arrows, Shift+Tab), else the position typed next would fill the row
+    // with count 1 behind the user's back.
+    bool commitOrKeepCount();
     // Leaves the open cell editor the way every key and click out of it does: checked, then saved.
     void leaveCell();
     void setGridWritable(bool on);

@@ -114,6 +114,12 @@ void LEwindow::removeEditor()
         e->deleteLater();
 }
 
+bool LEwindow::commitOrKeepCount()
+{
+    return commitEditor() || editCol != Quantity || !m_editor || !grid
+           || !grid->cellText(editRow, Quantity).trimmed().isEmpty();
+}
+
 bool LEwindow::commitEditor()
 {
     auto *line = qobject_cast<QLineEdit *>(m_editor.data());
@@ -591,10 +597,7 @@ void LEwindow::nextField()
     if (!grid)
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
-    // A count refused ("-1", a letter) in a row that has none yet: the editor stays in the count
-    // cell until one is given, else the position typed next would fill the row with count 1.
-    if (!commitEditor() && editCol == Quantity && m_editor && grid
-        && grid->cellText(editRow, Quantity).trimmed().isEmpty())
+    if (!commitOrKeepCount())
         return;
     // The save may reload the case: the editor goes on in its own row, wherever that is now.
     const QString key = rowKey(editRow);
@@ -647,7 +650,11 @@ void LEwindow::prevField()
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
     if (editCol < Date)
         return;
-    leaveCell();
+    if (m_editor) {
+        if (!commitOrKeepCount())
+            return;
+        saveAllRows();
+    }
     if (editCol == Date) {
         const int row = editRow - 1;
         int target = Number;
@@ -686,7 +693,8 @@ void LEwindow::nextRow()
     if (!grid)
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
-    commitEditor();
+    if (!commitOrKeepCount())
+        return;
     const QString key = rowKey(editRow);
     saveAllRows();
     const int col = editCol;
@@ -704,7 +712,11 @@ void LEwindow::prevRow()
     if (!grid)
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
-    leaveCell();
+    if (m_editor) {
+        if (!commitOrKeepCount())
+            return;
+        saveAllRows();
+    }
     const int col = editCol;
     if ((col == 1 || col == 2 || col == 16 || col == 17) && editRow > 0) {
         refreshRow();

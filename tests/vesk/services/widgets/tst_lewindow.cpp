@@ -674,18 +674,24 @@ private slots:
         QCOMPARE(grid->numRows(), 2);
     }
 
-    // A count refused in a new row ("-1" meant as a credit, a letter): Tab leaves the editor in
-    // the count cell until a count is given, so the position typed next never fills the row with
-    // count 1 behind the user's back.
+    // A count refused in a new row ("-1" meant as a credit, a letter): whichever key leaves the
+    // cell, the editor stays in the count cell until a count is given, so the position typed next
+    // never fills the row with count 1 behind the user's back.
     void refusedCountKeepsTheCountCell_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
         for (const char *typed : {"-1", "x", "0"})
-            QTest::newRow(typed) << QString(typed);
+            QTest::addRow("%s, Tab", typed) << QString(typed) << int(Qt::Key_Tab);
+        QTest::newRow("-1, Return") << "-1" << int(Qt::Key_Return);
+        QTest::newRow("-1, Down") << "-1" << int(Qt::Key_Down);
+        QTest::newRow("-1, Up") << "-1" << int(Qt::Key_Up);
+        QTest::newRow("-1, Shift+Tab") << "-1" << int(Qt::Key_Backtab);
     }
     void refusedCountKeepsTheCountCell()
     {
         QFETCH(QString, typed);
+        QFETCH(int, key);
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
@@ -699,7 +705,8 @@ private slots:
         tab(w);
         f.notices.clear();
         typeIntoEditor(w, typed);
-        tab(w);
+        QTest::keyClick(w.cellEditor(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(f.notices.size(), 1);
         QVERIFY(f.notices.first().text.contains("korrekte Anzahl"));
         QVERIFY(w.cellEditor());
