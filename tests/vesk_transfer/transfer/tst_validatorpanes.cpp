@@ -203,7 +203,6 @@ private slots:
         buttonWithText(validator, QStringLiteral("  Öffnen"))->click();
         QCOMPARE(validator->xmlFile(), files.invoice124);
         QVERIFY(!validator->isReadOnly());
-        QCOMPARE(pane->windowTitle(), files.invoice124);
 
         typeInto(pane, QStringLiteral("<!-- unten -->"));
         QVERIFY(validator->editor()->isModified());
@@ -213,6 +212,7 @@ private slots:
         QVERIFY(saved.contains("<!-- unten -->"));
         QVERIFY(saved.contains("<!-- Rechnung 124 -->"));
         QVERIFY(!validator->editor()->isModified());
+        QCOMPARE(pane->windowTitle(), files.invoice124);
         closeValidator(w, validator);
         QCOMPARE(bytesOf(first), firstBytes);
         delete w;
