@@ -64,7 +64,8 @@ void ScinMultiView::addSheet(Qt::Orientation orientation)
     auto *sheet = new Scintilla(nullptr);
     sheet->setMultiView(this);
     sheet->setObjectName(QStringLiteral("P5ScinMultiView"));
-    sheet->setWindowTitle(windowTitle());
+    // The file the view holds now; followMainSheet keeps it so when the main sheet takes another.
+    sheet->QWidget::setWindowTitle(m_mainSheet->windowTitle());
     sheet->connectCommands();
     sheet->setDocument(m_mainSheet->document());
     sheet->setLexer(m_mainSheet->lexer());
@@ -78,6 +79,19 @@ void ScinMultiView::addSheet(Qt::Orientation orientation)
         connect(sheet, &Scintilla::sendMarkList, other, &Scintilla::setMarkList);
     }
     addWidget(sheet);
+}
+
+void ScinMultiView::followMainSheet()
+{
+    for (int i = 0; i < count(); ++i) {
+        auto *sheet = qobject_cast<Scintilla *>(widget(i));
+        if (!sheet || sheet == m_mainSheet)
+            continue;
+        sheet->QWidget::setWindowTitle(m_mainSheet->windowTitle());
+        if (sheet->lexer() != m_mainSheet->lexer())
+            sheet->setLexer(m_mainSheet->lexer());
+        sheet->setMarginWidth(0, m_mainSheet->marginWidth(0));
+    }
 }
 
 void ScinMultiView::splitVertical()

@@ -152,9 +152,16 @@ Scintilla::~Scintilla()
 
 void Scintilla::setWindowTitle(const QString &title)
 {
+    // A split sheet's title is its view's file name, which the main sheet holds.
+    if (fileSheet() != this) {
+        fileSheet()->setWindowTitle(title);
+        return;
+    }
     QsciScintilla::setWindowTitle(title);
     if (parent() && parent()->objectName() == QLatin1String("P5ScinMultiView"))
         static_cast<QWidget *>(parent())->setWindowTitle(title);
+    if (m_multiView)
+        m_multiView->followMainSheet();
 }
 
 bool Scintilla::event(QEvent *event)
@@ -236,12 +243,13 @@ void Scintilla::setUtf8(bool utf8)
 
 void Scintilla::setCoding_ANSI()
 {
-    setUtf8(false);
+    // The encoding belongs to the file, which a split sheet shares with its main sheet.
+    fileSheet()->setUtf8(false);
 }
 
 void Scintilla::setCoding_UTF8()
 {
-    setUtf8(true);
+    fileSheet()->setUtf8(true);
 }
 
 void Scintilla::setLex_NULL() { setLexerKind(LexerKind::None, false); }

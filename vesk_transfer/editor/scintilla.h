@@ -73,21 +73,28 @@ public:
 
     ScinMultiView *multiView() const { return m_multiView; }
     void setMultiView(ScinMultiView *view) { m_multiView = view; }
+    // The sheet that answers for the document's file: the main sheet of the view for a split
+    // sheet, else the sheet itself. A split sheet shows the main sheet's document, so its file,
+    // disk stamp, write check and encoding are the main sheet's: every save, load, drop, reload
+    // and choice of encoding of a split sheet is the main sheet's own, and a split sheet never
+    // writes anything of its own making.
+    Scintilla *fileSheet();
+    const Scintilla *fileSheet() const;
     ScinSearchDialog *searchDialog() const { return m_searchDialog; }
     QList<int> markList() const { return m_markList; }
     int rightClickedLine() const { return m_rightClickedLine; }
     void setRightClickedLine(int line) { m_rightClickedLine = line; }
     QsciPrinter *printer() const { return m_printer; }
-    bool hasByteOrderMark() const { return m_encoding.bom; }
+    bool hasByteOrderMark() const { return fileSheet()->m_encoding.bom; }
     // The encoding the sheet's file is written in: the one it was read in (UTF-8, UTF-16 or
     // UTF-32 after a byte-order mark, one an XML declaration names), or as chosen: UTF-8 or the
     // 8-bit code page ("ANSI"). The widget always holds its text as UTF-8, so that every
     // character typed or inserted stays the character it is; the encoding only decides the
     // bytes saved.
     void setUtf8(bool utf8) override;
-    bool isUtf8() const { return m_encoding.isUtf8(); }
-    TextCoding::Encoding encoding() const { return m_encoding; }
-    void setEncoding(const TextCoding::Encoding &encoding) { m_encoding = encoding; }
+    bool isUtf8() const { return fileSheet()->m_encoding.isUtf8(); }
+    TextCoding::Encoding encoding() const { return fileSheet()->m_encoding; }
+    void setEncoding(const TextCoding::Encoding &encoding) { fileSheet()->m_encoding = encoding; }
 
     void connectCommands();
     // Sets the lexer chosen for a file type, with "Courier" 10 points as its default font.
@@ -109,18 +116,22 @@ public:
     // Reads the sheet's file again (after a refused save); false when it cannot be read.
     bool reloadFromDisk();
     // The absolute path of the file the sheet read or last wrote; empty for a sheet without one.
-    QString diskFile() const { return m_diskFile; }
-    // With false, a file dropped on the sheet is not loaded by it but handed on (fileDropped), so
-    // that the window holding the sheet loads it as its own "Öffnen" does.
+    QString diskFile() const { return fileSheet()->m_diskFile; }
+    // With false, a file dropped on the sheet (or on a split sheet of its view) is not loaded by
+    // it but handed on (fileDropped), so that the window holding the sheet loads it as its own
+    // "Öffnen" does.
     void setDropsLoadFiles(bool load) { m_dropsLoadFiles = load; }
     // Writes the text in the sheet's encoding (utf8 as isUtf8()), or else in UTF-8 or the 8-bit
     // code page as utf8 says; an XML declaration's encoding goes first (savingEncoding).
     // Every write of the sheet's text goes through it ("Speichern", "Speichern unter", "Ja" on
     // closing or quitting); the write check, when set, may refuse the text first.
     bool writeFile(const QString &fileName, bool utf8);
-    // The window holding the sheet decides which texts may be written (an XML invoice never
-    // empty): the check tells the user why it refuses and answers false; nothing is written then.
-    void setWriteCheck(std::function<bool(const QString &text)> check) { m_writeCheck = std::move(check); }
+    // The window holding the sheet decides which texts may be written where (an XML invoice
+    // never empty, a sent record never written over): the check gets the file and the text,
+    // tells the user why it refuses and answers false; nothing is written then. Set on the main
+    // sheet of a view, it holds for every sheet of it.
+    using WriteCheck = std::function<bool(const QString &fileName, const QString &text)>;
+    void setWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }
     // Whether the sheet may be closed: unchanged, read-only, or the question answered "Ja" (and
     // saved) or "Nein". The close protocol's question (settleUnsavedWork).
     bool closeQuestion();
@@ -264,7 +275,7 @@ private:
     QString m_diskFile;
     DiskStamp m_diskStamp;
     bool m_dropsLoadFiles = true;
-    std::function<bool(const QString &text)> m_writeCheck;
+    WriteCheck m_writeCheck;
 };
 
 // The process-wide pieces that live with the editor state (not owned by a sheet).

@@ -37,6 +37,16 @@ TextFileRead readWithWaitCursor(const QString &fileName, bool utf8, QWidget *par
 
 } // namespace
 
+Scintilla *Scintilla::fileSheet()
+{
+    return m_multiView && m_multiView->mainSheet() ? m_multiView->mainSheet() : this;
+}
+
+const Scintilla *Scintilla::fileSheet() const
+{
+    return m_multiView && m_multiView->mainSheet() ? m_multiView->mainSheet() : this;
+}
+
 void Scintilla::putText(const QString &text, const QString &title, LexerKind kind, bool zumomod)
 {
     setWindowTitle(title);
@@ -45,6 +55,9 @@ void Scintilla::putText(const QString &text, const QString &title, LexerKind kin
     setModified(false);
     fitLineNumberMargin();
     fillCommentCombo(this);
+    // The split sheets show the new text: they take its title and colouring as well.
+    if (m_multiView && m_multiView->mainSheet() == this)
+        m_multiView->followMainSheet();
 }
 
 Scintilla *Scintilla::open()
@@ -89,6 +102,9 @@ Scintilla *Scintilla::openText(const QString &text, const QString &fileName,
 
 Scintilla *Scintilla::loadFile(const QString &fileName, bool utf8, bool *loaded)
 {
+    // The document is the main sheet's: it loads, after its own question about unsaved typing.
+    if (fileSheet() != this)
+        return fileSheet()->loadFile(fileName, utf8, loaded);
     if (loaded)
         *loaded = false;
     const DiskStamp stamp = DiskStamp::of(fileName);
@@ -114,6 +130,8 @@ void Scintilla::rememberDiskFile(const QString &fileName, const DiskStamp &stamp
 
 bool Scintilla::mayWriteOver(const QString &fileName)
 {
+    if (fileSheet() != this)
+        return fileSheet()->mayWriteOver(fileName);
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (m_diskFile.isEmpty() || path != m_diskFile)
         return true;
@@ -135,6 +153,8 @@ bool Scintilla::mayWriteOver(const QString &fileName)
 
 bool Scintilla::reloadFromDisk()
 {
+    if (fileSheet() != this)
+        return fileSheet()->reloadFromDisk();
     if (m_diskFile.isEmpty())
         return false;
     const QString path = m_diskFile;
@@ -151,8 +171,12 @@ bool Scintilla::reloadFromDisk()
 
 bool Scintilla::writeFile(const QString &fileName, bool utf8)
 {
+    // A split sheet's text is its main sheet's document: written with the main sheet's check,
+    // encoding and stamp.
+    if (fileSheet() != this)
+        return fileSheet()->writeFile(fileName, utf8);
     const QString content = text();
-    if (m_writeCheck && !m_writeCheck(content))
+    if (m_writeCheck && !m_writeCheck(fileName, content))
         return false;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -178,6 +202,10 @@ bool Scintilla::writeFile(const QString &fileName, bool utf8)
 
 bool Scintilla::save()
 {
+    // A split sheet saves its view's file: the one the main sheet holds now, under the main
+    // sheet's checks (Ctrl+S in a lower pane included).
+    if (fileSheet() != this)
+        return fileSheet()->save();
     // A read-only sheet shows a file that is kept as it is (a sent invoice, say): a change made
     // by a command is never written over it.
     if (isReadOnly())
@@ -191,6 +219,8 @@ bool Scintilla::save()
 
 bool Scintilla::saveAs()
 {
+    if (fileSheet() != this)
+        return fileSheet()->saveAs();
     const QString file = QFileDialog::getSaveFileName(this);
     if (file.isEmpty())
         return false;
@@ -264,15 +294,18 @@ void Scintilla::dropEvent(QDropEvent *event)
         const QList<QUrl> urls = data->urls();
         // This platform's file paths begin with the slash that a drive path would drop.
         const QString path = urls.isEmpty() ? QString() : urls.first().toLocalFile();
-        if (!path.isEmpty() && !m_dropsLoadFiles) {
+        // A file dropped on a split sheet goes where the view's document comes from: the main
+        // sheet, or the window holding it, loads it and asks about unsaved typing first.
+        Scintilla *owner = fileSheet();
+        if (!path.isEmpty() && !owner->m_dropsLoadFiles) {
             // The window holding the sheet loads it, with its own checks.
             event->acceptProposedAction();
-            emit fileDropped(path);
+            emit owner->fileDropped(path);
             return;
         }
         if (!path.isEmpty())
-            loadFile(path, false);
-        emit dropped();
+            owner->loadFile(path, false);
+        emit owner->dropped();
     } else if (data->hasHtml() || data->hasText()) {
         int line, index;
         getCursorPosition(&line, &index);

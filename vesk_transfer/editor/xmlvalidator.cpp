@@ -34,9 +34,11 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     auto *upper = new VBox(this);
     m_editorView = new ScinMultiView(upper);
     editor()->setCoding_UTF8();
-    // Every write of the text ("Speichern", "Speichern unter", "Ja" on closing or quitting)
-    // refuses an emptied text: a 0-byte file would take the invoice's place.
-    editor()->setWriteCheck([this](const QString &text) { return acceptsText(text); });
+    // Every write of the text ("Speichern", "Speichern unter", "Ja" on closing or quitting, from
+    // any pane of the split editor) refuses an emptied text, for a 0-byte file would take the
+    // invoice's place, and never writes among the sent and archived records.
+    editor()->setWriteCheck(
+        [this](const QString &file, const QString &text) { return acceptsWrite(file, text); });
     // The bar is one row 32 pixels high where the window is wide enough. Its buttons keep their
     // widths and break into a further row on a narrower window (at 700 pixels, the size the
     // transfer window opens it at, with a large font), so that the window never has to be wider
@@ -383,6 +385,20 @@ bool XmlValidator::acceptsText(const QString &text)
                              + QStringLiteral("\n\nEine leere Datei wäre keine Rechnung mehr. Mit "
                                               "«Rückgängig» kommt der Text zurück."));
     return false;
+}
+
+bool XmlValidator::acceptsWrite(const QString &fileName, const QString &text)
+{
+    if (isInRecordFolder(fileName)) {
+        QMessageBox::warning(this, QStringLiteral("Speichern"),
+                             QStringLiteral("Die Datei ist eine gesendete oder archivierte Rechnung "
+                                            "und wird nicht überschrieben:\n")
+                                 + QFileInfo(fileName).absoluteFilePath()
+                                 + QStringLiteral("\n\nMit «Speichern unter» lässt sich der Text in "
+                                                  "eine andere Datei schreiben."));
+        return false;
+    }
+    return acceptsText(text);
 }
 
 void XmlValidator::save()

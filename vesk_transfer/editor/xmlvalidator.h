@@ -99,6 +99,9 @@ private:
     // The write check of the editor: false, with the reason shown, for a text that must not be
     // written (an emptied one).
     bool acceptsText(const QString &text);
+    // The write check of the editor, for every write of its text: false, with the reason shown,
+    // for a file among the records (a sent invoice is never written over) and for an emptied text.
+    bool acceptsWrite(const QString &fileName, const QString &text);
 
     ScinMultiView *m_editorView = nullptr;
     QTextEdit *m_reportView = nullptr;

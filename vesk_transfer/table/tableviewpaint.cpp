@@ -159,7 +159,10 @@ void TableView::paintEvent(QPaintEvent *e)
             const int l = x + 1 + cml, t = y + ctm;
             const QRect textRect
                 = CellFormat::corners(l, t, l + w - cml - cmr - 1, t + h - ctm - cbm - 1);
-            const bool red = r == m_currentRow || m_markedRows.contains(r);
+            // Red text is a mark: what "Markierte versenden" and the removal act on. The current
+            // row (where the arrow keys and a click put it) is shown by the red lines at its
+            // edges and keeps its text colour, so that it never looks marked when it is not.
+            const bool red = m_markedRows.contains(r);
             p.setPen(red ? TableColors::highlight() : TableColors::text());
             if (r == m_currentRow && c == m_currentCol)
                 m_focusRect = CellFormat::corners(x + 3, y + 3, x + w - 3, y + h - 3);

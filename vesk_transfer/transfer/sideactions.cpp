@@ -273,14 +273,25 @@ void InvoiceTransfer_Window::removeMarkedFiles(Side side)
     const QString title = toArchive ? QStringLiteral("Archivieren") : QStringLiteral("Von Liste entfernen");
     QString question;
     if (toArchive)
-        question = marked.size() == 1 ? QStringLiteral("Wollen Sie die markierte XML-Datei ins Archiv bewegen?")
-                                      : QStringLiteral("Wollen Sie alle markierten XML-Dateien ins Archiv bewegen?");
+        question = files.size() == 1 ? QStringLiteral("Wollen Sie die markierte XML-Datei ins Archiv bewegen?")
+                                     : QStringLiteral("Wollen Sie alle markierten XML-Dateien ins Archiv bewegen?");
     else
-        question = marked.size() == 1
+        question = files.size() == 1
                        ? QStringLiteral("Wollen Sie die markierte XML-Datei von der Liste zum Versand entfernen?")
                        : QStringLiteral("Wollen Sie alle markierten XML-Dateien von der Liste zum Versand entfernen?");
+    // The question names the files it handles: the marked rows, which need not be the row the
+    // arrow keys or the last click left current.
+    QStringList names;
+    for (const QString &file : qAsConst(files))
+        names << QFileInfo(file).fileName();
+    const int shownNames = 10;
+    question += QStringLiteral("\n\n") + names.mid(0, shownNames).join(QLatin1Char('\n'));
+    if (names.size() > shownNames)
+        question += QStringLiteral("\n… und %1 weitere (alle unter «Details»)").arg(names.size() - shownNames);
     QPointer<InvoiceTransfer_Window> self(this);
     QMessageBox box(QMessageBox::Warning, title, question, QMessageBox::NoButton, nullptr);
+    if (names.size() > shownNames)
+        box.setDetailedText(names.join(QLatin1Char('\n')));
     QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Nein, abbrechen"), QMessageBox::NoRole);
     box.setDefaultButton(yes);

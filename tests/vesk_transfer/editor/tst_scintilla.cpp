@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCodec>
@@ -543,6 +544,113 @@ private slots:
         Scintilla alone;
         alone.splitVertical(); // nothing for a sheet without view
         QVERIFY(!alone.multiView());
+    }
+
+    // A split sheet is no file of its own: every way it writes, loads or chooses an encoding is
+    // its main sheet's, with the main sheet's file, stamp, write check and encoding, and it names
+    // the file the main sheet holds now.
+    void splitSheetsWorkThroughTheMainSheet_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *p : {"save", "Ctrl+S", "writeFile", "saveAs"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void splitSheetsWorkThroughTheMainSheet()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("a.txt"));
+        const QString second = dir.filePath(QStringLiteral("b.txt"));
+        writeBytes(first, "erste\n");
+        writeBytes(second, "Z\xFCrich\n"); // Windows-1252
+        ScinMultiView view;
+        Scintilla *main = view.mainSheet();
+        QStringList checked;
+        main->setWriteCheck([&checked](const QString &file, const QString &) {
+            checked << QFileInfo(file).fileName();
+            return true;
+        });
+        bool loaded = false;
+        main->loadFile(first, true, &loaded);
+        QVERIFY(loaded);
+        view.splitVertical();
+        auto *pane = qobject_cast<Scintilla *>(view.widget(1));
+        QVERIFY(pane);
+        QCOMPARE(pane->fileSheet(), main);
+        QCOMPARE(pane->windowTitle(), first);
+        main->loadFile(second, true, &loaded);
+        QVERIFY(loaded);
+        QCOMPARE(pane->windowTitle(), second);
+        QCOMPARE(pane->diskFile(), second);
+        QVERIFY(!pane->isUtf8());
+        pane->insertAt(QStringLiteral("\u00E4"), 0, 0);
+
+        bool ok = false;
+        QString written = second;
+        if (path == QLatin1String("save")) {
+            ok = pane->save();
+        } else if (path == QLatin1String("Ctrl+S")) {
+            QTest::keyClick(pane, Qt::Key_S, Qt::ControlModifier);
+            ok = !main->isModified();
+        } else if (path == QLatin1String("writeFile")) {
+            ok = pane->writeFile(second, pane->isUtf8());
+        } else if (path == QLatin1String("saveAs")) {
+            written = dir.filePath(QStringLiteral("c.txt"));
+            QTimer::singleShot(0, [written] {
+                QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                dialog->selectFile(written);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            ok = pane->saveAs();
+            QCOMPARE(pane->windowTitle(), written);
+        }
+        QVERIFY(ok);
+        QCOMPARE(checked, QStringList{QFileInfo(written).fileName()});
+        QCOMPARE(readBytes(written), QByteArray("\xE4Z\xFCrich\n"));
+        QCOMPARE(readBytes(first), QByteArray("erste\n"));
+        QVERIFY(!main->isModified());
+
+        // The encoding chosen in a pane is the file's.
+        pane->setCoding_UTF8();
+        QVERIFY(main->isUtf8());
+    }
+
+    // Another program's change on disk is never written over from a pane, and a file dropped on a
+    // pane with unsaved typing is asked about by the main sheet.
+    void splitSheetKeepsTheMainSheetsStampAndQuestion()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.txt"));
+        const QString other = dir.filePath(QStringLiteral("b.txt"));
+        writeBytes(file, "eins\n");
+        writeBytes(other, "zwei\n");
+        ScinMultiView view;
+        Scintilla *main = view.mainSheet();
+        main->loadFile(file, true);
+        view.splitVertical();
+        auto *pane = qobject_cast<Scintilla *>(view.widget(1));
+        QVERIFY(pane);
+        pane->insertAt(QStringLiteral("x"), 0, 0);
+        writeBytes(file, "anders\n");
+        BoxSeen seen;
+        answerNextBox(QStringLiteral("Abbrechen"), &seen);
+        QVERIFY(!pane->save());
+        QCOMPARE(seen.title, QStringLiteral("Speichern"));
+        QCOMPARE(readBytes(file), QByteArray("anders\n"));
+        QVERIFY(main->isModified());
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane->viewport(), &enter);
+        answerNextBox(QStringLiteral("Abbrechen"), &seen);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane->viewport(), &drop);
+        QCOMPARE(seen.title, QStringLiteral("Datei schliessen"));
+        QCOMPARE(main->text(), QStringLiteral("xeins\n"));
+        QCOMPARE(pane->windowTitle(), file);
+        main->setModified(false);
     }
 
     void toolBarCommandsReachTheCurrentSheetOnly()

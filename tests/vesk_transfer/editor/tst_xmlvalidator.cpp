@@ -786,6 +786,28 @@ private slots:
         // Back to a file of the user's: editable again.
         QVERIFY(w.openOther(created));
         QVERIFY(!w.isReadOnly() && w.saveButton()->isEnabled());
+
+        // A window that took the record without being made read-only (loadFile alone) writes
+        // nothing over it either: "Speichern" and Ctrl+S are refused by name.
+        {
+            XmlValidator plain;
+            QVERIFY(plain.loadFile(record));
+            plain.show();
+            QVERIFY(!plain.isReadOnly());
+            plain.editor()->insertAt(QStringLiteral("<!-- y -->"), 1, 0);
+            QList<EditorTest::BoxSeen> refused;
+            EditorTest::answerBoxes({QStringLiteral("OK"), QStringLiteral("OK")}, &refused);
+            plain.save();
+            QTest::keyClick(plain.editor(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE(refused.size(), 2);
+            for (const EditorTest::BoxSeen &box : refused)
+                QVERIFY2(box.text.startsWith(QStringLiteral("Die Datei ist eine gesendete oder archivierte Rechnung "
+                                                            "und wird nicht überschrieben:\n")
+                                             + record),
+                         qPrintable(box.text));
+            QCOMPARE(readBytes(record), bytes);
+            plain.editor()->setModified(false);
+        }
         XmlValidator::setRecordFolders({});
     }
 

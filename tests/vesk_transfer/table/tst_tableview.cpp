@@ -389,6 +389,11 @@ private slots:
         QCOMPARE(img.pixelColor(x, tops[1]), P5::TableColors::highlight()); // top of current row
         QCOMPARE(img.pixelColor(x, tops[2]), P5::TableColors::highlight()); // its bottom
         QCOMPARE(img.pixelColor(x, tops[3]), P5::TableColors::grid());
+        // The current row is shown by its edges only: its text is red when it is marked, never
+        // for being current (the arrow keys would make it look marked).
+        for (int y = tops[1] + 2; y < tops[2] - 1; ++y)
+            for (int xx = 0; xx < 150; ++xx)
+                QVERIFY(img.pixelColor(xx, y) != P5::TableColors::highlight());
 
         // Marked rows draw red text but no red lines; no current row, no red line at all.
         f.view->clearSelection();

@@ -12,6 +12,7 @@
 #include "scintilla.h"
 #include "sentrecord.h"
 #include "sqlite2binary.h"
+#include "tablecolors.h"
 #include "tablemodel.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -187,7 +188,9 @@ private slots:
         QString seen;
         answerNextBox(QStringLiteral("Nein, abbrechen"), &seen);
         w->putXMLfileToArchive();
-        QCOMPARE(seen, QStringLiteral("Archivieren|Wollen Sie alle markierten XML-Dateien ins Archiv bewegen?"));
+        QCOMPARE(seen, QStringLiteral("Archivieren|Wollen Sie alle markierten XML-Dateien ins Archiv bewegen?\n\n")
+                           + QFileInfo(w->transmittedList()->cellText(0, 4)).fileName() + QLatin1Char('\n')
+                           + QFileInfo(w->transmittedList()->cellText(1, 4)).fileName());
         QCOMPARE(w->transmittedList()->rowCount(), 2);
 
         const int fills = w->fillCount(1);
@@ -450,10 +453,139 @@ private slots:
         QString seen;
         answerNextBox(QStringLiteral("Ja"), &seen);
         w->deleteXMLfile();
-        QCOMPARE(seen, QStringLiteral("Von Liste entfernen|Wollen Sie die markierte XML-Datei von der Liste zum Versand entfernen?"));
+        QCOMPARE(seen, QStringLiteral("Von Liste entfernen|Wollen Sie die markierte XML-Datei von der Liste zum Versand entfernen?\n\nD_2.xml"));
         QCOMPARE(column(w->createdList(), 4), (QStringList{first, last}));
         QVERIFY(!QFile::exists(middle));
         QVERIFY(QFile::exists(first) && QFile::exists(last));
+        delete w;
+    }
+
+    // A click marks row 0 and the arrow keys then move the current row down to row 2: row 2 is
+    // shown as the current row but not as marked (no red text), the questions name the marked
+    // file only, "Markierte versenden" sends it and leaves the current row's file in the list.
+    void currentRowIsShownApartFromTheMarks()
+    {
+        Folder f;
+        f.scenario(QStringLiteral("auto\n"));
+        // Three invoices listed in the order of their numbers.
+        auto invoice = [&f](int number) {
+            const QString path = f.copySample(QStringLiteral("existing44_2.xml"), f.created,
+                                              QStringLiteral("Rechnung_%1.xml").arg(number, 8, 10, QLatin1Char('0')));
+            writeBytes(path, readAll(path).replace("request_id=\"000001000001\"",
+                                                   QStringLiteral("request_id=\"%1\"").arg(number, 12, 10, QLatin1Char('0')).toUtf8()));
+            f.registerInvoice(path);
+            return path;
+        };
+        const QString a = invoice(123), b = invoice(124), c = invoice(125);
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        P5::TableView *list = w->createdList();
+        QCOMPARE(column(list, 4), (QStringList{a, b, c}));
+
+        auto clickAndGoDown = [&] {
+            list->clearSelection();
+            const QPoint p(20, list->rowTops().at(0) + 3);
+            QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &move);
+            QMouseEvent down(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &up);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Down);
+        };
+        clickAndGoDown();
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(list->markedRows(), QList<int>{0});
+
+        // Red text only in the marked row; the current row has its red edges.
+        const QImage img = list->grab().toImage();
+        const QVector<int> tops = list->rowTops();
+        QVERIFY(tops.size() >= 4);
+        auto redText = [&](int row) {
+            for (int y = tops[row] + 2; y < tops[row + 1] - 1; ++y)
+                for (int x = 0; x < img.width() - 30; ++x)
+                    if (img.pixelColor(x, y) == P5::TableColors::highlight())
+                        return true;
+            return false;
+        };
+        QVERIFY(redText(0));
+        QVERIFY(!redText(1));
+        QVERIFY(!redText(2));
+        QCOMPARE(img.pixelColor(40, tops[2]), P5::TableColors::highlight());
+        QCOMPARE(img.pixelColor(40, tops[3]), P5::TableColors::highlight());
+
+        // The removal names the marked file; "Nein, abbrechen" keeps all three.
+        QString seen;
+        answerNextBox(QStringLiteral("Nein, abbrechen"), &seen);
+        w->deleteXMLfile();
+        QCOMPARE(seen, QStringLiteral("Von Liste entfernen|Wollen Sie die markierte XML-Datei von der Liste zum "
+                                      "Versand entfernen?\n\nRechnung_00000123.xml"));
+        QVERIFY(QFile::exists(a) && QFile::exists(b) && QFile::exists(c));
+
+        // "Markierte versenden" sends the marked file only.
+        QVERIFY(settle(w));
+        clickAndGoDown();
+        QCOMPARE(list->markedRows(), QList<int>{0});
+        w->transferSelectedToMediData();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isSending(), 15000);
+        QVERIFY(!QFile::exists(a));
+        QCOMPARE(QDir(f.transmitted).entryList({QStringLiteral("Rechnung_00000123*")}, QDir::Files).size(), 1);
+        QVERIFY(QFile::exists(b) && QFile::exists(c));
+        takeMessages();
+        delete w;
+    }
+
+    // Several marked files are named one per line; a long list shows the first ten and gives all
+    // of them under "Details".
+    void removalQuestionNamesTheFiles()
+    {
+        Folder f;
+        QStringList files;
+        for (int i = 0; i < 12; ++i)
+            files << invoiceWithId(f, QStringLiteral("E_%1.xml").arg(i, 2, 10, QLatin1Char('0')),
+                                   QStringLiteral("PRAXIS_%1").arg(700 + i));
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->resize(1200, 1200); // every row shown, to be clicked
+        w->fillData();
+        QVERIFY(settle(w));
+        QCOMPARE(column(w->createdList(), 4), files);
+
+        markRows(w->createdList(), {0, 2});
+        QString seen;
+        answerNextBox(QStringLiteral("Nein, abbrechen"), &seen);
+        w->deleteXMLfile();
+        QCOMPARE(seen, QStringLiteral("Von Liste entfernen|Wollen Sie alle markierten XML-Dateien von der Liste "
+                                      "zum Versand entfernen?\n\nE_00.xml\nE_02.xml"));
+
+        QList<int> all;
+        for (int i = 0; i < 12; ++i)
+            all << i;
+        markRows(w->createdList(), all);
+        QString details;
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, &details, &seen]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = box->text();
+            details = box->detailedText();
+            timer->stop();
+            timer->deleteLater();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("Nein, abbrechen"))
+                    b->click();
+        });
+        timer->start();
+        w->deleteXMLfile();
+        QVERIFY2(seen.endsWith(QStringLiteral("\nE_09.xml\n… und 2 weitere (alle unter «Details»)")), qPrintable(seen));
+        QVERIFY(!seen.contains(QStringLiteral("E_10.xml")));
+        QCOMPARE(details.split(QLatin1Char('\n')).size(), 12);
+        QVERIFY(details.contains(QStringLiteral("E_11.xml")));
+        for (const QString &file : files)
+            QVERIFY(QFile::exists(file));
         delete w;
     }
 
