@@ -588,11 +588,16 @@ QStringList withSharedPercent(const QStringList &priced, const QList<QStringList
     qint64 each = day / shares;
     bool split = false;
     for (qint64 off = 0; off <= 20 && !split; ++off) {
+        // Of two splits as near, the one whose first share lies nearer the others.
+        qint64 nearest = -1;
         for (const qint64 candidate : {each - off, each + off}) {
-            if (partsGive(candidate) && partsGive(day - candidate * (shares - 1))) {
+            const qint64 first = day - candidate * (shares - 1);
+            if (!partsGive(candidate) || !partsGive(first))
+                continue;
+            if (!split || std::llabs(first - candidate) < nearest) {
+                nearest = std::llabs(first - candidate);
                 each = candidate;
                 split = true;
-                break;
             }
         }
     }

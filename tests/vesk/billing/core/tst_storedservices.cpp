@@ -2121,21 +2121,31 @@ private slots:
     }
 
     // Equal supplements of a day share its amount to the Rappen, and each stores the points that
-    // give its share: across ten kinds of day, priced as the window prices each new row and as a
-    // run bills them stored without an amount. Their sum is what one supplement bills that day.
+    // give its share: across ten kinds of day at the VAT rates a practice bills, priced as the
+    // window prices each new row and as a run bills them stored without an amount. Their sum is
+    // what one supplement bills that day; each bills the same Rappen but the first, which takes
+    // what is left, and each amount is one its own parts give at its rate (AL and TL with the VAT
+    // of their sum, as every output reads it back: at 8.1 % the day's 11.83 of 00.0010 + 00.0015
+    // with three supplements is 3.93 + 3.95 + 3.95, not 3.95 + 3.94 + 3.94, as no net gives 3.94
+    // with its VAT at 8.1 %).
     void equalSupplementsShareTheDayWithTheirOwnNumbers_data()
     {
         QTest::addColumn<QStringList>("mains");
         QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("rate");
         const QList<QStringList> days = {{"00.0010"},
                                          {"00.0010", "00.0030"},
                                          {"00.0010", "00.0010", "00.0030"},
                                          {"00.0010", "00.0015"},
                                          {"00.0010", "00.0010", "00.0015", "00.0030"}};
-        for (const QStringList &mains : days) {
-            for (int count = 2; count <= 3; ++count)
-                QTest::newRow(qPrintable(mains.join(QLatin1Char('+')) + QStringLiteral(" x %1").arg(count)))
-                    << mains << count;
+        for (const char *rate : {"8.100", "7.700", "3.800", "2.600"}) {
+            for (const QStringList &mains : days) {
+                for (int count = 2; count <= 3; ++count)
+                    QTest::newRow(qPrintable(mains.join(QLatin1Char('+')) + QStringLiteral(" x %1 at %2 %")
+                                                                               .arg(count)
+                                                                               .arg(QLatin1String(rate))))
+                        << mains << count << QString::fromLatin1(rate);
+            }
         }
     }
 
@@ -2143,12 +2153,13 @@ private slots:
     {
         QFETCH(QStringList, mains);
         QFETCH(int, count);
+        QFETCH(QString, rate);
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
-        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        billingValues[int(BillingValue::VatServices)] = rate;
         const PricingContext context{QStringLiteral("D"), QStringLiteral("KVG"), false};
         const auto row = [](const QString &number, int session) {
             QStringList r = QVector<QString>(ServiceColumn::Count).toList();
@@ -2175,24 +2186,35 @@ private slots:
                 day = typed.last().value(ServiceColumn::Total);
             stored << row(QStringLiteral("00.9999"), k + 1);
         }
-        const qint64 dayCents = qRound64(day.toDouble() * 100);
-        const qint64 each = dayCents / count;
-        QStringList expected;
-        for (int k = 0; k < count; ++k)
-            expected << QString::number(double(each + (k == 0 ? dayCents - each * count : 0)) / 100.0, 'f', 2);
+        const auto cents = [](double amount) { return qRound64(Platform::roundedToRappen(amount) * 100); };
         QList<bool> priced;
         const QList<QStringList> billed = billedRows(stored, context, &priced);
         QStringList apart;
+        QList<QStringList> sharesOf;
         for (const QList<QStringList> &rows : {typed, billed}) {
             QStringList totals;
+            qint64 sum = 0;
             for (const QStringList &r : rows) {
                 if (r.value(ServiceColumn::Number) != QLatin1String("00.9999"))
                     continue;
+                QCOMPARE(r.value(ServiceColumn::Vat), rate);
                 totals << r.value(ServiceColumn::Total);
-                apart << numbersApartFromAmount(numbersOfGridRow(r));
+                sum += cents(r.value(ServiceColumn::Total).toDouble());
+                const Platform::PositionNumbers n = numbersOfGridRow(r);
+                apart << numbersApartFromAmount(n);
+                // The amount its own parts give: AL and TL with the VAT of their sum.
+                const Platform::PositionAmount a = Platform::positionAmount(n);
+                const double net = a.al + a.tl;
+                if (cents(net + Platform::vatOf(net, rate.toDouble())) != cents(a.total))
+                    apart << r.value(ServiceColumn::Total) + QStringLiteral(": not AL ") + QString::number(a.al, 'f', 2)
+                                 + QStringLiteral(" + TL ") + QString::number(a.tl, 'f', 2) + QStringLiteral(" with VAT");
             }
-            QCOMPARE(totals, expected);
+            QCOMPARE(totals.size(), count);
+            QCOMPARE(sum, cents(day.toDouble()));
+            QCOMPARE(QSet<QString>(totals.begin() + 1, totals.end()).size(), 1);
+            sharesOf << totals;
         }
+        QCOMPARE(sharesOf.value(1), sharesOf.value(0));
         apart.removeAll(QString());
         QCOMPARE(apart, QStringList());
     }
