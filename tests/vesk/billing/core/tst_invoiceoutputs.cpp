@@ -7,7 +7,11 @@
 #include "bothxmls.h"
 
 #include "billingsettings.h"
+#include "generatorrun.h"
 #include "invoicemaking.h"
+#include "invoicerun.h"
+#include "listboxes.h"
+#include "messagesink.h"
 #include "pdfreadback.h"
 #include "pinifile.h"
 #include "positionamount.h"
@@ -105,6 +109,10 @@ private slots:
     {
         m_kept.emplace();
         useTestBillingValues();
+        reductionFactorSwitch = false;
+        Messages::setSink([](const Messages::Notice &) {});
+        ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
     }
     void cleanup() { m_kept.reset(); }
 
@@ -115,7 +123,8 @@ private slots:
     // - "provider": the provider (therapist 2) is not the biller (1): every record of both files
     //   names him as provider and responsible, as the invoice's <provider> and the document do;
     // - "delegated": a service delegated to therapist 3 names him as its provider, under the
-    //   provider's responsibility, from the invoice's own copy of him;
+    //   provider's responsibility, from the invoice's own copy of him, whether the service window
+    //   or the generator made the invoice;
     // - "shares at 7.7 %": two equal "+ %" supplements of a day of 2023 each bill an amount their
     //   own parts give (3.30 and 3.27 of the day's 6.57, not 3.29, which no net gives at 7.7 %).
     void everyOutputNamesTheSame_data()
@@ -124,6 +133,7 @@ private slots:
         QTest::newRow("tax points") << "tax points";
         QTest::newRow("provider") << "provider";
         QTest::newRow("delegated") << "delegated";
+        QTest::newRow("delegated, generator") << "delegated, generator";
         QTest::newRow("shares at 7.7 %") << "shares";
     }
 
@@ -149,7 +159,7 @@ private slots:
                 "tpw_tl,total,liste,session,is_al,is_tl) VALUES "
                 "(1,1,1,'20261102','0.5','00.0010','Konsultation, "
                 "erste 5 Min.','','29.73','8.19','0.89','0.89','16.87','TarM',1,'1','1');")));
-        } else if (invoice == QLatin1String("delegated")) {
+        } else if (invoice.startsWith(QLatin1String("delegated"))) {
             QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET th_nr = 3 WHERE i = 2;")));
         } else if (invoice == QLatin1String("shares")) {
             QVERIFY(addPercentSupplement(folder + QLatin1Char('/')));
@@ -163,8 +173,14 @@ private slots:
                 "TarM',1,'',''),"
                 "(3,1,1,'20231220','1','00.9999','TarM',1,'','');")));
         }
-        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
-        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        if (invoice.endsWith(QLatin1String("generator"))) {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.created, QList<qint64>{1});
+        } else {
+            const InvoiceMakeResult made
+                = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        }
         QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
         const QString document = documentText(f);
         QString text40, text440;
@@ -217,8 +233,8 @@ private slots:
                  QStringList{provider});
         QVERIFY2(document.contains(provider), qPrintable(document));
         // The fixture's services: 00.0010, 00.0020 (delegated in the third invoice), a medicament.
-        const QString second
-            = invoice == QLatin1String("delegated") ? QStringLiteral("7601000000025") : provider;
+        const bool delegated = invoice.startsWith(QLatin1String("delegated"));
+        const QString second = delegated ? QStringLiteral("7601000000025") : provider;
         const QStringList performers{provider, second};
         const QStringList responsible{provider, provider};
         QCOMPARE(
@@ -239,8 +255,7 @@ private slots:
         QCOMPARE(f.value(QStringLiteral(
                              "SELECT ean FROM r_therapeuten_1_vesk WHERE r_nr = 1 AND tel2P = ?;"),
                          {Platform::delegatedTherapistRole()}),
-                 invoice == QLatin1String("delegated") ? QStringLiteral("7601000000025")
-                                                       : QString());
+                 delegated ? QStringLiteral("7601000000025") : QString());
     }
 
     // The invoice keeps the copy of its delegated therapist as it was made: the XML files name him
