@@ -38,6 +38,12 @@ QVector<InvoiceParts::VatLine> InvoiceParts::writtenVatLines() const
     return vatLines.isEmpty() ? QVector<VatLine>{VatLine()} : vatLines;
 }
 
+QString pointsText(double points)
+{
+    const QString text = QString::number(roundedToRappen(points), 'f', 2);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+}
+
 bool samePricedPositions(const QVector<InvoicePosition> &a, const QVector<InvoicePosition> &b)
 {
     const auto same = [](const InvoicePosition &p, const InvoicePosition &q) {
@@ -100,6 +106,8 @@ InvoiceParts invoiceParts(const QVector<InvoicePosition> &positions)
             }
         }
     }
+    s.pointsAl = roundedToRappen(s.pointsAl);
+    s.pointsTl = roundedToRappen(s.pointsTl);
     std::sort(s.vatLines.begin(), s.vatLines.end(),
               [](const InvoiceParts::VatLine &x, const InvoiceParts::VatLine &y) {
                   return (x.rate == 0.0) != (y.rate == 0.0) ? x.rate == 0.0 : x.rate > y.rate;

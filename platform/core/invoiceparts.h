@@ -31,7 +31,10 @@ struct InvoiceParts
     double tarmed = 0;                 // TARMED positions, VAT included
     double tarmedAl = 0, tarmedTl = 0; // their medical and technical parts before VAT
     double tarmedVat = 0;              // their VAT
-    double pointsAl = 0, pointsTl = 0; // their tax points (scale factor x points x count)
+    // Their tax points (scale factor x points x count), summed and then rounded once to the
+    // hundredth, half up on the decimal the sum stands for: a half count of 29.73 points is 14.87
+    // (the binary 14.864999... of the product is no tie below it).
+    double pointsAl = 0, pointsTl = 0;
     double drug = 0, lab = 0, migel = 0, physio = 0, other = 0; // VAT included
     double obligations = 0, nonObligations = 0;                 // VAT included
     double vat = 0;
@@ -55,6 +58,10 @@ struct InvoiceParts
     // bills anything one line at rate 0 of 0.00, since the form and both schemas want one.
     QVector<VatLine> writtenVatLines() const;
 };
+
+// A tax-point sum (InvoiceParts::pointsAl, pointsTl) as every output writes it: the document, the
+// invoice row and the XML 4.0 balance, two decimals.
+QString pointsText(double points);
 
 // Adds up the positions' parts. Positions of a list that bills nothing (positionBills) add
 // nothing and get an empty amount.

@@ -13,6 +13,7 @@
 #include "recordunit.h"
 #include "reminderstate.h"
 #include "scalefactor.h"
+#include "serviceperformer.h"
 
 #include <QDate>
 #include <QFile>
@@ -786,7 +787,10 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     treatment[QStringLiteral("atDate_end")] = last.isEmpty() ? QString() : xmlDate(last);
 
     // services
-    const QString billerId = rows.biller.value(QStringLiteral("ean")).simplified();
+    // The EAN of every therapist the invoice keeps a copy of: a service's delegated therapist.
+    QHash<QString, QString> therapistEans;
+    for (const RowMap &t : qAsConst(rows.therapists))
+        therapistEans.insert(t.value(QStringLiteral("nr")).trimmed(), t.value(QStringLiteral("ean")));
     // Reason-for-encounter codes ("551_..." in id_nr) become the remark of the first position of
     // their session and day, when the setting shows them.
     const bool rfeRemarks = setting("Medkey-RFE-Code", "Anzeige", QString()).trimmed().toLower() == QLatin1String("ein");
@@ -840,8 +844,12 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         service[QStringLiteral("atCode")] = code;
         service[QStringLiteral("atDate_begin")] = xmlDate(c("datum"));
         service[QStringLiteral("atDate_end")] = XmlValue("");
-        service[QStringLiteral("atProvider_id")] = billerId;
-        service[QStringLiteral("atResponsible_id")] = billerId;
+        // Who performed the service (the provider or its delegated therapist) and who is
+        // responsible for it (the provider), as the invoice's <provider> and its document name them.
+        const Platform::ServiceParties parties
+            = Platform::serviceParties(c("th_nr"), therapistEans, numbers.providerEan);
+        service[QStringLiteral("atProvider_id")] = parties.provider;
+        service[QStringLiteral("atResponsible_id")] = parties.responsible;
         // The session as every run bills it: a blank one (a row typed into the service window) is 1.
         const QString session = QString::number(Platform::billedSession(c("session")));
         service[QStringLiteral("atSession")] = session;

@@ -23,6 +23,7 @@ struct InvoiceRows
     RowMap patient;   // r_patienten_1_vesk
     RowMap biller;    // r_therapeuten_1_vesk, role other than "Leistungserbringer"
     RowMap provider;  // r_therapeuten_1_vesk, role "Leistungserbringer"
+    QList<RowMap> therapists; // every r_therapeuten_1_vesk row of the invoice (delegated ones too)
     RowMap payer;     // r_zahler_1_vesk
     RowMap option;    // r_opt_vesk
     RowMap options;   // option name to value, from option.opt

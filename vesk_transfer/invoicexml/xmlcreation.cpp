@@ -300,6 +300,7 @@ InvoiceRows XmlCreation::readRows(P5::Database *db, int number, QString *error)
                        QStringLiteral("r_nr = ? AND tel2P != 'Leistungserbringer'"), nullptr);
     rows.provider = read(QStringLiteral("r_therapeuten_1_vesk"),
                          QStringLiteral("r_nr = ? AND tel2P = 'Leistungserbringer'"), nullptr);
+    read(QStringLiteral("r_therapeuten_1_vesk"), QStringLiteral("r_nr = ?"), &rows.therapists);
     rows.payer = read(QStringLiteral("r_zahler_1_vesk"), QStringLiteral("r_nr = ?"), nullptr);
     rows.invoice = read(QStringLiteral("r_vesk"), QStringLiteral("nr = ?"), nullptr);
     rows.option = read(QStringLiteral("r_opt_vesk"), QStringLiteral("nr = ?"), nullptr);

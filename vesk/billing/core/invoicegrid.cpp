@@ -27,6 +27,8 @@ bool inPeriod(const QStringList &row, const QString &from, const QString &to)
 ServicePosition positionOf(const QStringList &row)
 {
     ServicePosition p;
+    // The delegated therapist goes with the service: the invoice keeps its copy of him.
+    p.th_nr = cell(row, ServiceColumn::Therapist);
     p.pflicht = cell(row, ServiceColumn::Npl);
     p.datum = cell(row, ServiceColumn::Date);
     p.anzahl = cell(row, ServiceColumn::Quantity);

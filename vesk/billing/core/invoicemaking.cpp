@@ -21,6 +21,7 @@
 #include "servicegroups.h"
 #include "servicekeys.h"
 #include "servicegrid.h"
+#include "serviceperformer.h"
 #include "sqltransaction.h"
 #include "workstationroles.h"
 
@@ -101,11 +102,26 @@ bool restoreCopies(PSQLiteDatabase *db, const QString &number, const QString &la
         // An invoice of an older version without a copy gets the one the writer made now.
         db->exec(QStringLiteral("SELECT COUNT(*) FROM ") + keptTable(table) + QLatin1Char(';'));
         const bool kept = db->lastError().isEmpty() && db->rows().value(0).value(0).toInt() > 0;
-        if (kept)
+        // A therapist delegated on the services since gets his copy as the writer made it now,
+        // after the kept ones (the biller's copy stays the first).
+        const bool therapists = qstrcmp(table, "r_therapeuten_1_vesk") == 0;
+        if (kept && therapists) {
+            db->exec(QStringLiteral("DROP TABLE IF EXISTS temp.added_delegated;"));
+            if (db->lastError().isEmpty())
+                db->exec(QStringLiteral("CREATE TEMP TABLE added_delegated AS SELECT * FROM r_therapeuten_1_vesk "
+                                        "WHERE r_nr = ? AND tel2P = ? AND nr NOT IN (SELECT nr FROM ")
+                             + keptTable(table) + QStringLiteral(");"),
+                         {number, Platform::delegatedTherapistRole()});
+        }
+        if (kept && db->lastError().isEmpty())
             db->exec(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE r_nr = ?;"), {number});
         if (kept && db->lastError().isEmpty())
             db->exec(QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" SELECT * FROM ")
                      + keptTable(table) + QLatin1Char(';'));
+        if (kept && therapists && db->lastError().isEmpty())
+            db->exec(QStringLiteral("INSERT INTO r_therapeuten_1_vesk SELECT * FROM temp.added_delegated;"));
+        if (kept && therapists && db->lastError().isEmpty())
+            db->exec(QStringLiteral("DROP TABLE temp.added_delegated;"));
         if (db->lastError().isEmpty())
             db->exec(QStringLiteral("DROP TABLE ") + keptTable(table) + QLatin1Char(';'));
         if (!db->lastError().isEmpty()) {

@@ -4,6 +4,7 @@
 #include "positionamount.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "serviceperformer.h"
 #include "sqlitebinary.h"
 
 namespace {
@@ -146,7 +147,7 @@ bool InvoiceArchive::storeInvoiceRow(const QMap<QString, QString> &data,
         v("verguetungArt"), v("patNr"), v("patFallNr"), documents.totalText, v("anzahlung"),
         v("dateAnzahlung"), amountText(a.tarmedAl), amountText(a.tarmedTl), QString(),
         amountText(a.other), amountText(a.labor), amountText(a.migel), amountText(a.physio),
-        amountText(a.medi), amountText(a.npfl), amountText(a.tpSumAl), amountText(a.tpSumTl),
+        amountText(a.medi), amountText(a.npfl), Platform::pointsText(a.tpSumAl), Platform::pointsText(a.tpSumTl),
         vat.at(0), vat.at(1), vat.at(2), zero, zero, zero};
     const QString columns = tableColumnList(QStringLiteral("r_vesk"));
     return run(QStringLiteral("INSERT INTO r_vesk (") + columns + QStringLiteral(") VALUES (")
@@ -230,6 +231,16 @@ bool InvoiceArchive::archiveLanguage(const QString &number)
                {languageText(m_language), number});
 }
 
+void InvoiceArchive::setDelegatedTherapists(const QList<ServicePosition> &positions)
+{
+    m_delegated.clear();
+    for (const ServicePosition &p : positions) {
+        const QString nr = Platform::delegatedTherapistOf(p.th_nr);
+        if (!nr.isEmpty() && !m_delegated.contains(nr))
+            m_delegated << nr;
+    }
+}
+
 bool InvoiceArchive::archiveTherapists(const QMap<QString, QString> &data)
 {
     const QString columns = tableColumnList(QStringLiteral("therapeuten_1_vesk"));
@@ -254,6 +265,20 @@ bool InvoiceArchive::archiveTherapists(const QMap<QString, QString> &data)
                      {therapist}, QStringLiteral("r_therapeuten_1_vesk"),
                      data.value(QStringLiteral("ReNr")), &found, 4, 24,
                      QLatin1String(party.role), {QStringLiteral("nif"), QStringLiteral("mwst_nr")}))
+            return false;
+    }
+    // The delegated therapists of the services, after the roles: the readers that take the first
+    // row that is not the provider's find the biller first.
+    QStringList archived;
+    for (const auto &party : parties)
+        archived << data.value(QLatin1String(party.key)).trimmed();
+    for (const QString &therapist : qAsConst(m_delegated)) {
+        if (archived.contains(therapist))
+            continue;
+        bool found = false;
+        if (!copyRow(columns, QStringLiteral("therapeuten_1_vesk"), QStringLiteral("nr = ?"), {therapist},
+                     QStringLiteral("r_therapeuten_1_vesk"), data.value(QStringLiteral("ReNr")), &found, 4, 24,
+                     Platform::delegatedTherapistRole(), {QStringLiteral("nif"), QStringLiteral("mwst_nr")}))
             return false;
     }
     return true;

@@ -32,6 +32,12 @@ public:
     // The letter of a stored language text ("D" for an empty or unknown one).
     static QString languageLetter(const QString &text);
 
+    // The delegated therapists set on the invoice's services (their th_nr): each is kept as a copy
+    // of its own with the role Platform::delegatedTherapistRole() after the roles of the invoice
+    // (unless it holds one of them already), so that the XML files name him as the invoice was
+    // made, whatever his master data say later.
+    void setDelegatedTherapists(const QList<ServicePosition> &positions);
+
     // The terms the documents printed (InvoiceComposer::terms), stored among the invoice's options.
     void setTerms(const Platform::InvoiceTerms &terms) { m_terms = terms; }
 
@@ -70,6 +76,7 @@ private:
                  const QPair<QString, QString> &rename = QPair<QString, QString>());
 
     PSQLiteDatabase *m_db;
+    QStringList m_delegated;
     QString m_language;
     Platform::InvoiceTerms m_terms;
     QString m_failedSql;

@@ -742,7 +742,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     // The parts as the invoice row and both XML requests carry them, to the Rappen: only the
     // total and the amount due are rounded to 5 Rappen.
     right(doc, L + 39, y, twoDecimals(a.tarmedAl));
-    right(doc, L + 56, y, QLatin1Char('(') + twoDecimals(a.tpSumAl) + QLatin1Char(')'));
+    right(doc, L + 56, y, QLatin1Char('(') + Platform::pointsText(a.tpSumAl) + QLatin1Char(')'));
     right(doc, L + 98, y, twoDecimals(a.physio));
     right(doc, L + 132, y, twoDecimals(a.migel));
     right(doc, L + 166, y, twoDecimals(a.other));
@@ -755,7 +755,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     text(doc, L + 141, y, tr(QStringLiteral("Kantonal")));
     font(doc, false, 9);
     right(doc, L + 39, y, twoDecimals(a.tarmedTl));
-    right(doc, L + 56, y, QLatin1Char('(') + twoDecimals(a.tpSumTl) + QLatin1Char(')'));
+    right(doc, L + 56, y, QLatin1Char('(') + Platform::pointsText(a.tpSumTl) + QLatin1Char(')'));
     right(doc, L + 98, y, twoDecimals(a.labor));
     right(doc, L + 132, y, twoDecimals(a.medi));
     right(doc, L + 166, y, zero);

@@ -96,6 +96,7 @@ InvoiceWriteResult writeInvoiceDocuments(const InvoiceWriteRequest &request,
     InvoiceArchive archive(request.database);
     archive.setLanguage(request.language);
     archive.setTerms(composer.terms());
+    archive.setDelegatedTherapists(request.positions);
     result.ok = archive.store(composer.data(), docs, composer.amounts(), &result.error,
                               &result.detail);
     return result;

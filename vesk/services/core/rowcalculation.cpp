@@ -531,8 +531,9 @@ QString pointsForAmount(qint64 cents, double valueTimesFactor)
 // values, factors and VAT rate): its share of the points of its date (percentPointsOfDate) and of
 // the day's amount. Equal supplements of one day share the amount the percentage gives the day,
 // to the Rappen: each bills the same Rappen, the first of them in the list the Rappen left over,
-// so that their amounts add up to the day's amount exactly. Each share stores the points that give
-// its own amount (AL and TL), so every document that reads its points and factors finds its amount.
+// so that their amounts add up to the day's amount exactly, each an amount its own parts give at
+// its VAT rate. Each share stores the points that give its own amount (AL and TL), so every
+// document that reads its points and factors finds its amount.
 QStringList withSharedPercent(const QStringList &priced, const QList<QStringList> &rows, int row,
                               const QString &percentAl, const QString &percentTl)
 {
@@ -569,15 +570,45 @@ QStringList withSharedPercent(const QStringList &priced, const QList<QStringList
     const qint64 day = cents(amountOf(whole.at(Total)));
     const qint64 dayAlCents = cents(amountOf(dayAl) * valueAl);
     const qint64 dayNet = dayAlCents + cents(amountOf(dayTl) * valueTl);
-    // Share k's amount: the same Rappen each, the first the Rappen left over. Its net is what
-    // every document reads from the amount (the VAT taken off to the Rappen); its AL part a
-    // running share of the day's, so every share's AL and TL add up to its net.
-    const qint64 each = day / shares;
-    const auto amountOfShare = [&](int k) { return each + (k == 0 ? day - each * shares : 0); };
-    const auto netOfShare = [&](int k) {
-        const double total = double(amountOfShare(k)) / 100.0;
+    // A share's net is what every document reads from its amount (the VAT taken off to the
+    // Rappen). An amount is one its own parts give only when that net with its VAT is the amount
+    // again: at 7.7 % no net gives 3.29 (3.05 gives 3.28, 3.06 gives 3.30).
+    const auto netOfAmount = [&](qint64 amount) {
+        const double total = double(amount) / 100.0;
         return cents(rate == 0.0 ? total : total / (1.0 + rate / 100.0));
     };
+    const auto partsGive = [&](qint64 amount) {
+        const qint64 n = netOfAmount(amount);
+        return n + cents(Platform::vatOf(double(n) / 100.0, rate)) == amount;
+    };
+    // Share k's amount: the same Rappen each, the first the Rappen left over, each an amount its
+    // parts give; the nearest such split of the day's amount. Where none is near, each share bills
+    // its even part of the day's net with its VAT (their sum may then miss the day's by a Rappen,
+    // never a share its own parts).
+    qint64 each = day / shares;
+    bool split = false;
+    for (qint64 off = 0; off <= 20 && !split; ++off) {
+        // Of two splits as near, the one whose first share lies nearer the others.
+        qint64 nearest = -1;
+        for (const qint64 candidate : {each - off, each + off}) {
+            const qint64 first = day - candidate * (shares - 1);
+            if (!partsGive(candidate) || !partsGive(first))
+                continue;
+            if (!split || std::llabs(first - candidate) < nearest) {
+                nearest = std::llabs(first - candidate);
+                each = candidate;
+                split = true;
+            }
+        }
+    }
+    const qint64 evenNet = dayNet / shares;
+    const auto amountOfShare = [&](int k) {
+        if (split)
+            return each + (k == 0 ? day - each * shares : 0);
+        const qint64 n = evenNet + (k == 0 ? dayNet - evenNet * shares : 0);
+        return n + cents(Platform::vatOf(double(n) / 100.0, rate));
+    };
+    const auto netOfShare = [&](int k) { return netOfAmount(amountOfShare(k)); };
     qint64 netBefore = 0;
     for (int k = 0; k < before; ++k)
         netBefore += netOfShare(k);

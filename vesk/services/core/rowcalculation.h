@@ -59,7 +59,10 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 // share of the points of its date (percentPointsOfDate) and of the day's amount. Equal supplements
 // of one day share the amount the percentage gives the day, to the Rappen: each bills the same
 // Rappen, the first of them in the list the Rappen left over, so that their amounts add up to the
-// day's amount exactly. Each share stores the points that give its own amount (AL and TL).
+// day's amount exactly. Each share's amount is one its own parts give at its VAT rate (its AL and
+// TL with the VAT of their sum, as every output reads the row back), the nearest such split of the
+// day's amount; where none is near, each bills its even part of the day's net with its VAT. Each
+// share stores the points that give its own amount (AL and TL).
 QStringList withSharedPercent(const QStringList &priced, const QList<QStringList> &rows, int row,
                               const QString &percentAl, const QString &percentTl);
 

@@ -15,6 +15,7 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "serviceperformer.h"
 
 #include <QList>
 
@@ -199,9 +200,12 @@ void checkTherapists(Report &r, PSQLiteDatabase &db, const QString &invoiceNumbe
             row[9] = Platform::archivedTherapistNif(row.value(9));
             archivedRoles << row.value(11).trimmed();
         }
+        // Nor are the copies of therapists delegated on its services, who hold no role of it.
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [](const QStringList &row) {
-                                      return row.value(11).trimmed().endsWith(QLatin1String("Copy"));
+                                      const QString role = row.value(11).trimmed();
+                                      return role.endsWith(QLatin1String("Copy"))
+                                             || role == Platform::delegatedTherapistRole();
                                   }),
                    rows.end());
     }

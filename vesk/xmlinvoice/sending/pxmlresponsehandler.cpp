@@ -59,6 +59,22 @@ QString finished(const QString &text)
     return probe.trimmed().isEmpty() ? QStringLiteral("keine Angaben") : t;
 }
 
+// The namespaces of the invoice responses (release 4.0 and 4.40).
+bool isInvoiceNamespace(const QString &uri)
+{
+    return uri == QLatin1String("http://www.xmlData.ch/xmlInvoice/XSD")
+           || uri == QLatin1String("http://www.forum-datenaustausch.ch/invoice");
+}
+
+// The name of an element as the reader compares it: "invoice:" and its local name for every
+// element of an invoice namespace, whatever prefix the file gives it ("inv:reply", or "reply"
+// under a default namespace, is "invoice:reply"); an element of any other namespace keeps the
+// name it was written with.
+QString invoiceName(const QString &namespaceUri, const QString &localName, const QString &qName)
+{
+    return isInvoiceNamespace(namespaceUri) ? kPrefix + localName : qName;
+}
+
 } // namespace
 
 QHash<QString, QString> PXmlResponseHandler::loadErrorCodes(const QString &file)
@@ -124,10 +140,11 @@ bool PXmlResponseHandler::startDocument()
     return true;
 }
 
-bool PXmlResponseHandler::startElement(const QString &, const QString &localName, const QString &qName,
-                                       const PXmlAttributes &attributes)
+bool PXmlResponseHandler::startElement(const QString &namespaceUri, const QString &localName,
+                                       const QString &writtenName, const PXmlAttributes &attributes)
 {
     takeText();
+    const QString qName = invoiceName(namespaceUri, localName, writtenName);
     if (qName == QLatin1String("invoice:reply")) {
         m_section = QStringLiteral("reply");
         clearPath();
@@ -160,38 +177,41 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
     const bool isResponse = qName == QLatin1String("invoice:response");
     for (const PXmlAttribute &a : attributes) {
         const QString value = cleanXmlText(a.value);
-        if (isResponse && a.qName == QLatin1String("role"))
+        // An attribute the file puts into an invoice namespace counts by its local name too.
+        const QString attribute = isInvoiceNamespace(a.namespaceUri) ? a.localName : a.qName;
+        if (isResponse && attribute == QLatin1String("role"))
             m_role = value;
-        if (qName == QLatin1String("invoice:recipient") && a.qName == QLatin1String("ean_party"))
+        if (qName == QLatin1String("invoice:recipient") && attribute == QLatin1String("ean_party"))
             m_recipientEan = value.trimmed();
         if (qName == QLatin1String("invoice:invoice")) {
-            if (a.qName == QLatin1String("invoice_id"))
+            if (attribute == QLatin1String("invoice_id"))
                 m_invoiceId = value;
-            else if (a.qName == QLatin1String("invoice_date"))
+            else if (attribute == QLatin1String("invoice_date"))
                 m_invoiceDate = value;
-            else if (a.qName == QLatin1String("invoice_timestamp"))
+            else if (attribute == QLatin1String("invoice_timestamp"))
                 m_invoiceTimestamp = value;
-            else if (a.qName == QLatin1String("response_id"))
+            else if (attribute == QLatin1String("response_id"))
                 m_responseId = value;
-            else if (a.qName == QLatin1String("response_timestamp"))
+            else if (attribute == QLatin1String("response_timestamp"))
                 m_responseTimestamp = value;
         }
         if (qName == QLatin1String("invoice:contact")) {
-            if (a.qName == QLatin1String("salutation"))
+            if (attribute == QLatin1String("salutation"))
                 m_salutation = value;
-            else if (a.qName == QLatin1String("title"))
+            else if (attribute == QLatin1String("title"))
                 m_title = value;
         }
         if (isResponse)
             continue;
         QString explanation;
         if (qName == QLatin1String("invoice:error")
-            && (a.qName == QLatin1String("error") || a.qName == QLatin1String("minor") || a.qName == QLatin1String("mayor"))) {
+            && (attribute == QLatin1String("error") || attribute == QLatin1String("minor")
+                || attribute == QLatin1String("mayor"))) {
             const QString meaning = m_errorCodes.value(value);
             if (!meaning.isEmpty())
                 explanation = QStringLiteral(" ( bedeutet:  ") + meaning + QStringLiteral(" )");
         }
-        QString attrName = a.qName;
+        QString attrName = attribute;
         attrName.remove(kPrefix);
         m_text += QStringLiteral("\t\t") + indentTabs(m_depth) + attrName + QLatin1Char('\t')
                   + value + explanation + QLatin1Char('\n');
@@ -237,9 +257,10 @@ void PXmlResponseHandler::takeText()
     }
 }
 
-bool PXmlResponseHandler::endElement(const QString &ns, const QString &localName, const QString &qName)
+bool PXmlResponseHandler::endElement(const QString &ns, const QString &localName, const QString &writtenName)
 {
     takeText();
+    const QString qName = invoiceName(ns, localName, writtenName);
     if (qName == QLatin1String("invoice:reply")) {
         m_section.clear();
         clearPath();
@@ -248,7 +269,7 @@ bool PXmlResponseHandler::endElement(const QString &ns, const QString &localName
         if (qName == QLatin1String(s))
             m_statusKind.clear();
     }
-    return PXmlTextHandler::endElement(ns, localName, qName);
+    return PXmlTextHandler::endElement(ns, localName, writtenName);
 }
 
 bool PXmlResponseHandler::endDocument()

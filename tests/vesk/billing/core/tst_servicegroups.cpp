@@ -5,6 +5,7 @@
 // twice.
 #include "billingfixture.h"
 #include "billingruns.h"
+#include "basetext.h"
 #include "billingsettings.h"
 #include "casestate.h"
 #include "dialogdriver.h"

@@ -3,6 +3,7 @@
 // reduction changed, and every path bills exactly what is stored.
 #include "billingfixture.h"
 #include "billingruns.h"
+#include "bothxmls.h"
 
 #include "basetext.h"
 #include "billingsettings.h"
@@ -257,29 +258,6 @@ ManyEntry::EntryRow manyEntryLine(int line, const QString &date, const QString &
     return row;
 }
 
-// No windows: every question of the XML 4.0 batch gets its first answer and is kept.
-class QuietBatchUi : public XmlBatchUi
-{
-public:
-    QStringList asked, errors;
-    int ask(const QString &caption, const QString &text, const QStringList &) override
-    {
-        asked << caption + QStringLiteral(": ") + text;
-        return caption.startsWith(QLatin1String("Fehler in Rechnung")) ? 1 : 0; // "Nein, weiter"
-    }
-    void showWriteError(const QString &, const QString &html) override { errors << html; }
-};
-
-// xmllint against the published schema of the shared folder: "" when valid, else its messages.
-QString xmllint(const QString &file, const QString &schema)
-{
-    const TestSupport::RunResult r = TestSupport::runProgram(
-        QStringLiteral(VESK_XMLLINT),
-        {QStringLiteral("--noout"), QStringLiteral("--schema"),
-         TestSupport::sharedDir() + QStringLiteral("/xsd/") + schema, file});
-    return r.exitCode == 0 ? QString() : QString::fromUtf8(r.err + r.out);
-}
-
 } // namespace
 
 // The supplement rules a source that bills rows leaves out (path relative to the repository): a
@@ -374,84 +352,6 @@ QStringList recordsApart(const QString &xml, const QString &code, int *records)
             apart << element;
     }
     return apart;
-}
-
-// The insurance data both XML standards require, as the patient form stores them.
-const char *const kInsuranceData
-    = "UPDATE patienten_1_vesk SET anrede = 'Frau', gesetz_ahv = '756.1234.5678.97', "
-      "gesetz_nr = '80756012345678901234', gesetz_kanton = 'BE', gesetz_grund = '0', "
-      "zahl_ean = '7601003000015', zahl_firma_bez = 'Krankenkasse Muster', "
-      "zahl_strasse = 'Kassenweg 5', zahl_plz = '3001', zahl_ort = 'Bern', land = 'CH', "
-      "zahl_gesetz = '0', diag_katalog = '0', diag_code = 'J06.9' WHERE nr = 1 AND f_nr = 1;";
-
-// Invoice 1 of the fixture (in the program folder `folder`) written as XML 4.0 by the batch and
-// as XML 4.40 by the transfer program's run, each valid against its schema: the two texts.
-void writeBothXmls(BillingFixture &f, const QString &folder, QString *text40, QString *text440)
-{
-    // XML 4.0: the batch's selection keeps the invoice, the batch writes it.
-    const XmlBatchOptions::Selection selection = XmlBatchOptions::select(f.db(), QStringLiteral("1"));
-    QCOMPARE(selection.numbers, QList<int>{1});
-    QVERIFY(selection.refused.isEmpty());
-    QVERIFY(QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"),
-                        folder + QStringLiteral("/MDInvoiceRequest_400.xsd")));
-    const QString target = folder + QStringLiteral("/medidata/XMLinvoices/created");
-    QVERIFY(QDir().mkpath(target));
-    XmlFillContext context;
-    context.programVersion = QStringLiteral("1.070.08");
-    context.esrParticipant = QStringLiteral("010012341");
-    XmlBatchRequest request;
-    request.invoiceNumbers = selection.numbers;
-    request.targetFolder = target;
-    request.documentKind = QStringLiteral("Original");
-    request.settings = QStringList{QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"),
-                                   QString(), QString(), QStringLiteral("test"), QString(),
-                                   QStringLiteral("7601001304307"), QStringLiteral("false"),
-                                   QStringLiteral("MediData")};
-    request.markerWords = QStringLiteral(" medidata_NotPrint  medidata_NotSendToTrust  trustcenter_ean_  medidata_TEST ");
-    QuietBatchUi ui;
-    XmlInvoiceBatch batch(&ui, context, nullptr);
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent(folder);
-    const XmlInvoiceBatch::End end = batch.run(request);
-    QDir::setCurrent(saved);
-    QVERIFY2(end == XmlInvoiceBatch::End::Finished, qPrintable(ui.asked.join(QLatin1Char('|'))));
-    QCOMPARE(batch.writtenFiles().size(), 1);
-    QCOMPARE(xmllint(batch.writtenFiles().first(), QStringLiteral("MDInvoiceRequest_400.xsd")), QString());
-    QFile xml40(batch.writtenFiles().first());
-    QVERIFY(xml40.open(QIODevice::ReadOnly));
-    *text40 = QString::fromUtf8(xml40.readAll());
-
-    // XML 4.40: the transfer program's run writes it.
-    Z5::CreationContext c;
-    c.baseFolder = folder;
-    c.createdFolder = folder + QStringLiteral("/medidata440/XMLinvoices/created");
-    c.transmittedFolder = folder + QStringLiteral("/medidata440/XMLinvoices/transmitted");
-    c.archiveFolder = folder + QStringLiteral("/medidata440/XMLinvoices/archive");
-    for (const QString &path : {c.createdFolder, c.transmittedFolder, c.archiveFolder})
-        QVERIFY(QDir().mkpath(path));
-    c.databaseFile = f.file();
-    c.settingsFile = veskIniPath();
-    c.versionText = QStringLiteral("1.70.8");
-    Z5::DialogValues dialog;
-    dialog.numbers = QStringLiteral("1");
-    dialog.role = QStringLiteral("TEST");
-    dialog.eanTransmitter = QStringLiteral("7601000000001");
-    dialog.eanIntermediate = QStringLiteral("7601001304307");
-    dialog.printMedidata = QStringLiteral("Nein");
-    dialog.sentTrustcenter = QStringLiteral("Nein");
-    dialog.type = QStringLiteral("Original");
-    dialog.canton = QStringLiteral("BE");
-    dialog.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
-    QStringList messages;
-    Z5::XmlCreation creation(c);
-    creation.showMessage = [&](const QString &, const QString &text, int) { messages << text; };
-    const Z5::CreationOutcome outcome = creation.run(dialog);
-    QVERIFY2(outcome.writtenFiles.size() == 1,
-             qPrintable(messages.join(QLatin1Char('|')) + QLatin1Char(' ') + outcome.report));
-    QCOMPARE(xmllint(outcome.writtenFiles.first(), QStringLiteral("generalInvoiceRequest_440.xsd")), QString());
-    QFile xml440(outcome.writtenFiles.first());
-    QVERIFY(xml440.open(QIODevice::ReadOnly));
-    *text440 = QString::fromUtf8(xml440.readAll());
 }
 
 namespace DayTable {
@@ -2221,21 +2121,31 @@ private slots:
     }
 
     // Equal supplements of a day share its amount to the Rappen, and each stores the points that
-    // give its share: across ten kinds of day, priced as the window prices each new row and as a
-    // run bills them stored without an amount. Their sum is what one supplement bills that day.
+    // give its share: across ten kinds of day at the VAT rates a practice bills, priced as the
+    // window prices each new row and as a run bills them stored without an amount. Their sum is
+    // what one supplement bills that day; each bills the same Rappen but the first, which takes
+    // what is left, and each amount is one its own parts give at its rate (AL and TL with the VAT
+    // of their sum, as every output reads it back: at 8.1 % the day's 11.83 of 00.0010 + 00.0015
+    // with three supplements is 3.93 + 3.95 + 3.95, not 3.95 + 3.94 + 3.94, as no net gives 3.94
+    // with its VAT at 8.1 %).
     void equalSupplementsShareTheDayWithTheirOwnNumbers_data()
     {
         QTest::addColumn<QStringList>("mains");
         QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("rate");
         const QList<QStringList> days = {{"00.0010"},
                                          {"00.0010", "00.0030"},
                                          {"00.0010", "00.0010", "00.0030"},
                                          {"00.0010", "00.0015"},
                                          {"00.0010", "00.0010", "00.0015", "00.0030"}};
-        for (const QStringList &mains : days) {
-            for (int count = 2; count <= 3; ++count)
-                QTest::newRow(qPrintable(mains.join(QLatin1Char('+')) + QStringLiteral(" x %1").arg(count)))
-                    << mains << count;
+        for (const char *rate : {"8.100", "7.700", "3.800", "2.600"}) {
+            for (const QStringList &mains : days) {
+                for (int count = 2; count <= 3; ++count)
+                    QTest::newRow(qPrintable(mains.join(QLatin1Char('+')) + QStringLiteral(" x %1 at %2 %")
+                                                                               .arg(count)
+                                                                               .arg(QLatin1String(rate))))
+                        << mains << count << QString::fromLatin1(rate);
+            }
         }
     }
 
@@ -2243,12 +2153,13 @@ private slots:
     {
         QFETCH(QStringList, mains);
         QFETCH(int, count);
+        QFETCH(QString, rate);
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = f.folder();
         QVERIFY(SampleFolder::copyTariffsInto(folder));
         QVERIFY(addPercentSupplement(folder, QStringLiteral("0.93")));
-        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        billingValues[int(BillingValue::VatServices)] = rate;
         const PricingContext context{QStringLiteral("D"), QStringLiteral("KVG"), false};
         const auto row = [](const QString &number, int session) {
             QStringList r = QVector<QString>(ServiceColumn::Count).toList();
@@ -2275,24 +2186,35 @@ private slots:
                 day = typed.last().value(ServiceColumn::Total);
             stored << row(QStringLiteral("00.9999"), k + 1);
         }
-        const qint64 dayCents = qRound64(day.toDouble() * 100);
-        const qint64 each = dayCents / count;
-        QStringList expected;
-        for (int k = 0; k < count; ++k)
-            expected << QString::number(double(each + (k == 0 ? dayCents - each * count : 0)) / 100.0, 'f', 2);
+        const auto cents = [](double amount) { return qRound64(Platform::roundedToRappen(amount) * 100); };
         QList<bool> priced;
         const QList<QStringList> billed = billedRows(stored, context, &priced);
         QStringList apart;
+        QList<QStringList> sharesOf;
         for (const QList<QStringList> &rows : {typed, billed}) {
             QStringList totals;
+            qint64 sum = 0;
             for (const QStringList &r : rows) {
                 if (r.value(ServiceColumn::Number) != QLatin1String("00.9999"))
                     continue;
+                QCOMPARE(r.value(ServiceColumn::Vat), rate);
                 totals << r.value(ServiceColumn::Total);
-                apart << numbersApartFromAmount(numbersOfGridRow(r));
+                sum += cents(r.value(ServiceColumn::Total).toDouble());
+                const Platform::PositionNumbers n = numbersOfGridRow(r);
+                apart << numbersApartFromAmount(n);
+                // The amount its own parts give: AL and TL with the VAT of their sum.
+                const Platform::PositionAmount a = Platform::positionAmount(n);
+                const double net = a.al + a.tl;
+                if (cents(net + Platform::vatOf(net, rate.toDouble())) != cents(a.total))
+                    apart << r.value(ServiceColumn::Total) + QStringLiteral(": not AL ") + QString::number(a.al, 'f', 2)
+                                 + QStringLiteral(" + TL ") + QString::number(a.tl, 'f', 2) + QStringLiteral(" with VAT");
             }
-            QCOMPARE(totals, expected);
+            QCOMPARE(totals.size(), count);
+            QCOMPARE(sum, cents(day.toDouble()));
+            QCOMPARE(QSet<QString>(totals.begin() + 1, totals.end()).size(), 1);
+            sharesOf << totals;
         }
+        QCOMPARE(sharesOf.value(1), sharesOf.value(0));
         apart.removeAll(QString());
         QCOMPARE(apart, QStringList());
     }

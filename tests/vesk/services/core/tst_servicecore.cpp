@@ -9,6 +9,7 @@
 #include "medicamentscan.h"
 #include "daypricing.h"
 #include "positionadding.h"
+#include "positionamount.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicefixture.h"
@@ -798,6 +799,72 @@ private slots:
         QCOMPARE(esrCodingLineAmount("0100000000505>000000000000000000000000017+ 010012341>"), QString("0.50"));
         QCOMPARE(esrCodingLineAmount("0100000012004>000000000000000000000000017+ 010012341>"), QString("12.00"));
     }
+    // Equal "+ %" supplements of a day share its amount, at every VAT rate: each share's amount is
+    // what its own parts give (AL and TL from its points, plus the VAT of their sum at its rate,
+    // as every output reads the row back), and the shares add up to the day's amount. At 7.7 % a
+    // day of 6.57 split 3.29 + 3.28 wrote 3.29, which no net at 7.7 % gives.
+    void equalSupplementsBillWhatTheirPartsGive_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("shares");
+        for (const char *rate : {"2.500", "2.600", "3.700", "3.800", "7.700", "8.100"})
+            for (int count = 1; count <= 4; ++count)
+                for (int shares = 2; shares <= 3; ++shares)
+                    QTest::addRow("%s %%, main x %d, %d supplements", rate, count, shares)
+                        << QString::fromLatin1(rate) << count << shares;
+    }
+
+    void equalSupplementsBillWhatTheirPartsGive()
+    {
+        QFETCH(QString, rate);
+        QFETCH(int, count);
+        QFETCH(int, shares);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QList<QStringList> rows;
+        QStringList main = row("20.12.2024", QString::number(count), "00.0010");
+        main[List] = "TarM";
+        main[TpAl] = "10.42";
+        main[TpTl] = "8.19";
+        main[TpwAl] = main[TpwTl] = "0.89";
+        main[Vat] = rate;
+        rows << main;
+        for (int k = 0; k < shares; ++k) {
+            QStringList supplement = row("20.12.2024", "1", "00.9999");
+            supplement[List] = "TarM";
+            supplement[Text] = "+ 50 % Zuschlag";
+            supplement[TpwAl] = supplement[TpwTl] = "0.89";
+            supplement[29] = supplement[31] = "1";
+            supplement[Vat] = rate;
+            rows << supplement;
+        }
+        const double vat = rate.toDouble();
+        const auto cents = [](double amount) { return qRound64(Platform::roundedToRappen(amount) * 100.0); };
+        // The day's percentage: 50 % of the AL points, 20 % of the TL points, at 0.89.
+        const double dayNet = Platform::roundedToRappen(QString::number(10.42 * count * 0.5, 'f', 2).toDouble() * 0.89)
+                              + Platform::roundedToRappen(QString::number(8.19 * count * 0.2, 'f', 2).toDouble() * 0.89);
+        const qint64 day = cents(dayNet + Platform::vatOf(dayNet, vat));
+        qint64 sum = 0;
+        for (int s = 1; s <= shares; ++s) {
+            const QStringList share = withSharedPercent(rows.at(s), rows, s, "50", "20");
+            const Platform::PositionNumbers n{share[List], share[Quantity], share[Price], share[TpAl], share[TpTl],
+                                              share[TpwAl], share[TpwTl], share[29], share[31], share[Total],
+                                              share[Vat]};
+            const Platform::PositionAmount billed = Platform::positionAmount(n);
+            const QString what = QStringLiteral("share %1: %2 (AL %3, TL %4)")
+                                     .arg(s)
+                                     .arg(share[Total], share[TpAl], share[TpTl]);
+            // AL and TL from the share's own points, its amount their sum with its VAT.
+            QVERIFY2(cents(billed.al) == cents(share[TpAl].toDouble() * 0.89), qPrintable(what));
+            QVERIFY2(cents(billed.tl) == cents(share[TpTl].toDouble() * 0.89), qPrintable(what));
+            const double net = billed.al + billed.tl;
+            QVERIFY2(cents(net + Platform::vatOf(net, vat)) == cents(share[Total].toDouble()), qPrintable(what));
+            sum += cents(share[Total].toDouble());
+        }
+        QCOMPARE(sum, day);
+    }
+
     // A "+ %" supplement is priced from the main services of its own date wherever they stand in
     // the grid (rows of other dates between them passed over), never from a flat rate, which the
     // catalogue names as one whatever the language of the row's text.

@@ -313,6 +313,35 @@ private slots:
         QVERIFY(report.contains("Zahlungsempfänger:  EAN 7601000000001"));
     }
 
+    // The copy of a therapist delegated on a stored invoice's services holds no role of it: the
+    // check of an invoice whose biller is all its roles reads alike with and without it.
+    void storedInvoiceDelegatedCopyTakesNoRole()
+    {
+        SampleFolder f;
+        QVERIFY(setUp(f));
+        Values archived = patient();
+        archived.insert("r_nr", "4711");
+        QVERIFY(insertValues(f, "r_patienten_1_vesk", archived));
+        const auto archive = [&f](const char *nr, const char *ean, const char *role) {
+            Values t = therapist();
+            t.remove("nif");
+            t["nr"] = nr;
+            t["ean"] = ean;
+            t.insert("mwst_nr", "11.111.11");
+            t.insert("r_nr", "4711");
+            t.insert("tel2P", role);
+            return insertValues(f, "r_therapeuten_1_vesk", t);
+        };
+        QVERIFY(archive("1", "7601000000001", "Rechnungssteller"));
+        QString alone;
+        validateInvoiceData(tiersPayant, alone, "4711", false, today);
+        QVERIFY(archive("3", "7601000000025", "Delegierter"));
+        QString withDelegated;
+        validateInvoiceData(tiersPayant, withDelegated, "4711", false, today);
+        QCOMPARE(withDelegated, alone);
+        QVERIFY(!withDelegated.contains("7601000000025"));
+    }
+
     void severalTherapists()
     {
         SampleFolder f;

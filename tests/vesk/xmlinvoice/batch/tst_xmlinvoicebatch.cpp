@@ -1637,6 +1637,25 @@ void TestXmlInvoiceBatch::correctionNumbers()
     QVERIFY(alreadySent(name, {QStringLiteral("Invoice_Orig_00000012.xml")}));
     QCOMPARE(correctionName(12, QString(), {QStringLiteral("/t/TEST_Corr001_Orig_00000012_1.xml")}),
              QStringLiteral("Corr001_Orig_00000012.xml"));
+    // A correction made in a test run is a test file like every other of the run, numbered among
+    // the test corrections sent: never a production correction's name.
+    QCOMPARE(correctionName(12, QStringLiteral("Neu"), {QStringLiteral("/t/TEST_PRAXIS_Corr001_Orig_00000012_1.xml"),
+                                                       QStringLiteral("/t/Corr002_Orig_00000012_2.xml")},
+                            QStringLiteral("TEST")),
+             QStringLiteral("TEST_Neu_Corr002_Orig_00000012.xml"));
+    // The batch's naming of an original sent before, the correction taken ("Ja"), by role.
+    struct Yes : XmlBatchUi
+    {
+        int ask(const QString &, const QString &, const QStringList &) override { return 0; }
+    } yes;
+    const QStringList sent{QStringLiteral("/t/TEST_Invoice_Orig_00000012_1.xml"),
+                           QStringLiteral("/t/Invoice_Orig_00000012_2.xml")};
+    for (const auto &roleAndName : {qMakePair(QStringLiteral("test"), QStringLiteral("TEST_Corr001_Orig_00000012.xml")),
+                                    qMakePair(QStringLiteral("production"), QStringLiteral("Corr001_Orig_00000012.xml"))}) {
+        QStringList settings{QString(), QString(), QString(), QString(), roleAndName.first, QString(), QString(),
+                             QString(), QStringLiteral("MediData")};
+        QCOMPARE(nameForInvoice(12, QStringLiteral("Original"), settings, sent, &yes, QString()), roleAndName.second);
+    }
 }
 
 void TestXmlInvoiceBatch::fillHelpers()

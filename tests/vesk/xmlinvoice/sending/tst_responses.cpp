@@ -94,6 +94,42 @@ private slots:
         QVERIFY(!plain.contains(QLatin1String(", TEST")));
     }
 
+    // The same response written with another namespace prefix, or in the default namespace, or
+    // as a 4.40 response, is read alike: its ids, its status and its reply count by namespace, not
+    // by the prefix the sender chose.
+    void anyPrefixOfTheNamespaceReadsAlike_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("uri");
+        const QString v40 = QStringLiteral("http://www.xmlData.ch/xmlInvoice/XSD");
+        QTest::newRow("another prefix") << "r:" << v40;
+        QTest::newRow("default namespace") << "" << v40;
+        QTest::newRow("4.40, another prefix") << "gi:" << "http://www.forum-datenaustausch.ch/invoice";
+    }
+
+    void anyPrefixOfTheNamespaceReadsAlike()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, uri);
+        const QByteArray written = responseXml(
+            QStringLiteral("4711"), QStringLiteral("3"), QStringLiteral("test"),
+            QStringLiteral("<invoice:reply><invoice:company><invoice:companyname>Kasse AG</invoice:companyname>"
+                           "<invoice:postal><invoice:zip>3000</invoice:zip><invoice:city>Bern</invoice:city>"
+                           "</invoice:postal></invoice:company></invoice:reply>"
+                           "<invoice:status><invoice:rejected><invoice:error minor=\"1\"/></invoice:rejected>"
+                           "</invoice:status><invoice:explanation>Bitte korrigieren</invoice:explanation>"));
+        const QString expected = blockOf(written);
+        QVERIFY(expected.startsWith(QStringLiteral("Rechnung Nr. 4711\t")));
+        QString other = QString::fromUtf8(written);
+        other.replace(QStringLiteral("xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\""),
+                      (prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix.chopped(1))
+                          + QStringLiteral("=\"") + uri + QLatin1Char('"'));
+        other.replace(QStringLiteral("invoice:"), prefix);
+        const QString block = blockOf(other.toUtf8());
+        QCOMPARE(block, expected);
+        QVERIFY(block.contains(QStringLiteral("\t\tInformation: \tRückweisung der Rechnung: Bitte korrigieren")));
+    }
+
     // A reply of many elements within every limit is read in moments: where a value belongs is
     // found by what was added to the reply's path, not by searching the whole path for every text
     // (150,000 elements took minutes). The marks are still found after a long path, also across

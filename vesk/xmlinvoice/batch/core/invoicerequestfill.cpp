@@ -29,6 +29,7 @@
 #include "psqlitedatabase.h"
 #include "reminderstate.h"
 #include "sendjournal.h"
+#include "serviceperformer.h"
 #include "sqltransaction.h"
 
 #include <algorithm>
@@ -154,6 +155,8 @@ struct InvoiceRequestFill::Maps
     StoredRow patient, biller, provider, invoice;
     // EAN and ZSR of biller and provider, from the invoice's own copies only.
     Platform::InvoicePartyNumbers numbers;
+    // The EAN of every therapist the invoice keeps a copy of (delegated ones too), by number.
+    QHash<QString, QString> therapistEans;
     QMap<QString, QString> options;
     // The payment terms the invoice's document printed (today's for an invoice of an older version).
     Platform::InvoiceTerms terms;
@@ -197,6 +200,8 @@ InvoiceRequestFill::~InvoiceRequestFill() = default;
 struct InvoiceRequestFill::StoredRows
 {
     StoredRow patient, biller, provider, invoice, options;
+    // The EAN of every therapist the invoice keeps a copy of, by his number.
+    QHash<QString, QString> therapistEans;
     PositionRows positions;
     Stamp stamp;
 };
@@ -277,7 +282,7 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         stamp.text = stamps.value(i);
         stamp.error = stampError;
     }
-    enum Part { Patient, Biller, Provider, Invoice, Options, Positions };
+    enum Part { Patient, Biller, Provider, Therapists, Invoice, Options, Positions };
     auto read = [&](const QString &table, const QString &keyColumn, const QString &extra, Part part) {
         const QStringList &columns = part == Positions ? positionColumns() : readColumns(table, keyColumn);
         const int keyIndex = columns.indexOf(keyColumn);
@@ -288,6 +293,7 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
         // The rows go to the invoices only when the whole statement succeeded, as with a result
         // read in one piece.
         QHash<int, PositionRows> positions;
+        QHash<int, QHash<QString, QString>> therapistEans;
         QHash<int, StoredRow> firstRows;
         const int count = db->forEachRow(
             QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table
@@ -298,6 +304,11 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
                 const int n = row.value(keyIndex).toInt(&ok);
                 if (!ok || !m_readAhead->contains(n))
                     return;
+                if (part == Therapists) {
+                    therapistEans[n].insert(row.value(columns.indexOf(QStringLiteral("nr"))).trimmed(),
+                                            row.value(columns.indexOf(QStringLiteral("ean"))));
+                    return;
+                }
                 if (part == Positions) {
                     PositionRows &rows = positions[n];
                     rows.columns = row.columnCount();
@@ -318,6 +329,8 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
             return;
         for (auto it = positions.begin(); it != positions.end(); ++it)
             (*m_readAhead)[it.key()].positions = std::move(it.value());
+        for (auto it = therapistEans.begin(); it != therapistEans.end(); ++it)
+            (*m_readAhead)[it.key()].therapistEans = std::move(it.value());
         for (auto it = firstRows.begin(); it != firstRows.end(); ++it) {
             StoredRows &s = (*m_readAhead)[it.key()];
             StoredRow &first = part == Patient    ? s.patient
@@ -332,6 +345,7 @@ void InvoiceRequestFill::readAhead(PSQLiteDatabase *db, const QList<int> &number
     read(QStringLiteral("r_patienten_1_vesk"), rNr, QString(), Patient);
     read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P != 'Leistungserbringer'"), Biller);
     read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QStringLiteral(" AND tel2P = 'Leistungserbringer'"), Provider);
+    read(QStringLiteral("r_therapeuten_1_vesk"), rNr, QString(), Therapists);
     read(QStringLiteral("r_vesk"), nr, QString(), Invoice);
     read(QStringLiteral("r_opt_vesk"), nr, QString(), Options);
     read(QStringLiteral("r_rechpos_1_vesk"), rNr, QString(), Positions);
@@ -406,7 +420,8 @@ const QStringList &InvoiceRequestFill::positionColumns()
         static const char *const kRead[]
             = {"r_nr",    "datum", "anzahl",  "total", "liste",   "pos_text", "pos_text2",
                "session", "id_nr", "pflicht", "tpw",   "tpal",    "preis",    "pos_nr",
-               "is_al",   "is_tl", "tpw_tl",  "tptl",  "koerper", "bezif",    "mwst"};
+               "is_al",   "is_tl", "tpw_tl",  "tptl",  "koerper", "bezif",    "mwst",
+               "th_nr"};
         m_positionColumns = listedColumns(columnsOf(QStringLiteral("r_rechpos_1_vesk")), kRead, QString());
     }
     return m_positionColumns;
@@ -648,6 +663,7 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         d.patient = std::move(stored.patient);
         d.biller = std::move(stored.biller);
         d.provider = std::move(stored.provider);
+        d.therapistEans = std::move(stored.therapistEans);
         const bool ownProvider = !d.provider.isEmpty();
         d.numbers = Platform::archivedPartyNumbers(
             m_nr, d.biller.value(QStringLiteral("ean")), cleanZsr(d.biller.value(QStringLiteral("zsr"))),
@@ -944,8 +960,8 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundToCentsText(parts.drug),
                    dueNow, roundToCentsText(parts.lab), roundToCentsText(parts.migel),
                    roundToCentsText(parts.physio), prepaid, roundToCentsText(parts.tarmed),
-                   roundToCentsText(parts.other), roundToCentsText(parts.pointsAl),
-                   roundToCentsText(parts.tarmedAl), roundToCentsText(parts.pointsTl),
+                   roundToCentsText(parts.other), Platform::pointsText(parts.pointsAl),
+                   roundToCentsText(parts.tarmedAl), Platform::pointsText(parts.pointsTl),
                    roundToCentsText(parts.tarmedTl), roundToCentsText(parts.obligations)});
     // One vat_rate line per rate the records bill (rate 0 first, then from the highest down), each
     // the records' sum at that rate with their VAT, as the document's VAT table and the 4.40 file
@@ -1424,13 +1440,14 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     struct Places
     {
         int anzahl, bezif, datum, id_nr, is_al, is_tl, koerper, liste, pflicht, pos_nr, pos_text,
-            pos_text2, preis, session, total, tpal, tptl, tpw, tpw_tl, mwst;
+            pos_text2, preis, session, total, tpal, tptl, tpw, tpw_tl, mwst, th_nr;
     };
     const Places at{place("anzahl"),  place("bezif"),   place("datum"),    place("id_nr"),
                     place("is_al"),   place("is_tl"),   place("koerper"),  place("liste"),
                     place("pflicht"), place("pos_nr"),  place("pos_text"), place("pos_text2"),
                     place("preis"),   place("session"), place("total"),    place("tpal"),
-                    place("tptl"),    place("tpw"),     place("tpw_tl"),   place("mwst")};
+                    place("tptl"),    place("tpw"),     place("tpw_tl"),   place("mwst"),
+                    place("th_nr")};
     struct PositionRow
     {
         const QString *values; // of the row's columns
@@ -1440,7 +1457,6 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     m_ui->setBusyTotal(count);
     m_ui->setBusyStep(0);
     m_ui->processEvents(150);
-    const QString billerEan = d.biller.value(QStringLiteral("ean")).simplified();
 
     QString begin = QStringLiteral("99999999"), end = QStringLiteral("00000000");
     qlonglong beginValue = 99999999, endValue = 0; // begin and end as numbers
@@ -1520,6 +1536,10 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                 remarkKeys << key;
             }
         }
+        // Who performed the service (the provider or its delegated therapist) and who is
+        // responsible for it (the provider), as the invoice's <provider> and its document name them.
+        const Platform::ServiceParties parties
+            = Platform::serviceParties(r.value(at.th_nr), d.therapistEans, d.numbers.providerEan);
         const QString obligation = Platform::isObligatoryService(r.value(at.pflicht)) ? QStringLiteral("true")
                                                                                        : QStringLiteral("false");
         const QString tpw = r.value(at.tpw), tpal = unsignedRecordText(r.value(at.tpal));
@@ -1556,8 +1576,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                 code,
                                 date,
                                 QString(),
-                                billerEan,
-                                billerEan,
+                                parties.provider,
+                                parties.responsible,
                                 one,
                                 one,
                                 QStringLiteral("self_employed"),
@@ -1606,7 +1626,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         QStringList v{text,     written.amount, code,   date,         QString(),  one, session, anzahl,
                       recordId, remark,         tariff, written.unit, unitFactor, yes, vatRate, obligation};
         if (type == QLatin1String("Physio"))
-            v << billerEan << billerEan;
+            v << parties.provider << parties.responsible;
         m->addRecord(type, v);
     }
 

@@ -48,13 +48,19 @@ static QString withUnderscore(const QString &prefix)
     return prefix.isEmpty() || prefix.endsWith(QLatin1Char('_')) ? prefix : prefix + QLatin1Char('_');
 }
 
+// "TEST_" for a run in the test role, else "": the mark every file of a test run carries.
+static QString testMark(const QString &role)
+{
+    return role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
+}
+
 QString fileName(int number, const QString &documentKind, const QString &role,
                  const QString &practicePrefix)
 {
     const QString kind = documentKind.toLower();
     const QString prefix = withUnderscore(practicePrefix);
     const QString digits = numberDigits(number) + QStringLiteral(".xml");
-    const QString test = role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
+    const QString test = testMark(role);
     QString name = prefix + QStringLiteral("Invoice_Orig_") + digits;
     const bool copy = kind.contains(QLatin1String("kopie"));
     if (copy && kind.contains(QLatin1String("original")))
@@ -84,9 +90,10 @@ bool alreadySent(const QString &fileName, const QStringList &transmitted)
     return false;
 }
 
-QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted)
+QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted,
+                       const QString &role)
 {
-    const QString prefix = withUnderscore(practicePrefix);
+    const QString prefix = testMark(role) + withUnderscore(practicePrefix);
     for (int k = 1;; ++k) {
         const QString candidate = prefix + QStringLiteral("Corr%1").arg(k, 3, 10, QLatin1Char('0'))
                                   + QStringLiteral("_Orig_") + numberDigits(number) + QStringLiteral(".xml");
@@ -178,7 +185,7 @@ QString nameForInvoice(int number, const QString &documentKind, const QStringLis
     if (answer != 0)
         return QString();
     ui->setWaitCursor(true);
-    return correctionName(number, prefix, transmitted);
+    return correctionName(number, prefix, transmitted, settings.value(4));
 }
 
 } // namespace XmlFileNaming

@@ -33,8 +33,11 @@ bool isSentName(const QString &sentName, const QString &fileName);
 // True when one of the sent names is the file (isSentName).
 bool alreadySent(const QString &fileName, const QStringList &transmitted);
 
-// The first correction name "<prefix>CorrNNN_Orig_<digits>.xml" that is none of the sent names.
-QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted);
+// The first correction name "<prefix>CorrNNN_Orig_<digits>.xml" that is none of the sent names;
+// in the test role (as fileName) "TEST_" before it, so that a correction made in a test run is
+// never sent or counted as a production correction, and is numbered among the test sendings.
+QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted,
+                       const QString &role = QString());
 
 // True when nameForInvoice asks the user (the invoice was already sent as original through
 // MediData and may be sent again as a correction).
