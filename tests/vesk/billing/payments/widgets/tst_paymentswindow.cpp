@@ -1445,6 +1445,115 @@ private slots:
                             + QStringLiteral(": ") + log.join(QStringLiteral(", "))));
     }
 
+    // Two equal payments of 20.00 on one slip on one day, one of them typed by hand: the day's
+    // v11 file books one and lists the other beside the hand entry; its camt twin lists it again
+    // and books nothing, whichever comes first: through "ESR-Ordner einlesen" on a folder holding
+    // both (named either way), one after the other with a restart between, at two workstations,
+    // and with the typing not saved yet. The invoice holds 40.00.
+    void equalCreditsOfADayBesideAHandEntry_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("v11First");
+        for (const bool v11First : {true, false}) {
+            const char *first = v11First ? "v11 first" : "camt first";
+            QTest::addRow("folder, %s", first) << "folder" << v11First;
+            QTest::addRow("folder, typing not saved, %s", first) << "folder, typed" << v11First;
+            QTest::addRow("restart between, %s", first) << "restart" << v11First;
+            QTest::addRow("two workstations, %s", first) << "two workstations" << v11First;
+        }
+    }
+    void equalCreditsOfADayBesideAHandEntry()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, v11First);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString r = firstPaymentsReference(f);
+        const QString folder = QFileInfo(f.file()).absolutePath() + QStringLiteral("/zahlungen");
+        QVERIFY(QDir().mkpath(folder));
+        // The day's v11 file with the two records, and its camt twin.
+        const QString record = QStringLiteral("002010012341") + r + QStringLiteral("0000002000")
+                               + QStringLiteral("0000000001261201261201261201");
+        const QString v11 = folder + (v11First ? QStringLiteral("/a.v11") : QStringLiteral("/b.v11"));
+        QVERIFY(Platform::writeFileAtomically(
+            v11, (record + QStringLiteral("\r\n") + record + QStringLiteral("\r\n")
+                  + QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
+                  + QStringLiteral("000000004000000000000002261201\r\n"))
+                     .toLatin1()));
+        const DownloadRecord credit{r, 2000, QStringLiteral("2026-12-01"), QString()};
+        const QString camt = writeCamtDownload(
+            f, v11First ? QStringLiteral("zahlungen/b.xml") : QStringLiteral("zahlungen/a.xml"),
+            QStringLiteral("D1201"), {credit, credit}, QString());
+        QVERIFY(!camt.isEmpty());
+        const QStringList inTurn = v11First ? QStringList{v11, camt} : QStringList{camt, v11};
+        auto paid = [&] {
+            return f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;"));
+        };
+        QStringList reports;
+        if (how == QLatin1String("two workstations")) {
+            TwoWorkstations two;
+            QVERIFY(two.fill(0));
+            QVERIFY(two.fill(1));
+            QVERIFY(two.hand(1, 2000));
+            two.read(0, {inTurn.at(0)});
+            reports << two.window(0)->lastReport();
+            QVERIFY(two.save(0));
+            two.read(1, {inTurn.at(1)});
+            reports << two.window(1)->lastReport();
+            QVERIFY(two.save(1));
+            QVERIFY2(two.messages.isEmpty(), qPrintable(two.messages.join(QLatin1Char('\n'))));
+        } else {
+            auto w = std::make_unique<PaymentsWindow>();
+            w->setEmitClosed(false);
+            QVERIFY(w->fill(PaymentSelection::all()));
+            typeIntoPaymentsCell(w->list(), 0, C::Paid, QStringLiteral("20.00"));
+            if (how != QLatin1String("folder, typed"))
+                QVERIFY(w->save());
+            if (how.startsWith(QLatin1String("folder"))) {
+                {
+                    PIniFile ini(veskIniPath());
+                    ini.setGroup(QStringLiteral("ESR-Dateien"));
+                    ini.writeEntry(QStringLiteral("Pfad"), folder);
+                    ini.writeEntry(QStringLiteral("Dialoganzeige"), QStringLiteral("Nein"));
+                    QVERIFY(ini.save());
+                }
+                QAbstractButton *button = nullptr;
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                    if (b->text() == QLatin1String("ESR-Ordner einlesen"))
+                        button = b;
+                }
+                QVERIFY(button);
+                button->click();
+                reports << w->lastReport();
+            } else {
+                w->readFiles({inTurn.at(0)});
+                reports << w->lastReport();
+                QVERIFY(w->save());
+                w = std::make_unique<PaymentsWindow>();
+                w->setEmitClosed(false);
+                QVERIFY(w->fill(PaymentSelection::all()));
+                w->readFiles({inTurn.at(1)});
+                reports << w->lastReport();
+            }
+            if (w->hasUnsavedChanges())
+                QVERIFY(w->save());
+        }
+        const QString all = reports.join(QLatin1Char('\n'));
+        QCOMPARE(all.count(QStringLiteral("1 Zahlung verbucht")), 1);
+        QCOMPARE(all.count(QStringLiteral("bereits von Hand verbucht?")), 2);
+        QVERIFY2(!all.contains(QStringLiteral("2 Zahlungen verbucht")), qPrintable(all));
+        QCOMPARE(paid(), QStringLiteral("40.00"));
+        // The next day, a fresh list reads the folder again: nothing more.
+        PaymentsWindow again;
+        again.setEmitClosed(false);
+        QVERIFY(again.fill(PaymentSelection::all()));
+        again.readFiles({v11, camt});
+        if (again.hasUnsavedChanges())
+            QVERIFY(again.save());
+        QCOMPARE(paid(), QStringLiteral("40.00"));
+    }
+
     // A reversal read before its credit (its file sorts first, or was read and saved before a
     // restart) leaves the invoice as the other order does: nothing paid, not marked paid.
     void reversalBeforeCreditInTwoFiles_data()
