@@ -407,8 +407,17 @@ void PaymentsWindow::writeCell(int row, int dc, const QString &text)
 
 void PaymentsWindow::markBooked(int row, qint64 paid, const QString &date, bool correction)
 {
+    // "Ok" ticked while something is open is the user's: the rest was waived. A payment booked
+    // since keeps it; only a booking that takes money back decides it anew by what is open.
+    const QString paidBefore = m_list->cellText(row, C::Paid).trimmed();
+    bool readable = true;
+    const qint64 before = paidBefore.isEmpty() ? 0 : EsrAmounts::parse(paidBefore, &readable);
+    const bool waived = m_list->isChecked(row, C::Ok)
+                        && EsrAmounts::parse(m_list->cellText(row, C::Amount)) - before > 0;
     writeCell(row, C::PaidDate, paymentsWindowShownDate(date));
     writeCell(row, C::Paid, EsrAmounts::text(paid));
+    if (waived && readable && paid >= before)
+        m_list->setChecked(row, C::Ok, true);
     const qint64 amount = EsrAmounts::parse(m_list->cellText(row, C::Amount));
     const QColor colour = paid == amount  ? kPaidExactly
                           : paid > amount ? kPaidTooMuch

@@ -1554,6 +1554,63 @@ private slots:
         QCOMPARE(paid(), QStringLiteral("40.00"));
     }
 
+    // "Ok" ticked by the user on a part payment booked from a file (the rest waived) stays ticked
+    // when a later part payment comes from a file, whether the tick was saved before or waits to
+    // be saved with it.
+    void waivedRestStaysWaivedAfterAPartPayment_data()
+    {
+        QTest::addColumn<bool>("savedFirst");
+        QTest::newRow("ticked and saved, then the file in a new list") << true;
+        QTest::newRow("ticked, then the file before saving") << false;
+    }
+    void waivedRestStaysWaivedAfterAPartPayment()
+    {
+        QFETCH(bool, savedFirst);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        auto w = std::make_unique<PaymentsWindow>();
+        w->setEmitClosed(false);
+        QVERIFY(w->fill(PaymentSelection::all()));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        PListEdit *list = w->list();
+        const qint64 amount = EsrAmounts::parse(list->cellText(0, C::Amount));
+        QVERIFY(amount > 3000);
+        const QString first = writePaymentsFile(f, QStringLiteral("first.v11"), QStringLiteral("002"),
+                                                firstPaymentsReference(f), 2000,
+                                                QStringLiteral("261205"));
+        QVERIFY(!first.isEmpty());
+        w->readFiles({first});
+        QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
+        QVERIFY(!list->isChecked(0, C::Ok));
+        const QRect okCell = list->visualRect(list->model()->index(0, C::Ok + 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, okCell.center());
+        QVERIFY(list->isChecked(0, C::Ok));
+        if (savedFirst) {
+            QVERIFY(w->save());
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 1;")),
+                     QStringLiteral("1"));
+            w = std::make_unique<PaymentsWindow>();
+            w->setEmitClosed(false);
+            QVERIFY(w->fill(PaymentSelection::all()));
+            list = w->list();
+            QVERIFY(list->isChecked(0, C::Ok));
+        }
+        const QString path = writePaymentsFile(f, QStringLiteral("part.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f), 1000,
+                                               QStringLiteral("261210"));
+        QVERIFY(!path.isEmpty());
+        const QString report = w->readFiles({path});
+        QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht.")), qPrintable(report));
+        QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("30.00"));
+        QVERIFY(list->isChecked(0, C::Ok));
+        QVERIFY(w->save());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag || '|' || bezahlt_ok FROM r_vesk "
+                                        "WHERE nr = 1;")),
+                 QStringLiteral("30.00|1"));
+    }
+
     // A reversal read before its credit (its file sorts first, or was read and saved before a
     // restart) leaves the invoice as the other order does: nothing paid, not marked paid.
     void reversalBeforeCreditInTwoFiles_data()
