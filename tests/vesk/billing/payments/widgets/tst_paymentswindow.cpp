@@ -25,6 +25,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -1609,6 +1610,76 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag || '|' || bezahlt_ok FROM r_vesk "
                                         "WHERE nr = 1;")),
                  QStringLiteral("30.00|1"));
+    }
+
+    // "Einbezahlt" entered into its editor (pasted: the editor takes any text so) is read as the
+    // save reads it, never rounded or widened first: an amount gets its two decimals; "45.505",
+    // "1e3" and "9999999999" (13 characters with decimals, the column holds 10) stay as entered
+    // and the save refuses them by name, storing nothing.
+    void paidTypedIsReadAsItIsSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("two decimals added") << "45.5" << "45.50" << "";
+        QTest::newRow("thousands mark") << "1'234.5" << "1234.50" << "";
+        QTest::newRow("three decimals") << "45.505" << "45.505" << "ist kein Betrag";
+        QTest::newRow("exponent") << "1e3" << "1e3" << "ist kein Betrag";
+        QTest::newRow("too long for the column") << "9999999999" << "9999999999" << "ist zu gross";
+        QTest::newRow("negative") << "-5" << "-5" << "ist negativ";
+    }
+    void paidTypedIsReadAsItIsSaved()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, refusal);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.list()->editCell(0, C::Paid));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        const QString before = f.value(
+            QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE nr = 1;"));
+        QApplication::clipboard()->setText(typed);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(w.list()->cellText(0, C::Paid), shown);
+        QString asked;
+        if (!refusal.isEmpty())
+            answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        QCOMPARE(w.save(), refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                     shown);
+        } else {
+            QVERIFY2(asked.contains(refusal) && asked.contains(QStringLiteral("Einbezahlt"))
+                         && asked.contains(QStringLiteral("Es wurde nichts gespeichert")),
+                     qPrintable(asked));
+            QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk "
+                                            "WHERE nr = 1;")),
+                     before);
+            // The store refuses the same by itself.
+            PaymentEdit e;
+            e.number = QStringLiteral("1");
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            e.before = PaymentState::fromValues(list.at(0));
+            e.after = e.before;
+            e.after.paid = typed;
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            QString error;
+            QVERIFY(!PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger,
+                                        &error));
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+        }
+        w.setEmitClosed(false);
     }
 
     // A reversal read before its credit (its file sorts first, or was read and saved before a
