@@ -1269,7 +1269,9 @@ private slots:
     // and list modes between. The banks: one AcctSvcrRef per download (the month's shared by its
     // payments), with and without the participant as NtryRef; v11 files and their camt twins
     // without NtryRef; P1 reversed on 04.12 with the reversal in two downloads, or as a v11 and
-    // its camt twin. Nothing overbooked, nothing lost: what was received, in every order.
+    // its camt twin; P1 paid twice on one slip on 02.12 (two equal payments of the day) in the
+    // day's v11, its camt twin and the month's camt. Nothing overbooked, nothing lost: what was
+    // received, in every order.
     void everydayDownloadsBookWhatWasReceived_data()
     {
         QTest::addColumn<int>("seed");
@@ -1277,14 +1279,15 @@ private slots:
         QTest::addColumn<int>("workstations");
         const char *const banks[] = {"number per download, NtryRef", "number per download",
                                      "v11 and camt twins", "reversal in two downloads",
-                                     "reversal as v11 and camt twin"};
-        for (int bank = 0; bank < 5; ++bank) {
+                                     "reversal as v11 and camt twin",
+                                     "two equal payments of a day, v11 and camt twins"};
+        for (int bank = 0; bank < 6; ++bank) {
             for (int seed = 1; seed <= 16; ++seed)
                 QTest::addRow("%s, seed %d", banks[bank], seed) << seed << bank << 1;
         }
         // Two workstations on one database: each file read and each hand entry at one of them,
         // drawn; a read saved at once or left until that workstation's next step.
-        for (int bank = 0; bank < 5; ++bank) {
+        for (int bank = 0; bank < 6; ++bank) {
             for (int seed = 1; seed <= 16; ++seed)
                 QTest::addRow("two workstations, %s, seed %d", banks[bank], seed) << seed << bank << 2;
         }
@@ -1321,6 +1324,23 @@ private slots:
                   << camt(QStringLiteral("d2b"), {numbered(p2, QStringLiteral("DL1206D"))})
                   << camt(QStringLiteral("m"), {numbered(p1, QStringLiteral("DL1231M")),
                                                 numbered(p2, QStringLiteral("DL1231M"))});
+        } else if (bank == 5) {
+            // The day's v11 file with P1 twice and its total.
+            const QString record = QStringLiteral("002010012341") + r
+                                   + QStringLiteral("00000020000000000001261202261202261202");
+            const QString v1 = QFileInfo(f.file()).absolutePath() + QStringLiteral("/v1.v11");
+            files << (Platform::writeFileAtomically(
+                          v1, (record + QStringLiteral("\r\n") + record + QStringLiteral("\r\n")
+                               + QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
+                               + QStringLiteral("000000004000000000000002261202\r\n"))
+                                  .toLatin1())
+                          ? v1
+                          : QString())
+                  << camt(QStringLiteral("c1"), {p1, p1})
+                  << writePaymentsFile(f, QStringLiteral("v2.v11"), QStringLiteral("002"), r, 3440,
+                                       QStringLiteral("261205"))
+                  << camt(QStringLiteral("c2"), {p2}) << camt(QStringLiteral("cm"), {p1, p2, p1});
+            received = 7440;
         } else if (bank == 2) {
             files << writePaymentsFile(f, QStringLiteral("v1.v11"), QStringLiteral("002"), r, 2000,
                                        QStringLiteral("261202"))
@@ -1348,13 +1368,14 @@ private slots:
             events.swapItemsAt(i, random.bounded(i + 1));
         // 10 + p types payment p by hand, before the first file that holds it (P1 not where it
         // is reversed: its reversal would then be typed too).
-        for (int p = bank <= 2 ? 0 : 1; p < 2; ++p) {
+        const bool twins = bank <= 2 || bank == 5;
+        for (int p = twins ? 0 : 1; p < 2; ++p) {
             if (!random.bounded(2))
                 continue;
             int first = events.size();
             for (int i = 0; i < events.size() && first == events.size(); ++i) {
                 const int e = events.at(i);
-                if (e == 2 * p || e == 2 * p + 1 || (bank <= 2 && e == 4))
+                if (e == 2 * p || e == 2 * p + 1 || (twins && e == 4))
                     first = i;
             }
             events.insert(int(random.bounded(first + 1)), 10 + p);
