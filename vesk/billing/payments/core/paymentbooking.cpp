@@ -353,6 +353,8 @@ void PaymentLedger::indexNote(int index)
     const PaymentNote &n = m_notes.at(index);
     if (n.kind != PaymentNote::Hand)
         m_notesByRecord[n.record.twinKey()].append(index);
+    if (n.kind == PaymentNote::HandAsked)
+        ++m_handAskedByRecord[n.record.twinKey()];
     if (!n.record.invoiceReference.isEmpty()) {
         m_notesByInvoice[n.record.invoiceReference].append(index);
         if (n.kind == PaymentNote::Hand)
@@ -365,6 +367,7 @@ void PaymentLedger::indexNote(int index)
 void PaymentLedger::reindexNotes()
 {
     m_notesByRecord.clear();
+    m_handAskedByRecord.clear();
     m_notesByInvoice.clear();
     m_handsByInvoice.clear();
     m_notesByNumber.clear();
@@ -402,7 +405,9 @@ int PaymentLedger::noteOf(const PaymentRecord &record, NoteUse use, NoteRead *re
                 return i;
             continue;
         }
-        if (use == NoteUse::Shown)
+        // Without such a note of the key, the first note is the one (many equal records cost
+        // no more each).
+        if (use == NoteUse::Shown || m_handAskedByRecord.value(key) <= 0)
             return i;
         if (other < 0)
             other = i;
@@ -629,6 +634,8 @@ void PaymentLedger::setNoteKind(int index, PaymentNote::Kind kind, qint64 beside
         if (!noted)
             m_noteChanges.append({index, n.kind, n.beside});
     }
+    if ((n.kind == PaymentNote::HandAsked) != (kind == PaymentNote::HandAsked))
+        m_handAskedByRecord[n.record.twinKey()] += kind == PaymentNote::HandAsked ? 1 : -1;
     n.kind = kind;
     n.beside = beside;
 }

@@ -316,6 +316,7 @@ private:
     QHash<QString, QByteArray> m_storedDigests; // PaymentStore: the stored record as read, per invoice and reference
     // The notes by reference, amount and credit day, and by the invoice they are on.
     QHash<QString, QVector<int>> m_notesByRecord;
+    QHash<QString, int> m_handAskedByRecord; // of those, the HandAsked notes: how many
     QHash<QString, QVector<int>> m_notesByInvoice;
     QHash<QString, QVector<int>> m_handsByInvoice; // the hand entries alone
     QHash<QString, QVector<int>> m_notesByNumber;  // the notes of records by invoice number
