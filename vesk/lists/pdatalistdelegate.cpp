@@ -86,7 +86,10 @@ void PDataListDelegate::setModelData(QWidget *editor, QAbstractItemModel *, cons
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         text = edit->text();
         const int decimals = m_model->column(dc).decimals;
-        if (decimals >= 0 && !text.trimmed().isEmpty()) {
+        const auto reader = m_readers.constFind(dc);
+        if (reader != m_readers.constEnd()) {
+            text = reader.value()(text);
+        } else if (decimals >= 0 && !text.trimmed().isEmpty()) {
             bool ok = false;
             const double v = ListValues::numberValue(text, &ok);
             if (ok)

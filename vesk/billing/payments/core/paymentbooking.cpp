@@ -206,6 +206,25 @@ PaymentLedger::PaymentsLeft PaymentLedger::paymentsLeft(const QString &invoiceRe
     QList<OnInvoice> booked = m_byInvoice.value(invoiceReference);
     std::stable_sort(booked.begin(), booked.end(),
                      [](const OnInvoice &a, const OnInvoice &b) { return a.date < b.date; });
+    return netted(booked);
+}
+
+PaymentLedger::PaymentsLeft
+PaymentLedger::paymentsLeft(const QString &invoiceReference,
+                            const QList<QPair<QString, qint64>> &besideHand) const
+{
+    QList<OnInvoice> held = m_byInvoice.value(invoiceReference);
+    for (const auto &credit : besideHand)
+        held.append({credit.first, credit.second, QString()});
+    // A credit of a reversal's own day is there before the reversal.
+    std::stable_sort(held.begin(), held.end(), [](const OnInvoice &a, const OnInvoice &b) {
+        return a.date != b.date ? a.date < b.date : (a.rappen > 0 ? 0 : 1) < (b.rappen > 0 ? 0 : 1);
+    });
+    return netted(held);
+}
+
+PaymentLedger::PaymentsLeft PaymentLedger::netted(const QList<OnInvoice> &booked)
+{
     PaymentsLeft result;
     QString earliestTakenBack;
     QList<OnInvoice> left;
@@ -334,6 +353,8 @@ void PaymentLedger::indexNote(int index)
     const PaymentNote &n = m_notes.at(index);
     if (n.kind != PaymentNote::Hand)
         m_notesByRecord[n.record.twinKey()].append(index);
+    if (n.kind == PaymentNote::HandAsked)
+        ++m_handAskedByRecord[n.record.twinKey()];
     if (!n.record.invoiceReference.isEmpty()) {
         m_notesByInvoice[n.record.invoiceReference].append(index);
         if (n.kind == PaymentNote::Hand)
@@ -346,6 +367,7 @@ void PaymentLedger::indexNote(int index)
 void PaymentLedger::reindexNotes()
 {
     m_notesByRecord.clear();
+    m_handAskedByRecord.clear();
     m_notesByInvoice.clear();
     m_handsByInvoice.clear();
     m_notesByNumber.clear();
@@ -353,31 +375,60 @@ void PaymentLedger::reindexNotes()
         indexNote(i);
 }
 
-int PaymentLedger::noteOf(const PaymentRecord &record, const QSet<int> &taken,
-                          QHash<QString, int> *from) const
+int PaymentLedger::noteOf(const PaymentRecord &record, NoteUse use, NoteRead *read) const
 {
     const QString key = record.twinKey();
     const auto found = m_notesByRecord.constFind(key);
     if (found == m_notesByRecord.constEnd())
         return -1;
     const QVector<int> &notes = found.value();
-    int start = from ? from->value(key, 0) : 0;
+    const int start = read->from.value(key, 0);
     bool leading = true;
+    int other = -1;
     for (int at = start; at < notes.size(); ++at) {
         const int i = notes.at(at);
         const PaymentNote &n = m_notes.at(i);
-        if (n.kind == PaymentNote::Hand || n.kind == PaymentNote::Done || taken.contains(i)) {
+        if (n.kind == PaymentNote::Hand || n.kind == PaymentNote::Done || read->taken.contains(i)) {
             // A note taken or booked stays so for the rest of a read: the next search starts
             // after the leading run of them, so that many equal records cost no more each.
-            if (leading && from)
-                from->insert(key, at + 1);
+            if (leading)
+                read->from.insert(key, at + 1);
             continue;
         }
         leading = false;
-        if (PaymentNote::sameRecord(n.record, record))
+        if (!PaymentNote::sameRecord(n.record, record))
+            continue;
+        // A record listed beside a hand entry is decided against it only by a record that is
+        // no payment booked before: one paired with a booked payment leaves it to its equal.
+        if (n.kind == PaymentNote::HandAsked) {
+            if (use == NoteUse::Decided)
+                return i;
+            continue;
+        }
+        // Without such a note of the key, the first note is the one (many equal records cost
+        // no more each).
+        if (use == NoteUse::Shown || m_handAskedByRecord.value(key) <= 0)
             return i;
+        if (other < 0)
+            other = i;
     }
-    return -1;
+    return other;
+}
+
+int PaymentLedger::takeNote(const PaymentRecord &record, NoteUse use, NoteRead *read) const
+{
+    const int i = noteOf(record, use, read);
+    if (i >= 0)
+        read->taken.insert(i);
+    return i;
+}
+
+bool PaymentLedger::takeNoteAt(int index, NoteRead *read) const
+{
+    if (read->taken.contains(index))
+        return false;
+    read->taken.insert(index);
+    return true;
 }
 
 qint64 PaymentLedger::bookedOn(const QString &invoiceReference) const
@@ -563,6 +614,14 @@ int PaymentLedger::addNote(PaymentNote::Kind kind, const PaymentRecord &record, 
     return m_notes.size() - 1;
 }
 
+int PaymentLedger::addNote(PaymentNote::Kind kind, const PaymentRecord &record, qint64 beside,
+                           NoteRead *read)
+{
+    const int index = addNote(kind, record, beside);
+    takeNoteAt(index, read);
+    return index;
+}
+
 void PaymentLedger::setNoteKind(int index, PaymentNote::Kind kind, qint64 beside)
 {
     PaymentNote &n = m_notes[index];
@@ -575,6 +634,8 @@ void PaymentLedger::setNoteKind(int index, PaymentNote::Kind kind, qint64 beside
         if (!noted)
             m_noteChanges.append({index, n.kind, n.beside});
     }
+    if ((n.kind == PaymentNote::HandAsked) != (kind == PaymentNote::HandAsked))
+        m_handAskedByRecord[n.record.twinKey()] += kind == PaymentNote::HandAsked ? 1 : -1;
     n.kind = kind;
     n.beside = beside;
 }
@@ -789,8 +850,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     QHash<QString, int> occurrences;
     QStringList bookedBefore;
     // The notes of records shown before that a record of this file is (each one record).
-    QSet<int> takenNotes;
-    QHash<QString, int> noteSearch; // where noteOf starts for each record's key
+    PaymentLedger::NoteRead noteRead;
     // The new records of each invoice row, netted before any is applied.
     struct Pending
     {
@@ -930,14 +990,20 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
             continue;
         }
-        // Shown before and not booked: the note of it decides against the hand entries since.
-        const int noted = ledger.noteOf(rec, takenNotes, &noteSearch);
-        if (noted >= 0)
-            takenNotes.insert(noted);
+        // Shown before and not booked: the note of it, taken where the record is decided (never
+        // where it is found to be a payment booked before), decides against the hand entries
+        // since. So two equal records of one day, one listed beside a hand entry and one
+        // booked, are decided alike whichever of their twins comes first.
+        int noted = -1;
+        auto takeNote = [&](PaymentLedger::NoteUse use) {
+            if (noted < 0)
+                noted = ledger.takeNote(rec, use, &noteRead);
+            return noted;
+        };
         // Every record shown to the user and not booked is noted, once.
         auto listed = [&] {
-            if (noted < 0)
-                ledger.addNote(PaymentNote::Listed, rec);
+            if (takeNote(PaymentLedger::NoteUse::Shown) < 0)
+                noted = ledger.addNote(PaymentNote::Listed, rec, 0, &noteRead);
         };
         // The participant the payment is for: that of the invoice's coding line, where the list
         // has it (an invoice sent before a change of bank keeps its former number), else ours.
@@ -1141,6 +1207,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // Listed beside it for the user to decide; a record so listed is not booked by a read
         // while the amount it was listed beside is there. Once that was corrected to nothing
         // (the typing cleared, before or after saving), the record is decided anew.
+        takeNote(PaymentLedger::NoteUse::Decided);
         if (noted >= 0 && ledger.notes().at(noted).kind == PaymentNote::HandAsked
             && ledger.handAskedStanding(rec.invoiceReference, rows.at(row).typedByHand,
                                         unnotedOf(row))
@@ -1157,7 +1224,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             if (noted >= 0)
                 ledger.setNoteKind(noted, PaymentNote::HandAsked, hand.beside);
             else
-                ledger.addNote(PaymentNote::HandAsked, rec, hand.beside);
+                noted = ledger.addNote(PaymentNote::HandAsked, rec, hand.beside, &noteRead);
             continue;
         }
         if (hand.kind == HandMatch::Part) {
@@ -1193,19 +1260,22 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // An amount entered by hand that no record was listed beside yet may be a payment whose
         // file is still to come, of any day: it is no credit a reversal can be seen to take back.
         // A record listed beside a hand entry is that entry's money, of the record's day.
-        const PaymentLedger::PaymentsLeft booked = ledger.paymentsLeft(target.reference);
+        // The credits listed beside a hand entry count among the payments booked, so that a
+        // reversal booked since takes them back as it takes back a booked payment: what it took
+        // back is no later credit the invoice still holds.
         auto roomOn = [&](const QString &day, const QList<Pending> &with) {
             qint64 room = target.paid
                           - qMax(qint64(0), ledger.typedLeft(target.reference, target.typedByHand));
             for (const auto &hand : ledger.openHandEntries(target.reference))
                 room -= qMax(qint64(0), hand.second);
+            QList<QPair<QString, qint64>> besideHand;
             for (const int i :
                  ledger.handAskedStanding(target.reference, target.typedByHand, unnotedOf(row))) {
                 const PaymentRecord &beside = ledger.notes().at(i).record;
-                if (beside.rappen > 0 && beside.date > day)
-                    room -= beside.rappen;
+                if (beside.rappen > 0)
+                    besideHand.append({beside.date, beside.rappen});
             }
-            for (const auto &l : booked.left) {
+            for (const auto &l : ledger.paymentsLeft(target.reference, besideHand).left) {
                 if (l.first > day)
                     room -= l.second;
             }
@@ -1231,7 +1301,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 // Kept as waiting for its credit; one taken from the ledger was named when its
                 // own file was read.
                 if (p.note < 0)
-                    ledger.addNote(PaymentNote::Waiting, p.record);
+                    ledger.addNote(PaymentNote::Waiting, p.record, 0, &noteRead);
                 else
                     ledger.setNoteKind(p.note, PaymentNote::Waiting);
                 if (p.source)
@@ -1259,12 +1329,12 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         if (credits) {
             for (const int w : ledger.waitingReversals(target.reference, target.number,
                                                        target.freedReferences)) {
-                if (takenNotes.contains(w))
+                if (ledger.noteTaken(w, noteRead))
                     continue;
                 const PaymentNote note = ledger.notes().at(w);
                 if (roomOn(note.record.date, records) + note.record.rappen < 0)
                     continue;
-                takenNotes.insert(w);
+                ledger.takeNoteAt(w, &noteRead);
                 const QString text = QStringLiteral("Ref. %1, CHF %2, %3")
                                          .arg(note.record.reference,
                                               EsrAmounts::text(note.record.rappen),

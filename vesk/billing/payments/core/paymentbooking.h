@@ -194,6 +194,11 @@ public:
         QList<QPair<QString, qint64>> left; // each payment left: its day and what it still brings
     };
     PaymentsLeft paymentsLeft(const QString &invoiceReference) const;
+    // The same with the credits listed beside a hand entry (each its day and amount) among the
+    // payments: the money the hand entry holds, which a reversal booked takes back as it takes
+    // back a booked payment.
+    PaymentsLeft paymentsLeft(const QString &invoiceReference,
+                              const QList<QPair<QString, qint64>> &besideHand) const;
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
     const QList<PaymentRecord> &pendingRecords() const { return m_pending; }
@@ -204,12 +209,32 @@ public:
 
     // The notes (shown records, hand entries) in their order.
     const QList<PaymentNote> &notes() const { return m_notes; }
-    // The note of a record shown before and not booked since (Listed, Waiting, HandAsked), -1
-    // none; notes in `taken` are skipped (each note is one record of a file).
-    // from (optional, one per read): where the search of each key starts, moved past the notes
-    // taken or booked at the front, which stay so for the read.
-    int noteOf(const PaymentRecord &record, const QSet<int> &taken,
-               QHash<QString, int> *from = nullptr) const;
+    // The notes one read of a file has taken: each note is one record shown before, and one
+    // record of the read takes it at most.
+    class NoteRead
+    {
+        friend class PaymentLedger;
+        QSet<int> taken;
+        QHash<QString, int> from; // where the search of each key starts (see noteOf)
+    };
+    // What a record of a read is decided as when it takes the note of a record shown before:
+    // Shown, listed again beside a payment booked before that it may be (possibly a second
+    // payment, a copy, a twin whose days differ) or for want of an invoice; Decided, at the
+    // decision against the hand entries and the booking, after it was found to be none of the
+    // payments booked (nor the twin of one).
+    enum class NoteUse { Shown, Decided };
+    // The one way a record of a read takes the note of the record it is (Listed, Waiting,
+    // HandAsked; -1 none), so that the ledger decides each received record once, whatever the
+    // order of the records, files and formats: a record listed beside a hand entry (HandAsked)
+    // is taken only by a record Decided, never by one the ledger pairs with a payment booked
+    // (that one is the booked payment's, not the listed one's: the records listed beside a hand
+    // entry stay listed for their equal records); Decided takes such a note first.
+    int takeNote(const PaymentRecord &record, NoteUse use, NoteRead *read) const;
+    // Takes the note at that index for the read (a reversal waiting for its credit); false
+    // where a record of the read took it already.
+    bool takeNoteAt(int index, NoteRead *read) const;
+    // Whether a record of the read took the note at that index.
+    bool noteTaken(int index, const NoteRead &read) const { return read.taken.contains(index); }
     // What the payments applied to the invoice (by its reference) bring together, signed.
     qint64 bookedOn(const QString &invoiceReference) const;
     // The hand entries on the invoice (by its reference) after the note `after` (0: every one).
@@ -237,6 +262,11 @@ public:
                                 const QSet<QString> &freedReferences = QSet<QString>()) const;
     // A new note (pending until saved); returns its index.
     int addNote(PaymentNote::Kind kind, const PaymentRecord &record, qint64 beside = 0);
+    // The same for a record of a read: the note is that record's, taken by it for the read, so
+    // that an equal record after it in the file is decided on its own (not as the one just
+    // listed).
+    int addNote(PaymentNote::Kind kind, const PaymentRecord &record, qint64 beside,
+                NoteRead *read);
     void setNoteKind(int index, PaymentNote::Kind kind, qint64 beside = 0);
     // Pending notes and the stored notes whose kind changed, for saving.
     QList<int> pendingNotes() const;
@@ -265,6 +295,9 @@ private:
         }
     };
     QHash<QString, QList<OnInvoice>> m_byInvoice;
+    // What the payments, in the order of their days, leave once the reversals took back the
+    // latest before them.
+    static PaymentsLeft netted(const QList<OnInvoice> &booked);
     void noteOnInvoice(const PaymentRecord &record);
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
@@ -283,11 +316,15 @@ private:
     QHash<QString, QByteArray> m_storedDigests; // PaymentStore: the stored record as read, per invoice and reference
     // The notes by reference, amount and credit day, and by the invoice they are on.
     QHash<QString, QVector<int>> m_notesByRecord;
+    QHash<QString, int> m_handAskedByRecord; // of those, the HandAsked notes: how many
     QHash<QString, QVector<int>> m_notesByInvoice;
     QHash<QString, QVector<int>> m_handsByInvoice; // the hand entries alone
     QHash<QString, QVector<int>> m_notesByNumber;  // the notes of records by invoice number
     void indexNote(int index);
     void reindexNotes();
+    // The note takeNote takes, without taking it; moves the read's start of the search past
+    // the notes taken or booked at the front.
+    int noteOf(const PaymentRecord &record, NoteUse use, NoteRead *read) const;
     // The hand entries of the invoice after netting those that take back (every one, also those
     // a record was listed beside), and the HandAsked note that takes each: hand entry's note
     // index -> the note's index.

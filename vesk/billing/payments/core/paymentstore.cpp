@@ -242,6 +242,36 @@ bool paidDateValid(const QString &date)
            || (date.size() == 8 && QDate::fromString(date, QStringLiteral("yyyyMMdd")).isValid());
 }
 
+QString paidAmountText(const QString &typed, QString *problem)
+{
+    problem->clear();
+    if (typed.trimmed().isEmpty())
+        return QString();
+    bool ok = false;
+    const qint64 rappen = EsrAmounts::parse(typed, &ok);
+    if (!ok) {
+        *problem = QStringLiteral("\"%1\" ist kein Betrag (Franken mit höchstens zwei "
+                                  "Nachkommastellen, z. B. 45.50).")
+                       .arg(typed.trimmed());
+        return QString();
+    }
+    if (rappen < 0) {
+        *problem = QStringLiteral("der bezahlte Betrag \"%1\" ist negativ; ein Storno wird als "
+                                  "0.00 eingetragen.")
+                       .arg(typed.trimmed());
+        return QString();
+    }
+    const QString text = EsrAmounts::text(rappen);
+    if (text.size() > PaymentColumns::kPaidLength) {
+        *problem = QStringLiteral("der bezahlte Betrag \"%1\" ist zu gross (höchstens %2).")
+                       .arg(typed.trimmed(),
+                            QString(PaymentColumns::kPaidLength - 3, QLatin1Char('9'))
+                                + QStringLiteral(".99"));
+        return QString();
+    }
+    return text;
+}
+
 PaymentRow paymentRowFromValues(const QStringList &v)
 {
     PaymentRow r;
@@ -899,21 +929,15 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             set("bezahlt_datum", e.after.paidDate);
         }
         if (writes.paid) {
-            bool ok = false;
-            const qint64 v = EsrAmounts::parse(e.after.paid, &ok);
-            if (!e.after.paid.isEmpty() && !ok) {
-                *error = QStringLiteral("Rechnung Nr. %1: \"%2\" ist kein Betrag.")
-                             .arg(e.number, e.after.paid);
+            // A negative amount paid would make every reminder ask more than the invoice, and
+            // one of more than 10 characters does not fit the column.
+            QString problem;
+            const QString paid = paidAmountText(e.after.paid, &problem);
+            if (!problem.isEmpty()) {
+                *error = QStringLiteral("Rechnung Nr. %1: %2").arg(e.number, problem);
                 return false;
             }
-            // A negative amount paid would make every reminder ask more than the invoice.
-            if (v < 0) {
-                *error = QStringLiteral("Rechnung Nr. %1: der bezahlte Betrag \"%2\" ist negativ; "
-                                        "ein Storno wird als 0.00 eingetragen.")
-                             .arg(e.number, e.after.paid);
-                return false;
-            }
-            set("bezahlt_betrag", e.after.paid.isEmpty() ? QString() : EsrAmounts::text(v));
+            set("bezahlt_betrag", paid);
         }
         if (writes.reminder)
             set("mahnung", e.after.reminder);

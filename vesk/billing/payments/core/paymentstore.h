@@ -42,6 +42,8 @@ enum {
     Prepaid
 };
 QStringList titles();
+// The characters "Einbezahlt" holds (bezahlt_betrag is CHAR(10)).
+constexpr int kPaidLength = 10;
 } // namespace PaymentColumns
 
 // The shown payment state of one row; the values the saving compares and writes.
@@ -76,6 +78,13 @@ struct PaymentState
 // Whether a payment date as PaymentState keeps it can be stored: "" or a day that exists as
 // "yyyyMMdd".
 bool paidDateValid(const QString &date);
+
+// "Einbezahlt" as the user types it and as the list saves it, read by the one rule of the list:
+// an amount as EsrAmounts::parse reads it (at most two decimals, no exponent: "45.505" and "1e3"
+// are no amounts, never rounded to one), not negative, whose text with two decimals fits the
+// column of 10 characters (at most 9999999.99). The amount's text ("45.50"; "" for "", nothing
+// paid), or "" with *problem saying in German what is wrong with it.
+QString paidAmountText(const QString &typed, QString *problem);
 
 // The booking's view of a payments-list row of 17 values (18 with the participant).
 PaymentRow paymentRowFromValues(const QStringList &values);

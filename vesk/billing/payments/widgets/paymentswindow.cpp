@@ -16,6 +16,7 @@
 #include "pbuttonbar.h"
 #include "pbuttonsdb.h"
 #include "pbuttonsunken.h"
+#include "pdatalistdelegate.h"
 #include "pinifile.h"
 #include "pinputlines.h"
 #include "plistedit.h"
@@ -104,7 +105,16 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
         m_list->setColNotEditable(dc, true);
     for (int dc : {int(C::Amount), int(C::Paid), int(C::Open)})
         m_list->setColDecimals(dc, 2);
-    m_list->setColMaxLength(C::Paid, 10);
+    m_list->setColMaxLength(C::Paid, C::kPaidLength);
+    // "Einbezahlt" typed is read as the save reads it: an amount gets its two decimals, anything
+    // else stays as typed for the save to name ("45.505" is not rounded, "1e3" is no 1000.00).
+    if (auto *delegate = qobject_cast<PDataListDelegate *>(m_list->itemDelegate())) {
+        delegate->setReader(C::Paid, [](const QString &typed) {
+            QString problem;
+            const QString text = paidAmountText(typed, &problem);
+            return problem.isEmpty() ? text : typed;
+        });
+    }
     m_list->setColComboItems(
         C::Reminder, {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     for (int dc : {int(C::Number), int(C::Amount), int(C::Paid), int(C::Open), int(C::Reminder),
@@ -407,8 +417,17 @@ void PaymentsWindow::writeCell(int row, int dc, const QString &text)
 
 void PaymentsWindow::markBooked(int row, qint64 paid, const QString &date, bool correction)
 {
+    // "Ok" ticked while something is open is the user's: the rest was waived. A payment booked
+    // since keeps it; only a booking that takes money back decides it anew by what is open.
+    const QString paidBefore = m_list->cellText(row, C::Paid).trimmed();
+    bool readable = true;
+    const qint64 before = paidBefore.isEmpty() ? 0 : EsrAmounts::parse(paidBefore, &readable);
+    const bool waived = m_list->isChecked(row, C::Ok)
+                        && EsrAmounts::parse(m_list->cellText(row, C::Amount)) - before > 0;
     writeCell(row, C::PaidDate, paymentsWindowShownDate(date));
     writeCell(row, C::Paid, EsrAmounts::text(paid));
+    if (waived && readable && paid >= before)
+        m_list->setChecked(row, C::Ok, true);
     const qint64 amount = EsrAmounts::parse(m_list->cellText(row, C::Amount));
     const QColor colour = paid == amount  ? kPaidExactly
                           : paid > amount ? kPaidTooMuch
@@ -738,16 +757,13 @@ bool PaymentsWindow::save()
             QMessageBox::warning(this, QStringLiteral("Speichern"), m_lastReport);
             return false;
         }
-        const QString paid = e.after.paid;
-        bool ok = true;
-        if (!paid.isEmpty())
-            EsrAmounts::parse(paid, &ok);
-        if (!ok) {
-            QMessageBox::warning(
-                this, QStringLiteral("Speichern"),
-                QStringLiteral(
-                    "Rechnung Nr. %1: \"%2\" ist kein Betrag. Es wurde nichts gespeichert.")
-                    .arg(e.number, paid));
+        QString problem;
+        paidAmountText(e.after.paid, &problem);
+        if (!problem.isEmpty()) {
+            m_lastReport = QStringLiteral("Rechnung Nr. %1, Spalte \"Einbezahlt\": %2 Es wurde "
+                                          "nichts gespeichert.")
+                               .arg(e.number, problem);
+            QMessageBox::warning(this, QStringLiteral("Speichern"), m_lastReport);
             return false;
         }
         edits << e;

@@ -17,10 +17,12 @@
 #include "testregistry.h"
 
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -1670,6 +1672,73 @@ private slots:
                                     "PaymentLedger::indexNote", "takenBy", "takenBy"}));
     }
 
+    // Each received record is decided once against the notes of records shown before: a
+    // record's note is looked up and taken only by the ledger's takeNote, which lets a record
+    // paired with a booked payment leave a note listed beside a hand entry to its equal record.
+    // No other function of the programs looks a note of a record up (noteOf) or compares a
+    // note's record with a record (sameRecord): a source scan of the code, comments and literals
+    // left out, each hit named by the function it is in.
+    void recordNotesAreTakenInOnePlace()
+    {
+        const QRegularExpression looksUp(
+            QStringLiteral("\\b(noteOf|PaymentNote\\s*::\\s*sameRecord)\\s*\\("));
+        // A definition starts at the line's beginning: its qualified name before "(".
+        const QRegularExpression definition(
+            QStringLiteral("^(?![ \\t#])[^;\\n]*?\\b((?:\\w+::)*~?\\w+)\\s*\\([^;\\n]*$"),
+            QRegularExpression::MultilineOption);
+        auto functionsLookingUp = [&](const QString &text) {
+            QStringList names;
+            const QString bare = codeOf(text);
+            for (auto m = looksUp.globalMatch(bare); m.hasNext();) {
+                const QRegularExpressionMatch hit = m.next();
+                const int lineStart = bare.lastIndexOf(QLatin1Char('\n'), hit.capturedStart()) + 1;
+                const QString before = bare.mid(lineStart, hit.capturedStart() - lineStart);
+                // The definition itself, or a declaration in a class.
+                if (!before.isEmpty() && !before.at(0).isSpace())
+                    continue;
+                if (QRegularExpression(QStringLiteral("^\\s*(int|bool|static bool)\\s+$"))
+                        .match(before)
+                        .hasMatch())
+                    continue;
+                QString name = QStringLiteral("(außerhalb einer Funktion)");
+                for (auto d = definition.globalMatch(bare.left(hit.capturedStart())); d.hasNext();)
+                    name = d.next().captured(1);
+                names << name;
+            }
+            return names;
+        };
+        const QStringList allowed{QStringLiteral("PaymentLedger::noteOf"),
+                                  QStringLiteral("PaymentLedger::takeNote")};
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        QSet<QString> inLedger;
+        for (const QString &path : files) {
+            for (const QString &name :
+                 functionsLookingUp(QString::fromUtf8(TestSupport::readFile(path)))) {
+                if (allowed.contains(name))
+                    inLedger.insert(name);
+                else
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + name;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QCOMPARE(inLedger.size(), 2);
+        // The scan finds such a look-up where one is written, and names its function.
+        const QStringList hits = functionsLookingUp(QStringLiteral(
+            "int PaymentLedger::noteOf(const PaymentRecord &record)\n{\n}\n"
+            "BookingResult book(const EsrFile &file,\n                   int n)\n{\n"
+            "    const int noted = ledger.noteOf(rec, taken); // noteOf(rec)\n"
+            "    for (const PaymentNote &n : ledger.notes())\n"
+            "        if (PaymentNote::sameRecord(n.record, rec))\n            return;\n}\n"
+            "class PaymentLedger\n{\n    int noteOf(const PaymentRecord &record) const;\n};\n"));
+        QCOMPARE(hits, QStringList({"book", "book"}));
+    }
+
     // Payment files are booked through one path, the read of the payments window, which
     // matches a file's records against every stored invoice (not the rows a list shows) and
     // gives the booking what was typed: no other source of the programs calls the booking
@@ -2302,6 +2371,319 @@ private slots:
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  expected);
+    }
+
+    // Equal payments of one day on one slip, some of them typed by hand as well (seen in
+    // e-banking): the day's v11 file and its camt.054 twin, in either order, each file read and
+    // saved on its own (a restart between), both read by one list (a folder), or with the typing
+    // not saved yet; the camt without the bank's numbers or with them in either order. The
+    // records listed beside the hand entries stay listed, whichever file brings their twins, and
+    // the invoice holds what was received; reading everything again changes nothing.
+    void equalCreditsOfADayBesideHandEntries_data()
+    {
+        QTest::addColumn<int>("equal");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<bool>("v11First");
+        QTest::addColumn<QString>("numbers");
+        QTest::addColumn<QString>("how");
+        for (const QPair<int, int> &count : {qMakePair(2, 1), qMakePair(3, 2), qMakePair(3, 1)}) {
+            for (const bool v11First : {true, false}) {
+                for (const char *numbers : {"none", "in order", "reversed"}) {
+                    for (const char *how : {"saved between", "one list", "typed unsaved",
+                                            "typed unsaved, saved between"}) {
+                        if (count.second > 1 && QByteArray(how).startsWith("typed"))
+                            continue;
+                        QTest::addRow("%d equal, %d typed, %s first, camt numbers %s, %s",
+                                      count.first, count.second, v11First ? "v11" : "camt",
+                                      numbers, how)
+                            << count.first << count.second << v11First << QString(numbers)
+                            << QString(how);
+                    }
+                }
+            }
+        }
+    }
+    void equalCreditsOfADayBesideHandEntries()
+    {
+        QFETCH(int, equal);
+        QFETCH(int, typed);
+        QFETCH(bool, v11First);
+        QFETCH(QString, numbers);
+        QFETCH(QString, how);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10880);
+        QVERIFY(!ref2.isEmpty());
+        QString v11;
+        QList<CamtCredit> credits;
+        for (int i = 0; i < equal; ++i) {
+            v11 += paymentLineOf("002", "010062182", ref2, 2000, "261201",
+                                 QStringLiteral("00000010%1").arg(i + 1))
+                   + QLatin1Char('\n');
+            const int n = numbers == QLatin1String("reversed") ? equal - i : i + 1;
+            credits << CamtCredit{ref2, 2000, QStringLiteral("2026-12-01"),
+                                  numbers == QLatin1String("none") ? QString()
+                                                                   : QStringLiteral("ACR%1").arg(n),
+                                  QStringLiteral("2026-12-01"), QStringLiteral("2026-12-01")};
+        }
+        const QByteArray v11File = (v11 + paymentTotal(2000 * equal, equal)).toLatin1();
+        const QByteArray camtFile = paymentNotification("M1", "N1", QString(), credits);
+        const QList<QByteArray> files{v11First ? v11File : camtFile, v11First ? camtFile : v11File};
+        QString error;
+        // The hand entries, typed and saved before any file.
+        if (!how.startsWith(QLatin1String("typed"))) {
+            for (int i = 0; i < typed; ++i) {
+                const QList<QStringList> list
+                    = PaymentStore::load(f.db(), PaymentSelection::invoice(QStringLiteral("2")));
+                PaymentEdit e;
+                e.number = QStringLiteral("2");
+                e.before = PaymentState::fromValues(list.at(0));
+                e.after = e.before;
+                e.after.paid = EsrAmounts::text(f.paymentRows(list).at(0).paid + 2000);
+                PaymentLedger ledger;
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                QVERIFY2(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger,
+                                            &error),
+                         qPrintable(error));
+            }
+        }
+        // One list: reads the files in turn and saves; what each read booked and listed beside
+        // a hand entry. typing: typed into the list before the reads, not saved.
+        auto list = [&](const QList<QByteArray> &data, qint64 typing) {
+            QList<QPair<int, int>> done;
+            const QList<QStringList> shown = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(shown);
+            rows[1].paid += typing;
+            rows[1].typedByHand = typing;
+            PaymentLedger ledger;
+            if (!PaymentStore::loadLedger(f.db(), &ledger))
+                return done;
+            for (const QByteArray &file : data) {
+                const BookingResult r = PaymentBooking::book(parseEsrData(file), "f", rows, ledger,
+                                                             QStringLiteral("010062182"));
+                done << qMakePair(int(r.applied.size()), int(r.handBooked.size()));
+            }
+            if (!f.saveBooked(shown, rows, &ledger, &error))
+                done.clear();
+            return done;
+        };
+        QList<QPair<int, int>> reads;
+        if (how == QLatin1String("saved between")) {
+            reads << list({files.at(0)}, 0) << list({files.at(1)}, 0);
+        } else if (how == QLatin1String("one list")) {
+            reads << list(files, 0);
+        } else if (how == QLatin1String("typed unsaved")) {
+            reads << list(files, 2000 * typed);
+        } else {
+            reads << list({files.at(0)}, 2000 * typed) << list({files.at(1)}, 0);
+        }
+        QCOMPARE(reads.size(), 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // The first file books what was not typed and lists the rest beside the hand entries;
+        // its twin books nothing and lists the same.
+        QCOMPARE(reads.at(0), qMakePair(equal - typed, typed));
+        QCOMPARE(reads.at(1), qMakePair(0, typed));
+        const QString received = EsrAmounts::text(2000 * equal);
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 received);
+        // Everything read again, in the other order, in one list and after a restart.
+        const QList<QPair<int, int>> again = list({files.at(1), files.at(0)}, 0);
+        QCOMPARE(again, (QList<QPair<int, int>>{{0, typed}, {0, typed}}));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 received);
+    }
+
+    // Equal payments of one day and hand entries, drawn from a seed: one to three payments of
+    // one amount on one day on an invoice (with at times another payment of the invoice beside
+    // them), some typed by hand before their files come (saved, or typed into the list that
+    // reads), the day's v11 file and its camt twin (with or without the bank's numbers, in either
+    // order, with or without the payer's and the processing day) and at times the camt again in
+    // a later download, read in a random order, one by one with restarts or together. Each model
+    // on an invoice of its own; every invoice ends holding exactly what was received.
+    void equalCreditsAndHandEntriesBookWhatWasReceived()
+    {
+        // A practice database for each batch of models: the record of payments and notes every
+        // read loads stays small.
+        constexpr int models = 300, batch = 25;
+        std::unique_ptr<PaymentsFixture> fixture;
+        QRandomGenerator random(20261201u);
+        QString error;
+        QStringList failures;
+        for (int model = 0; model < models; ++model) {
+            if (model % batch == 0) {
+                fixture.reset();
+                fixture = std::make_unique<PaymentsFixture>();
+                QVERIFY(fixture->ok());
+            }
+            PaymentsFixture &f = *fixture;
+            const int nr = 2 + model;
+            const QString number = QString::number(nr);
+            const QString ref = Esr::referenceNumber(
+                QString(), QDateTime::fromSecsSinceEpoch(1700000000 + nr), number);
+            QVERIFY(f.addInvoice(nr, ref, 50000));
+            const int equal = 1 + int(random.bounded(3));
+            const int typed = int(random.bounded(equal + 1));
+            const qint64 amount = 1000 * (1 + qint64(random.bounded(5)));
+            const bool other = random.bounded(3) == 0;
+            const bool numbered = random.bounded(2);
+            const bool days = random.bounded(3) != 0;
+            // A payment typed into the list that reads, not saved yet (one: several typed at
+            // once are one amount, which no single record is).
+            const bool unsavedTyping = typed == 1 && random.bounded(3) == 0;
+            QString v11;
+            QList<CamtCredit> credits;
+            qint64 total = 0;
+            int count = 0;
+            QStringList log{QStringLiteral("%1 x %2, %3 typed%4%5%6")
+                                .arg(equal)
+                                .arg(EsrAmounts::text(amount))
+                                .arg(typed)
+                                .arg(other ? ", another payment" : "")
+                                .arg(numbered ? ", numbered" : "")
+                                .arg(unsavedTyping ? ", typing unsaved" : "")};
+            for (int i = 0; i < equal + (other ? 1 : 0); ++i) {
+                const bool extra = i == equal;
+                const qint64 rappen = extra ? 1234 : amount;
+                const QString yymmdd = extra ? QStringLiteral("261203") : QStringLiteral("261201");
+                v11 += paymentLineOf("002", "010062182", ref, rappen, yymmdd,
+                                     QStringLiteral("%1%2").arg(nr, 6, 10, QLatin1Char('0')).arg(i, 3, 10, QLatin1Char('0')))
+                       + QLatin1Char('\n');
+                const QString iso = QStringLiteral("2026-12-0") + yymmdd.right(1);
+                credits << CamtCredit{ref, rappen, iso,
+                                      numbered ? QStringLiteral("B%1-%2").arg(nr).arg(i) : QString(),
+                                      days ? iso : QString(), days ? iso : QString()};
+                total += rappen;
+                ++count;
+            }
+            // The bank's order of the camt's records is its own.
+            for (int i = credits.size() - 1; i > 0; --i)
+                credits.swapItemsAt(i, int(random.bounded(i + 1)));
+            QList<QByteArray> files{(v11 + paymentTotal(total, count)).toLatin1(),
+                                    paymentNotification(QStringLiteral("M%1").arg(nr),
+                                                        QStringLiteral("N%1").arg(nr), QString(),
+                                                        credits)};
+            if (random.bounded(3) == 0)
+                files << paymentNotification(QStringLiteral("M%1b").arg(nr),
+                                             QStringLiteral("N%1").arg(nr), QString(), credits);
+            for (int i = files.size() - 1; i > 0; --i)
+                files.swapItemsAt(i, int(random.bounded(i + 1)));
+            const qint64 received = amount * equal + (other ? 1234 : 0);
+            // The hand entries saved before any file, one each.
+            if (!unsavedTyping) {
+                for (int i = 0; i < typed; ++i) {
+                    const QList<QStringList> shown
+                        = PaymentStore::load(f.db(), PaymentSelection::invoice(number));
+                    PaymentEdit e;
+                    e.number = number;
+                    e.before = PaymentState::fromValues(shown.at(0));
+                    e.after = e.before;
+                    e.after.paid = EsrAmounts::text(f.paymentRows(shown).at(0).paid + amount);
+                    PaymentLedger ledger;
+                    QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                    QVERIFY2(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()),
+                                                &ledger, &error),
+                             qPrintable(error));
+                }
+            }
+            qint64 typing = unsavedTyping ? amount * typed : 0;
+            int at = 0;
+            while (at < files.size()) {
+                // The files of one list: one, or all that are left.
+                const int take = random.bounded(2) ? 1 : int(files.size()) - at;
+                const QList<QStringList> shown
+                    = PaymentStore::load(f.db(), PaymentSelection::invoice(number));
+                QList<PaymentRow> rows = f.paymentRows(shown);
+                rows[0].paid += typing;
+                rows[0].typedByHand = typing;
+                PaymentLedger ledger;
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                for (int i = at; i < at + take; ++i) {
+                    const BookingResult r = PaymentBooking::book(
+                        parseEsrData(files.at(i)), QStringLiteral("f%1").arg(i), rows, ledger,
+                        QStringLiteral("010062182"));
+                    log << QStringLiteral("%1: %2 booked, %3 beside hand entries")
+                               .arg(files.at(i).startsWith('<') ? "camt" : "v11")
+                               .arg(r.applied.size())
+                               .arg(r.handBooked.size());
+                }
+                log << QStringLiteral("saved");
+                QVERIFY2(f.saveBooked(shown, rows, &ledger, &error), qPrintable(error));
+                typing = 0;
+                at += take;
+            }
+            const qint64 paid = EsrAmounts::parse(f.value(
+                QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = ?;"), {number}));
+            if (paid != received)
+                failures << QStringLiteral("invoice %1: %2 for %3: %4")
+                                .arg(number, EsrAmounts::text(paid), EsrAmounts::text(received),
+                                     log.join(QStringLiteral("; ")));
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // A bank reversal of a credit typed by hand, when another later credit typed by hand was
+    // reversed too: 54.45 (01.12.) and 20.10 (02.12.) typed; the file of the 20.10 and its
+    // reversal, then the file of the 54.45 and its reversal (of the credit's day), read and
+    // saved in turn: each reversal takes back its own credit, listed beside its hand entry,
+    // and the invoice holds nothing, also when everything is read again.
+    void reversalOfTypedCreditBesideAnotherTakenBack()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(7455);
+        QVERIFY(!ref2.isEmpty());
+        QString error;
+        for (const qint64 rappen : {qint64(5445), qint64(2010)}) {
+            const QList<QStringList> shown
+                = PaymentStore::load(f.db(), PaymentSelection::invoice(QStringLiteral("2")));
+            PaymentEdit e;
+            e.number = QStringLiteral("2");
+            e.before = PaymentState::fromValues(shown.at(0));
+            e.after = e.before;
+            e.after.paid = EsrAmounts::text(f.paymentRows(shown).at(0).paid + rappen);
+            e.after.paidDate = rappen == 5445 ? QStringLiteral("20261201") : QStringLiteral("20261202");
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            QVERIFY2(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger,
+                                        &error),
+                     qPrintable(error));
+        }
+        auto file = [&](qint64 rappen, const QString &credited, const QString &reversed,
+                        const QString &microfilm) {
+            return (paymentLineOf("002", "010062182", ref2, rappen, credited, microfilm + "1")
+                    + QLatin1Char('\n') + paymentTotal(rappen, 1) + QLatin1Char('\n')
+                    + paymentLineOf("005", "010062182", ref2, rappen, reversed, microfilm + "2")
+                    + QLatin1Char('\n') + paymentTotal(rappen, 1, QStringLiteral("995")))
+                .toLatin1();
+        };
+        const QByteArray second = file(2010, "261202", "261203", "00000020");
+        const QByteArray first = file(5445, "261201", "261201", "00000010");
+        auto read = [&](const QList<QByteArray> &data) {
+            const QList<QStringList> shown = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(shown);
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            QStringList reports;
+            for (const QByteArray &d : data)
+                reports << PaymentBooking::book(parseEsrData(d), "f", rows, ledger,
+                                                QStringLiteral("010062182"))
+                               .report("f");
+            f.saveBooked(shown, rows, &ledger, &error);
+            return reports.join(QLatin1Char('\n'));
+        };
+        QString report = read({second});
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("54.45"));
+        report = read({first});
+        QVERIFY2(!report.contains(QStringLiteral("Storno einer nicht verbuchten Zahlung")),
+                 qPrintable(report));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("0.00"));
+        QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 2;"))
+                != QLatin1String("1"));
+        read({first, second});
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("0.00"));
     }
 
     // A reversal seen twice before its credit (two camt downloads, each with an AcctSvcrRef of

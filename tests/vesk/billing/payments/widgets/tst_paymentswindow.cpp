@@ -25,6 +25,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -1268,7 +1269,9 @@ private slots:
     // and list modes between. The banks: one AcctSvcrRef per download (the month's shared by its
     // payments), with and without the participant as NtryRef; v11 files and their camt twins
     // without NtryRef; P1 reversed on 04.12 with the reversal in two downloads, or as a v11 and
-    // its camt twin. Nothing overbooked, nothing lost: what was received, in every order.
+    // its camt twin; P1 paid twice on one slip on 02.12 (two equal payments of the day) in the
+    // day's v11, its camt twin and the month's camt. Nothing overbooked, nothing lost: what was
+    // received, in every order.
     void everydayDownloadsBookWhatWasReceived_data()
     {
         QTest::addColumn<int>("seed");
@@ -1276,14 +1279,15 @@ private slots:
         QTest::addColumn<int>("workstations");
         const char *const banks[] = {"number per download, NtryRef", "number per download",
                                      "v11 and camt twins", "reversal in two downloads",
-                                     "reversal as v11 and camt twin"};
-        for (int bank = 0; bank < 5; ++bank) {
+                                     "reversal as v11 and camt twin",
+                                     "two equal payments of a day, v11 and camt twins"};
+        for (int bank = 0; bank < 6; ++bank) {
             for (int seed = 1; seed <= 16; ++seed)
                 QTest::addRow("%s, seed %d", banks[bank], seed) << seed << bank << 1;
         }
         // Two workstations on one database: each file read and each hand entry at one of them,
         // drawn; a read saved at once or left until that workstation's next step.
-        for (int bank = 0; bank < 5; ++bank) {
+        for (int bank = 0; bank < 6; ++bank) {
             for (int seed = 1; seed <= 16; ++seed)
                 QTest::addRow("two workstations, %s, seed %d", banks[bank], seed) << seed << bank << 2;
         }
@@ -1320,6 +1324,23 @@ private slots:
                   << camt(QStringLiteral("d2b"), {numbered(p2, QStringLiteral("DL1206D"))})
                   << camt(QStringLiteral("m"), {numbered(p1, QStringLiteral("DL1231M")),
                                                 numbered(p2, QStringLiteral("DL1231M"))});
+        } else if (bank == 5) {
+            // The day's v11 file with P1 twice and its total.
+            const QString record = QStringLiteral("002010012341") + r
+                                   + QStringLiteral("00000020000000000001261202261202261202");
+            const QString v1 = QFileInfo(f.file()).absolutePath() + QStringLiteral("/v1.v11");
+            files << (Platform::writeFileAtomically(
+                          v1, (record + QStringLiteral("\r\n") + record + QStringLiteral("\r\n")
+                               + QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
+                               + QStringLiteral("000000004000000000000002261202\r\n"))
+                                  .toLatin1())
+                          ? v1
+                          : QString())
+                  << camt(QStringLiteral("c1"), {p1, p1})
+                  << writePaymentsFile(f, QStringLiteral("v2.v11"), QStringLiteral("002"), r, 3440,
+                                       QStringLiteral("261205"))
+                  << camt(QStringLiteral("c2"), {p2}) << camt(QStringLiteral("cm"), {p1, p2, p1});
+            received = 7440;
         } else if (bank == 2) {
             files << writePaymentsFile(f, QStringLiteral("v1.v11"), QStringLiteral("002"), r, 2000,
                                        QStringLiteral("261202"))
@@ -1347,13 +1368,14 @@ private slots:
             events.swapItemsAt(i, random.bounded(i + 1));
         // 10 + p types payment p by hand, before the first file that holds it (P1 not where it
         // is reversed: its reversal would then be typed too).
-        for (int p = bank <= 2 ? 0 : 1; p < 2; ++p) {
+        const bool twins = bank <= 2 || bank == 5;
+        for (int p = twins ? 0 : 1; p < 2; ++p) {
             if (!random.bounded(2))
                 continue;
             int first = events.size();
             for (int i = 0; i < events.size() && first == events.size(); ++i) {
                 const int e = events.at(i);
-                if (e == 2 * p || e == 2 * p + 1 || (bank <= 2 && e == 4))
+                if (e == 2 * p || e == 2 * p + 1 || (twins && e == 4))
                     first = i;
             }
             events.insert(int(random.bounded(first + 1)), 10 + p);
@@ -1443,6 +1465,242 @@ private slots:
         QVERIFY2(EsrAmounts::parse(paid) == received,
                  qPrintable(paid + QStringLiteral(" for ") + EsrAmounts::text(received)
                             + QStringLiteral(": ") + log.join(QStringLiteral(", "))));
+    }
+
+    // Two equal payments of 20.00 on one slip on one day, one of them typed by hand: the day's
+    // v11 file books one and lists the other beside the hand entry; its camt twin lists it again
+    // and books nothing, whichever comes first: through "ESR-Ordner einlesen" on a folder holding
+    // both (named either way), one after the other with a restart between, at two workstations,
+    // and with the typing not saved yet. The invoice holds 40.00.
+    void equalCreditsOfADayBesideAHandEntry_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("v11First");
+        for (const bool v11First : {true, false}) {
+            const char *first = v11First ? "v11 first" : "camt first";
+            QTest::addRow("folder, %s", first) << "folder" << v11First;
+            QTest::addRow("folder, typing not saved, %s", first) << "folder, typed" << v11First;
+            QTest::addRow("restart between, %s", first) << "restart" << v11First;
+            QTest::addRow("two workstations, %s", first) << "two workstations" << v11First;
+        }
+    }
+    void equalCreditsOfADayBesideAHandEntry()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, v11First);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString r = firstPaymentsReference(f);
+        const QString folder = QFileInfo(f.file()).absolutePath() + QStringLiteral("/zahlungen");
+        QVERIFY(QDir().mkpath(folder));
+        // The day's v11 file with the two records, and its camt twin.
+        const QString record = QStringLiteral("002010012341") + r + QStringLiteral("0000002000")
+                               + QStringLiteral("0000000001261201261201261201");
+        const QString v11 = folder + (v11First ? QStringLiteral("/a.v11") : QStringLiteral("/b.v11"));
+        QVERIFY(Platform::writeFileAtomically(
+            v11, (record + QStringLiteral("\r\n") + record + QStringLiteral("\r\n")
+                  + QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
+                  + QStringLiteral("000000004000000000000002261201\r\n"))
+                     .toLatin1()));
+        const DownloadRecord credit{r, 2000, QStringLiteral("2026-12-01"), QString()};
+        const QString camt = writeCamtDownload(
+            f, v11First ? QStringLiteral("zahlungen/b.xml") : QStringLiteral("zahlungen/a.xml"),
+            QStringLiteral("D1201"), {credit, credit}, QString());
+        QVERIFY(!camt.isEmpty());
+        const QStringList inTurn = v11First ? QStringList{v11, camt} : QStringList{camt, v11};
+        auto paid = [&] {
+            return f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;"));
+        };
+        QStringList reports;
+        if (how == QLatin1String("two workstations")) {
+            TwoWorkstations two;
+            QVERIFY(two.fill(0));
+            QVERIFY(two.fill(1));
+            QVERIFY(two.hand(1, 2000));
+            two.read(0, {inTurn.at(0)});
+            reports << two.window(0)->lastReport();
+            QVERIFY(two.save(0));
+            two.read(1, {inTurn.at(1)});
+            reports << two.window(1)->lastReport();
+            QVERIFY(two.save(1));
+            QVERIFY2(two.messages.isEmpty(), qPrintable(two.messages.join(QLatin1Char('\n'))));
+        } else {
+            auto w = std::make_unique<PaymentsWindow>();
+            w->setEmitClosed(false);
+            QVERIFY(w->fill(PaymentSelection::all()));
+            typeIntoPaymentsCell(w->list(), 0, C::Paid, QStringLiteral("20.00"));
+            if (how != QLatin1String("folder, typed"))
+                QVERIFY(w->save());
+            if (how.startsWith(QLatin1String("folder"))) {
+                {
+                    PIniFile ini(veskIniPath());
+                    ini.setGroup(QStringLiteral("ESR-Dateien"));
+                    ini.writeEntry(QStringLiteral("Pfad"), folder);
+                    ini.writeEntry(QStringLiteral("Dialoganzeige"), QStringLiteral("Nein"));
+                    QVERIFY(ini.save());
+                }
+                QAbstractButton *button = nullptr;
+                for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                    if (b->text() == QLatin1String("ESR-Ordner einlesen"))
+                        button = b;
+                }
+                QVERIFY(button);
+                button->click();
+                reports << w->lastReport();
+            } else {
+                w->readFiles({inTurn.at(0)});
+                reports << w->lastReport();
+                QVERIFY(w->save());
+                w = std::make_unique<PaymentsWindow>();
+                w->setEmitClosed(false);
+                QVERIFY(w->fill(PaymentSelection::all()));
+                w->readFiles({inTurn.at(1)});
+                reports << w->lastReport();
+            }
+            if (w->hasUnsavedChanges())
+                QVERIFY(w->save());
+        }
+        const QString all = reports.join(QLatin1Char('\n'));
+        QCOMPARE(all.count(QStringLiteral("1 Zahlung verbucht")), 1);
+        QCOMPARE(all.count(QStringLiteral("bereits von Hand verbucht?")), 2);
+        QVERIFY2(!all.contains(QStringLiteral("2 Zahlungen verbucht")), qPrintable(all));
+        QCOMPARE(paid(), QStringLiteral("40.00"));
+        // The next day, a fresh list reads the folder again: nothing more.
+        PaymentsWindow again;
+        again.setEmitClosed(false);
+        QVERIFY(again.fill(PaymentSelection::all()));
+        again.readFiles({v11, camt});
+        if (again.hasUnsavedChanges())
+            QVERIFY(again.save());
+        QCOMPARE(paid(), QStringLiteral("40.00"));
+    }
+
+    // "Ok" ticked by the user on a part payment booked from a file (the rest waived) stays ticked
+    // when a later part payment comes from a file, whether the tick was saved before or waits to
+    // be saved with it.
+    void waivedRestStaysWaivedAfterAPartPayment_data()
+    {
+        QTest::addColumn<bool>("savedFirst");
+        QTest::newRow("ticked and saved, then the file in a new list") << true;
+        QTest::newRow("ticked, then the file before saving") << false;
+    }
+    void waivedRestStaysWaivedAfterAPartPayment()
+    {
+        QFETCH(bool, savedFirst);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        auto w = std::make_unique<PaymentsWindow>();
+        w->setEmitClosed(false);
+        QVERIFY(w->fill(PaymentSelection::all()));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        PListEdit *list = w->list();
+        const qint64 amount = EsrAmounts::parse(list->cellText(0, C::Amount));
+        QVERIFY(amount > 3000);
+        const QString first = writePaymentsFile(f, QStringLiteral("first.v11"), QStringLiteral("002"),
+                                                firstPaymentsReference(f), 2000,
+                                                QStringLiteral("261205"));
+        QVERIFY(!first.isEmpty());
+        w->readFiles({first});
+        QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
+        QVERIFY(!list->isChecked(0, C::Ok));
+        const QRect okCell = list->visualRect(list->model()->index(0, C::Ok + 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, okCell.center());
+        QVERIFY(list->isChecked(0, C::Ok));
+        if (savedFirst) {
+            QVERIFY(w->save());
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 1;")),
+                     QStringLiteral("1"));
+            w = std::make_unique<PaymentsWindow>();
+            w->setEmitClosed(false);
+            QVERIFY(w->fill(PaymentSelection::all()));
+            list = w->list();
+            QVERIFY(list->isChecked(0, C::Ok));
+        }
+        const QString path = writePaymentsFile(f, QStringLiteral("part.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f), 1000,
+                                               QStringLiteral("261210"));
+        QVERIFY(!path.isEmpty());
+        const QString report = w->readFiles({path});
+        QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht.")), qPrintable(report));
+        QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("30.00"));
+        QVERIFY(list->isChecked(0, C::Ok));
+        QVERIFY(w->save());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag || '|' || bezahlt_ok FROM r_vesk "
+                                        "WHERE nr = 1;")),
+                 QStringLiteral("30.00|1"));
+    }
+
+    // "Einbezahlt" entered into its editor (pasted: the editor takes any text so) is read as the
+    // save reads it, never rounded or widened first: an amount gets its two decimals; "45.505",
+    // "1e3" and "9999999999" (13 characters with decimals, the column holds 10) stay as entered
+    // and the save refuses them by name, storing nothing.
+    void paidTypedIsReadAsItIsSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("two decimals added") << "45.5" << "45.50" << "";
+        QTest::newRow("thousands mark") << "1'234.5" << "1234.50" << "";
+        QTest::newRow("three decimals") << "45.505" << "45.505" << "ist kein Betrag";
+        QTest::newRow("exponent") << "1e3" << "1e3" << "ist kein Betrag";
+        QTest::newRow("too long for the column") << "9999999999" << "9999999999" << "ist zu gross";
+        QTest::newRow("negative") << "-5" << "-5" << "ist negativ";
+    }
+    void paidTypedIsReadAsItIsSaved()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, refusal);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.list()->editCell(0, C::Paid));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        const QString before = f.value(
+            QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE nr = 1;"));
+        QApplication::clipboard()->setText(typed);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(w.list()->cellText(0, C::Paid), shown);
+        QString asked;
+        if (!refusal.isEmpty())
+            answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        QCOMPARE(w.save(), refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                     shown);
+        } else {
+            QVERIFY2(asked.contains(refusal) && asked.contains(QStringLiteral("Einbezahlt"))
+                         && asked.contains(QStringLiteral("Es wurde nichts gespeichert")),
+                     qPrintable(asked));
+            QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk "
+                                            "WHERE nr = 1;")),
+                     before);
+            // The store refuses the same by itself.
+            PaymentEdit e;
+            e.number = QStringLiteral("1");
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            e.before = PaymentState::fromValues(list.at(0));
+            e.after = e.before;
+            e.after.paid = typed;
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            QString error;
+            QVERIFY(!PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger,
+                                        &error));
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+        }
+        w.setEmitClosed(false);
     }
 
     // A reversal read before its credit (its file sorts first, or was read and saved before a
