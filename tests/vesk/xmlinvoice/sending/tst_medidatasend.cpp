@@ -1425,6 +1425,7 @@ private slots:
         const QByteArray bytes = requestFile(QStringLiteral("medidata_Production"), QStringLiteral("production"),
                                              QStringLiteral("7601000000001"), QStringLiteral("Rechnung_00000007.xml"));
         QVERIFY(TestSupport::writeFile(created440 + QStringLiteral("Rechnung_00000007.xml"), bytes));
+        storeInvoiceOf(folder, QStringLiteral("Rechnung_00000007.xml"));
         {
             SentRecord::Journal journal(recordOf(folder));
             QVERIFY(journal.isOpen());
