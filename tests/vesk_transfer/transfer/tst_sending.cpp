@@ -544,6 +544,30 @@ private slots:
         QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
     }
 
+    // An acceptance without a MediData id keeps its copy under the one name every such
+    // acceptance has: a copy of the original printed by MediData, made again after a change and
+    // printed again, is kept beside the first, which is never written over.
+    void copiesPrintedTwiceAreBothKept()
+    {
+        Sending s(QStringLiteral("outcome *123 print\nauto\n"), 1, QString(), QStringLiteral("Invoice_Copy_"));
+        const QByteArray first = TestSupport::readFile(s.files.at(0));
+        QVERIFY(s.send());
+        const QString kept = QStringLiteral("Invoice_Copy_00000123_-e3b0c44298fc1c14");
+        QCOMPARE(placesOf(s.f, "Invoice_Copy_00000123"), QStringList{"transmitted/" + kept + ".xml"});
+        // Made again (another address, another amount) and reported printed again.
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Invoice_Copy_00000123.xml"));
+        const QByteArray second = TestSupport::readFile(s.files.at(0));
+        QVERIFY(first != second);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        takeMessages();
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Invoice_Copy_00000123"),
+                 (QStringList{"transmitted/" + kept + "-2.xml", "transmitted/" + kept + ".xml"}));
+        QCOMPARE(TestSupport::readFile(s.f.transmitted + QLatin1Char('/') + kept + QStringLiteral(".xml")), first);
+        QCOMPARE(TestSupport::readFile(s.f.transmitted + QLatin1Char('/') + kept + QStringLiteral("-2.xml")), second);
+    }
+
     // The client reports the path it was handed, as its code page renders it: "END" in the
     // practice's prefix or in a folder's name, or a letter the code page lacks, cuts nothing. The
     // accepted file is recorded and moved, and not sent again.
