@@ -518,13 +518,10 @@ SentFiles::SentFiles(const QString &databaseFile, const QString &programFolder)
     m_read = false;
     if (record.isOpen())
         m_recordNames = record.fileNames(&m_read);
-    if (m_read)
-        m_handed = record.handedFiles(&m_read);
     if (!m_read) {
         m_error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
                                            : record.error();
         m_recordNames.clear();
-        m_handed.clear();
     }
 }
 
@@ -601,6 +598,21 @@ GoAhead SentFiles::mayGo(const QString &path, Road road) const
         return a;
     const QString invoice = QStringLiteral("Die Rechnung Nr ") + QString::number(number);
     const QString kind = documentKindOfName(name);
+    // The files handed over without a report, read when first asked (most of those who read
+    // what was sent never ask this).
+    if (!m_handedRead && !m_database.isEmpty()) {
+        Store record(m_database, true);
+        bool ok = false;
+        m_handed = record.isOpen() ? record.handedFiles(&ok) : QList<QPair<QString, int>>();
+        if (!ok) {
+            a.reason = GoAhead::NoRecord;
+            a.text = QStringLiteral("Was bereits versandt wurde, kann nicht gelesen werden (%1); es wird nichts "
+                                    "erstellt oder versandt.")
+                         .arg(record.error().isEmpty() ? QStringLiteral("das Journal der Versände") : record.error());
+            return a;
+        }
+        m_handedRead = true;
+    }
     for (const QPair<QString, int> &handed : m_handed) {
         if (handed.second != number || documentKindOfName(handed.first) != kind)
             continue;

@@ -159,7 +159,7 @@ public:
     // the document; it need not exist yet) go now by `road`. It may not when
     // - the record cannot be read (NoRecord);
     // - the same document of its invoice was handed to a MediData client by a sending whose report
-    //   never came (the journal of sendings, as read when this object was made: Handed);
+    //   never came (the journal of sendings, as read when this object is first asked: Handed);
     // - it is an original whose name went out before, by either road (isResentOriginal: Sent);
     // - a file of its invoice waits in a TrustCenter input folder (Waiting): for the MediData
     //   road any such file, since TrustX sends it at its next start; for the TrustCenter road any
@@ -178,8 +178,10 @@ private:
     bool m_read = true;
     QString m_error;
     QStringList m_recordNames;
-    // The files handed to a MediData client whose report never came (name, invoice number).
-    QList<QPair<QString, int>> m_handed;
+    // The files handed to a MediData client whose report never came (name, invoice number), read
+    // when mayGo is first asked.
+    mutable bool m_handedRead = false;
+    mutable QList<QPair<QString, int>> m_handed;
     // The folders' listings, made when first asked and read through ownCopiesOnly alone.
     mutable bool m_copiesListed = false;
     mutable QStringList m_listedCopies;
