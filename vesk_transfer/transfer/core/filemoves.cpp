@@ -95,7 +95,7 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
     if (base.isEmpty())
         return QString();
     QString target = QDir(transmittedDir).absoluteFilePath(base + QLatin1Char('_') + documentIdForName(id)
-                                                                 + QStringLiteral(".xml"));
+                                                           + QStringLiteral(".xml"));
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         return QString();
     // What was sent are the bytes handed to the client; the file may have been replaced by a new
