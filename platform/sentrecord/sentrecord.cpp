@@ -657,8 +657,8 @@ GoAhead SentFiles::mayGo(const QString &path, Road road) const
                                       "über MediData versandt werden soll.")
                            .arg(QDir::toNativeSeparators(file), QString::number(number), name)
                      : QStringLiteral("Im Ordner des TrustCenters wartet bereits die Datei %1 der Rechnung Nr %2; "
-                                      "je Rechnung wartet nur eine Datei, %3 geht nicht auch hinaus. Entfernen Sie "
-                                      "zuerst die andere Datei.")
+                                      "von jedem Dokument einer Rechnung wartet dort nur eine Datei, %3 geht nicht "
+                                      "auch hinaus. Entfernen Sie zuerst die andere Datei.")
                            .arg(QDir::toNativeSeparators(file), QString::number(number), name);
         return a;
     }
