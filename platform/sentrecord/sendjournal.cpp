@@ -121,23 +121,6 @@ QString pathOfKey(const QString &databaseFile, const QString &key)
     return QFileInfo(databaseFile).absolutePath() + QLatin1Char('/') + key;
 }
 
-// Which document of its invoice a file is, by its name, as both sending programs name files:
-// a test transmission apart, then an invoice (original, copy or correction alike: one invoice), a
-// reminder of its level, or an annulment; the practice prefix plays no part.
-QString documentKindOfName(const QString &name)
-{
-    static const QRegularExpression reminder(QStringLiteral("(?:^|[^A-Za-z])Reminder([1-3])_(?:Orig|Copy)_[0-9]+(?:\\.xml)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QString test = name.startsWith(QLatin1String("TEST_"), Qt::CaseInsensitive) ? QStringLiteral("T")
-                                                                                       : QStringLiteral("P");
-    const QRegularExpressionMatch m = reminder.match(name);
-    if (m.hasMatch())
-        return test + QStringLiteral("R") + m.captured(1);
-    if (name.contains(QLatin1String("Anuller_")))
-        return test + QStringLiteral("A");
-    return test + QStringLiteral("I");
-}
-
 // Whether a base name is that of a reminder as both writers name it: "[TEST_][prefix]Reminder1_Orig_",
 // "Reminder2_Copy_" and so on before the invoice's digits. The 4.40 creation marks a reminder
 // by its name alone (its payload is of type "invoice", without a reminder element).
@@ -927,6 +910,11 @@ bool Journal::recordNoted(QStringList *unrecorded)
 
 Hold Journal::check(const QString &path, const QByteArray &bytes)
 {
+    return checkFile(path, bytes, false);
+}
+
+Hold Journal::checkFile(const QString &path, const QByteArray &bytes, bool inTransaction)
+{
     const QString name = nameOf(path);
     const Balance balance = readBalance(name, bytes);
     const FileInvoice &file = balance.invoice;
@@ -949,10 +937,14 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
         return held(Hold::Unreadable, name,
                     QStringLiteral("Die Datei ist keine lesbare Rechnung mit einem Betrag. Sie wird nicht versandt."));
 
-    // One reading of the database for the whole check.
-    Transaction tx(m_db, "BEGIN;", &m_error);
-    if (!tx.isOpen())
-        return noDatabase();
+    // One reading of the database for the whole check (the caller's transaction, when it is in
+    // one).
+    std::unique_ptr<Transaction> tx;
+    if (!inTransaction) {
+        tx = std::make_unique<Transaction>(m_db, "BEGIN;", &m_error);
+        if (!tx->isOpen())
+            return noDatabase();
+    }
     bool read = false;
     const bool journal = PracticeSqlite::tableExists(m_db, kTable, &read);
     if (!read)
@@ -1113,8 +1105,14 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
     return Hold();
 }
 
-bool Journal::handOver(QList<HandedFile> &files)
+void (*Journal::beforeHandOver)() = nullptr;
+
+bool Journal::handOver(QList<HandedFile> &files, const QString &programFolder, QStringList *held)
 {
+    if (held)
+        held->clear();
+    if (beforeHandOver)
+        beforeHandOver();
     if (!m_db) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("keine Datenbank");
@@ -1123,6 +1121,46 @@ bool Journal::handOver(QList<HandedFile> &files)
     Transaction tx(m_db, "BEGIN IMMEDIATE;", &m_error);
     if (!tx.isOpen() || !makeTable(m_db, &m_error))
         return false;
+    // The decision taken again where nothing can change it any more before the files are
+    // recorded as handed over: the write lock is held from here to the commit, and a change of
+    // the invoices saved after the commit is refused (they are handed over). What the sending
+    // checked before (perhaps long before: a year of sent files to compare with) may have
+    // changed meanwhile.
+    {
+        // The folders as they are now; read on a connection of its own, which this transaction
+        // does not block.
+        const SentFiles sent(m_file, programFolder.isEmpty() ? QFileInfo(m_file).absolutePath() : programFolder);
+        QStringList stopped;
+        for (const HandedFile &f : qAsConst(files)) {
+            const QString path = f.path.isEmpty() ? f.handedPath : f.path;
+            const Hold hold = checkFile(path, f.bytes, true);
+            if (hold.reason == Hold::NoDatabase) {
+                m_error = hold.text;
+                return false;
+            }
+            // What the bytes and the name say (a file that is no readable invoice) cannot have
+            // changed since the sending checked these very bytes.
+            if (hold.reason != Hold::None && hold.reason != Hold::Unreadable) {
+                stopped << hold.text;
+                continue;
+            }
+            const GoAhead go = sent.mayGo(path, Road::MediData);
+            if (go.reason == GoAhead::NoRecord) {
+                m_error = go.text;
+                return false;
+            }
+            if (!go.goes())
+                stopped << nameOf(path) + QStringLiteral(": ") + go.text;
+        }
+        if (!stopped.isEmpty()) {
+            if (held)
+                *held = stopped;
+            m_error = QStringLiteral("Während der Versand die Dateien prüfte, hat sich geändert, was versandt werden "
+                                     "darf:\n")
+                      + stopped.join(QLatin1Char('\n'));
+            return false;
+        }
+    }
     const QString at = now();
     QSet<QString> paths;
     for (const HandedFile &f : qAsConst(files)) {
@@ -1268,6 +1306,41 @@ bool Journal::release(const QString &handedPath)
         return false;
     }
     return true;
+}
+
+// --- the record's view of the journal ------------------------------------------------------
+
+QList<QPair<QString, int>> Store::handedFiles(bool *ok)
+{
+    if (ok)
+        *ok = false;
+    QList<QPair<QString, int>> files;
+    if (!m_db)
+        return files;
+    bool read = false;
+    const bool journal = PracticeSqlite::tableExists(m_db, kTable, &read);
+    if (!read) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return files;
+    }
+    if (journal) {
+        Statement s;
+        if (!s.prepare(m_db, "SELECT datei, r_nr FROM versand_journal_vesk WHERE art = ? AND zustand = ?;")
+            || !bindText(s.stmt, 1, QLatin1String(kHanded)) || !bindText(s.stmt, 2, QLatin1String(kHanded))) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return files;
+        }
+        int rc;
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+            files.append({PracticeSqlite::columnText(s.stmt, 0), int(sqlite3_column_int64(s.stmt, 1))});
+        if (rc != SQLITE_DONE) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return {};
+        }
+    }
+    if (ok)
+        *ok = true;
+    return files;
 }
 
 // --- reading a report ------------------------------------------------------------------------

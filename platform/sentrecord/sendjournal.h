@@ -171,7 +171,19 @@ public:
     // Records the files as handed over, all in one transaction, before the client starts.
     // False when they could not be recorded: then nothing may be handed over. Each file needs a
     // handed path of its own (not empty); handedAt is filled for all when it succeeds.
-    bool handOver(QList<HandedFile> &files);
+    // The decision is taken again inside that transaction, which holds the database's write lock
+    // until the files are recorded: each file through check() (the invoice's state, amount and
+    // stamp as they are now) and SentFiles::mayGo (Road::MediData, with the folders of
+    // programFolder, the database's folder when empty: sent, handed or waiting for TrustX now).
+    // A change or a cancellation saved while the sending was still checking its files, or a
+    // TrustCenter file written meanwhile, so holds the sending: then nothing is recorded, each
+    // such file's sentence goes into *held (when given) and error(), and nothing may be handed
+    // over. Once the transaction is committed every change of those invoices is refused (they
+    // are handed over, InvoiceSent::ask).
+    bool handOver(QList<HandedFile> &files, const QString &programFolder = QString(), QStringList *held = nullptr);
+    // Called at the start of every handOver(), before its transaction: a seam for the tests of a
+    // change saved while a sending checks its files. Null in the programs.
+    static void (*beforeHandOver)();
 
     // The outcome of a handed-over file, by its handed path: accepted with MediData's id (any
     // text: it is stored bound, never used as a name here), or refused by the client. False when
@@ -193,6 +205,9 @@ public:
     bool release(const QString &handedPath);
 
 private:
+    // check() on the journal's connection; inTransaction: inside a transaction of the caller's
+    // (handOver's), which then is the one reading of the database.
+    Hold checkFile(const QString &path, const QByteArray &bytes, bool inTransaction);
     bool noteStamp(const QString &path, const QByteArray &bytes, int number, const QString &stamp);
     struct Noted {
         QString name;

@@ -2,6 +2,7 @@
 
 #include "practicesqlite.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -556,6 +557,114 @@ QStringList SentFiles::waiting() const
     return sortByInvoice(m_listedWaiting, m_database, kEveryInvoice).own;
 }
 
+QString documentKindOfName(const QString &name)
+{
+    static const QRegularExpression reminder(QStringLiteral("(?:^|[^A-Za-z])Reminder([1-3])_(?:Orig|Copy)_[0-9]+(?:\\.xml)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString file = name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QString test = file.startsWith(QLatin1String("TEST_"), Qt::CaseInsensitive) ? QStringLiteral("T")
+                                                                                       : QStringLiteral("P");
+    const QRegularExpressionMatch m = reminder.match(file);
+    if (m.hasMatch())
+        return test + QStringLiteral("R") + m.captured(1);
+    if (file.contains(QLatin1String("Anuller_")))
+        return test + QStringLiteral("A");
+    return test + QStringLiteral("I");
+}
+
+namespace {
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+GoAhead SentFiles::mayGo(const QString &path, Road road) const
+{
+    GoAhead a;
+    const QString name = path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (!m_read) {
+        a.reason = GoAhead::NoRecord;
+        a.text = QStringLiteral("Was bereits versandt wurde, kann nicht gelesen werden (%1); es wird nichts "
+                                "erstellt oder versandt.")
+                     .arg(m_error);
+        return a;
+    }
+    // A test transmission never reaches an insurer: only files of an invoice are asked about.
+    const int number = sentInvoiceNumber(name);
+    if (number <= 0)
+        return a;
+    const QString invoice = QStringLiteral("Die Rechnung Nr ") + QString::number(number);
+    const QString kind = documentKindOfName(name);
+    // The files handed over without a report, read when first asked (most of those who read
+    // what was sent never ask this).
+    if (!m_handedRead && !m_database.isEmpty()) {
+        Store record(m_database, true);
+        bool ok = false;
+        m_handed = record.isOpen() ? record.handedFiles(&ok) : QList<QPair<QString, int>>();
+        if (!ok) {
+            a.reason = GoAhead::NoRecord;
+            a.text = QStringLiteral("Was bereits versandt wurde, kann nicht gelesen werden (%1); es wird nichts "
+                                    "erstellt oder versandt.")
+                         .arg(record.error().isEmpty() ? QStringLiteral("das Journal der Versände") : record.error());
+            return a;
+        }
+        m_handedRead = true;
+    }
+    for (const QPair<QString, int> &handed : m_handed) {
+        if (handed.second != number || documentKindOfName(handed.first) != kind)
+            continue;
+        a.reason = GoAhead::Handed;
+        a.file = handed.first;
+        a.text = invoice
+                 + QStringLiteral(" wurde dem MediData-Client übergeben (%1), ohne dass eine Meldung zurückkam; "
+                                  "%2 geht nicht hinaus, bis beim nächsten Versand geklärt ist, ob sie angekommen "
+                                  "ist.")
+                       .arg(handed.first, name);
+        return a;
+    }
+    const QStringList sent = names(number);
+    if (isResentOriginal(name, sent)) {
+        for (const QString &s : sent) {
+            if (isSentName(s, name)) {
+                a.file = QFileInfo(s).fileName();
+                break;
+            }
+        }
+        a.reason = GoAhead::Sent;
+        a.text = invoice
+                 + QStringLiteral(" wurde bereits als Original versandt (%1); %2 geht nicht noch einmal hinaus. "
+                                  "Erstellen Sie die Rechnung als Kopie oder als Korrektur neu.")
+                       .arg(a.file, name);
+        return a;
+    }
+    const QString own = cleanAbsolute(path);
+    for (const QString &file : waiting(number)) {
+        if (sentInvoiceNumber(file) != number)
+            continue;
+        // For the TrustCenter road, one file of each document of an invoice waits: a reminder
+        // of an invoice whose file waits there is another document.
+        if (road == Road::TrustCenter && (cleanAbsolute(file) == own || documentKindOfName(file) != kind))
+            continue;
+        a.reason = GoAhead::Waiting;
+        a.file = file;
+        a.text = road == Road::MediData
+                     ? QStringLiteral("Die Datei %1 der Rechnung Nr %2 liegt im Ordner des TrustCenters und wird "
+                                      "beim nächsten Start von TrustX versandt; %3 geht nicht auch über MediData "
+                                      "hinaus. Entfernen Sie zuerst die Datei des TrustCenters, wenn die Rechnung "
+                                      "über MediData versandt werden soll.")
+                           .arg(QDir::toNativeSeparators(file), QString::number(number), name)
+                     : QStringLiteral("Im Ordner des TrustCenters wartet bereits die Datei %1 der Rechnung Nr %2; "
+                                      "von jedem Dokument einer Rechnung wartet dort nur eine Datei, %3 geht nicht "
+                                      "auch hinaus. Entfernen Sie zuerst die andere Datei.")
+                           .arg(QDir::toNativeSeparators(file), QString::number(number), name);
+        return a;
+    }
+    return a;
+}
+
 QString otherDatabaseNote(const SentTrace &trace, qint64 number)
 {
     if (trace.sent || trace.otherDatabase.isEmpty())
@@ -834,22 +943,83 @@ bool Store::insert(const Sending &sending)
     return true;
 }
 
-bool placeSentFile(const QString &source, const QByteArray &bytes, const QString &target, bool *renamed)
+namespace {
+
+// The names a kept copy may take: target itself, then "<base>-2.xml", "<base>-3.xml" and so on
+// beside it.
+QString candidateName(const QString &target, int attempt)
+{
+    if (attempt <= 1)
+        return target;
+    const int dot = target.lastIndexOf(QLatin1Char('.'));
+    const int slash = target.lastIndexOf(QLatin1Char('/'));
+    const bool extension = dot > slash + 1;
+    return (extension ? target.left(dot) : target) + QLatin1Char('-') + QString::number(attempt)
+           + (extension ? target.mid(dot) : QString());
+}
+
+} // namespace
+
+bool placeSentFile(const QString &source, const QByteArray &bytes, const QString &target, bool *renamed,
+                   QString *placedAt)
 {
     if (renamed)
         *renamed = false;
+    if (placedAt)
+        placedAt->clear();
     auto holds = [&bytes](const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) && f.size() == bytes.size() && f.readAll() == bytes;
     };
-    if (Platform::writeFileAtomically(target, bytes) && holds(target))
+    auto placed = [placedAt](const QString &path) {
+        if (placedAt)
+            *placedAt = path;
         return true;
-    // No room for a copy: the file itself goes, if it is still the one sent and the target is free.
-    if (QFileInfo::exists(target) || !holds(source) || !Platform::renameOwnerOnly(source, target))
-        return false;
-    if (renamed)
-        *renamed = true;
-    return true;
+    };
+    // A kept copy is never written over: a name that holds other bytes (an earlier acceptance
+    // under the same name, as every acceptance without an id has) keeps them, and this one takes
+    // the next free name, made by a rename that fails where the name is taken meanwhile.
+    // The copy is written and read back under a name of its own first.
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString temp = folder + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".")
+                         + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".kopie");
+    const bool copied = Platform::writeFileAtomically(temp, bytes) && holds(temp);
+    if (!copied)
+        QFile::remove(temp);
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString name = candidateName(target, attempt);
+        if (QFileInfo::exists(name)) {
+            if (holds(name)) {
+                // This acceptance is kept there already.
+                QFile::remove(temp);
+                return placed(name);
+            }
+            continue;
+        }
+        if (copied) {
+            if (Platform::renameOwnerOnly(temp, name))
+                return placed(name);
+            if (QFileInfo::exists(name)) {
+                --attempt; // taken meanwhile: asked again
+                continue;
+            }
+            QFile::remove(temp);
+            return false;
+        }
+        // No room for a copy: the file itself goes, if it is still the one sent.
+        if (!holds(source))
+            return false;
+        if (Platform::renameOwnerOnly(source, name)) {
+            if (renamed)
+                *renamed = true;
+            return placed(name);
+        }
+        if (!QFileInfo::exists(name))
+            return false;
+        --attempt;
+    }
+    QFile::remove(temp);
+    return false;
 }
 
 } // namespace SentRecord

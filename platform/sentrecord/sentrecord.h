@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -96,6 +98,33 @@ QStringList ownCopiesOnly(const QStringList &files, const QString &databaseFile,
 // holding exactly bytes: the file as it was sent, on either road.
 bool isAmongSentCopies(const QStringList &copies, const QString &fileName, const QByteArray &bytes);
 
+// The roads a file of an invoice goes out by: through a MediData client (the practice program's
+// XML 4.0 send and the transfer program's 4.40 send, and the folders their files are written into)
+// or through the TrustCenter (a file written into one of its input folders, which TrustX sends at
+// its next start).
+enum class Road { MediData, TrustCenter };
+
+// What the one question "may this file of an invoice go now" answers (SentFiles::mayGo).
+struct GoAhead
+{
+    enum Reason {
+        Goes,     // it may go, or be written for its road
+        NoRecord, // what was sent cannot be read: nothing may go
+        Sent,     // the original of its invoice went out under its name, by either road
+        Handed,   // the same document of its invoice was handed to a MediData client whose report never came
+        Waiting,  // a file of its invoice waits in a TrustCenter input folder for TrustX
+    };
+    Reason reason = Goes;
+    QString file; // the file that stops it (a name, or a path of a waiting file)
+    QString text; // a German sentence naming the invoice, that file and what to do
+    bool goes() const { return reason == Goes; }
+};
+
+// Which document of its invoice a file is, by its name, as both programs name files: a test
+// transmission apart ("T"/"P"), then an invoice (original, copy or correction alike: "I"), a
+// reminder of its level ("R1".."R3") or an annulment ("A"); the practice prefix plays no part.
+QString documentKindOfName(const QString &name);
+
 // What went out and what waits, as one database sees it: the record of sendings in databaseFile,
 // the files in the folders of sent files of programFolder (sentFolders: both roads, the archives
 // and the TrustCenter's) and those in the TrustCenter's input folders. The folders are listed once,
@@ -125,12 +154,34 @@ public:
     // none), in the order of the folders.
     QStringList waiting() const;
 
+    // The one question every road asks before a file of an invoice is written for it, sent by it,
+    // or handed to its client or to TrustX: may the file at `path` (its name gives the invoice and
+    // the document; it need not exist yet) go now by `road`. It may not when
+    // - the record cannot be read (NoRecord);
+    // - the same document of its invoice was handed to a MediData client by a sending whose report
+    //   never came (the journal of sendings, as read when this object is first asked: Handed);
+    // - it is an original whose name went out before, by either road (isResentOriginal: Sent);
+    // - a file of its invoice waits in a TrustCenter input folder (Waiting): for the MediData
+    //   road any such file, since TrustX sends it at its next start; for the TrustCenter road any
+    //   such file of the same document (documentKindOfName) but the one at `path` itself (written
+    //   again, it takes its own place), so that one file per document of an invoice waits,
+    //   whatever its prefix.
+    // A test transmission ("TEST_...") never reaches an insurer and always may go as far as this
+    // question goes. The sends ask the journal's check besides (the invoice's state, amount and
+    // stamp), and the hand-over asks both again inside the transaction that records it
+    // (Journal::handOver).
+    GoAhead mayGo(const QString &path, Road road) const;
+
 private:
     QString m_database;
     QString m_programFolder;
     bool m_read = true;
     QString m_error;
     QStringList m_recordNames;
+    // The files handed to a MediData client whose report never came (name, invoice number), read
+    // when mayGo is first asked.
+    mutable bool m_handedRead = false;
+    mutable QList<QPair<QString, int>> m_handed;
     // The folders' listings, made when first asked and read through ownCopiesOnly alone.
     mutable bool m_copiesListed = false;
     mutable QStringList m_listedCopies;
@@ -211,6 +262,9 @@ public:
     bool contains(const QString &digest, bool *ok = nullptr);
     // The names of all files recorded as sent; with `containing`, those holding that text.
     QStringList fileNames(bool *ok = nullptr, const QString &containing = QString());
+    // The files the journal of sendings holds as handed to a MediData client without a report
+    // yet (their names and invoice numbers); none when there is no journal.
+    QList<QPair<QString, int>> handedFiles(bool *ok = nullptr);
     // Records one sending; false when it could not be written. A sending that cannot be written
     // (a full disk, a lock) is kept in memory for this database file: contains() and fileNames()
     // name it for the rest of the program's run, and the next connection that can write stores it.
@@ -233,7 +287,12 @@ private:
 // there, which needs no room, provided it still holds exactly those bytes. False when neither
 // worked: the caller must then warn that the file was sent and must not be sent again.
 // *renamed (if given) tells that source was moved.
+// A kept copy is never written over: where target holds exactly these bytes the acceptance is kept
+// already; where it holds others (an earlier acceptance of the same name: every acceptance
+// without an id is named "<base>_-e3b0c44298fc1c14.xml") the copy takes the first free name of
+// "<base>-2.xml", "<base>-3.xml" ..., made exclusively (a rename that fails on a name taken
+// meanwhile). *placedAt (if given) is the path the copy has.
 [[nodiscard]] bool placeSentFile(const QString &source, const QByteArray &bytes, const QString &target,
-                                 bool *renamed = nullptr);
+                                 bool *renamed = nullptr, QString *placedAt = nullptr);
 
 } // namespace SentRecord

@@ -338,8 +338,12 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     // 3. Files already sent: the names the record of sendings in the practice database holds, and
     // the copies in every folder of sent files, of both roads, that hold this database's invoice
     // of their number. A record that cannot be read is no record of nothing sent: without it no
-    // file is written. Asked for a run for MediData only.
-    const SentRecord::SentFiles existing(medidata ? m_context.databaseFile : QString(), m_context.baseFolder);
+    // file is written. Asked for a run for MediData only; a run for the TrustCenter reads it
+    // where there is a practice database, for the one question below.
+    const SentRecord::SentFiles existing(medidata || QFileInfo(m_context.databaseFile).isFile()
+                                             ? m_context.databaseFile
+                                             : QString(),
+                                         m_context.baseFolder);
     if (medidata) {
         QString recordError = existing.error();
         if (m_context.databaseFile.isEmpty())
@@ -628,6 +632,19 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                 out.alreadySent << QString::number(number);
                 continue;
             }
+        }
+        // The one question whether a file of the invoice may go now by this run's road: not while
+        // a file of it waits in a TrustCenter input folder (TrustX sends it at its next start; one
+        // file per invoice waits there), nor while the same document is handed to a MediData
+        // client without a report, nor as a second original.
+        const SentRecord::GoAhead go = existing.mayGo(m_context.createdFolder + QLatin1Char('/') + name,
+                                                      medidata ? SentRecord::Road::MediData
+                                                               : SentRecord::Road::TrustCenter);
+        if (!go.goes()) {
+            out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(": ")
+                             + go.text.toHtmlEscaped() + QStringLiteral(" Die Datei ") + name
+                             + QStringLiteral(" wurde nicht erstellt.<br>");
+            continue;
         }
         // A position whose stored numbers do not give its amount with a blank scale factor
         // counted 1, or that bills without a text, leaves its invoice out, named; the run goes on

@@ -13,6 +13,7 @@
 #include "arrival.h"
 #include "sendjournal.h"
 #include "sendoutput.h"
+#include "sentrecord.h"
 #include "tableview.h"
 #include "unreportedfilesdialog.h"
 #include "xmlfilerow.h"
@@ -278,6 +279,10 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     // copy the client is handed are all those bytes, whatever happens to the file meanwhile.
     QStringList files, unchecked, invalid, alreadySent, resent, doubled, held;
     QHash<QString, QByteArray> bytesOf;
+    // What went out, what is handed over and what waits for TrustX, as the choices above left it:
+    // the one question whether a file of an invoice may go now (a file waiting in a TrustCenter
+    // input folder goes at TrustX's next start, so its invoice goes by no other road).
+    const SentRecord::SentFiles roads(databaseFile, baseDir);
     {
         // Two files of the same bytes in one sending (a copy made in the folder) are one invoice:
         // only the first goes.
@@ -326,6 +331,15 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                     held << hold.text;
                     continue;
                 }
+            }
+            const SentRecord::GoAhead go = roads.mayGo(path.trimmed(), SentRecord::Road::MediData);
+            if (go.reason == SentRecord::GoAhead::NoRecord) {
+                notices << (QStringLiteral("Es wurde nichts versandt: ") + go.text.toHtmlEscaped());
+                return;
+            }
+            if (!go.goes()) {
+                held << QFileInfo(path).fileName() + QStringLiteral(": ") + go.text;
+                continue;
             }
             const QByteArray digest = readable ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) : QByteArray();
             if (!digest.isEmpty() && digests.contains(digest)) {
@@ -466,12 +480,23 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             file.program = QStringLiteral("vesk_transfer");
             handed << file;
         }
-        if (!journal.handOver(handed)) {
+        // The decision is taken again inside the transaction that records the hand-over: an
+        // invoice changed or cancelled while the files were checked, or a file of it written for
+        // the TrustCenter meanwhile, holds the sending.
+        QStringList heldNow;
+        if (!journal.handOver(handed, baseDir, &heldNow)) {
             removeHandedCopies();
             m_sentFiles.clear();
-            notices << (QStringLiteral("Es wurde nichts versandt: die Übergabe an MediData kann nicht im Journal der "
-                                    "Versände vermerkt werden.<br><br>")
-                     + journal.error().toHtmlEscaped());
+            notices << (heldNow.isEmpty()
+                            ? QString(QStringLiteral("Es wurde nichts versandt: die Übergabe an MediData kann nicht "
+                                                     "im Journal der Versände vermerkt werden.<br><br>")
+                                      + journal.error().toHtmlEscaped())
+                            : QStringLiteral("Es wurde nichts versandt: während der Versand die Dateien prüfte, wurde "
+                                             "geändert, was versandt werden darf. Diese Dateien bleiben im Ordner "
+                                             "'created':<br><br>")
+                                  + listHtml(heldNow)
+                                  + QStringLiteral("<br><br>Starten Sie den Versand erneut; die übrigen Dateien "
+                                                   "gehen dann."));
             return;
         }
     }

@@ -254,6 +254,75 @@ QStringList ownReadingsOfSentFolders(const QMap<QString, QString> &sources, cons
     return found;
 }
 
+// Where a function writes, checks or starts a file of an invoice for a road without asking the one
+// question whether it may go now: a call of check, noteWritten or recordWritten on an object
+// named as a journal, or a start of TrustX, in a function that neither calls mayGo nor calls (by
+// name, through any depth) a function of the sources that does. The hand-over is not counted: it
+// asks inside its own transaction. Each finding is "file: function"; `recordsOnly` (file ->
+// recording function -> the function of that file that asks about the file it records) names
+// those that only record a file another function asked about; they count while that one asks.
+QStringList roadsThatDoNotAsk(const QMap<QString, QString> &sources,
+                              const QMap<QString, QMap<QString, QString>> &recordsOnly)
+{
+    static const QStringList gated{QStringLiteral("check"), QStringLiteral("noteWritten"),
+                                   QStringLiteral("recordWritten")};
+    QMap<QString, QList<FunctionRegion>> regions;
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it)
+        regions.insert(it.key(), functionRegions(it.value()));
+    auto shortName = [](const QString &name) { return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1); };
+    auto calls = [](const FunctionRegion &r, const QSet<QString> &names) {
+        for (int i = 0; i + 1 < r.tokens.size(); ++i)
+            if (r.tokens.at(i).kind == CppSource::Token::Word && names.contains(r.tokens.at(i).text)
+                && r.tokens.at(i + 1).text == QLatin1String("("))
+                return true;
+        return false;
+    };
+    // The functions that ask, directly or through others; a call names one function only where
+    // its name is defined once in the sources ("run" or "commit" name many).
+    QHash<QString, int> defined;
+    for (const QList<FunctionRegion> &list : qAsConst(regions))
+        for (const FunctionRegion &r : list)
+            ++defined[shortName(r.name)];
+    QSet<QString> asking{QStringLiteral("mayGo")};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QList<FunctionRegion> &list : qAsConst(regions))
+            for (const FunctionRegion &r : list) {
+                const QString n = shortName(r.name);
+                if (!n.isEmpty() && defined.value(n) == 1 && !asking.contains(n) && calls(r, asking)) {
+                    asking.insert(n);
+                    grew = true;
+                }
+            }
+    }
+    QStringList found;
+    for (auto it = regions.constBegin(); it != regions.constEnd(); ++it) {
+        for (const FunctionRegion &r : it.value()) {
+            bool gates = false;
+            for (int i = 0; i + 1 < r.tokens.size() && !gates; ++i) {
+                const CppSource::Token &t = r.tokens.at(i);
+                if (t.kind != CppSource::Token::Word || r.tokens.at(i + 1).text != QLatin1String("("))
+                    continue;
+                if (t.text == QLatin1String("startTrustX"))
+                    gates = true;
+                else if (gated.contains(t.text) && i >= 2
+                         && (r.tokens.at(i - 1).text == QLatin1String(".") || r.tokens.at(i - 1).text == QLatin1String("->"))
+                         && r.tokens.at(i - 2).text.contains(QLatin1String("journal"), Qt::CaseInsensitive))
+                    gates = true;
+            }
+            if (!gates || calls(r, asking))
+                continue;
+            const QString asker = recordsOnly.value(it.key()).value(r.name);
+            bool asked = false;
+            for (const FunctionRegion &other : it.value())
+                asked = asked || (!asker.isEmpty() && other.name == asker && calls(other, asking));
+            if (!asked)
+                found << it.key() + QStringLiteral(": ") + r.name;
+        }
+    }
+    return found;
+}
+
 // Where a function hands a file of the journal back for the next sending (a release on an object
 // named as a journal) although the client may have reached MediData: a release is the user's
 // choice (settleUnreported), or it happens only where the connection flag, read through
@@ -1389,8 +1458,10 @@ private slots:
         for (const Case &c : cases) {
             JournalPractice p;
             QVERIFY(p.ok());
-            QVERIFY(p.addInvoice(123, QStringLiteral("58.55"), QStringLiteral("1")));
             const QString trace = QLatin1String(c.trace);
+            // An original is handed over while its invoice still counts; cancelled since.
+            QVERIFY(p.addInvoice(123, QStringLiteral("58.55"),
+                                 trace.startsWith(QLatin1String("handed:")) ? QStringLiteral("0") : QStringLiteral("1")));
             if (trace.startsWith(QLatin1String("record:"))) {
                 SentRecord::Store record(p.database());
                 QVERIFY(record.add({QStringLiteral("d"), trace.mid(7), QStringLiteral("4711")}));
@@ -1404,6 +1475,7 @@ private slots:
                 QList<SentRecord::HandedFile> handed{f};
                 SentRecord::Journal journal(p.database());
                 QVERIFY(journal.handOver(handed));
+                QVERIFY(p.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 123;")));
             } else if (!trace.isEmpty()) {
                 QVERIFY(QDir().mkpath(QFileInfo(p.file(trace)).path()));
                 QVERIFY(TestSupport::writeFile(p.file(trace), bytes));
@@ -1688,6 +1760,299 @@ private slots:
         QVERIFY(journal.unreported().isEmpty());
         QCOMPARE(p.query(QStringLiteral("SELECT zustand FROM versand_journal_vesk;")),
                  QList<QStringList>{{QStringLiteral("refused")}});
+    }
+
+    // --- may this file go now ---
+
+    // Every road asks the one question before a file of an invoice is written for it, sent by it,
+    // or handed to TrustX: a file waiting in a TrustCenter input folder stops the MediData roads
+    // (the 4.0 and the 4.40 creation and send), one file per invoice waits there whatever its
+    // prefix, TrustX never starts on an original sent by either road or a document handed over
+    // without a report; a test transmission, another document or another invoice goes.
+    void everyRoadAsksWhetherAFileMayGo_data()
+    {
+        QTest::addColumn<QStringList>("before"); // "waiting:", "sent:", "record:", "handed:" + path or name
+        QTest::addColumn<QString>("file");       // the file that would be written, sent or started
+        QTest::addColumn<int>("road");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("stoppedBy");
+        const int md = int(SentRecord::Road::MediData);
+        const int tc = int(SentRecord::Road::TrustCenter);
+        const QString c40 = QStringLiteral("medidata/XMLinvoices/created/");
+        const QString c440 = QStringLiteral("medidata440/XMLinvoices/created/");
+        const QStringList waiting2{QStringLiteral("waiting:xml/Invoice_Orig_00000002.xml")};
+        // A TrustCenter file first: neither MediData road writes or sends its invoice.
+        QTest::newRow("tc first, 4.40 creation") << waiting2 << c440 + QStringLiteral("Invoice_Orig_00000002.xml") << md
+                                                 << int(SentRecord::GoAhead::Waiting) << QStringLiteral("xml/Invoice_Orig_00000002.xml");
+        QTest::newRow("tc first, 4.40 send") << waiting2 << c440 + QStringLiteral("Praxis_Invoice_Orig_00000002.xml") << md
+                                             << int(SentRecord::GoAhead::Waiting) << QStringLiteral("xml/Invoice_Orig_00000002.xml");
+        QTest::newRow("tc first, 4.0 batch and send") << waiting2 << c40 + QStringLiteral("Invoice_Copy_00000002.xml") << md
+                                                      << int(SentRecord::GoAhead::Waiting) << QStringLiteral("xml/Invoice_Orig_00000002.xml");
+        QTest::newRow("tc first, a test transmission") << waiting2 << c440 + QStringLiteral("TEST_Invoice_Orig_00000002.xml")
+                                                       << md << int(SentRecord::GoAhead::Goes) << QString();
+        QTest::newRow("tc first, another invoice") << waiting2 << c440 + QStringLiteral("Invoice_Orig_00000003.xml") << md
+                                                   << int(SentRecord::GoAhead::Goes) << QString();
+        QTest::newRow("tc test file waiting") << QStringList{QStringLiteral("waiting:xml/TEST_Invoice_Orig_00000002.xml")}
+                                              << c440 + QStringLiteral("Invoice_Orig_00000002.xml") << md
+                                              << int(SentRecord::GoAhead::Goes) << QString();
+        // Two TrustCenter runs: the same name takes its own place, a changed prefix does not wait beside it.
+        QTest::newRow("tc again, same name") << waiting2 << QStringLiteral("xml/Invoice_Orig_00000002.xml") << tc
+                                             << int(SentRecord::GoAhead::Goes) << QString();
+        QTest::newRow("tc again, prefix changed")
+            << QStringList{QStringLiteral("waiting:xml/Alt_Invoice_Orig_00000005.xml")}
+            << QStringLiteral("xml/Neu_Invoice_Orig_00000005.xml") << tc << int(SentRecord::GoAhead::Waiting)
+            << QStringLiteral("xml/Alt_Invoice_Orig_00000005.xml");
+        QTest::newRow("tc waiting, its reminder for the TrustCenter")
+            << waiting2 << QStringLiteral("xml/Reminder1_Orig_00000002.xml") << tc << int(SentRecord::GoAhead::Goes)
+            << QString();
+        QTest::newRow("tc two waiting, TrustX start")
+            << QStringList{QStringLiteral("waiting:xml/Alt_Invoice_Orig_00000005.xml"),
+                           QStringLiteral("waiting:xml/Neu_Invoice_Orig_00000005.xml")}
+            << QStringLiteral("xml/Neu_Invoice_Orig_00000005.xml") << tc << int(SentRecord::GoAhead::Waiting)
+            << QStringLiteral("xml/Alt_Invoice_Orig_00000005.xml");
+        // The MediData file first: sent, TrustX does not start on the TrustCenter's original.
+        QTest::newRow("4.0 sent first, TrustX start")
+            << QStringList{QStringLiteral("sent:medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_4711.xml"),
+                           QStringLiteral("waiting:xml/Invoice_Orig_00000002.xml")}
+            << QStringLiteral("xml/Invoice_Orig_00000002.xml") << tc << int(SentRecord::GoAhead::Sent)
+            << QStringLiteral("Invoice_Orig_00000002_4711.xml");
+        QTest::newRow("4.40 sent first, TrustCenter batch")
+            << QStringList{QStringLiteral("record:Praxis_Invoice_Orig_00000002.xml")}
+            << QStringLiteral("xml/Invoice_Orig_00000002.xml") << tc << int(SentRecord::GoAhead::Sent)
+            << QStringLiteral("Praxis_Invoice_Orig_00000002.xml");
+        QTest::newRow("sent first, a copy goes")
+            << QStringList{QStringLiteral("record:Invoice_Orig_00000002.xml")}
+            << QStringLiteral("xml/Invoice_Copy_00000002.xml") << tc << int(SentRecord::GoAhead::Goes) << QString();
+        // Handed to a MediData client without a report: the same document goes nowhere else.
+        QTest::newRow("handed, TrustX start")
+            << QStringList{QStringLiteral("handed:medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml"),
+                           QStringLiteral("waiting:xml/Invoice_Orig_00000002.xml")}
+            << QStringLiteral("xml/Invoice_Orig_00000002.xml") << tc << int(SentRecord::GoAhead::Handed)
+            << QStringLiteral("Invoice_Orig_00000002.xml");
+        QTest::newRow("handed, 4.0 creation")
+            << QStringList{QStringLiteral("handed:medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml")}
+            << c40 + QStringLiteral("X_Invoice_Orig_00000002.xml") << md << int(SentRecord::GoAhead::Handed)
+            << QStringLiteral("Invoice_Orig_00000002.xml");
+        QTest::newRow("handed, its reminder goes")
+            << QStringList{QStringLiteral("handed:medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml")}
+            << c40 + QStringLiteral("Reminder1_Orig_00000002.xml") << md << int(SentRecord::GoAhead::Goes) << QString();
+    }
+
+    void everyRoadAsksWhetherAFileMayGo()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, file);
+        QFETCH(int, road);
+        QFETCH(int, reason);
+        QFETCH(QString, stoppedBy);
+        JournalPractice p;
+        QVERIFY(p.ok());
+        for (int nr : {2, 3, 5})
+            QVERIFY(p.addInvoice(nr, QStringLiteral("58.55")));
+        const QByteArray bytes = invoice40(QStringLiteral("58.55"));
+        for (const QString &b : before) {
+            const QString kind = b.section(QLatin1Char(':'), 0, 0);
+            const QString what = b.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("record")) {
+                SentRecord::Store record(p.database());
+                QVERIFY(record.add({SentRecord::digestOf(bytes), what, QStringLiteral("4711")}));
+            } else if (kind == QLatin1String("handed")) {
+                QVERIFY(TestSupport::writeFile(p.file(what), bytes));
+                QList<SentRecord::HandedFile> handed{{p.file(QStringLiteral("temp/send-1/")) + QFileInfo(what).fileName(),
+                                                      p.file(what), bytes, 2, QStringLiteral("vesk_transfer"),
+                                                      QString(), QString()}};
+                SentRecord::Journal journal(p.database());
+                QVERIFY2(journal.handOver(handed), qPrintable(journal.error()));
+            } else {
+                QVERIFY(TestSupport::writeFile(p.file(what), bytes));
+            }
+        }
+        const SentRecord::SentFiles sent(p.database(), p.path());
+        const SentRecord::GoAhead go = sent.mayGo(p.file(file), SentRecord::Road(road));
+        QVERIFY2(int(go.reason) == reason, qPrintable(go.text));
+        QCOMPARE(go.goes(), reason == int(SentRecord::GoAhead::Goes));
+        QCOMPARE(go.text.isEmpty(), go.goes());
+        if (!stoppedBy.isEmpty()) {
+            QVERIFY2(go.file == stoppedBy || go.file == p.file(stoppedBy), qPrintable(go.file));
+            QVERIFY2(go.text.contains(QFileInfo(file).fileName()), qPrintable(go.text));
+        }
+    }
+
+    // The hand-over takes the decision again inside the transaction that records it: an invoice
+    // changed (its patient copy, the amount unchanged), cancelled or undone while the sending was
+    // still checking its files, or a file of it written for the TrustCenter meanwhile, holds the
+    // whole hand-over; nothing is recorded and each file is named. Unchanged, it goes.
+    void handOverDecidesAgainInsideItsTransaction_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nothing") << QString() << QString();
+        QTest::newRow("patient copy changed")
+            << QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr, name) VALUES (2, 'Muster-Neu');")
+            << QStringLiteral("wurde geändert, seit die Datei erstellt wurde");
+        QTest::newRow("amount changed") << QStringLiteral("UPDATE r_vesk SET gesamt_betrag = '60.00' WHERE nr = 2;")
+                                        << QStringLiteral("wurde geändert, seit die Datei erstellt wurde");
+        QTest::newRow("cancelled") << QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")
+                                   << QStringLiteral("ist storniert");
+        QTest::newRow("undone") << QStringLiteral("DELETE FROM r_vesk WHERE nr = 2;")
+                                << QStringLiteral("wurde rückgängig gemacht");
+        QTest::newRow("trustcenter file") << QStringLiteral("file:xml/Invoice_Orig_00000002.xml")
+                                          << QStringLiteral("liegt im Ordner des TrustCenters");
+    }
+
+    void handOverDecidesAgainInsideItsTransaction()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, named);
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(3, QStringLiteral("22.70")));
+        const QString created = p.file(QStringLiteral("medidata440/XMLinvoices/created/"));
+        QList<SentRecord::HandedFile> files;
+        for (const auto &f : {qMakePair(2, QStringLiteral("58.55")), qMakePair(3, QStringLiteral("22.70"))}) {
+            const QString path = created + QStringLiteral("Invoice_Orig_0000000%1.xml").arg(f.first);
+            const QByteArray bytes = invoice40(f.second);
+            QVERIFY(TestSupport::writeFile(path, bytes));
+            SentRecord::Journal writer(p.database());
+            QVERIFY(writer.recordWritten(path, bytes, f.first));
+            files.append({p.file(QStringLiteral("medidata440/temp/send-1/")) + QFileInfo(path).fileName(), path, bytes,
+                          f.first, QStringLiteral("vesk_transfer"), QString(), QString()});
+        }
+        SentRecord::Journal journal(p.database());
+        // The sending's checks pass; the change comes after them, before the hand-over.
+        for (const SentRecord::HandedFile &f : qAsConst(files))
+            QCOMPARE(int(journal.check(f.path, f.bytes).reason), int(SentRecord::Hold::None));
+        static QString change;
+        static JournalPractice *practice = nullptr;
+        change = meanwhile;
+        practice = &p;
+        SentRecord::Journal::beforeHandOver = []() {
+            if (change.startsWith(QLatin1String("file:")))
+                QVERIFY(TestSupport::writeFile(practice->file(change.mid(5)), invoice40(QStringLiteral("58.55"))));
+            else if (!change.isEmpty())
+                QVERIFY(practice->exec(change));
+        };
+        QStringList held;
+        const bool handed = journal.handOver(files, p.path(), &held);
+        SentRecord::Journal::beforeHandOver = nullptr;
+        if (named.isEmpty()) {
+            QVERIFY2(handed, qPrintable(journal.error()));
+            QVERIFY(held.isEmpty());
+            QCOMPARE(journal.unreported().size(), 2);
+            return;
+        }
+        QVERIFY(!handed);
+        QCOMPARE(held.size(), 1);
+        QVERIFY2(held.first().startsWith(QStringLiteral("Invoice_Orig_00000002.xml: ")) && held.first().contains(named),
+                 qPrintable(held.first()));
+        QVERIFY(journal.error().contains(held.first()));
+        QVERIFY(journal.unreported().isEmpty());
+        QVERIFY(files.first().handedAt.isEmpty());
+    }
+
+    // A kept copy of an accepted file is never written over: every acceptance without an id has
+    // one name, and a second one (a copy made again after a change and reported printed) takes
+    // the next free name; the same bytes again are kept already. The names are still read as
+    // sent copies of their invoice.
+    void keptCopiesOfAcceptancesAreNeverWrittenOver()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString sent = folder.file(QStringLiteral("medidata/XMLinvoices/transmitted/"));
+        QVERIFY(QDir().mkpath(sent));
+        const QString target = sent + QStringLiteral("Invoice_Copy_00000002_") + SentRecord::documentIdForName(QString())
+                               + QStringLiteral(".xml");
+        const QByteArray first = invoice40(QStringLiteral("58.55"));
+        const QByteArray second = invoice40(QStringLiteral("58.55"), QStringLiteral("58.50"));
+        const QByteArray third = invoice40(QStringLiteral("12.00"));
+        const QString source = folder.file(QStringLiteral("Invoice_Copy_00000002.xml"));
+        QString placed;
+        QVERIFY(TestSupport::writeFile(source, first));
+        QVERIFY(SentRecord::placeSentFile(source, first, target, nullptr, &placed));
+        QCOMPARE(placed, target);
+        QVERIFY(TestSupport::writeFile(source, second));
+        QVERIFY(SentRecord::placeSentFile(source, second, target, nullptr, &placed));
+        const QString two = target.chopped(4) + QStringLiteral("-2.xml");
+        QCOMPARE(placed, two);
+        QVERIFY(SentRecord::placeSentFile(source, first, target, nullptr, &placed)); // kept already
+        QCOMPARE(placed, target);
+        // A name taken by another workstation meanwhile is passed over.
+        QVERIFY(TestSupport::writeFile(target.chopped(4) + QStringLiteral("-3.xml"), "<other/>"));
+        QVERIFY(SentRecord::placeSentFile(source, third, target, nullptr, &placed));
+        QCOMPARE(placed, target.chopped(4) + QStringLiteral("-4.xml"));
+        QCOMPARE(TestSupport::readFile(target), first);
+        QCOMPARE(TestSupport::readFile(two), second);
+        QCOMPARE(TestSupport::readFile(placed), third);
+        QCOMPARE(QDir(sent).entryList(QDir::Files | QDir::Hidden).size(), 4); // nothing left over
+        for (const QString &name : QDir(sent).entryList(QDir::Files))
+            QCOMPARE(SentRecord::sentInvoiceNumber(name), 2);
+    }
+
+    // Every road asks the one question: each function of the programs that writes a file of an
+    // invoice for a road (and records it in the journal), checks one before it is handed over, or
+    // starts TrustX asks SentFiles::mayGo, itself or through the functions it calls; the hand-over
+    // asks it again inside its transaction. A new road that does not ask shows here.
+    void everyRoadAsksTheOneQuestion()
+    {
+        QMap<QString, QString> sources;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders()))
+            if (!file.name.startsWith(QLatin1String("platform/sentrecord/")))
+                sources.insert(file.name, CppSource::read(file));
+        QVERIFY(sources.size() > 100);
+        // Records the file its run's commit asked about.
+        const QMap<QString, QMap<QString, QString>> recordsOnly{
+            {QStringLiteral("vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp"),
+             {{QStringLiteral("XmlInvoiceBatch::noteWritten"), QStringLiteral("XmlInvoiceBatch::commit")}}},
+        };
+        const QStringList found = roadsThatDoNotAsk(sources, recordsOnly);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // The roads are there and are seen: each of them would be found without its question.
+        const struct {
+            const char *file;
+            const char *function;
+        } roads[] = {
+            {"vesk_transfer/transfer/sending.cpp", "InvoiceTransfer_Window::transferFilesToMediData"},
+            {"vesk_transfer/invoicexml/xmlcreation.cpp", "XmlCreation::run"},
+            {"vesk/xmlinvoice/sending/medidatasend.cpp", "planUnderLock"},
+            {"vesk/xmlinvoice/sending/medidatasending.cpp", "heldBack"},
+            {"vesk/xmlinvoice/sending/pinvoicewindow.cpp", "PInvoice_Window::createReminderXml"},
+            {"vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp", "XmlInvoiceBatch::commit"},
+        };
+        for (const auto &road : roads) {
+            const QString file = QLatin1String(road.file);
+            QVERIFY2(sources.contains(file), road.file);
+            QMap<QString, QString> without = sources;
+            without[file].replace(QRegularExpression(QStringLiteral("\\bmayGo\\s*\\(")), QStringLiteral("mayNot("));
+            QVERIFY2(!roadsThatDoNotAsk(without, recordsOnly).filter(file).isEmpty(), road.file);
+            bool asks = false;
+            for (const FunctionRegion &r : functionRegions(sources.value(file)))
+                for (const CppSource::Token &t : r.tokens)
+                    asks = asks || (t.text == QLatin1String("mayGo") && r.name == QLatin1String(road.function));
+            QVERIFY2(asks, road.function);
+        }
+        // A new check without the question is found.
+        QMap<QString, QString> broken = sources;
+        broken[QStringLiteral("vesk/xmlinvoice/sending/medidatasending.cpp")]
+            += QStringLiteral("\nbool sendAgain(const QString &path, SentRecord::Journal &journal)\n{\n    return "
+                              "journal.check(path, QByteArray()).reason == SentRecord::Hold::None;\n}\n");
+        QCOMPARE(roadsThatDoNotAsk(broken, recordsOnly),
+                 QStringList{QStringLiteral("vesk/xmlinvoice/sending/medidatasending.cpp: sendAgain")});
+        // The hand-over asks both questions inside its transaction.
+        QString journal;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders()))
+            if (file.name == QLatin1String("platform/sentrecord/sendjournal.cpp"))
+                journal = CppSource::read(file);
+        bool handOverAsks = false;
+        for (const FunctionRegion &r : functionRegions(journal)) {
+            if (r.name != QLatin1String("Journal::handOver"))
+                continue;
+            QStringList words;
+            for (const CppSource::Token &t : r.tokens)
+                words << t.text;
+            handOverAsks = words.contains(QStringLiteral("checkFile")) && words.contains(QStringLiteral("mayGo"))
+                           && words.indexOf(QStringLiteral("mayGo")) > words.indexOf(QStringLiteral("beforeHandOver"));
+        }
+        QVERIFY(handOverAsks);
     }
 
     // --- matching a report ---

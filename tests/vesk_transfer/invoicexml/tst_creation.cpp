@@ -483,6 +483,45 @@ private slots:
         }
     }
 
+    // A file of the invoice waiting in a TrustCenter input folder goes out at TrustX's next
+    // start: the 4.40 creation writes no file of it for MediData (as the 4.0 batch writes none),
+    // whatever the waiting file's prefix; a test file or another invoice's file waiting there
+    // holds nothing.
+    void trustCenterFileHoldsTheInvoice_data()
+    {
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("original") << QStringLiteral("xml/Invoice_Orig_00000004.xml") << true;
+        QTest::newRow("another prefix") << QStringLiteral("xml/Praxis_Invoice_Orig_00000004.xml") << true;
+        QTest::newRow("a test file") << QStringLiteral("xml/TEST_Invoice_Orig_00000004.xml") << false;
+        QTest::newRow("another invoice") << QStringLiteral("xml/Invoice_Orig_00000005.xml") << false;
+    }
+
+    void trustCenterFileHoldsTheInvoice()
+    {
+        QFETCH(QString, waiting);
+        QFETCH(bool, held);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        XmlFixture::Invoice invoice;
+        invoice.number = QStringLiteral("4");
+        QVERIFY(f.makeInvoice(invoice));
+        QVERIFY(TestSupport::writeFile(f.context().baseFolder + QLatin1Char('/') + waiting, "<x/>"));
+        Z5::DialogValues production = XmlFixture::dialog(QStringLiteral("4"));
+        production.role = QStringLiteral("PRODUCTION");
+        const Run run = create(f, production);
+        if (!held) {
+            QCOMPARE(run.outcome.writtenFiles.size(), 1);
+            return;
+        }
+        QVERIFY(run.outcome.writtenFiles.isEmpty());
+        QVERIFY(QDir(f.context().createdFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY2(run.outcome.report.contains(QStringLiteral("liegt im Ordner des TrustCenters und wird beim nächsten "
+                                                            "Start von TrustX versandt"))
+                     && run.outcome.report.contains(QFileInfo(waiting).fileName()),
+                 qPrintable(run.outcome.report));
+    }
+
     void chosenNumbers()
     {
         XmlFixture f;

@@ -544,6 +544,30 @@ private slots:
         QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
     }
 
+    // An acceptance without a MediData id keeps its copy under the one name every such
+    // acceptance has: a copy of the original printed by MediData, made again after a change and
+    // printed again, is kept beside the first, which is never written over.
+    void copiesPrintedTwiceAreBothKept()
+    {
+        Sending s(QStringLiteral("outcome *123 print\nauto\n"), 1, QString(), QStringLiteral("Invoice_Copy_"));
+        const QByteArray first = TestSupport::readFile(s.files.at(0));
+        QVERIFY(s.send());
+        const QString kept = QStringLiteral("Invoice_Copy_00000123_-e3b0c44298fc1c14");
+        QCOMPARE(placesOf(s.f, "Invoice_Copy_00000123"), QStringList{"transmitted/" + kept + ".xml"});
+        // Made again (another address, another amount) and reported printed again.
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Invoice_Copy_00000123.xml"));
+        const QByteArray second = TestSupport::readFile(s.files.at(0));
+        QVERIFY(first != second);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        takeMessages();
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Invoice_Copy_00000123"),
+                 (QStringList{"transmitted/" + kept + "-2.xml", "transmitted/" + kept + ".xml"}));
+        QCOMPARE(TestSupport::readFile(s.f.transmitted + QLatin1Char('/') + kept + QStringLiteral(".xml")), first);
+        QCOMPARE(TestSupport::readFile(s.f.transmitted + QLatin1Char('/') + kept + QStringLiteral("-2.xml")), second);
+    }
+
     // The client reports the path it was handed, as its code page renders it: "END" in the
     // practice's prefix or in a folder's name, or a letter the code page lacks, cuts nothing. The
     // accepted file is recorded and moved, and not sent again.
@@ -645,6 +669,86 @@ private slots:
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
         QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/Rechnung_00000124_1000.xml"});
         QVERIFY(!s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")));
+    }
+
+    // One invoice goes out by one road, in its state of the hand-over: a file of it waiting in
+    // the TrustCenter's folder holds it (TrustX sends that one); a change of the invoice (its
+    // patient copy) or its cancellation saved while the sending still checks its files (a long
+    // check with a year of sent files) holds the whole hand-over, so nothing is handed to the
+    // client in an old state; each held file is named and stays in the created folder.
+    void oneInvoiceOneRoadInItsStateOfTheHandOver_data()
+    {
+        QTest::addColumn<QString>("before");    // "trustcenter": a file of invoice 123 waits for TrustX
+        QTest::addColumn<QString>("meanwhile"); // saved between the checks and the hand-over
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("handed");        // files the client got
+        QTest::newRow("trustcenter file waits") << QStringLiteral("trustcenter") << QString()
+                                                << QStringLiteral("liegt im Ordner des TrustCenters") << 1;
+        QTest::newRow("patient changed during the check")
+            << QString() << QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr, name) VALUES (123, 'Muster-Neu');")
+            << QStringLiteral("wurde geändert, seit die Datei erstellt wurde") << 0;
+        QTest::newRow("cancelled during the check")
+            << QString() << QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 123;")
+            << QStringLiteral("ist storniert") << 0;
+        QTest::newRow("trustcenter file written during the check")
+            << QString() << QStringLiteral("trustcenter") << QStringLiteral("liegt im Ordner des TrustCenters") << 0;
+        QTest::newRow("nothing meanwhile") << QString() << QString() << QString() << 2;
+    }
+
+    void oneInvoiceOneRoadInItsStateOfTheHandOver()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        QFETCH(int, handed);
+        Sending s(QStringLiteral("auto\n"));
+        // The invoice's copy of its patient, and the stamp recorded when the files were written.
+        QVERIFY(s.f.exec("CREATE TABLE r_patienten_1_vesk (r_nr INT4, name CHAR(40));"));
+        QVERIFY(s.f.exec("INSERT INTO r_patienten_1_vesk (r_nr, name) VALUES (123, 'Muster');"));
+        {
+            SentRecord::Journal writer(s.f.file(QStringLiteral("praxis.db")));
+            for (const QString &path : qAsConst(s.files))
+                QVERIFY(writer.recordWritten(path, TestSupport::readFile(path), SentRecord::invoiceNumberNamed(path)));
+        }
+        static QString change;
+        static Folder *folder = nullptr;
+        change = meanwhile;
+        folder = &s.f;
+        auto waitForTrustX = []() {
+            QDir().mkpath(folder->file(QStringLiteral("xml")));
+            QFile::copy(folder->created + QStringLiteral("/Rechnung_00000123.xml"),
+                        folder->file(QStringLiteral("xml/Rechnung_00000123.xml")));
+        };
+        if (before == QLatin1String("trustcenter"))
+            waitForTrustX();
+        SentRecord::Journal::beforeHandOver = []() {
+            if (change == QLatin1String("trustcenter")) {
+                QDir().mkpath(folder->file(QStringLiteral("xml")));
+                QVERIFY(QFile::copy(folder->created + QStringLiteral("/Rechnung_00000123.xml"),
+                                    folder->file(QStringLiteral("xml/Rechnung_00000123.xml"))));
+            } else if (!change.isEmpty()) {
+                QVERIFY(folder->exec(change.toUtf8().constData()));
+            }
+        };
+        takeMessages();
+        s.w->transferAllToMediData();
+        const QString messages = takeMessages().join(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        SentRecord::Journal::beforeHandOver = nullptr;
+        if (handed == 0) {
+            QVERIFY2(messages.contains(QStringLiteral("Es wurde nichts versandt: während der Versand die Dateien prüfte")),
+                     qPrintable(messages));
+            QVERIFY(!QFileInfo::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(SentRecord::Journal(s.f.file(QStringLiteral("praxis.db"))).unreported().isEmpty());
+        } else {
+            QCOMPARE(s.args().value(10), QString::number(handed));
+            QVERIFY(placesOf(s.f, "Rechnung_00000124").value(0).startsWith(QStringLiteral("transmitted/")));
+        }
+        if (!reason.isEmpty()) {
+            QVERIFY2(messages.contains(QStringLiteral("Rechnung_00000123.xml: ")) && messages.contains(reason),
+                     qPrintable(messages));
+            QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        }
     }
 
     // Two windows on one program folder (two clicks in the practice program's menu): while one

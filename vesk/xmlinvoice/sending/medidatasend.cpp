@@ -316,8 +316,19 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
                 plan.recordError = hold.text;
                 return plan;
             }
-            if (hold.reason != SentRecord::Hold::None)
+            if (hold.reason != SentRecord::Hold::None) {
                 plan.held.append({c.path, hold.text});
+                continue;
+            }
+            // The one question whether a file of the invoice may go now: handed over without a
+            // report, sent as an original, or waiting for TrustX.
+            const SentRecord::GoAhead go = sent.mayGo(c.path, SentRecord::Road::MediData);
+            if (go.reason == SentRecord::GoAhead::NoRecord) {
+                plan.recordError = go.text;
+                return plan;
+            }
+            if (!go.goes())
+                plan.held.append({c.path, QFileInfo(c.path).fileName() + QStringLiteral(": ") + go.text});
             else
                 checked << c;
         }
@@ -800,9 +811,18 @@ bool SendRun::start()
         f.program = QStringLiteral("vesk");
         handed << f;
     }
-    if (!m_journal->isOpen() || !m_journal->handOver(handed)) {
-        m_startError = QStringLiteral("Die Übergabe der Dateien konnte nicht in der Datenbank vermerkt werden: ")
-                       + m_journal->error();
+    // The decision is taken again inside the transaction that records the hand-over: an invoice
+    // changed or cancelled while the files were checked, or a file of it written for the
+    // TrustCenter meanwhile, holds the sending.
+    QStringList held;
+    if (!m_journal->isOpen() || !m_journal->handOver(handed, m_folder, &held)) {
+        m_startError = held.isEmpty()
+                           ? QString(QStringLiteral("Die Übergabe der Dateien konnte nicht in der Datenbank vermerkt werden: ")
+                                     + m_journal->error())
+                           : QStringLiteral("Während der Versand die Dateien prüfte, wurde geändert, was versandt "
+                                            "werden darf. Diese Dateien bleiben im Ordner 'created':\n")
+                                 + held.join(QLatin1Char('\n'))
+                                 + QStringLiteral("\nStarten Sie den Versand erneut; die übrigen Dateien gehen dann.");
         m_journal.reset();
         return false;
     }

@@ -474,12 +474,21 @@ bool MediDataSending::startTransferProgram(const QString &mode)
 
 namespace {
 
-// Of the invoice files waiting for TrustX, those the record of sendings holds back, each with why;
-// a file that cannot be read is named too.
-QStringList heldBack(const QStringList &waitingFiles, SentRecord::Journal &journal)
+// Of the invoice files waiting for TrustX, those the record of sendings holds back, each with why:
+// the invoice's state, amount and stamp now (the journal's check), and whether a file of it may
+// go now at all (sent as an original or handed to a MediData client, by the one question every
+// road asks; one file per invoice waits); a file that cannot be read is named too.
+QStringList heldBack(const SentRecord::SentFiles &sent, SentRecord::Journal &journal)
 {
     QStringList holds;
-    for (const QString &path : waitingFiles) {
+    for (const QString &path : sent.waiting()) {
+        const SentRecord::GoAhead go = sent.mayGo(path, SentRecord::Road::TrustCenter);
+        if (go.reason == SentRecord::GoAhead::NoRecord)
+            return {go.text};
+        if (!go.goes()) {
+            holds << QDir::toNativeSeparators(path) + QStringLiteral(": ") + go.text;
+            continue;
+        }
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             holds << QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path)
@@ -498,11 +507,11 @@ QStringList heldBack(const QStringList &waitingFiles, SentRecord::Journal &journ
 QStringList MediData::trustCenterHolds(const QString &programFolder, const QString &databaseFile)
 {
     // A file there of another database's invoice of the same number is none of this database's.
-    const QStringList waiting = SentRecord::SentFiles(databaseFile, programFolder).waiting();
-    if (waiting.isEmpty())
+    const SentRecord::SentFiles sent(databaseFile, programFolder);
+    if (sent.waiting().isEmpty())
         return {};
     SentRecord::Journal journal(databaseFile);
-    return heldBack(waiting, journal);
+    return heldBack(sent, journal);
 }
 
 void MediDataSending::transferTrustCenter()

@@ -22,7 +22,9 @@ class SendRun;
 class SentListRun;
 
 // The check before TrustX is started, which sends whatever lies in its input folders: every file
-// waiting there that may hold an invoice of this database (SentRecord::SentFiles::waiting) read
+// waiting there that may hold an invoice of this database (SentRecord::SentFiles::waiting) asked
+// whether it may go now (SentRecord::SentFiles::mayGo on the TrustCenter road: never a file of an
+// invoice sent as an original or handed to a MediData client, and one file per invoice) and read
 // through the journal's one check
 // (SentRecord::Journal::check: the invoice's state, amount and stamp now). The German sentences
 // of the files that may not go, one per file; empty when all may go. When the database cannot be

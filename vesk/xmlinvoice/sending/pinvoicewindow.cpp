@@ -22,6 +22,7 @@
 #include "reminderxml.h"
 #include "schemastatechecker.h"
 #include "sendjournal.h"
+#include "sentrecord.h"
 #include "textimport.h"
 #include "windowgrey.h"
 #include "xmlschemavalidation.h"
@@ -756,6 +757,15 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     const QString createdFolder = withSlash(m_createdFolder);
     Platform::makeOwnerOnlyPath(createdFolder);
     const QString target = createdFolder + r.fileName;
+    // The one question whether a file of the invoice may go now by this window's road.
+    const SentRecord::GoAhead go = SentRecord::SentFiles(MediData::practiceDatabaseFile(), programFolder())
+                                       .mayGo(target, m_trustCenterMode ? SentRecord::Road::TrustCenter
+                                                                        : SentRecord::Road::MediData);
+    if (!go.goes()) {
+        (new MessageWindow(QStringLiteral(" Die Mahnung wurde nicht erstellt:\n ") + go.text + QLatin1Char(' '), nullptr))
+            ->showCentered(8000);
+        return;
+    }
     // The reminder is checked under a hidden name of its own: an earlier reminder of the same
     // name is replaced only by one that passed the check.
     const QString checked = createdFolder + QLatin1Char('.') + r.fileName + QStringLiteral(".pruefen");

@@ -94,8 +94,8 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
     const QString base = Sending::baseName(source);
     if (base.isEmpty())
         return QString();
-    const QString target = QDir(transmittedDir).absoluteFilePath(base + QLatin1Char('_') + documentIdForName(id)
-                                                                 + QStringLiteral(".xml"));
+    QString target = QDir(transmittedDir).absoluteFilePath(base + QLatin1Char('_') + documentIdForName(id)
+                                                           + QStringLiteral(".xml"));
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         return QString();
     // What was sent are the bytes handed to the client; the file may have been replaced by a new
@@ -129,8 +129,10 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
     }
     // Without room for a copy the file itself is moved there (a rename needs none).
     bool renamed = false;
-    if (!SentRecord::placeSentFile(source, bytes, target, &renamed))
+    QString placedAt; // another name where an earlier acceptance keeps this one
+    if (!SentRecord::placeSentFile(source, bytes, target, &renamed, &placedAt))
         return QString();
+    target = placedAt;
     if (renamed)
         return target;
     // Not on record: the verified copy records the file as sent, and the source stays beside it.

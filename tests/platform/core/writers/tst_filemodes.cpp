@@ -115,7 +115,8 @@ QHash<QString, Writer> writers()
             if (!writeOld(source, kRequest))
                 return QString();
             QDir().mkpath(QFileInfo(target).path());
-            return SentRecord::placeSentFile(source, kRequest, target) ? target : QString();
+            QString placed;
+            return SentRecord::placeSentFile(source, kRequest, target, nullptr, &placed) ? placed : QString();
         }};
     w[QStringLiteral("sending log of the client (practice)")] = {QStringLiteral("medidata/log/send.log"), [](const QString &dir) {
         const QString log = inFolder(dir, QStringLiteral("medidata/log/send.log"));
@@ -171,7 +172,11 @@ private slots:
             QVERIFY(writeOld(inFolder(dir.path(), w.target), "alt\n"));
         const QString written = w.run(dir.path());
         QVERIFY2(!written.isEmpty(), qPrintable(writer));
-        QCOMPARE(written, inFolder(dir.path(), w.target));
+        // A kept copy of an acceptance is never written over: the new one takes the next name.
+        if (olderFile && writer == QLatin1String("placed into transmitted/ (practice)"))
+            QCOMPARE(written, inFolder(dir.path(), w.target).chopped(4) + QStringLiteral("-2.xml"));
+        else
+            QCOMPARE(written, inFolder(dir.path(), w.target));
         QVERIFY(QFileInfo(written).size() > 0 || writer == QLatin1String("settings file made empty"));
         QCOMPARE(QString::number(modeOf(written), 8), QStringLiteral("600"));
     }

@@ -98,6 +98,7 @@ private slots:
     void everyRoadAsksTheSendingsOfBoth();
     void fileWaitingForTheTrustCenterIsNotWrittenTwice();
     void everyRoadAsksWhoseInvoiceAFileHolds();
+    void oneInvoiceGoesOutByOneRoad();
     void todaysTermsForAnOlderInvoiceAreNamed();
     void pdfPrintsThePartyNumbersOfTheXml();
     void repeatedReminderOrCopyKeepsItsKind();
@@ -733,6 +734,142 @@ void TestXmlInvoiceBatch::everyRoadAsksWhoseInvoiceAFileHolds()
         QVERIFY2(road.asks(p, db, &why), qPrintable(QLatin1String(road.name) + QStringLiteral(": ") + why));
         // The other file stays where it lies, as it was.
         QCOMPARE(TestSupport::readFile(p + QLatin1String(road.otherFile)), other);
+    }
+}
+
+// One invoice goes out by one road, whichever road comes first: a file waiting for TrustX stops the
+// 4.0 batch for MediData, the 4.40 creation and both sends; TrustX does not start on an original
+// sent through MediData; two TrustCenter runs with the prefix changed between leave one file
+// waiting. Each step is a road as the program runs it (the 4.40 send's question as its window asks
+// it; its window is run in the transfer program's tests), with what it does.
+void TestXmlInvoiceBatch::oneInvoiceGoesOutByOneRoad()
+{
+    struct Step {
+        const char *road;
+        const char *outcome;
+    };
+    struct Case {
+        const char *name;
+        QList<Step> steps;
+    };
+    const QList<Case> cases{
+        {"TrustCenter file first",
+         {{"TrustCenter batch", "written"}, {"4.0 batch", "refused"}, {"4.40 creation", "refused"},
+          {"TrustX start", "starts"}}},
+        {"MediData 4.0 file first",
+         {{"4.0 batch", "written"}, {"TrustCenter batch", "written"}, {"4.0 send", "held"}, {"TrustX start", "starts"}}},
+        {"MediData 4.40 file first",
+         {{"4.40 creation", "written"}, {"TrustCenter batch", "written"}, {"4.40 send", "held"},
+          {"TrustX start", "starts"}}},
+        {"MediData sent first",
+         {{"4.0 batch", "written"}, {"4.0 send", "goes"}, {"accepted by MediData", ""},
+          {"original copied into the TrustCenter folder", ""}, {"TrustX start", "held"}}},
+        {"two TrustCenter runs, prefix changed",
+         {{"TrustCenter batch", "written"}, {"prefix changed", ""}, {"TrustCenter batch", "refused"},
+          {"TrustX start", "starts"}}},
+    };
+    for (const Case &c : cases) {
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        const QString p = programFolder();
+        const QString db = p + QStringLiteral("praxis.db");
+        const QStringList trust = XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter"));
+        const QString created40 = p + QStringLiteral("medidata/XMLinvoices/created");
+        const QString created440 = p + QStringLiteral("medidata440/XMLinvoices/created");
+        auto filesOf = [](const QString &folder) {
+            QStringList files;
+            for (const QString &name : QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files))
+                files << folder + QLatin1Char('/') + name;
+            return files;
+        };
+        for (const Step &step : c.steps) {
+            const QString road = QLatin1String(step.road);
+            QString outcome;
+            QString why;
+            if (road == QLatin1String("4.0 batch") || road == QLatin1String("TrustCenter batch")) {
+                RecordingUi ui;
+                const bool tc = road.startsWith(QLatin1String("TrustCenter"));
+                const Run run = runBatch(ui, {12}, QStringLiteral("Original"), tc ? trust : XmlBatchFixture::settings(),
+                                         tc ? p + QStringLiteral("xml") : QString());
+                outcome = run.files.isEmpty() ? QStringLiteral("refused") : QStringLiteral("written");
+                why = ui.informed.join(QLatin1Char('|'));
+                if (!run.files.isEmpty())
+                    QVERIFY2(ui.informed.isEmpty(), qPrintable(why));
+                else
+                    QVERIFY2(why.contains(QStringLiteral("Ordner des TrustCenters")), qPrintable(why));
+            } else if (road == QLatin1String("4.40 creation")) {
+                Z5::CreationContext cc;
+                cc.baseFolder = QDir(p).absolutePath();
+                cc.createdFolder = created440;
+                cc.transmittedFolder = p + QStringLiteral("medidata440/XMLinvoices/transmitted");
+                cc.archiveFolder = p + QStringLiteral("medidata440/XMLinvoices/archive");
+                cc.databaseFile = db;
+                cc.settingsFile = p + QStringLiteral("vesk.ini");
+                cc.versionText = QStringLiteral("1.70.8");
+                QDir().mkpath(cc.createdFolder);
+                Z5::DialogValues d;
+                d.numbers = QStringLiteral("12");
+                d.role = QStringLiteral("production");
+                d.eanTransmitter = QStringLiteral("7601000000001");
+                d.eanIntermediate = QStringLiteral("7601001304307");
+                d.printMedidata = QStringLiteral("Nein");
+                d.sentTrustcenter = QStringLiteral("Nein");
+                d.type = QStringLiteral("Original");
+                d.canton = QStringLiteral("BE");
+                d.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
+                Z5::XmlCreation creation(cc);
+                creation.showMessage = [&why](const QString &, const QString &text, int) { why += text; };
+                const Z5::CreationOutcome out = creation.run(d);
+                why += out.errorText;
+                outcome = out.writtenFiles.isEmpty() ? QStringLiteral("refused") : QStringLiteral("written");
+            } else if (road == QLatin1String("4.0 send")) {
+                const MediData::SendPlan plan = MediData::planSend(p, filesOf(created40), QString(), QStringLiteral("45"), db);
+                MediData::removeHandedCopies(plan);
+                for (const auto &held : plan.held)
+                    why += held.second;
+                outcome = plan.files.isEmpty() ? QStringLiteral("held") : QStringLiteral("goes");
+            } else if (road == QLatin1String("4.40 send")) {
+                const SentRecord::SentFiles roads(db, p);
+                bool goes = !filesOf(created440).isEmpty();
+                for (const QString &file : filesOf(created440)) {
+                    const SentRecord::GoAhead go = roads.mayGo(file, SentRecord::Road::MediData);
+                    goes = goes && go.goes();
+                    why += go.text;
+                }
+                outcome = goes ? QStringLiteral("goes") : QStringLiteral("held");
+            } else if (road == QLatin1String("accepted by MediData")) {
+                for (const QString &file : filesOf(created40)) {
+                    const QByteArray bytes = TestSupport::readFile(file);
+                    SentRecord::Store record(db);
+                    QVERIFY(record.add({SentRecord::digestOf(bytes), QFileInfo(file).fileName(), QStringLiteral("4711")}));
+                    QVERIFY(fx.folder().write(QStringLiteral("medidata/XMLinvoices/transmitted/")
+                                                  + QFileInfo(file).completeBaseName() + QStringLiteral("_4711.xml"),
+                                              bytes));
+                    QVERIFY(QFile::remove(file));
+                }
+            } else if (road == QLatin1String("original copied into the TrustCenter folder")) {
+                QVERIFY(fx.folder().write(QStringLiteral("xml/Invoice_Orig_00000012.xml"),
+                                          TestSupport::readFile(p + QStringLiteral("medidata/XMLinvoices/transmitted/"
+                                                                                   "Invoice_Orig_00000012_4711.xml"))));
+            } else if (road == QLatin1String("prefix changed")) {
+                PIniFile ini(veskIniPath());
+                ini.setGroup(QStringLiteral("XML-Dateien"));
+                ini.writeEntry(QStringLiteral("Prefix"), QStringLiteral("Neu"));
+                QVERIFY(ini.save());
+            } else if (road == QLatin1String("TrustX start")) {
+                const QStringList holds = MediData::trustCenterHolds(p, db);
+                why = holds.join(QLatin1Char('|'));
+                outcome = holds.isEmpty() ? QStringLiteral("starts") : QStringLiteral("held");
+            } else {
+                QFAIL(step.road);
+            }
+            QVERIFY2(outcome == QLatin1String(step.outcome),
+                     qPrintable(QLatin1String(c.name) + QStringLiteral(", ") + road + QStringLiteral(": ") + outcome
+                                + QStringLiteral(" ") + why));
+        }
+        // Whatever the order, at most one file of the invoice waits for TrustX.
+        QVERIFY2(filesOf(p + QStringLiteral("xml")).size() <= 1, c.name);
     }
 }
 

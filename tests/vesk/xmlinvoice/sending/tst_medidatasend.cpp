@@ -542,6 +542,72 @@ private slots:
         QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).alreadySent, QStringList{path});
     }
 
+    // One invoice goes out by one road, in its state of the hand-over: a file of it waiting in
+    // the TrustCenter's folder holds it (TrustX sends that one; the others go); a cancellation or
+    // a TrustCenter file saved between the checks and the hand-over holds the hand-over itself,
+    // and nothing is handed to the client.
+    void oneInvoiceOneRoadInItsStateOfTheHandOver_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trustcenter file waits") << QStringLiteral("trustcenter") << QString()
+                                                << QStringLiteral("liegt im Ordner des TrustCenters");
+        QTest::newRow("cancelled during the check")
+            << QString() << QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")
+            << QStringLiteral("ist storniert");
+        QTest::newRow("trustcenter file written during the check")
+            << QString() << QStringLiteral("trustcenter") << QStringLiteral("liegt im Ordner des TrustCenters");
+    }
+
+    void oneInvoiceOneRoadInItsStateOfTheHandOver()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        const QByteArray two = createInvoice(folder, "Invoice_Orig_00000002.xml");
+        createInvoice(folder, "Invoice_Orig_00000003.xml");
+        static QString change;
+        static Folder *at = nullptr;
+        change = meanwhile;
+        at = &folder;
+        if (before == QLatin1String("trustcenter"))
+            QVERIFY(folder.temp.write("xml/Invoice_Orig_00000002.xml", two));
+        const QStringList paths{created(folder, "Invoice_Orig_00000002.xml"), created(folder, "Invoice_Orig_00000003.xml")};
+        MediData::SendPlan plan = MediData::planSend(folder.path(), paths, QString(), "60", recordOf(folder));
+        if (!before.isEmpty()) {
+            MediData::removeHandedCopies(plan);
+            QCOMPARE(plan.files, QStringList{paths.at(1)});
+            QCOMPARE(plan.held.size(), 1);
+            QCOMPARE(plan.held.first().first, paths.at(0));
+            QVERIFY2(plan.held.first().second.contains(reason), qPrintable(plan.held.first().second));
+            return;
+        }
+        QCOMPARE(plan.files, paths);
+        SentRecord::Journal::beforeHandOver = []() {
+            if (change == QLatin1String("trustcenter"))
+                QVERIFY(at->temp.write("xml/Invoice_Orig_00000002.xml", at->temp.read("medidata/XMLinvoices/created/"
+                                                                                      "Invoice_Orig_00000002.xml")));
+            else {
+                PSQLiteDatabase db(at->path() + QStringLiteral("praxis.db"));
+                QVERIFY(db.open());
+                QVERIFY(db.query(change) >= 0);
+                db.close();
+            }
+        };
+        MediData::SendRun run(folder.path(), plan);
+        const bool started = run.start();
+        SentRecord::Journal::beforeHandOver = nullptr;
+        MediData::removeHandedCopies(plan);
+        QVERIFY(!started);
+        QVERIFY2(run.startError().contains(QStringLiteral("Invoice_Orig_00000002.xml: ")) && run.startError().contains(reason),
+                 qPrintable(run.startError()));
+        QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("medidata/log/fake_args.txt")));
+        QVERIFY(SentRecord::Journal(recordOf(folder)).unreported().isEmpty());
+    }
+
     // A file removed from the created folder while it is being sent (no other sending can take it:
     // the lock keeps them out): what was handed over is what MediData accepted; it is recorded
     // and kept in the transmitted folder, and the message says so, without blaming a second sending.
@@ -1425,6 +1491,7 @@ private slots:
         const QByteArray bytes = requestFile(QStringLiteral("medidata_Production"), QStringLiteral("production"),
                                              QStringLiteral("7601000000001"), QStringLiteral("Rechnung_00000007.xml"));
         QVERIFY(TestSupport::writeFile(created440 + QStringLiteral("Rechnung_00000007.xml"), bytes));
+        storeInvoiceOf(folder, QStringLiteral("Rechnung_00000007.xml"));
         {
             SentRecord::Journal journal(recordOf(folder));
             QVERIFY(journal.isOpen());

@@ -1,11 +1,15 @@
 // TrustX sends whatever lies in its input folders when it is started: the start checks every
-// waiting file through the journal's one check and starts nothing while one of them no longer
-// holds (its invoice undone, cancelled or changed since), naming each such file.
+// waiting file through the journal's one check and the one question whether a file may go now,
+// and starts nothing while one of them no longer holds (its invoice undone, cancelled or changed
+// since, its original sent or handed to a MediData client, a second file of it waiting), naming
+// each such file.
 #include "medidatasending.h"
 #include "messagewindow.h"
 #include "pinifile.h"
 #include "programfolder.h"
 #include "sendingfixtures.h"
+#include "sendjournal.h"
+#include "sentrecord.h"
 #include "testregistry.h"
 
 #include <QMainWindow>
@@ -24,13 +28,20 @@ private slots:
         QTest::addColumn<QString>("total");     // the invoice's amount now; "" for no invoice (undone)
         QTest::addColumn<QString>("cancelled");
         QTest::addColumn<QString>("held");      // a fragment of the refusal; "" when TrustX starts
-        QTest::newRow("as written") << "" << "xml" << "17.76" << "" << "";
-        QTest::newRow("undone") << "" << "xml" << "" << "" << "4711";
-        QTest::newRow("cancelled") << "" << "xml" << "17.76" << "1" << "storniert";
-        QTest::newRow("changed amount") << "" << "xml" << "22.70" << "" << "4711";
+        QTest::addColumn<QString>("before");    // "sent", "handed" through MediData, "second" file waiting
+        QTest::newRow("as written") << "" << "xml" << "17.76" << "" << "" << "";
+        QTest::newRow("undone") << "" << "xml" << "" << "" << "4711" << "";
+        QTest::newRow("cancelled") << "" << "xml" << "17.76" << "1" << "storniert" << "";
+        QTest::newRow("changed amount") << "" << "xml" << "22.70" << "" << "4711" << "";
         QTest::newRow("chosen folder, cancelled")
-            << "TrustX/Rechnungen" << "TrustX/Rechnungen" << "17.76" << "1" << "storniert";
-        QTest::newRow("chosen folder, as written") << "TrustX/Rechnungen" << "TrustX/Rechnungen" << "17.76" << "" << "";
+            << "TrustX/Rechnungen" << "TrustX/Rechnungen" << "17.76" << "1" << "storniert" << "";
+        QTest::newRow("chosen folder, as written") << "TrustX/Rechnungen" << "TrustX/Rechnungen" << "17.76" << "" << "" << "";
+        // The MediData road first: TrustX never sends the invoice a second time.
+        QTest::newRow("sent through MediData") << "" << "xml" << "17.76" << "" << "bereits als Original versandt" << "sent";
+        QTest::newRow("handed to MediData") << "" << "xml" << "17.76" << "" << "ohne dass eine Meldung zurückkam"
+                                            << "handed";
+        // Two TrustCenter runs with the prefix changed between: one file per invoice waits.
+        QTest::newRow("a second file waits") << "" << "xml" << "17.76" << "" << "wartet bereits" << "second";
     }
 
     void waitingFilesAreCheckedBeforeTrustXStarts()
@@ -40,6 +51,7 @@ private slots:
         QFETCH(QString, total);
         QFETCH(QString, cancelled);
         QFETCH(QString, held);
+        QFETCH(QString, before);
         Folder folder;
         const QString p = folder.path();
         qputenv("VESK_COMPONENTS", (p + "components/").toUtf8());
@@ -58,6 +70,26 @@ private slots:
         QVERIFY(folder.temp.write(file, invoiceXml(QStringLiteral("4711"))));
         QVERIFY(folder.addInvoice(total.isEmpty() ? 1 : 4711, total.isEmpty() ? QStringLiteral("1.00") : total,
                                   QString(), QString(), cancelled));
+        if (before == QLatin1String("sent")) {
+            QVERIFY(folder.temp.write("medidata/XMLinvoices/transmitted/Invoice_Orig_00004711_77.xml",
+                                      invoiceXml(QStringLiteral("4711"))));
+        } else if (before == QLatin1String("handed")) {
+            QVERIFY(folder.temp.write("medidata/XMLinvoices/created/Invoice_Orig_00004711.xml",
+                                      invoiceXml(QStringLiteral("4711"))));
+            QList<SentRecord::HandedFile> handed{{p + "medidata/temp/send-1/Invoice_Orig_00004711.xml",
+                                                  p + "medidata/XMLinvoices/created/Invoice_Orig_00004711.xml",
+                                                  invoiceXml(QStringLiteral("4711")), 4711, QStringLiteral("vesk"),
+                                                  QString(), QString()}};
+            // Handed over before the TrustCenter's file was written (the hand-over refuses
+            // while one waits).
+            QVERIFY(QFile::remove(p + file));
+            SentRecord::Journal journal(p + QStringLiteral("praxis.db"));
+            QVERIFY2(journal.handOver(handed), qPrintable(journal.error()));
+            QVERIFY(folder.temp.write(file, invoiceXml(QStringLiteral("4711"))));
+        } else if (before == QLatin1String("second")) {
+            QVERIFY(folder.temp.write(waiting + QStringLiteral("/Alt_Invoice_Orig_00004711.xml"),
+                                      invoiceXml(QStringLiteral("4711"))));
+        }
 
         QStringList shown;
         static QStringList *seen = nullptr;

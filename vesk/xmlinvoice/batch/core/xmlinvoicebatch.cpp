@@ -332,24 +332,14 @@ private:
 
 namespace {
 
-// A file of the invoice that waits in a TrustCenter input folder other than the target goes out
-// at TrustX's next start: a second file of it, for MediData or another folder, would send it
-// twice. Written into the folder where it waits, the new file takes the waiting one's place.
-QString waitingRefusal(int number, const QString &targetFolder, const QStringList &waiting)
+// The road of the files a run writes: the folder of created files of the MediData client (XML 4.0
+// or 4.40), or a folder of the user's, from which TrustX sends them (the TrustCenter road).
+SentRecord::Road roadOf(const QString &targetFolder)
 {
-    const QString target = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
-    for (const QString &path : waiting) {
-        if (SentRecord::sentInvoiceNumber(path) != number)
-            continue;
-        if (QDir::cleanPath(QFileInfo(path).absolutePath()) == target)
-            continue;
-        return QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path) + QStringLiteral(" der Rechnung Nr ")
-               + QString::number(number)
-               + QStringLiteral(" liegt im Ordner des TrustCenters und wird beim nächsten Start von TrustX versandt; "
-                                "die Rechnung wird nicht noch einmal erstellt. Entfernen Sie zuerst diese Datei, "
-                                "wenn sie auf diesem Weg versandt werden soll.");
-    }
-    return QString();
+    const QString folder = targetFolder.toLower();
+    return folder.contains(QLatin1String("medidata")) && folder.contains(QLatin1String("xmlinvoices"))
+               ? SentRecord::Road::MediData
+               : SentRecord::Road::TrustCenter;
 }
 
 } // namespace
@@ -689,8 +679,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
                                  .arg(request.targetFolder.toHtmlEscaped()));
         return End::Finished;
     }
-    const QString folder = request.targetFolder.toLower();
-    if (!(folder.contains(QLatin1String("medidata")) && folder.contains(QLatin1String("xmlinvoices"))))
+    if (roadOf(request.targetFolder) == SentRecord::Road::TrustCenter)
         m_ui->finished(finishedText(request));
     return End::Finished;
 }
@@ -866,8 +855,6 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     const QStringList transmitted = run.sent.names(p.number);
     QString resendRefusal = XmlFileNaming::resendRefusal(p.number, run.request.documentKind, run.settings,
                                                          transmitted, run.prefix);
-    if (resendRefusal.isEmpty())
-        resendRefusal = waitingRefusal(p.number, run.request.targetFolder, run.sent.waiting(p.number));
     if (!resendRefusal.isEmpty()) {
         // A reminder or an annulment sent before is not made again (nor turned into a correction).
         if (m_protocolOpen)
@@ -890,6 +877,20 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
         return Step::Next;
     }
     const QString path = run.request.targetFolder + QLatin1Char('/') + fileName;
+    // The one question whether a file of the invoice may go now by the run's road: not while a
+    // file of it waits for TrustX (one file per invoice waits there; written again at its own
+    // path, a waiting file takes its own place), nor while the same document is handed to a
+    // MediData client without a report.
+    const SentRecord::GoAhead go = run.sent.mayGo(path, roadOf(run.request.targetFolder));
+    if (!go.goes()) {
+        if (m_protocolOpen)
+            write(QStringLiteral("<tr><td colspan=2 bgcolor=#ffff99><b>Nicht erstellt:</b> ")
+                  + go.text.toHtmlEscaped() + QStringLiteral("</td></tr></table><br><br>"));
+        m_ui->setWaitCursor(false);
+        m_ui->inform(QStringLiteral("Rechnung Nr ") + QString::number(p.number), go.text);
+        m_ui->setWaitCursor(true);
+        return Step::Next;
+    }
     const QString comment = run.request.markerWords + QStringLiteral(" FilePathName_") + path;
     if (!p.walked) {
         // The walk refused the document: no file, an error of the invoice.
