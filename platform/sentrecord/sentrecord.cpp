@@ -474,11 +474,14 @@ FileOwner whoseInvoice(const QString &path, const QString &databaseFile)
     if (f.size() <= 64 * 1024 * 1024 && f.open(QIODevice::ReadOnly))
         bytes = f.readAll();
     const FileInvoice balance = readFileInvoice(path, bytes);
-    owner.number = file.read ? invoiceNumberOfBaseName(file.id) : 0;
+    // A request (invoice, reminder, annulment) carries its patient and amount; a response names
+    // its invoice by number, date and time stamp alone. What a file carries is compared.
+    owner.number = invoiceNumberOfBaseName(file.id);
+    const bool amountGiven = balance.readable && !balance.amount.isEmpty();
     const QString unreadable = QStringLiteral("Die Datei %1 lässt sich keiner Rechnung zuordnen: sie nennt keine "
-                                              "lesbare Rechnungsnummer, kein Datum, keinen Patienten oder keinen Betrag.")
+                                              "lesbare Rechnungsnummer, kein Datum und keinen Patienten.")
                                    .arg(name);
-    if (owner.number <= 0 || !balance.readable || balance.amount.isEmpty()) {
+    if (owner.number <= 0) {
         owner.text = unreadable;
         return owner;
     }
@@ -573,7 +576,7 @@ FileOwner whoseInvoice(const QString &path, const QString &databaseFile)
     const qint64 fileAmount = Platform::storedRappen(balance.amount);
     const qint64 stored = Platform::storedRappen(total);
     const qint64 slip = Platform::codingLineRappen(codingLine);
-    if (fileAmount != stored && fileAmount != Platform::roundedTo5Rappen(stored)
+    if (amountGiven && fileAmount != stored && fileAmount != Platform::roundedTo5Rappen(stored)
         && !(slip >= 0 && fileAmount == Platform::storedRappen(prepaid) + slip)) {
         owner.kind = FileOwner::Changed;
         owner.text = invoice

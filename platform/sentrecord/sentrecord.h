@@ -177,8 +177,10 @@ enum class SentCopy {
 // database's: a changed amount, a corrected patient or a remake keeps it this invoice's copy.
 SentCopy sentCopyOf(const QString &copyPath, const QString &databaseFile, qint64 number);
 
-// Whose invoice a file holds (an XML 4.0 or 4.40 invoice, reminder or annulment, created or sent),
-// against the invoice databaseFile keeps now under the number the file's content names. The one
+// Whose invoice a file holds (an XML 4.0 or 4.40 invoice, reminder or annulment, created or sent,
+// or a response naming an invoice), against the invoice databaseFile keeps now under the number
+// the file's content names: its time stamp (or date), and its patient and amount where the file
+// carries them (a response names its invoice by number, date and time stamp alone). The one
 // question every road asks before it takes anything of the database's invoice for a file: its
 // payments and state for a reminder, its stored documents to show or print. The number alone
 // names whatever invoice holds it now: after an undo the next invoice made gets it, and a program
@@ -190,7 +192,7 @@ struct FileOwner
     enum Kind {
         ThisInvoice,  // the database's invoice of that number: its time stamp (or date), patient and amount
         NoDatabase,   // the practice database cannot be read: nobody can tell
-        Unreadable,   // the file names no number, no time stamp or patient, or no amount that can be read
+        Unreadable,   // the file names no number, or neither a time stamp nor a patient to tell it by
         NoInvoice,    // the database keeps no invoice of that number (undone or deleted)
         OtherInvoice, // the number names another invoice now (another time stamp, or another patient)
         Changed,      // this invoice, but its amount is not the file's any more

@@ -94,6 +94,41 @@ private slots:
         }
     }
 
+    // A response names its invoice by number, date and time stamp alone: those decide, and a
+    // response without time stamp and date tells nothing.
+    void responseIsReadByTheInvoiceItNames()
+    {
+        struct Case {
+            const char *name;
+            const char *attributes; // of its invoice element
+            const char *stamp;      // of the database's invoice 12
+            SentRecord::FileOwner::Kind expected;
+        };
+        const Case cases[] = {
+            {"the invoice named", "invoice_timestamp=\"1262646000\" invoice_date=\"2010-01-05T00:00:00\"", "1262646000",
+             SentRecord::FileOwner::ThisInvoice},
+            {"another given the number", "invoice_timestamp=\"1262646000\" invoice_date=\"2010-01-05T00:00:00\"",
+             "1796112000", SentRecord::FileOwner::OtherInvoice},
+            {"no time stamp, the day", "invoice_date=\"2010-01-05T00:00:00\"", "1262646000", SentRecord::FileOwner::ThisInvoice},
+            {"nothing to tell it by", "", "1262646000", SentRecord::FileOwner::Unreadable},
+        };
+        for (const Case &c : cases) {
+            TestSupport::PracticeFolder p;
+            QVERIFY(p.isReady());
+            QVERIFY(p.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno, gesamt_betrag, ref, datum_uhr) "
+                                          "VALUES (12, '0', '1.00', ?, '05.01.2010 00:00:00');"),
+                           {QLatin1String(c.stamp)}));
+            const QString path = p.file(QStringLiteral("antwort.xml"));
+            QVERIFY(TestSupport::writeFile(
+                path, QByteArray("<?xml version=\"1.0\"?>\n<invoice:response xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\" "
+                                 "role=\"production\"><invoice:invoice invoice_id=\"12\" ")
+                          + c.attributes + " response_id=\"3\"/><invoice:status><invoice:pending/></invoice:status>"
+                                           "</invoice:response>\n"));
+            const SentRecord::FileOwner owner = SentRecord::whoseInvoice(path, p.database());
+            QVERIFY2(owner.kind == c.expected, qPrintable(QLatin1String(c.name) + QStringLiteral(": ") + owner.text));
+        }
+    }
+
     // Without a database to read nobody can tell: the file is never taken as its invoice.
     void unreadableDatabaseTellsNothing()
     {
