@@ -1,6 +1,8 @@
 #include "sentrecord.h"
 
 #include "practicesqlite.h"
+#include "reminderstate.h"
+#include "sendjournal.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -441,6 +443,151 @@ SentCopy compareCopy(const InvoiceIdentity &copy, const InvoiceIdentity &ours, q
 SentCopy sentCopyOf(const QString &copyPath, const QString &databaseFile, qint64 number)
 {
     return compareCopy(identityOfCopy(copyPath), identityInDatabase(databaseFile, number), number);
+}
+
+namespace {
+
+// "vom 07.11.2014, Patient Muster" for a notice, of what is known.
+QString describedInvoice(const InvoiceIdentity &i)
+{
+    QString date;
+    if (i.date.size() >= 10)
+        date = i.date.mid(8, 2) + QLatin1Char('.') + i.date.mid(5, 2) + QLatin1Char('.') + i.date.left(4);
+    else if (!i.stamp.isEmpty())
+        date = QDateTime::fromSecsSinceEpoch(i.stamp.toLongLong()).toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList parts;
+    if (!date.isEmpty())
+        parts << QStringLiteral("vom ") + date;
+    if (!i.familyName.trimmed().isEmpty())
+        parts << QStringLiteral("Patient ") + i.familyName.simplified();
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+FileOwner whoseInvoice(const QString &path, const QString &databaseFile)
+{
+    FileOwner owner;
+    const QString name = QFileInfo(path).fileName();
+    const InvoiceIdentity file = identityOfCopy(path);
+    QByteArray bytes;
+    QFile f(path);
+    if (f.size() <= 64 * 1024 * 1024 && f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    const FileInvoice balance = readFileInvoice(path, bytes);
+    // A request (invoice, reminder, annulment) carries its patient and amount; a response names
+    // its invoice by number, date and time stamp alone. What a file carries is compared.
+    owner.number = invoiceNumberOfBaseName(file.id);
+    const bool amountGiven = balance.readable && !balance.amount.isEmpty();
+    const QString unreadable = QStringLiteral("Die Datei %1 lässt sich keiner Rechnung zuordnen: sie nennt keine "
+                                              "lesbare Rechnungsnummer, kein Datum und keinen Patienten.")
+                                   .arg(name);
+    if (owner.number <= 0) {
+        owner.text = unreadable;
+        return owner;
+    }
+
+    // The invoice of that number as it is now, its row and its patient in one reading.
+    QString error;
+    sqlite3 *db = PracticeSqlite::openReadOnly(databaseFile, &error);
+    InvoiceIdentity ours;
+    QString total, prepaid, codingLine;
+    bool found = false;
+    bool read = db && PracticeSqlite::exec(db, "BEGIN;", &error);
+    if (read) {
+        Statement invoice;
+        read = invoice.prepare(db, "SELECT ref, datum_uhr, gesamt_betrag, anz_betrag, esr FROM r_vesk WHERE nr = ? "
+                                   "ORDER BY rowid LIMIT 1;")
+               && sqlite3_bind_int64(invoice.stmt, 1, owner.number) == SQLITE_OK;
+        const int rc = read ? sqlite3_step(invoice.stmt) : SQLITE_ERROR;
+        found = rc == SQLITE_ROW;
+        read = found || rc == SQLITE_DONE;
+        if (found) {
+            ours.stamp = PracticeSqlite::columnText(invoice.stmt, 0).trimmed();
+            // Stored "dd.MM.yyyy hh:mm:ss"; the files carry "yyyy-MM-ddThh:mm:ss".
+            const QString t = PracticeSqlite::columnText(invoice.stmt, 1).trimmed();
+            if (t.size() >= 10)
+                ours.date = t.mid(6, 4) + QLatin1Char('-') + t.mid(3, 2) + QLatin1Char('-') + t.left(2);
+            total = PracticeSqlite::columnText(invoice.stmt, 2).trimmed();
+            prepaid = PracticeSqlite::columnText(invoice.stmt, 3);
+            codingLine = PracticeSqlite::columnText(invoice.stmt, 4);
+            Statement patient;
+            read = patient.prepare(db, "SELECT name, geb FROM r_patienten_1_vesk WHERE r_nr = ? ORDER BY rowid LIMIT 1;")
+                   && sqlite3_bind_int64(patient.stmt, 1, owner.number) == SQLITE_OK;
+            const int prc = read ? sqlite3_step(patient.stmt) : SQLITE_ERROR;
+            read = prc == SQLITE_ROW || prc == SQLITE_DONE;
+            if (prc == SQLITE_ROW) {
+                ours.familyName = PracticeSqlite::columnText(patient.stmt, 0);
+                ours.birthDate = PracticeSqlite::columnText(patient.stmt, 1).trimmed();
+            }
+        }
+        if (!read)
+            error = PracticeSqlite::errorOf(db);
+    }
+    if (db)
+        sqlite3_close(db);
+    if (!read) {
+        owner.kind = FileOwner::NoDatabase;
+        owner.text = QStringLiteral("Die Praxisdatenbank kann nicht gelesen werden (%1).").arg(error);
+        return owner;
+    }
+    const QString invoice = QStringLiteral("Die Rechnung Nr %1").arg(owner.number);
+    if (!found) {
+        owner.kind = FileOwner::NoInvoice;
+        owner.text = invoice + QStringLiteral(" der Datei %1 gibt es in der Praxisdatenbank nicht mehr: sie wurde "
+                                              "rückgängig gemacht oder gelöscht.")
+                                   .arg(name);
+        return owner;
+    }
+    owner.stamp = ours.stamp;
+
+    // The time stamp tells one invoice from another (every invoice of a database is made at a
+    // second of its own); a file or an invoice without it, the day. A corrected patient (name or
+    // birth date) keeps the invoice; both other, or another patient where no time tells, do not.
+    auto known = [](const QString &a, const QString &b) { return !a.isEmpty() && !b.isEmpty(); };
+    auto differ = [&](const QString &a, const QString &b) { return known(a, b) && a != b; };
+    const QString fileName = comparableName(file.familyName);
+    const QString ourName = comparableName(ours.familyName);
+    bool other = false;
+    if (known(file.stamp, ours.stamp) || known(file.date.left(10), ours.date)) {
+        const bool sameTime = known(file.stamp, ours.stamp) ? file.stamp == ours.stamp
+                                                            : file.date.left(10) == ours.date;
+        other = !sameTime || (differ(file.birthDate, ours.birthDate) && differ(fileName, ourName));
+    } else if (known(file.birthDate, ours.birthDate) || known(fileName, ourName)) {
+        other = differ(file.birthDate, ours.birthDate) || differ(fileName, ourName);
+    } else {
+        owner.text = unreadable;
+        return owner;
+    }
+    if (other) {
+        owner.kind = FileOwner::OtherInvoice;
+        const QString theirs = describedInvoice(file);
+        const QString now = describedInvoice(ours);
+        owner.text = QStringLiteral("Die Datei %1 hält die Rechnung Nr %2%3, die Praxisdatenbank unter dieser Nummer "
+                                    "aber eine andere Rechnung%4: die Rechnung der Datei wurde rückgängig gemacht und "
+                                    "ihre Nummer neu vergeben, oder die Datei gehört zu einer anderen Datenbank.")
+                         .arg(name, QString::number(owner.number),
+                              theirs.isEmpty() ? QString() : QStringLiteral(" (") + theirs + QLatin1Char(')'),
+                              now.isEmpty() ? QString() : QStringLiteral(" (") + now + QLatin1Char(')'));
+        return owner;
+    }
+
+    // The amount as the writers put it: the total, the total rounded to 5 Rappen, or the prepaid
+    // amount and what the slip asks.
+    const qint64 fileAmount = Platform::storedRappen(balance.amount);
+    const qint64 stored = Platform::storedRappen(total);
+    const qint64 slip = Platform::codingLineRappen(codingLine);
+    if (amountGiven && fileAmount != stored && fileAmount != Platform::roundedTo5Rappen(stored)
+        && !(slip >= 0 && fileAmount == Platform::storedRappen(prepaid) + slip)) {
+        owner.kind = FileOwner::Changed;
+        owner.text = invoice
+                     + QStringLiteral(" wurde geändert, seit die Datei %1 erstellt wurde (Betrag %2 in der Datei, %3 "
+                                      "gespeichert).")
+                           .arg(name, balance.amount, total.isEmpty() ? QStringLiteral("kein Betrag") : total);
+        return owner;
+    }
+    owner.kind = FileOwner::ThisInvoice;
+    return owner;
 }
 
 int invoiceNumberNamed(const QString &fileName)

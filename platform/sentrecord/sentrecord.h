@@ -228,6 +228,33 @@ enum class SentCopy {
 // database's: a changed amount, a corrected patient or a remake keeps it this invoice's copy.
 SentCopy sentCopyOf(const QString &copyPath, const QString &databaseFile, qint64 number);
 
+// Whose invoice a file holds (an XML 4.0 or 4.40 invoice, reminder or annulment, created or sent,
+// or a response naming an invoice), against the invoice databaseFile keeps now under the number
+// the file's content names: its time stamp (or date), and its patient and amount where the file
+// carries them (a response names its invoice by number, date and time stamp alone). The one
+// question every road asks before it takes anything of the database's invoice for a file: its
+// payments and state for a reminder, its stored documents to show or print. The number alone
+// names whatever invoice holds it now: after an undo the next invoice made gets it, and a program
+// folder several databases use in turn holds another practice's files of the same number.
+// Stricter than sentCopyOf, which asks only whether a copy may be this database's sending: here
+// the file must be this very invoice, as it is now.
+struct FileOwner
+{
+    enum Kind {
+        ThisInvoice,  // the database's invoice of that number: its time stamp (or date), patient and amount
+        NoDatabase,   // the practice database cannot be read: nobody can tell
+        Unreadable,   // the file names no number, or neither a time stamp nor a patient to tell it by
+        NoInvoice,    // the database keeps no invoice of that number (undone or deleted)
+        OtherInvoice, // the number names another invoice now (another time stamp, or another patient)
+        Changed,      // this invoice, but its amount is not the file's any more
+    };
+    Kind kind = Unreadable;
+    qint64 number = 0; // the number the file's content names (0: none)
+    QString stamp;     // the database invoice's time stamp (r_vesk.ref) the file was compared with
+    QString text;      // for every kind but ThisInvoice a German sentence naming the file and why
+};
+FileOwner whoseInvoice(const QString &path, const QString &databaseFile);
+
 // The German note naming trace.otherDatabase for a notice about invoice `number`; empty when
 // there is none.
 QString otherDatabaseNote(const SentTrace &trace, qint64 number);

@@ -8,9 +8,11 @@
 #include "fileutils.h"
 #include "filesystemwatcher.h"
 #include "inputwindow.h"
+#include "message.h"
 #include "invoicexmlcreator.h"
 #include "pdfview.h"
 #include "pdfviewer.h"
+#include "sentrecord.h"
 #include "sqlite2binary.h"
 #include "tablemodel.h"
 #include "tableview.h"
@@ -48,8 +50,9 @@ void InvoiceTransfer_Window::showPdf(TableView *list)
         return;
     if (databaseFile.isEmpty() || !QFileInfo(databaseFile).isFile())
         return;
+    const QString path = list->cellText(list->currentRow(), TransferRow::Datei);
     bool ok = false;
-    const QString text = TransferRow::readText(list->cellText(list->currentRow(), TransferRow::Datei), &ok);
+    const QString text = TransferRow::readText(path, &ok);
     if (!ok || !text.contains(QLatin1String("invoice")))
         return;
     QString requestId;
@@ -64,10 +67,20 @@ void InvoiceTransfer_Window::showPdf(TableView *list)
                 requestId = piece.mid(q1 + 1, q2 - q1 - 1).trimmed();
         }
     }
-    QString number = requestId;
-    const int underscore = number.indexOf(QLatin1Char('_'));
-    if (underscore >= 0)
-        number = number.mid(underscore + 1);
+    // The stored documents are those of the invoice the file holds, never of whatever invoice has
+    // its number now (after an undo the next one made, another patient's): otherwise refused by
+    // name.
+    const SentRecord::FileOwner owner = SentRecord::whoseInvoice(path, databaseFile);
+    if (owner.kind != SentRecord::FileOwner::ThisInvoice) {
+        auto *box = new Message;
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        const QString refusal = owner.text + QStringLiteral(" Das Dokument wird nicht angezeigt.");
+        box->parseTags(QStringLiteral("<warn>") + refusal.toHtmlEscaped());
+        box->setModal(false);
+        box->show(15000);
+        return;
+    }
+    const QString number = QString::number(owner.number);
 
     Database *db = createDatabase(QStringLiteral("sqlite2"), databaseFile);
     if (!db)

@@ -63,6 +63,53 @@ QString invoiceWithId(const Folder &f, const QString &name, const QString &id)
     return path;
 }
 
+// A created or sent 4.40 invoice of the samples (patient Spitzkiel, 5217.76, time stamp
+// 1491828540) whose request_id is the given text.
+void invoiceFile(const QString &path, const QString &id)
+{
+    QByteArray bytes = TestSupport::readFile(sampleFile(QStringLiteral("existing44_1.xml")));
+    bytes.replace("request_id=\"000001000001\"", "request_id=\"" + id.toUtf8() + '"');
+    TestSupport::writeFile(path, bytes);
+}
+
+// The stored documents of invoice 1234 in the practice database: no slip document (length 0),
+// the original without slip filled.
+bool storeInvoicePdf(const Folder &f, const QByteArray &pdf)
+{
+    std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite3"), f.base + "/praxis.db"));
+    if (!db || !db->open())
+        return false;
+    const bool ok
+        = db->exec(QStringLiteral(
+              "CREATE TABLE r_pdf_vesk (nr TEXT, seiten TEXT, orig_esr_len INT4, orig_esr_pdf TEXT, orig_len INT4, "
+              "orig_pdf TEXT, kopie_esr_len INT4, kopie_esr_pdf TEXT, kopie_len INT4, kopie_pdf TEXT, ez_len INT4, "
+              "ez_pdf TEXT);"))
+          && db->execBound(QStringLiteral("INSERT INTO r_pdf_vesk (nr, orig_esr_len, orig_esr_pdf, orig_len, orig_pdf) "
+                                          "VALUES (?, 0, ' ', ?, ?);"),
+                           {QStringLiteral("1234"), pdf.size(), P5::encodeSqliteBinaryText(pdf)});
+    db->close();
+    return ok;
+}
+
+// Invoice 1234 as the practice database archived it: "this" the invoice of invoiceFile(), "other"
+// another invoice of the number (the file's undone and the number given to the same patient's
+// next invoice), "other patient" another patient's invoice of the same total, "changed" the
+// file's invoice of another amount since, "undone" none.
+bool archiveInvoice(const Folder &f, const QString &state)
+{
+    if (!f.exec("CREATE TABLE r_patienten_1_vesk (r_nr INT4, name VARCHAR(35), geb CHAR(8));"))
+        return false;
+    if (state == QLatin1String("undone"))
+        return true;
+    const bool same = state == QLatin1String("this") || state == QLatin1String("changed");
+    return f.exec("INSERT INTO r_vesk (nr, storno, ref, datum_uhr, gesamt_betrag) VALUES ('1234', '0', ?, ?, ?);",
+                  {same ? QStringLiteral("1491828540") : QStringLiteral("1796112000"),
+                   same ? QStringLiteral("10.04.2017 14:49:00") : QStringLiteral("01.12.2026 08:00:00"),
+                   state == QLatin1String("changed") ? QStringLiteral("20.00") : QStringLiteral("5217.76")})
+           && f.exec("INSERT INTO r_patienten_1_vesk (r_nr, name, geb) VALUES ('1234', ?, '19570414');",
+                     {state == QLatin1String("other patient") ? QStringLiteral("Muster") : QStringLiteral("Spitzkiel")});
+}
+
 bool runSql(const QString &file, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -777,23 +824,10 @@ private slots:
     void storedInvoicePdf()
     {
         Folder f;
-        const QString dbFile = f.base + "/praxis.db";
         const QByteArray pdf = smallPdf();
-        {
-            std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite3"), dbFile));
-            QVERIFY(db);
-            QVERIFY(db->open());
-            QVERIFY(db->exec(QStringLiteral(
-                "CREATE TABLE r_pdf_vesk (nr TEXT, seiten TEXT, orig_esr_len INT4, orig_esr_pdf TEXT, orig_len INT4, "
-                "orig_pdf TEXT, kopie_esr_len INT4, kopie_esr_pdf TEXT, kopie_len INT4, kopie_pdf TEXT, ez_len INT4, "
-                "ez_pdf TEXT);")));
-            // No slip document (length 0), the original without slip filled.
-            QVERIFY(db->execBound(QStringLiteral("INSERT INTO r_pdf_vesk (nr, orig_esr_len, orig_esr_pdf, orig_len, orig_pdf) "
-                                                 "VALUES (?, 0, ' ', ?, ?);"),
-                                  {QStringLiteral("1234"), pdf.size(), P5::encodeSqliteBinaryText(pdf)}));
-            db->close();
-        }
-        invoiceWithId(f, "a.xml", "PRAXIS_1234");
+        QVERIFY(storeInvoicePdf(f, pdf));
+        QVERIFY(archiveInvoice(f, QStringLiteral("this")));
+        invoiceFile(f.created + "/a.xml", "PRAXIS_1234");
         invoiceWithId(f, "b.xml", "x_1' OR '1'='1");
         QPointer<InvoiceTransfer_Window> w = openWindow(f);
         w->fillData();
@@ -812,19 +846,80 @@ private slots:
         QVERIFY(open.first()->pdfView()->failureText().isEmpty());
         QVERIFY(open.first()->pdfView()->findText(QStringLiteral("Rechnung"), true));
 
-        // The number is bound: a quote in it finds nothing and opens nothing.
+        // A quote in the id reaches no statement: the file holds no invoice to show.
         w->createdList()->setCurrentRow(b);
         w->showPdfCreated();
         QCOMPARE(viewers().size(), 1);
+        takeMessages();
         // No current row: nothing.
         w->createdList()->setCurrentRow(-1);
         w->showPdfCreated();
         QCOMPARE(viewers().size(), 1);
+        QVERIFY(takeMessages().isEmpty());
 
         // The window's end closes its viewers.
         QPointer<P5::PdfViewer> viewer = open.first();
         emit w->appExit();
         QTRY_VERIFY(viewer.isNull());
+        delete w;
+    }
+
+    // "Dokument anzeigen" shows the stored document of the invoice the file holds, on both lists,
+    // and of no other: a file whose number names another invoice now (the file's undone and the
+    // number given to the next invoice made, another patient's of the same total), an undone
+    // invoice or one changed since is refused by name and no document opens.
+    void pdfOnlyOfTheInvoiceTheFileHolds_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("told"); // "" the document opens
+        for (const bool sent : {false, true}) {
+            const char *list = sent ? "transmitted" : "created";
+            QTest::addRow("%s, this invoice", list) << sent << "this" << "";
+            QTest::addRow("%s, another invoice of the number", list)
+                << sent << "other" << "die Praxisdatenbank unter dieser Nummer aber eine andere Rechnung";
+            QTest::addRow("%s, another patient's of the same total", list)
+                << sent << "other patient" << "(vom 01.12.2026, Patient Muster)";
+            QTest::addRow("%s, undone", list) << sent << "undone" << "rückgängig gemacht oder gelöscht";
+            QTest::addRow("%s, changed since", list)
+                << sent << "changed" << "(Betrag 5217.76 in der Datei, 20.00 gespeichert)";
+        }
+    }
+
+    void pdfOnlyOfTheInvoiceTheFileHolds()
+    {
+        QFETCH(bool, sent);
+        QFETCH(QString, state);
+        QFETCH(QString, told);
+        Folder f;
+        QVERIFY(storeInvoicePdf(f, smallPdf()));
+        QVERIFY(archiveInvoice(f, state));
+        const QString file = sent ? QString(f.transmitted + "/Invoice_Orig_00001234_4711.xml")
+                                  : QString(f.created + "/Invoice_Orig_00001234.xml");
+        invoiceFile(file, "1234");
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        P5::TableView *list = sent ? w->transmittedList() : w->createdList();
+        QCOMPARE(list->rowCount(), 1);
+        list->setCurrentRow(0);
+        takeMessages();
+        if (sent)
+            w->showPdfTransmitted();
+        else
+            w->showPdfCreated();
+        const QStringList shown = takeMessages();
+        if (told.isEmpty()) {
+            QCOMPARE(viewers().size(), 1);
+            QVERIFY(shown.isEmpty());
+        } else {
+            QVERIFY(viewers().isEmpty());
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().contains(told), qPrintable(shown.first()));
+            QVERIFY2(shown.first().contains(QFileInfo(file).fileName()), qPrintable(shown.first()));
+        }
+        emit w->appExit();
+        QTRY_VERIFY(viewers().isEmpty());
         delete w;
     }
 

@@ -1,5 +1,6 @@
 #include "chooseexportfolder.h"
 
+#include "invoicecount.h"
 #include "invoicefilesaver.h"
 #include "listboxes.h"
 #include "messagesink.h"
@@ -81,6 +82,53 @@ bool runPrintDialog(QPrinter &printer)
     return Platform::PrintSupport::instance().execDialog(dialog);
 }
 
+// Whether invoice `number` counts now (Platform::invoiceCounts): a cancelled invoice and a number
+// without an invoice go into no series. Of two rows of one number (never written so) the one that
+// counts.
+enum class Counting { Counts, Cancelled, NoInvoice, Unread };
+Counting countingOf(PSQLiteDatabase *db, qint64 number)
+{
+    const QStringList row = db->firstRow(
+        QStringLiteral("SELECT %1 FROM r_vesk WHERE nr = ? ORDER BY 1 LIMIT 1;")
+            .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
+        {number});
+    if (!db->lastError().isEmpty())
+        return Counting::Unread;
+    if (row.isEmpty())
+        return Counting::NoInvoice;
+    return Platform::invoiceCounts(row.value(0)) ? Counting::Counts : Counting::Cancelled;
+}
+
+// The invoices of the series that count, in order; *cancelled the cancelled ones among them.
+// False when the database could not be read (said here): then nothing is printed or saved.
+bool countingInvoices(PSQLiteDatabase *db, QList<qint64> *numbers, QList<qint64> *cancelled)
+{
+    QList<qint64> counting;
+    for (qint64 number : qAsConst(*numbers)) {
+        const Counting c = countingOf(db, number);
+        if (c == Counting::Unread) {
+            Messages::show(QStringLiteral(" Die Rechnungen konnten nicht gelesen werden: ") + db->lastError()
+                               + QStringLiteral(". Es wird nichts gedruckt oder abgelegt. "),
+                           0);
+            return false;
+        }
+        if (c == Counting::Counts)
+            counting << number;
+        else if (c == Counting::Cancelled)
+            *cancelled << number;
+    }
+    *numbers = counting;
+    return true;
+}
+
+QString numberList(const QList<qint64> &numbers)
+{
+    QStringList texts;
+    for (qint64 n : numbers)
+        texts << QString::number(n);
+    return texts.join(QStringLiteral(", "));
+}
+
 void closeLater(progressBar *progress)
 {
     QPointer<progressBar> p(progress);
@@ -96,14 +144,6 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
                         const QString &documentChoice, const QString &referenceChoice,
                         bool promptForSlip, bool slipTray)
 {
-    QString folder;
-    if (saveAsFiles) {
-        folder = chooseFolder();
-        if (folder.isEmpty())
-            return;
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-    }
     const QList<int> kinds = StoredDocuments::kindsOfChoice(documentChoice, referenceChoice);
     if (kinds.isEmpty())
         return;
@@ -113,6 +153,30 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
     if (!connectDatabase(db.get()))
         return;
+    // Every series leaves out what does not count: a cancelled invoice is neither printed with
+    // its payment slip nor marked printed nor saved, whichever dialog chose it.
+    QList<qint64> cancelled;
+    if (!countingInvoices(db.get(), &numbers, &cancelled))
+        return;
+    if (!cancelled.isEmpty())
+        Messages::show(QStringLiteral(" Stornierte Rechnungen werden nicht %1: Nr %2. ")
+                           .arg(saveAsFiles ? QStringLiteral("abgelegt") : QStringLiteral("gedruckt"),
+                                numberList(cancelled)),
+                       numbers.isEmpty() ? 6000 : 10000);
+    if (numbers.isEmpty()) {
+        if (cancelled.isEmpty())
+            Messages::show(QStringLiteral("Keine Rechnungen zum Drucken."), 4000);
+        return;
+    }
+
+    QString folder;
+    if (saveAsFiles) {
+        folder = chooseFolder();
+        if (folder.isEmpty())
+            return;
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+    }
 
     progressBar *progress = new progressBar;
     progress->setWindowModality(Qt::ApplicationModal);
@@ -183,6 +247,15 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
             return;
         }
         const QString number = QString::number(numbers.at(i));
+        // Asked again for each invoice: one cancelled while the series prints is not printed.
+        const Counting counting = countingOf(db.get(), numbers.at(i));
+        if (counting != Counting::Counts) {
+            failed << QStringLiteral("Rechnung Nr. ") + number
+                          + (counting == Counting::Unread
+                                 ? QStringLiteral(": nicht lesbar (") + db->lastError() + QLatin1Char(')')
+                                 : QStringLiteral(": inzwischen storniert oder gelöscht"));
+            continue;
+        }
         for (int kind : kinds) {
             const StoredDocuments::Document doc = StoredDocuments::load(db.get(), number, kind);
             if (!doc.found)

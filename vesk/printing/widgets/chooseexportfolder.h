@@ -7,7 +7,10 @@
 #include <functional>
 
 // Prints (saveAsFiles false) or saves the chosen documents of every invoice number, in ascending
-// order: see StoredDocuments::kindsOfChoice for the choice texts. Printing asks for the printer
+// order: see StoredDocuments::kindsOfChoice for the choice texts. The one series printer of every
+// series dialog: only invoices that count (Platform::invoiceCounts) go in, whichever dialog chose
+// the numbers; the cancelled ones are named in a notice, a number without an invoice is passed
+// over, and while printing each invoice is asked again before its documents. Printing asks for the printer
 // in the print dialog (and, with slipTray, for a second printer for the payment slips), shows a
 // progress window with "Druck abbrechen", and marks an invoice as printed (r_vesk.protect) only
 // after a job of it really printed; failed jobs are named in a notice at the end. Saving asks

@@ -18,6 +18,7 @@
 #include "pxmlrequesthandler.h"
 #include "pxmlresponsehandler.h"
 #include "reminderxml.h"
+#include "sentrecord.h"
 #include "windowgrey.h"
 #include "xmlfilenaming.h"
 
@@ -182,6 +183,7 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_row = nullptr;
+    m_filesOfInvoice.clear();
     m_tree->clear();
     PXmlResponseHandler handler;
     handler.setOwnEans(ownResponseEans());
@@ -206,6 +208,7 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
         }
         entries << ResponseListEntry(handler.invoiceId(), handler.responseId(), handler.text(),
                                      handler.recipientEan());
+        m_filesOfInvoice[handler.invoiceId().trimmed()] << path;
     }
     std::stable_sort(entries.begin(), entries.end());
     QString text;
@@ -301,6 +304,20 @@ void PInvoiceResponse_Window::showInvoice()
     const QString number = ownInvoiceNumber(id.trimmed());
     if (number.isEmpty()) {
         MessageWindow::notice(QStringLiteral(" Die Rechnungsnummer dieser Antwort ist keine dieser Praxis. "), 5000);
+        return;
+    }
+    // The invoice the responses name (its number, date and time stamp), never another given
+    // their number since (the one undone and its number taken by the next invoice made).
+    QString refused = QStringLiteral("Die Antworten zur Rechnung Nr. %1 sind nicht mehr lesbar.").arg(id.trimmed());
+    bool ours = false;
+    for (const QString &path : m_filesOfInvoice.value(id.trimmed())) {
+        const SentRecord::FileOwner owner = SentRecord::whoseInvoice(path, connectedDatabaseFile());
+        ours = ours || owner.kind == SentRecord::FileOwner::ThisInvoice;
+        if (!ours && owner.kind != SentRecord::FileOwner::ThisInvoice)
+            refused = owner.text;
+    }
+    if (!ours) {
+        MessageWindow::notice(QLatin1Char(' ') + refused + QStringLiteral(" Die Rechnung wird nicht angezeigt. "), 8000);
         return;
     }
     if (invoiceViewer())

@@ -7,6 +7,7 @@
 #include "pworkbox.h"
 #include "responsedownload.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <functional>
@@ -94,6 +95,9 @@ private:
     PButton *m_deleteButton = nullptr;
     QTreeWidgetItem *m_row = nullptr;
     int m_column = 0;
+    // The response files listed under each invoice id: "Rechnung anzeigen" asks them whose
+    // invoice they name.
+    QHash<QString, QStringList> m_filesOfInvoice;
 
     QString m_running;
     QPointer<QProcess> m_process;

@@ -705,29 +705,35 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
         in.remarkFileText = TextImport::decode(remarkFile.readAll())
                                 .text; // edited outside: any editor's encoding
     // The amounts and the state come from the database: a payment received since the invoice
-    // lowers the amount due, and a paid or cancelled invoice gets no reminder.
-    const QString number = ReminderXml::invoiceNumber(
-        ReminderXml::attributeValue(ReminderXml::withoutDetail(in.invoiceText), QStringLiteral("invoice_id")));
+    // lowers the amount due, and a paid or cancelled invoice gets no reminder. They are taken only
+    // from the invoice the file holds: its number alone names whatever invoice has it now (after
+    // an undo the next one made, in another database another practice's).
+    const SentRecord::FileOwner owner = SentRecord::whoseInvoice(invoicePath, MediData::practiceDatabaseFile());
+    if (owner.kind != SentRecord::FileOwner::ThisInvoice) {
+        (new MessageWindow(QLatin1Char(' ') + owner.text + QStringLiteral(" Es wird keine Mahnung erstellt. "), nullptr))
+            ->showCentered(8000);
+        return;
+    }
+    const QString number = QString::number(owner.number);
     ReminderXml::InvoiceState state;
     {
         PSQLiteDatabase db;
         if (!connectDatabase(&db))
             return;
-        if (!number.isEmpty()) {
-            const QStringList row = db.firstRow(
-                QStringLiteral("SELECT %1, bezahlt_ok, bezahlt_betrag, gesamt_betrag, anz_betrag FROM r_vesk "
-                               "WHERE nr = ?;")
-                    .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
-                {number});
-            state.found = !row.isEmpty();
-            // The invoice's own prepaid amount: the file may be one that already holds payments.
-            if (state.found)
-                in.invoicePrepaid = row.value(4).isNull() ? QStringLiteral("") : row.value(4);
-            state.cancelled = state.found && !Platform::invoiceCounts(row.value(0));
-            state.paidOk = row.value(1).trimmed() == QLatin1String("1");
-            state.paid = row.value(2);
-            state.total = row.value(3);
-        }
+        const QStringList row = db.firstRow(
+            QStringLiteral("SELECT %1, bezahlt_ok, bezahlt_betrag, gesamt_betrag, anz_betrag, ref FROM r_vesk "
+                           "WHERE nr = ? ORDER BY rowid LIMIT 1;")
+                .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
+            {number});
+        // Still the invoice the file was found to hold (not undone and made anew meanwhile).
+        state.found = !row.isEmpty() && row.value(5).trimmed() == owner.stamp;
+        // The invoice's own prepaid amount: the file may be one that already holds payments.
+        if (state.found)
+            in.invoicePrepaid = row.value(4).isNull() ? QStringLiteral("") : row.value(4);
+        state.cancelled = state.found && !Platform::invoiceCounts(row.value(0));
+        state.paidOk = row.value(1).trimmed() == QLatin1String("1");
+        state.paid = row.value(2);
+        state.total = row.value(3);
         db.close();
     }
     const QString refused = ReminderXml::refusal(number, state);

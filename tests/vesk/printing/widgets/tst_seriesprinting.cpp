@@ -1,8 +1,14 @@
 // Printing and saving the stored documents of a series of invoices through the print seam's
 // test mode: jobs, their order and titles, pages, grey output, the slip printer, the slip
 // question, the printing state after printed, saved and failed jobs.
+#include "billnumbersprintdialog.h"
 #include "chooseexportfolder.h"
+#include "cppsource.h"
+#include "dialoginput.h"
 #include "messagesink.h"
+#include "pbutton.h"
+#include "pinputlines.h"
+#include "seriesprintdialogs.h"
 #include "listboxes.h"
 #include "printboxes.h"
 #include "printsupport.h"
@@ -11,11 +17,14 @@
 
 #include "testregistry.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace StoredDocuments;
@@ -69,6 +78,51 @@ struct SharedFolderDialog : PrintToFileDialog {
         }
     }
 };
+
+// Fills the next series dialog once it shows (its input lines from the first on, as texts) and
+// presses "OK, weiter".
+void answerSeriesDialog(const QStringList &lines)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, lines] {
+        auto *dialog = qobject_cast<dialogInput *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (int i = 0; i < lines.size(); ++i)
+            dialog->inputLines->setText(i, lines.at(i));
+        dialog->buttonOk->click();
+    });
+    timer->start();
+}
+
+// The calls that read the stored documents of invoices to print or save them.
+const QStringList kDocumentReaders{QStringLiteral("StoredDocuments::load"), QStringLiteral("StoredDocuments::forEachDocument"),
+                                   QStringLiteral("StoredDocuments::markPrinted"), QStringLiteral("InvoiceFileSaver::save")};
+
+// The qualified names called in tokens ("StoredDocuments::load" for "StoredDocuments :: load ("),
+// with the index of each call's last word.
+QList<QPair<QString, int>> calls(const QList<CppSource::Token> &all)
+{
+    QList<QPair<QString, int>> found;
+    for (int i = 0; i + 3 < all.size(); ++i) {
+        if (all.at(i).kind != CppSource::Token::Word || all.at(i + 1).text != QLatin1String("::")
+            || all.at(i + 2).kind != CppSource::Token::Word || all.at(i + 3).text != QLatin1String("("))
+            continue;
+        found << qMakePair(all.at(i).text + QStringLiteral("::") + all.at(i + 2).text, i + 2);
+    }
+    return found;
+}
+
+int firstWord(const QList<CppSource::Token> &all, const QString &word)
+{
+    for (int i = 0; i < all.size(); ++i)
+        if (all.at(i).kind == CppSource::Token::Word && all.at(i).text == word)
+            return i;
+    return -1;
+}
 
 } // namespace
 
@@ -336,6 +390,166 @@ private slots:
         ChooseExportFolder::setFolderChooser([] { return QString(); });
         chooseExportFolder(true, {45}, QStringLiteral("Nur Original"), QString(), false, false);
         QVERIFY(m_notices.isEmpty());
+    }
+
+    // Every series leaves out a cancelled invoice, whichever dialog chose it: by number (also the
+    // payments list's "Drucken" and the invoice generator's print, which open that dialog), by
+    // period and not sent, printed or saved. Invoices 3, 5 and 7, 5 cancelled: 3 and 7 are
+    // printed and marked printed, or saved; 5 is neither printed with its slip nor marked nor
+    // saved, and a series that names it says so.
+    void cancelledInvoiceLeftOutOfEverySeries_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("save");
+        for (const bool save : {false, true}) {
+            QTest::addRow("by number, %s", save ? "saved" : "printed") << "number" << save;
+            QTest::addRow("by period, %s", save ? "saved" : "printed") << "period" << save;
+            QTest::addRow("not sent, %s", save ? "saved" : "printed") << "not sent" << save;
+        }
+    }
+    void cancelledInvoiceLeftOutOfEverySeries()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, save);
+        StoredInvoices s;
+        QVERIFY(s.isValid());
+        for (const char *n : {"3", "5", "7"})
+            s.store(QLatin1String(n), 1, QString());
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        QVERIFY(s.db().exec(QStringLiteral("UPDATE r_vesk SET ref = ?;"), QVariantList{QDateTime::currentSecsSinceEpoch()}) >= 0);
+        QVERIFY(s.db().lastError().isEmpty());
+        QVERIFY(s.db().exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 5;")) >= 0);
+        QVERIFY(s.db().lastError().isEmpty());
+        QTemporaryDir target;
+        ChooseExportFolder::setFolderChooser([&target] { return target.path(); });
+        if (road == QLatin1String("number")) {
+            answerSeriesDialog({QStringLiteral("3-7")});
+            billNumbersPrintDialog(save, QString());
+        } else if (road == QLatin1String("period")) {
+            answerSeriesDialog({today, today});
+            billPeriodPrintDialog(save);
+        } else {
+            answerSeriesDialog({});
+            billNotSentPrintDialog(save);
+        }
+        QSet<QString> invoices;
+        if (save) {
+            for (const QString &name : QDir(target.path()).entryList(QDir::Files))
+                invoices << name.left(7);
+            QVERIFY(s.jobs().isEmpty());
+            QCOMPARE(invoices, (QSet<QString>{QStringLiteral("R000003"), QStringLiteral("R000007")}));
+        } else {
+            for (const QJsonObject &job : s.jobs())
+                invoices << job.value(QStringLiteral("title")).toString().section(QLatin1Char(','), 0, 0);
+            QCOMPARE(invoices, (QSet<QString>{QStringLiteral("Rechnung Nr. 3"), QStringLiteral("Rechnung Nr. 7")}));
+            QCOMPARE(s.jobs().size(), 6);
+            QCOMPARE(s.protect(QStringLiteral("3")), QStringLiteral("1"));
+            QCOMPARE(s.protect(QStringLiteral("7")), QStringLiteral("1"));
+        }
+        QCOMPARE(s.protect(QStringLiteral("5")), QString());
+        if (road == QLatin1String("number"))
+            QVERIFY2(m_notices.contains(QStringLiteral(" Stornierte Rechnungen werden nicht %1: Nr 5. ")
+                                            .arg(save ? QStringLiteral("abgelegt") : QStringLiteral("gedruckt"))),
+                     qPrintable(m_notices.join(QLatin1Char('|'))));
+    }
+
+    // An invoice cancelled at another workstation while the series prints is not printed after
+    // it: the notice names it, and it is not marked printed.
+    void invoiceCancelledWhileTheSeriesPrints()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("3"), 1, QString());
+        s.store(QStringLiteral("7"), 1, QString());
+        struct CancelDuringFirstJob : Platform::PrintSupport {
+            QString database;
+            void prepare(QPrinter &printer) override
+            {
+                Platform::PrintSupport::prepare(printer);
+                PSQLiteDatabase other(database);
+                if (other.open()) {
+                    other.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 7;"));
+                    other.close();
+                }
+            }
+        } seam;
+        seam.database = s.folder().file(QStringLiteral("praxis.db"));
+        Platform::PrintSupport::setInstance(&seam);
+        chooseExportFolder(false, {3, 7}, QStringLiteral("Nur Original"), QStringLiteral("Mit Ref.nummer"), false, false);
+        QCOMPARE(s.jobs().size(), 1);
+        QCOMPARE(s.protect(QStringLiteral("3")), QStringLiteral("1"));
+        QCOMPARE(s.protect(QStringLiteral("7")), QString());
+        QCOMPARE(m_notices.size(), 1);
+        QVERIFY2(m_notices.first().contains(QStringLiteral("Rechnung Nr. 7: inzwischen storniert oder gelöscht")),
+                 qPrintable(m_notices.first()));
+    }
+
+    // A series of cancelled invoices alone prints nothing and asks for no printer or folder.
+    void seriesOfCancelledInvoicesOnly()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("5"), 1, QString());
+        QVERIFY(s.db().exec(QStringLiteral("UPDATE r_vesk SET storno = ' 1';")) >= 0);
+        int folders = 0;
+        ChooseExportFolder::setFolderChooser([&folders] { return ++folders, QString(); });
+        chooseExportFolder(true, {5}, QStringLiteral("Nur Original"), QString(), false, false);
+        chooseExportFolder(false, {5}, QStringLiteral("Nur Original"), QString(), false, false);
+        QCOMPARE(folders, 0);
+        QVERIFY(s.jobs().isEmpty());
+        QCOMPARE(s.protect(QStringLiteral("5")), QString());
+        QCOMPARE(m_notices, (QStringList{QStringLiteral(" Stornierte Rechnungen werden nicht abgelegt: Nr 5. "),
+                                         QStringLiteral(" Stornierte Rechnungen werden nicht gedruckt: Nr 5. ")}));
+    }
+
+    // The series printer is the one way to the stored documents of a series, and it asks of
+    // every invoice whether it counts: the documents are read for printing or saving only in
+    // chooseExportFolder, after it kept the invoices that count and, while printing, asked again
+    // before each invoice, and in the search-and-print window, which prints the one invoice the
+    // user opened there. A new series that reads the documents itself fails here.
+    void seriesReachDocumentsOnlyThroughTheSeriesPrinter()
+    {
+        const QStringList definitions{QStringLiteral("vesk/printing/core/storeddocuments.cpp"),
+                                      QStringLiteral("vesk/printing/core/invoicefilesaver.cpp")};
+        // The single-invoice window: its list and its print buttons.
+        const QStringList oneInvoice{QStringLiteral("vesk/printing/widgets/billprint.cpp"),
+                                     QStringLiteral("vesk/printing/widgets/invoicedirectprint.cpp")};
+        QStringList bypasses;
+        int seriesCalls = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (definitions.contains(file.name) || oneInvoice.contains(file.name))
+                continue;
+            const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            QList<QPair<QString, int>> readers;
+            for (const auto &call : calls(all))
+                if (kDocumentReaders.contains(call.first))
+                    readers << call;
+            if (readers.isEmpty())
+                continue;
+            if (file.name != QLatin1String("vesk/printing/widgets/chooseexportfolder.cpp")) {
+                for (const auto &call : readers)
+                    bypasses << QStringLiteral("%1:%2: %3").arg(file.name).arg(all.at(call.second).line).arg(call.first);
+                continue;
+            }
+            const QList<CppSource::Token> body = CppSource::functionBody(all, QStringLiteral("chooseExportFolder"));
+            QList<QPair<QString, int>> inBody;
+            for (const auto &call : calls(body))
+                if (kDocumentReaders.contains(call.first))
+                    inBody << call;
+            QCOMPARE(inBody.size(), readers.size()); // none outside the series printer's body
+            seriesCalls = inBody.size();
+            const int kept = firstWord(body, QStringLiteral("countingInvoices"));
+            QVERIFY2(kept >= 0, "the series printer keeps the invoices that count");
+            for (const auto &call : inBody)
+                QVERIFY2(kept < call.second, qPrintable(call.first + QStringLiteral(" before the invoices that count")));
+            // Printing asks again for each invoice before its first document.
+            const int again = firstWord(body, QStringLiteral("countingOf"));
+            int load = -1;
+            for (const auto &call : inBody)
+                if (call.first == QLatin1String("StoredDocuments::load"))
+                    load = call.second;
+            QVERIFY(again > kept && load > again);
+        }
+        QVERIFY2(bypasses.isEmpty(), qPrintable(bypasses.join(QLatin1Char('\n'))));
+        QVERIFY(seriesCalls >= 3);
     }
 
 private:

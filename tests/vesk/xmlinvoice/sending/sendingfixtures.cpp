@@ -74,11 +74,40 @@ bool Folder::addInvoice(int number, const QString &total, const QString &paid, c
     if (!db.open())
         return false;
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS r_vesk (nr INT4, storno CHAR(1), gesamt_betrag CHAR(10), "
-                           "bezahlt_betrag CHAR(10), bezahlt_ok CHAR(1), anz_betrag CHAR(10), esr VARCHAR(60));"));
+                           "bezahlt_betrag CHAR(10), bezahlt_ok CHAR(1), anz_betrag CHAR(10), esr VARCHAR(60), "
+                           "ref INT8, datum_uhr CHAR(19));"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS r_patienten_1_vesk (r_nr INT4, name VARCHAR(35), geb CHAR(8));"));
     db.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno, gesamt_betrag, bezahlt_betrag, bezahlt_ok, anz_betrag) "
                            "VALUES (?, ?, ?, ?, ?, ?);"),
             {number, cancelled, total, paid, paidOk, deposit});
     const bool ok = db.lastError().isEmpty();
+    db.close();
+    return ok && archiveAs(number, Kind::TiersGarant);
+}
+
+bool Folder::archiveAs(int number, Kind kind) const
+{
+    // The samples' invoices: their time stamp and patient.
+    return kind == Kind::TiersGarant
+               ? archiveAs(number, QStringLiteral("1415349992"), QStringLiteral("07.11.2014 09:46:32"),
+                           QStringLiteral("Spitzkiel"), QStringLiteral("19570414"))
+               : archiveAs(number, QStringLiteral("1426759765"), QStringLiteral("19.03.2015 11:09:25"),
+                           QStringLiteral("Adlerauge"), QStringLiteral("19660720"));
+}
+
+bool Folder::archiveAs(int number, const QString &stamp, const QString &date, const QString &familyName,
+                       const QString &birthDate) const
+{
+    PSQLiteDatabase db(temp.path() + QStringLiteral("praxis.db"));
+    if (!db.open())
+        return false;
+    db.exec(QStringLiteral("UPDATE r_vesk SET ref = ?, datum_uhr = ? WHERE nr = ?;"), {stamp, date, number});
+    bool ok = db.lastError().isEmpty();
+    db.exec(QStringLiteral("DELETE FROM r_patienten_1_vesk WHERE r_nr = ?;"), QVariantList{number});
+    ok = ok && db.lastError().isEmpty();
+    db.exec(QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr, name, geb) VALUES (?, ?, ?);"),
+            {number, familyName, birthDate});
+    ok = ok && db.lastError().isEmpty();
     db.close();
     return ok;
 }

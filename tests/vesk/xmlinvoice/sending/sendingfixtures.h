@@ -43,11 +43,17 @@ struct Folder {
     QString received() const { return temp.path() + QStringLiteral("medidata/XMLresponses/received"); }
     bool writeCreated(const QString &name, const QByteArray &data) const;
     bool writeTransmitted(const QString &name, const QByteArray &data) const;
-    // An invoice head in the practice database (table r_vesk, made when missing); deposit is the
-    // invoice's own prepaid amount.
+    // An invoice head in the practice database (tables r_vesk and r_patienten_1_vesk, made when
+    // missing), archived as the invoice invoiceXml(..., Kind::TiersGarant) holds (its time stamp,
+    // date and patient); deposit is the invoice's own prepaid amount.
     bool addInvoice(int number, const QString &total, const QString &paid = QString(),
                     const QString &paidOk = QString(), const QString &cancelled = QString(),
                     const QString &deposit = QString()) const;
+    // Invoice `number` archived as the invoice invoiceXml(..., kind) holds, or as one of that
+    // time stamp ("dd.MM.yyyy hh:mm:ss" date) and patient.
+    bool archiveAs(int number, Kind kind) const;
+    bool archiveAs(int number, const QString &stamp, const QString &date, const QString &familyName,
+                   const QString &birthDate) const;
     // Installs the client's stand-in as medidata/mediPortAppl_R.
     void installClient() const;
 };

@@ -162,7 +162,9 @@ private slots:
         Folder folder;
         QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00004711_99.xml"),
                                         invoiceXml(QStringLiteral("4711"), Kind(kind))));
-        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76")));
+        QVERIFY(folder.addInvoice(4711, Kind(kind) == Kind::TiersGarant ? QStringLiteral("17.76")
+                                                                        : QStringLiteral("110.19")));
+        QVERIFY(folder.archiveAs(4711, Kind(kind)));
         QVERIFY(
             folder.temp.write(QStringLiteral("reminder/remind_")
                                   + (level == QLatin1String("test") ? QStringLiteral("1") : level)
@@ -219,6 +221,78 @@ private slots:
         const QList<QTreeWidgetItem *> selected = w.createdList()->selectedItems();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(PInvoice_Window::baseNameOfRow(selected.first()), QStringLiteral("Reminder1_Orig_00004711"));
+    }
+
+    // The payments and the state of a reminder come from the invoice the file holds, never from
+    // whatever invoice has its number now: on every list of both windows, a file of invoice 4711
+    // (17.76, patient Spitzkiel) beside a database invoice 4711 that is another one (the file's
+    // undone and the number given to the next invoice made) gets no reminder, and the refusal
+    // names the file.
+    void madeOnlyFromTheInvoiceTheFileHolds_data()
+    {
+        QTest::addColumn<QString>("road");  // "MediData" or "TrustCenter", then the list
+        QTest::addColumn<QString>("state"); // the database's invoice 4711
+        QTest::addColumn<QString>("told");  // "" a reminder is made, else a piece of the refusal
+        const char *roads[] = {"MediData, to send", "MediData, sent", "TrustCenter, to send", "TrustCenter, sent"};
+        for (const char *road : roads) {
+            QTest::addRow("%s, this invoice, part paid", road) << road << "this" << "";
+            QTest::addRow("%s, another invoice of 500.00, part paid", road)
+                << road << "other" << "die Praxisdatenbank unter dieser Nummer aber eine andere Rechnung";
+            QTest::addRow("%s, another patient's of the same total", road)
+                << road << "other patient" << "aber eine andere Rechnung (vom 01.12.2026, Patient Muster)";
+            QTest::addRow("%s, undone", road) << road << "undone" << "rückgängig gemacht oder gelöscht";
+            QTest::addRow("%s, changed since", road) << road << "changed" << "(Betrag 17.76 in der Datei, 20.00 gespeichert)";
+        }
+    }
+
+    void madeOnlyFromTheInvoiceTheFileHolds()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, state);
+        QFETCH(QString, told);
+        Folder folder;
+        const bool trustCenter = road.startsWith(QLatin1String("TrustCenter"));
+        const bool sent = road.endsWith(QLatin1String("sent"));
+        const QString input = folder.path() + QStringLiteral("xml");
+        QVERIFY(QDir().mkpath(input + QStringLiteral("/output")));
+        QString file = trustCenter ? (sent ? QStringLiteral("xml/output/Invoice_Orig_00004711.xml")
+                                           : QStringLiteral("xml/Invoice_Orig_00004711.xml"))
+                                   : (sent ? QStringLiteral("medidata/XMLinvoices/transmitted/Invoice_Orig_00004711_99.xml")
+                                           : QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00004711.xml"));
+        QVERIFY(folder.temp.write(file, invoiceXml(QStringLiteral("4711"))));
+        if (state == QLatin1String("this"))
+            QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76"), QStringLiteral("10.00")));
+        else if (state == QLatin1String("changed"))
+            QVERIFY(folder.addInvoice(4711, QStringLiteral("20.00"), QStringLiteral("10.00")));
+        else if (state == QLatin1String("other"))
+            QVERIFY(folder.addInvoice(4711, QStringLiteral("500.00"), QStringLiteral("10.00"))
+                    && folder.archiveAs(4711, QStringLiteral("1796112000"), QStringLiteral("01.12.2026 08:00:00"),
+                                        QStringLiteral("Spitzkiel"), QStringLiteral("19570414")));
+        else if (state == QLatin1String("other patient"))
+            QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76"))
+                    && folder.archiveAs(4711, QStringLiteral("1796112000"), QStringLiteral("01.12.2026 08:00:00"),
+                                        QStringLiteral("Muster"), QStringLiteral("19800101")));
+        else
+            QVERIFY(folder.addInvoice(4712, QStringLiteral("17.76"))); // 4711 undone, the database there
+        PInvoice_Window w(nullptr, trustCenter, trustCenter ? input : QString(),
+                          trustCenter ? input + QStringLiteral("/output") : QString());
+        PDataTree *list = sent ? w.sentList() : w.createdList();
+        QCOMPARE(list->topLevelItemCount(), 1);
+        w.buildPopup(sent, list->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(QStringLiteral("1"), sent);
+        const QString reminder = (trustCenter ? input : folder.created()) + QStringLiteral("/Reminder1_Orig_00004711.xml");
+        if (told.isEmpty()) {
+            QVERIFY2(QFileInfo::exists(reminder), qPrintable(recorder.texts().join(QLatin1Char('|'))));
+            QVERIFY(QString::fromUtf8(TestSupport::readFile(reminder))
+                        .contains(QLatin1String("amount=\"17.76\" amount_prepaid=\"10.00\" amount_due=\"7.75\"")));
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(reminder));
+        QCOMPARE(recorder.texts().size(), 1);
+        QVERIFY2(recorder.texts().first().contains(told), qPrintable(recorder.texts().first()));
+        QVERIFY2(recorder.texts().first().contains(QFileInfo(file).fileName()), qPrintable(recorder.texts().first()));
+        QVERIFY(recorder.texts().first().endsWith(QLatin1String(" Es wird keine Mahnung erstellt. ")));
     }
 
     // The amounts come from the database: a payment received lowers the amount due, a paid or

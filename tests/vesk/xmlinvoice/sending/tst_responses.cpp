@@ -206,6 +206,11 @@ private slots:
         QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_c.xml"),
                                   responseXml(QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("test"))));
         QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Ja\nEAN_Sender=7601000000001\n"));
+        // The invoices the responses name, as the database archived them.
+        for (int number : {9, 12})
+            QVERIFY(folder.addInvoice(number, QStringLiteral("1.00"))
+                    && folder.archiveAs(number, QStringLiteral("1262646000"), QStringLiteral("05.01.2010 00:00:00"),
+                                        QStringLiteral("Muster"), QStringLiteral("19700101")));
         PInvoiceResponse_Window w(nullptr, folder.received());
         // Even without a database the delete-from-server download is offered with "Ja".
         QVERIFY(w.offersDeleteFromServer());
@@ -255,6 +260,51 @@ private slots:
         QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Nein\n"));
         PInvoiceResponse_Window without(nullptr, folder.received());
         QVERIFY(!without.offersDeleteFromServer());
+    }
+
+    // "Rechnung anzeigen" opens the invoice the responses name (number, date and time stamp),
+    // never another given their number since: the invoice undone and its number taken by the
+    // next invoice made, or none of that number, is refused by name.
+    void showsOnlyTheInvoiceTheResponsesName_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("told"); // "" the invoice opens
+        QTest::newRow("the invoice named") << "this" << "";
+        QTest::newRow("another invoice of the number") << "other" << "aber eine andere Rechnung (vom 01.12.2026, Patient Muster)";
+        QTest::newRow("undone") << "undone" << "rückgängig gemacht oder gelöscht";
+    }
+    void showsOnlyTheInvoiceTheResponsesName()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, told);
+        Folder folder;
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_a.xml"),
+                                  responseXml(QStringLiteral("12"), QStringLiteral("3"))));
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nEAN_Sender=7601000000001\n"));
+        QVERIFY(folder.addInvoice(state == QLatin1String("undone") ? 13 : 12, QStringLiteral("1.00")));
+        if (state == QLatin1String("this"))
+            QVERIFY(folder.archiveAs(12, QStringLiteral("1262646000"), QStringLiteral("05.01.2010 00:00:00"),
+                                     QStringLiteral("Muster"), QStringLiteral("19700101")));
+        else if (state == QLatin1String("other"))
+            QVERIFY(folder.archiveAs(12, QStringLiteral("1796112000"), QStringLiteral("01.12.2026 08:00:00"),
+                                     QStringLiteral("Muster"), QStringLiteral("19700101")));
+        PInvoiceResponse_Window w(nullptr, folder.received());
+        QCOMPARE(topTexts(w.tree()), QStringList{QStringLiteral("Rechnung Nr. 12")});
+        QStringList shown;
+        PInvoiceResponse_Window::setInvoiceViewer([&](const QString &n, const QString &) { shown << n; });
+        MessageWindow::Recorder recorder;
+        QScopedPointer<QMenu> menu(w.buildPopup(w.tree()->topLevelItem(0), 0));
+        w.showInvoice();
+        PInvoiceResponse_Window::setInvoiceViewer(nullptr);
+        if (told.isEmpty()) {
+            QCOMPARE(shown, QStringList{QStringLiteral("12")});
+            QVERIFY(recorder.texts().isEmpty());
+            return;
+        }
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(recorder.texts().size(), 1);
+        QVERIFY2(recorder.texts().first().contains(told) && recorder.texts().first().contains(QStringLiteral("r_a.xml")),
+                 qPrintable(recorder.texts().first()));
     }
 
     // A file ending in ".XML" is a response like any other; an invoice id "1.2" is no invoice
