@@ -182,11 +182,18 @@ int probe(sqlite3 *db)
     return rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
 }
 
+// Every connection of the guard has a cache of its own, whatever the process switched on (the
+// transfer program's driver turns SQLite's shared cache on for the whole process): connections
+// sharing a cache lock each other out by table ("database schema is locked") without waiting
+// for the busy timeout, where connections of their own wait for the file's lock as between
+// programs.
+constexpr int kOwnCache = SQLITE_OPEN_PRIVATECACHE;
+
 sqlite3 *openReadOnlyHandle(const QByteArray &name, int flags, int busyTimeoutMs, QString *error,
                             int *code)
 {
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | kOwnCache | flags, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
             *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -204,7 +211,7 @@ sqlite3 *openReadOnlyHandle(const QByteArray &name, int flags, int busyTimeoutMs
 void rollBackOwnJournal(const QString &fileName, int busyTimeoutMs)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE | kOwnCache, nullptr)
         == SQLITE_OK) {
         sqlite3_busy_timeout(db, busyTimeoutMs);
         probe(db);
@@ -429,7 +436,7 @@ sqlite3 *openForWriting(const QString &fileName, Missing missing, WholeCheck who
         return nullptr;
     }
     const QByteArray path = QFile::encodeName(fileName);
-    int flags = SQLITE_OPEN_READWRITE;
+    int flags = SQLITE_OPEN_READWRITE | kOwnCache;
     if (missing != Missing::Refuse) {
         // SQLite would make it readable by everyone, and its journals take the mode of the file.
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

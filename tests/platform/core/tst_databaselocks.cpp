@@ -289,6 +289,37 @@ private slots:
         QCOMPARE(otherProgramTries(file), 0);
         QCOMPARE(lockTestRows(file), qint64(300));
     }
+
+    // The transfer program's database driver switches SQLite's shared cache on for the whole
+    // process. The guard's own connections keep a cache of their own all the same: a connection
+    // reading the file while another of the process writes in a transaction (as the sending's
+    // hand-over reads what was sent inside its own) waits for the file's lock as between
+    // programs, never fails with "database schema is locked".
+    void guardConnectionsReadBesideAWriterOfTheProcess()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("praxis.db"));
+        QVERIFY(lockTestDatabase(file));
+        sqlite3_enable_shared_cache(1);
+        QString error;
+        sqlite3 *writer = DatabaseGuard::openForWriting(file, DatabaseGuard::Missing::Refuse,
+                                                        DatabaseGuard::WholeCheck::AtFirstWrite, 2000, &error);
+        QVERIFY2(writer, qPrintable(error));
+        QVERIFY(lockTestExec(writer, "BEGIN IMMEDIATE"));
+        QVERIFY(lockTestExec(writer, "CREATE TABLE IF NOT EXISTS neu (x TEXT)"));
+        sqlite3 *reader = DatabaseGuard::openForReading(file, 2000, &error);
+        QVERIFY2(reader, qPrintable(error));
+        sqlite3_stmt *st = nullptr;
+        const int prepared = sqlite3_prepare_v2(reader, "SELECT count(*) FROM t", -1, &st, nullptr);
+        const int stepped = prepared == SQLITE_OK ? sqlite3_step(st) : prepared;
+        const QString said = QString::fromUtf8(sqlite3_errmsg(reader));
+        sqlite3_finalize(st);
+        sqlite3_close(reader);
+        QVERIFY(lockTestExec(writer, "COMMIT"));
+        sqlite3_close(writer);
+        sqlite3_enable_shared_cache(0);
+        QVERIFY2(stepped == SQLITE_ROW, qPrintable(said));
+    }
 };
 
 VESK_TEST(TestDatabaseLocks)
