@@ -711,6 +711,30 @@ QString slotOfValues(const QStringList &values)
     return slot.join(tab);
 }
 
+// The fields of a content key (OutsideRecords::contentKey) as they were joined: "|" separates
+// them, a backslash escapes the character after it.
+QStringList fieldsOfKey(const QString &key)
+{
+    QStringList fields{QString()};
+    for (int i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < key.size())
+            fields.last() += key.at(++i);
+        else if (c == QLatin1Char('|'))
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+// A service as a record of a pasted row keeps it (serviceContentKey): the position on its day
+// (slotOfValues), which a correction of its count or price keeps.
+QString slotOfKey(const QString &content)
+{
+    return slotOfValues(contentValues(fieldsOfKey(content)));
+}
+
 // A held service as a question names it, in the service window's words (EntryChecks): "offen
 // (Anzahl 2)", "verrechnet mit Rechnung 12 (Anzahl 1)".
 QString heldServiceName(const QStringList &values, const QString &invoice)
@@ -1184,7 +1208,7 @@ HeldServices::Kind HeldServices::identifyRow(const QString &patientNr, const QSt
     // that service was given from the invoice as often as it billed it, wherever it went since
     // (another case, another window's change of an invoice); else it is that service given again,
     // and a service here merely equal to it is another one of the same day, asked about.
-    const RowOrigin from = originOf(row, origin);
+    const RowOrigin from = rootOf(originOf(row, origin));
     const int billedThere = from.isEmpty() ? 0 : billedOn(from);
     if (billedThere > 0) {
         const QStringList given = givenFrom(from);
@@ -1229,10 +1253,51 @@ RowOrigin HeldServices::originOf(const QStringList &row, const BilledOrigin &ori
 
 void HeldServices::addShownOrigins(const QList<RowOrigin> &origins)
 {
-    for (const RowOrigin &o : origins) {
+    for (const RowOrigin &shown : origins) {
+        const RowOrigin o = rootOf(shown);
         if (!o.isEmpty())
             ++m_shownOrigins[o.invoice + tab + o.archived];
     }
+}
+
+RowOrigin HeldServices::rootOf(const RowOrigin &origin)
+{
+    RowOrigin at = origin;
+    QSet<QString> seen;
+    while (!at.isEmpty()) {
+        const QString key = at.invoice + tab + at.archived;
+        if (seen.contains(key))
+            break;
+        seen.insert(key);
+        const auto known = m_roots.constFind(key);
+        if (known != m_roots.constEnd()) {
+            at = known.value();
+            break;
+        }
+        // The records of rows pasted from another invoice into the invoice's case at the
+        // service's position on its day: the invoice billed that service given again. The
+        // earliest record decides. A record names the first invoice of its chain (recordPasted
+        // writes what rootOf gives).
+        const QStringList fields = fieldsOfKey(at.archived);
+        const QString slot = slotOfKey(at.archived);
+        RowOrigin earlier;
+        m_db.exec(pastedOriginsTableSql());
+        m_db.forEachRow(QStringLiteral("SELECT r_nr,quelle,leistung FROM le_herkunft_vesk WHERE k_nr = ? AND "
+                                       "k_f_nr = ? ORDER BY rowid;"),
+                        {fields.value(0), fields.value(1)}, [&](const PSQLiteDatabase::Row &r) {
+                            const QString from = r.value(0).trimmed();
+                            if (earlier.isEmpty() && from != at.invoice && slotOfKey(r.value(2)) == slot)
+                                earlier = {from, r.value(1)};
+                        });
+        if (m_error.isEmpty())
+            m_error = m_db.lastError();
+        if (earlier.isEmpty())
+            break;
+        at = earlier;
+    }
+    for (const QString &key : qAsConst(seen))
+        m_roots.insert(key, at);
+    return at;
 }
 
 void HeldServices::leaveOut(const QString &patientNr, const QString &caseNr, const QString &content)
@@ -1326,8 +1391,11 @@ bool HeldServices::recordPasted(const QString &patientNr, const QString &caseNr,
     }
     QHash<QString, int> nth;
     QStringList refused;
+    QList<RowOrigin> roots;
+    for (const PastedRow &p : rows)
+        roots << rootOf(p.origin);
     for (int n = 0; n < rows.size(); ++n) {
-        const RowOrigin &o = rows.at(n).origin;
+        const RowOrigin &o = roots.at(n);
         const int billed = o.isEmpty() ? 0 : billedOn(o);
         if (billed == 0)
             continue;
@@ -1352,7 +1420,7 @@ bool HeldServices::recordPasted(const QString &patientNr, const QString &caseNr,
     }
     const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     for (int n = 0; n < rows.size(); ++n) {
-        const RowOrigin &o = rows.at(n).origin;
+        const RowOrigin &o = roots.at(n);
         if (o.isEmpty() || billedOn(o) == 0)
             continue;
         m_db.exec(QStringLiteral("INSERT INTO le_herkunft_vesk (r_nr,quelle,k_nr,k_f_nr,leistung,am) VALUES "

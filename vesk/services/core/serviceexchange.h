@@ -295,6 +295,12 @@ public:
     void leaveOut(const QString &patientNr, const QString &caseNr, const QString &content);
     // Which service of its invoice a pasted row (34 texts) is; empty when origin is.
     static RowOrigin originOf(const QStringList &row, const BilledOrigin &origin);
+    // The service a service of an invoice stands for: where the invoice billed a service given
+    // again from another invoice (a record of a row pasted into the invoice's case at the
+    // service's position on its day), that invoice's service, followed to the first invoice of
+    // the chain. A chain of re-issues bills its
+    // services once, whichever of its invoices is pasted: each is that first invoice's service.
+    RowOrigin rootOf(const RowOrigin &origin);
     // recordPastedRows() on this connection.
     bool recordPasted(const QString &patientNr, const QString &caseNr, const QList<PastedRow> &rows,
                       QString *refusal);
@@ -380,6 +386,8 @@ private:
     QHash<QString, QHash<QString, QStringList>> m_given;
     // invoice and content in its own case -> rows shown and not recorded yet
     QHash<QString, int> m_shownOrigins;
+    // invoice and content in its own case -> the service it stands for (rootOf)
+    QHash<QString, RowOrigin> m_roots;
     // "nr<tab>fall" -> content -> services written now
     QHash<QString, QHash<QString, int>> m_leftOut;
     QString m_error;

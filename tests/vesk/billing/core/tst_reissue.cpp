@@ -440,17 +440,22 @@ private slots:
 
     // What was given again from a cancelled invoice holds its services only while it is there:
     // the pasted rows deleted in case 1/2, or billed on an invoice cancelled in turn, the
-    // services can be given again (into case 1/1) without a question.
+    // services can be given again (into case 1/1) without a question. A re-issue cancelled in
+    // turn bills the first invoice's services: given again from either invoice, they are there
+    // for a paste of the other one (into case 1/2), which adds nothing.
     void aServiceGivenAgainHoldsOnlyWhileItIsThere_data()
     {
         QTest::addColumn<QString>("gone");
-        QTest::newRow("deleted") << "deleted";
-        QTest::newRow("billed and cancelled") << "billed and cancelled";
+        QTest::addColumn<QString>("again"); // the invoice whose services are given again in 1/1
+        QTest::newRow("deleted") << "deleted" << "1";
+        QTest::newRow("billed and cancelled") << "billed and cancelled" << "1";
+        QTest::newRow("billed and cancelled, the re-issue given again") << "billed and cancelled" << "2";
     }
 
     void aServiceGivenAgainHoldsOnlyWhileItIsThere()
     {
         QFETCH(QString, gone);
+        QFETCH(QString, again);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(cancelledInvoice(f));
@@ -480,14 +485,28 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("4"));
             QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
         }
+        const QString reissue = BilledServicesClip::text(f.db(), QStringLiteral("2"));
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
             QVERIFY(showServiceWindow(w));
-            QApplication::clipboard()->setText(clip);
+            QApplication::clipboard()->setText(again == QLatin1String("1") ? clip : reissue);
             w.addLEfromClipboard();
         }
         QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 1;")), QStringLiteral("4"));
+        if (gone == QLatin1String("billed and cancelled")) {
+            // The other invoice of the chain pasted into case 1/2: its services are those given
+            // again in case 1/1.
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(again == QLatin1String("1") ? reissue : clip);
+            w.addLEfromClipboard();
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")), QStringLiteral("0"));
+            const QString said = m_notices.join(QLatin1Char('\n'));
+            QVERIFY2(said.contains(QStringLiteral("Patient 1/2, 10.01.2024, TarM 00.0010, Anzahl 1: aus der Rechnung 1 "
+                                                  "bereits übernommen: gespeichert (Fall 1/1)")),
+                     qPrintable(said));
+        }
 
         // Now given again in case 1/1: a save of the same rows in case 1/2 (a window that held
         // them unsaved meanwhile) is refused by name and records nothing.
@@ -504,6 +523,11 @@ private slots:
                                                  "bereits übernommen: gespeichert (Fall 1/1)")),
                  qPrintable(refusal));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM le_herkunft_vesk;")), records);
+        // Billed once.
+        QCOMPARE(runGenerator(f).created.size(), 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk p JOIN r_vesk r ON r.nr = p.r_nr WHERE "
+                                        "(r.storno IS NULL OR r.storno <> '1') AND p.pos_nr = '00.0010';")),
+                 QStringLiteral("1"));
     }
 
     // A service corrected in the case since it was pasted (00.0010 recounted 1 -> 2) is the same
