@@ -872,7 +872,12 @@ HeldServices::CaseHeld &HeldServices::ofCase(const QString &patientNr, const QSt
         else
             held.billed[key] << invoice;
         const QStringList content = contentValues(values);
-        held.slotStored[slotOfValues(content)] << heldServiceName(content, invoice);
+        const QString slot = slotOfValues(content);
+        if (invoice.isEmpty())
+            ++held.openSlots[slot];
+        else
+            held.billedSlots[slot] << invoice;
+        held.slotStored[slot] << heldServiceName(content, invoice);
         if (ServiceGroups::isDayClinicFlatRate(content.value(4)))
             held.flatRates[content.value(2)] << flatRateName(content, invoice);
     });
@@ -1302,7 +1307,7 @@ RowOrigin HeldServices::rootOf(const RowOrigin &origin)
 
 void HeldServices::leaveOut(const QString &patientNr, const QString &caseNr, const QString &content)
 {
-    ++m_leftOut[numberText(patientNr) + tab + numberText(caseNr)][content];
+    ++m_leftOut[numberText(patientNr) + tab + numberText(caseNr)][slotOfKey(content)];
 }
 
 int HeldServices::billedOn(const RowOrigin &origin)
@@ -1330,10 +1335,11 @@ QStringList HeldServices::givenFrom(const RowOrigin &origin)
 {
     auto it = m_given.find(origin.invoice);
     if (it == m_given.end()) {
-        // Each record stands for a service of its case of the content it became, open or billed on
+        // Each record stands for a service of its case at the position on the day it became
+        // (corrected since in its count or price, it is still that service), open or billed on
         // an invoice that counts, and each such service for one record at most (the earlier
-        // first), a service written now for none: a record whose service was deleted or
-        // corrected since, or went with a cancelled invoice, gives nothing any more.
+        // first), a service written now for none: a record whose service was deleted or moved
+        // since, or went with a cancelled invoice, gives nothing any more.
         struct Record
         {
             QString archived, patientNr, caseNr, content;
@@ -1352,10 +1358,11 @@ QStringList HeldServices::givenFrom(const RowOrigin &origin)
         for (const Record &r : qAsConst(records)) {
             const QString caseKey = numberText(r.patientNr) + tab + numberText(r.caseNr);
             const CaseHeld held = ofCase(r.patientNr, r.caseNr);
-            const QStringList invoices = held.billed.value(r.content);
-            const int open = held.open.value(r.content);
-            const int there = open + int(invoices.size()) - m_leftOut.value(caseKey).value(r.content);
-            const int n = used[caseKey + tab + r.content]++;
+            const QString slot = slotOfKey(r.content);
+            const QStringList invoices = held.billedSlots.value(slot);
+            const int open = held.openSlots.value(slot);
+            const int there = open + int(invoices.size()) - m_leftOut.value(caseKey).value(slot);
+            const int n = used[caseKey + tab + slot]++;
             if (n >= there)
                 continue;
             const QString inCase = QStringLiteral(" (Fall %1/%2)").arg(numberText(r.patientNr), numberText(r.caseNr));

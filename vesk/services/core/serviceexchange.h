@@ -351,6 +351,10 @@ private:
     {
         QHash<QString, int> open;
         QHash<QString, QStringList> billed; // content -> the invoices of its rows
+        // The same by the position on the day (slotOfValues): what a record of a pasted row
+        // stands for, whatever count or price the row got since.
+        QHash<QString, int> openSlots;
+        QHash<QString, QStringList> billedSlots;
         QHash<QString, int> shown;
         QHash<QString, int> taken;
         // row key -> what the source gave under it and the service here it became

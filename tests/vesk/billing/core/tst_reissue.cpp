@@ -531,27 +531,40 @@ private slots:
     }
 
     // A service corrected in the case since it was pasted (00.0010 recounted 1 -> 2) is the same
-    // position on the same day: pasted again, it is named with what the case holds and added only
-    // when the user asks for it; the others are there already and never added. The same from the
-    // invoice's services and from rows copied in the window.
+    // position on the same day. Pasted again from the invoice, it is that invoice's service given
+    // already, in its own case and in any other: named where it is and never added. Pasted again
+    // from rows copied in the window (which name no invoice), it is named with what the case holds
+    // and added only when the user asks for it. The others are there already and never added.
     void aServiceCorrectedSincePastingIsNamedBeforeItIsPastedAgain_data()
     {
         QTest::addColumn<QString>("clip");   // "invoice" or "copied rows"
         QTest::addColumn<QString>("answer"); // the button chosen, "" the default one
+        QTest::addColumn<QString>("into");   // the case pasted into the second time
+        QTest::addColumn<QString>("told");
         QTest::addColumn<int>("consultations");
-        QTest::newRow("invoice, default") << "invoice" << "" << 1;
-        QTest::newRow("invoice, the named too") << "invoice" << "Die genannten trotzdem einfügen" << 2;
-        QTest::newRow("copied rows, default") << "copied rows" << "" << 1;
+        const QString given = QStringLiteral("aus der Rechnung 1 bereits übernommen: gespeichert (Fall 1/1)");
+        QTest::newRow("invoice, default") << "invoice" << "" << "1" << given << 1;
+        QTest::newRow("invoice, the named too") << "invoice" << "Die genannten trotzdem einfügen" << "1" << given << 1;
+        QTest::newRow("invoice, into another case") << "invoice" << "" << "2" << given << 1;
+        QTest::newRow("invoice, into another case, the named too")
+            << "invoice" << "Die genannten trotzdem einfügen" << "2" << given << 1;
+        QTest::newRow("copied rows, default") << "copied rows" << "" << "1" << "offen (Anzahl 2)" << 1;
     }
 
     void aServiceCorrectedSincePastingIsNamedBeforeItIsPastedAgain()
     {
         QFETCH(QString, clip);
         QFETCH(QString, answer);
+        QFETCH(QString, into);
+        QFETCH(QString, told);
         QFETCH(int, consultations);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,strasse,"
+                                      "plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) SELECT nr,2,"
+                                      "anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,"
+                                      "zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
         // Invoice 1 of the fixture's three services of 02.11.2026 (54.40), cancelled.
         const QString copied = ServiceExchange::clipboardText(f.gridRows());
         QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
@@ -561,7 +574,8 @@ private slots:
         QStringList asked;
         ListBoxes::setAsker([&asked, &answer](const ListBoxes::Box &b) {
             asked << b.text;
-            return answer.isEmpty() ? b.defaultButton : int(b.buttons.indexOf(answer));
+            const int chosen = int(b.buttons.indexOf(answer));
+            return answer.isEmpty() || chosen < 0 ? b.defaultButton : chosen;
         });
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
@@ -575,14 +589,15 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET anzahl = '2', total = '33.12' WHERE pos_nr = "
                                       "'00.0010';")));
         {
-            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            LEwindow w(nullptr, QStringLiteral("1"), into, "childLEWspace");
             QVERIFY(w.isBuilt());
             QApplication::clipboard()->setText(text);
             w.addLEfromClipboard();
         }
+        // The consultation's own line says where it is.
         const QString said = (asked + m_notices).join(QLatin1Char('\n'));
-        QVERIFY2(said.contains(QStringLiteral("Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1"))
-                     && said.contains(QStringLiteral("offen (Anzahl 2)")),
+        const QString named = QStringLiteral("Patient 1/%1, 02.11.2026, TarM 00.0010, Anzahl 1").arg(into);
+        QVERIFY2(said.contains(named) && said.mid(said.indexOf(named)).section(QLatin1Char('\n'), 0, 0).contains(told),
                  qPrintable(said));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr = '00.0010';")),
                  QString::number(consultations));
