@@ -387,8 +387,9 @@ private:
     // as imported with the save that stores them.
     QList<QPair<ServiceExchange::FileMark, int>> m_pendingFiles;
     // Rows pasted from an invoice's services, by their key, with the service each was there: its
-    // record is written with the save or the remake that stores the row.
-    QHash<QString, ServiceExchange::RowOrigin> m_pastedOrigins;
+    // record is written with the save or the remake that stores the row. A row the day's pricing
+    // merged pasted services into (a laboratory surcharge) holds each of them.
+    QMultiHash<QString, ServiceExchange::RowOrigin> m_pastedOrigins;
     QString m_patientNr;
     QString m_caseNr;
     QString m_law; // the law of the window's own case

@@ -605,6 +605,60 @@ private slots:
                  QStringLiteral("2"));
     }
 
+    // A laboratory surcharge pasted onto a day whose surcharge the case holds is counted into
+    // that one by the day's pricing: the row it became is the invoice's service given again, so
+    // a paste of the invoice into other cases adds neither the analysis nor its surcharge and
+    // names where they are.
+    void aSurchargeMergedIntoItsDayIsGivenOnce()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
+        QVERIFY(addLabAnalysisAndSurcharge(f.folder()));
+        labSupplementOn = true;
+        setValidator(false);
+        for (int c = 2; c <= 3; ++c)
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,"
+                                          "strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) "
+                                          "SELECT nr,%1,anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,"
+                                          "zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk "
+                                          "WHERE nr = 1 AND f_nr = 1;")
+                               .arg(c)));
+        const QString rows = QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,total,"
+            "liste,session,mwst,bezif) VALUES (%1,1,1,'20241220','%2','1999.00','Area(C) Testanalyse','','3.00','',"
+            "'1.00','','%3','Lab',1,'0.00',''),(%4,1,1,'20241220','%2','4707.10','Zuschlag Area C','','1.50','','1.00',"
+            "'','%5','Lab',1,'0.00','');");
+        // Invoice 1: the analysis and its surcharge once, cancelled; the case holds both twice.
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(rows.arg("1", "1", "3.00", "2", "1.50")));
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")));
+        QVERIFY(f.exec(rows.arg("5", "2", "6.00", "6", "3.00")));
+        const QString clip = BilledServicesClip::text(f.db(), QStringLiteral("1"));
+        ListBoxes::setAsker([](const ListBoxes::Box &b) {
+            const int chosen = int(b.buttons.indexOf(QStringLiteral("Die genannten trotzdem einfügen")));
+            return chosen < 0 ? b.defaultButton : chosen;
+        });
+        for (const char *caseNr : {"1", "2", "3"}) {
+            m_notices.clear();
+            LEwindow w(nullptr, QStringLiteral("1"), QString::fromLatin1(caseNr), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(clip);
+            w.addLEfromClipboard();
+            QVERIFY(!w.hasUnsavedWork());
+        }
+        // Case 1/1 bills three analyses and their surcharge; the other cases hold nothing.
+        QCOMPARE(f.rows(QStringLiteral("SELECT k_f_nr,pos_nr,SUM(anzahl) FROM rechpos_1_vesk GROUP BY k_f_nr,pos_nr "
+                                       "ORDER BY k_f_nr,pos_nr;")),
+                 (QList<QStringList>{{"1", "1999.00", "3"}, {"1", "4707.10", "3"}}));
+        const QString said = m_notices.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Patient 1/3, 20.12.2024, Lab 4707.10, Anzahl 1: aus der Rechnung 1 "
+                                              "bereits übernommen: gespeichert (Fall 1/1)")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Fall 1/2")), qPrintable(said));
+    }
+
     // Two consultations of one day billed as invoices 1 and 2, invoice 2 cancelled and its services
     // pasted: the consultation equal to invoice 1's is not invoice 1's service, so the message never
     // advises cancelling invoice 1 (which would bill both consultations as one), nor drops it as
