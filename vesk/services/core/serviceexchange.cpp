@@ -1446,6 +1446,52 @@ bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QStri
     return held.recordPasted(patientNr, caseNr, rows, refusal);
 }
 
+QStringList HeldServices::givenAgain(const QString &invoice)
+{
+    const QString number = invoice.trimmed();
+    billedOn({number, QString()});
+    QStringList contents = m_billedOn.value(number).keys();
+    contents.sort();
+    QStringList named;
+    for (const QString &content : qAsConst(contents)) {
+        QStringList places = givenFrom(rootOf({number, content}));
+        if (places.isEmpty())
+            continue;
+        places.removeDuplicates();
+        QStringList fields = fieldsOfKey(content);
+        fields.prepend(QString());
+        named << describe(fields) + QStringLiteral(": erneut übernommen, ") + places.join(QStringLiteral(", "));
+    }
+    return named;
+}
+
+bool cancellationMayBeTakenBack(PSQLiteDatabase &db, const QString &invoice, QString *refusal)
+{
+    if (refusal)
+        refusal->clear();
+    const QString number = invoice.trimmed();
+    HeldServices held(db);
+    const QStringList named = held.givenAgain(number);
+    const QString error = held.error();
+    if (!error.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("Die Stornierung der Rechnung %1 kann nicht aufgehoben werden: die "
+                                      "übernommenen Leistungen konnten nicht gelesen werden: %2")
+                           .arg(number, error);
+        return false;
+    }
+    if (named.isEmpty())
+        return true;
+    if (refusal)
+        *refusal = QStringLiteral("Die Stornierung der Rechnung %1 kann nicht aufgehoben werden: ihre Leistungen "
+                                  "wurden erneut übernommen und zählen dort, sie würden doppelt verrechnet:\n")
+                       .arg(number)
+                   + TextImport::noteList(named)
+                   + QStringLiteral("\n\nStornieren Sie zuerst die Rechnung, die sie erneut verrechnet, oder "
+                                    "löschen Sie die offenen Leistungen. Es wurde nichts gespeichert.");
+    return false;
+}
+
 bool HeldServices::takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row)
 {
     return identifyRow(patientNr, caseNr, row) != Kind::New;

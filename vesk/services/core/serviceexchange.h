@@ -229,6 +229,13 @@ struct PastedRow
 bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                       const QList<PastedRow> &rows, QString *refusal);
 
+// Whether the cancellation of an invoice may be taken back: not while a service it billed was
+// given again (pasted from it or from an invoice that re-issued it, recordPastedRows) and still
+// counts there, open in a case or billed on an invoice that counts; the invoice would bill it a
+// second time. False with *refusal naming the services and where they are now, in German; false
+// with *refusal saying the database's error when the records cannot be read.
+bool cancellationMayBeTakenBack(PSQLiteDatabase &db, const QString &invoice, QString *refusal);
+
 // The one question whether a service (a line of a services file, a row pasted from the
 // clipboard) is there already, asked by the import into the database, by the read into a
 // window's grid and by every paste. A service is what its patient, case, date, count, number,
@@ -301,6 +308,10 @@ public:
     // the chain. A chain of re-issues bills its
     // services once, whichever of its invoices is pasted: each is that first invoice's service.
     RowOrigin rootOf(const RowOrigin &origin);
+    // Where the services an invoice billed were given again (rootOf, givenFrom) and still count,
+    // one text per service ("Patient 1/1, 10.01.2024, TarM 00.0010, Anzahl 1: erneut übernommen,
+    // verrechnet mit Rechnung 2 (Fall 1/1)"); empty when none was.
+    QStringList givenAgain(const QString &invoice);
     // recordPastedRows() on this connection.
     bool recordPasted(const QString &patientNr, const QString &caseNr, const QList<PastedRow> &rows,
                       QString *refusal);

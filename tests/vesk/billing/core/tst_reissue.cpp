@@ -15,8 +15,11 @@
 #include "mainsettings.h"
 #include "messagesink.h"
 #include "opencases.h"
+#include "paymentbooking.h"
+#include "paymentstore.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "rowcalculation.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
@@ -657,6 +660,55 @@ private slots:
                                               "bereits übernommen: gespeichert (Fall 1/1)")),
                  qPrintable(said));
         QVERIFY2(!said.contains(QStringLiteral("Fall 1/2")), qPrintable(said));
+    }
+
+    // The cancellation of an invoice whose services were given again is not taken back in the
+    // payments list while they count there (re-issued as invoice 2): refused by name, nothing
+    // saved. With the re-issue cancelled in turn, it may be taken back.
+    void aCancellationIsTakenBackOnlyWhileItsServicesAreNotGivenAgain_data()
+    {
+        QTest::addColumn<bool>("reissueCancelled");
+        QTest::newRow("re-issued") << false;
+        QTest::newRow("re-issue cancelled") << true;
+    }
+
+    void aCancellationIsTakenBackOnlyWhileItsServicesAreNotGivenAgain()
+    {
+        QFETCH(bool, reissueCancelled);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        setValidator(false);
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w, true));
+            w.addLEfromClipboard();
+            w.billDef();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("4"));
+        if (reissueCancelled)
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        PaymentEdit e;
+        for (const QStringList &row : PaymentStore::load(f.db(), PaymentSelection::all())) {
+            if (row.value(PaymentColumns::Number).trimmed() == QLatin1String("1"))
+                e.before = PaymentState::fromValues(row);
+        }
+        QVERIFY(e.before.storno);
+        e.number = QStringLiteral("1");
+        e.after = e.before;
+        e.after.storno = false;
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QString error;
+        const bool saved = PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger, &error);
+        QVERIFY2(saved == reissueCancelled, qPrintable(error));
+        QCOMPARE(f.value(QStringLiteral("SELECT storno FROM r_vesk WHERE nr = 1;")),
+                 reissueCancelled ? QString() : QStringLiteral("1"));
+        if (!reissueCancelled)
+            QVERIFY2(error.contains(QStringLiteral("Die Stornierung der Rechnung 1 kann nicht aufgehoben werden"))
+                         && error.contains(QStringLiteral("Patient 1/1, 10.01.2024, TarM 00.0010, Anzahl 1: erneut "
+                                                          "übernommen, verrechnet mit Rechnung 2 (Fall 1/1)")),
+                     qPrintable(error));
     }
 
     // Two consultations of one day billed as invoices 1 and 2, invoice 2 cancelled and its services
