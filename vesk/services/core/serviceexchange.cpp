@@ -1268,6 +1268,18 @@ void HeldServices::addShownOrigins(const QList<RowOrigin> &origins)
 RowOrigin HeldServices::rootOf(const RowOrigin &origin)
 {
     RowOrigin at = origin;
+    // A row corrected since it was given (its count or price) is the invoice's service of its
+    // position on its day.
+    if (!at.isEmpty() && billedOn(at) == 0) {
+        const QString slot = slotOfKey(at.archived);
+        const QHash<QString, int> billed = m_billedOn.value(at.invoice);
+        for (auto it = billed.cbegin(); it != billed.cend(); ++it) {
+            if (slotOfKey(it.key()) == slot) {
+                at.archived = it.key();
+                break;
+            }
+        }
+    }
     QSet<QString> seen;
     while (!at.isEmpty()) {
         const QString key = at.invoice + tab + at.archived;
@@ -1444,6 +1456,47 @@ bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QStri
 {
     HeldServices held(db);
     return held.recordPasted(patientNr, caseNr, rows, refusal);
+}
+
+QList<BilledOrigin> givenOriginsOfRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                       const QList<QStringList> &rows, const QHash<int, RowOrigin> &pending)
+{
+    struct Record
+    {
+        QString invoice, archived, slot;
+        bool used = false;
+    };
+    QList<Record> records;
+    db.exec(pastedOriginsTableSql());
+    db.forEachRow(QStringLiteral("SELECT r_nr,quelle,leistung FROM le_herkunft_vesk WHERE k_nr = ? AND k_f_nr = ? "
+                                 "ORDER BY rowid;"),
+                  {numberText(patientNr), numberText(caseNr)}, [&records](const PSQLiteDatabase::Row &r) {
+                      records.append({r.value(0).trimmed(), r.value(1), slotOfKey(r.value(2))});
+                  });
+    const auto billedOrigin = [](const RowOrigin &o) {
+        const QStringList fields = fieldsOfKey(o.archived);
+        return BilledOrigin{o.invoice, fields.value(0), fields.value(1)};
+    };
+    QList<BilledOrigin> origins;
+    for (int n = 0; n < rows.size(); ++n) {
+        const auto shown = pending.constFind(n);
+        if (shown != pending.constEnd()) {
+            origins << billedOrigin(shown.value());
+            continue;
+        }
+        const QStringList fields = splitFields(gridServiceLine(rows.at(n), patientNr, caseNr));
+        const QString slot = slotOfValues(contentValues(fields.mid(1, 9)));
+        BilledOrigin origin;
+        for (Record &r : records) {
+            if (!r.used && r.slot == slot) {
+                r.used = true;
+                origin = billedOrigin({r.invoice, r.archived});
+                break;
+            }
+        }
+        origins << origin;
+    }
+    return origins;
 }
 
 QStringList HeldServices::givenAgain(const QString &invoice)

@@ -229,6 +229,14 @@ struct PastedRow
 bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                       const QList<PastedRow> &rows, QString *refusal);
 
+// Where each of a case's rows (34 texts, as a window shows them) was given again from, as the
+// services of an invoice name it (BilledOrigin): the invoice and its case of a record of a pasted
+// row (recordPastedRows) at the row's position on its day, or of pending (rows pasted and not
+// recorded yet, by index); empty for a row given from no invoice. Each record names one row. A
+// copy of the rows names them so, and a paste of the copy is held as the invoice's services are.
+QList<BilledOrigin> givenOriginsOfRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                       const QList<QStringList> &rows, const QHash<int, RowOrigin> &pending);
+
 // Whether the cancellation of an invoice may be taken back: not while a service it billed was
 // given again (pasted from it or from an invoice that re-issued it, recordPastedRows) and still
 // counts there, open in a case or billed on an invoice that counts; the invoice would bill it a

@@ -105,6 +105,11 @@ public:
     // The rows the grid holds that were pasted from an invoice's services and are not recorded
     // yet (ServiceExchange::recordPastedRows), as they are now; a row deleted since is none.
     QList<ServiceExchange::PastedRow> pastedRowsToRecord() const;
+    // The copy of rows selected among all ("Kopieren (markierte)" outside "Rech. ändern"): where
+    // a row was given again from an invoice (ServiceExchange::givenOriginsOfRows), the rows are
+    // copied as the invoice's services are, each naming its invoice, so that a paste of them into
+    // any case is held as a paste of the invoice is; else plain, the services clipboard text.
+    QString givenAgainCopy(const QList<QStringList> &rows, const QList<QStringList> &all, const QString &plain);
     // Given up with the rows (a reload, another case, the end of a change) or recorded with them.
     void forgetPastedRows() { m_pastedOrigins.clear(); }
     PDataList *ownTariffList() const { return tarifeList; }

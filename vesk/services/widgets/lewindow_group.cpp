@@ -620,10 +620,11 @@ void LEwindow::exportLEtoClipboard()
     // Rows of an invoice under change are its billed services: they are copied as the invoice's
     // services are ("Kopieren aus Rechnung"), naming the invoice, so that a paste into any case
     // knows them billed while the invoice counts.
-    const QString text = isChangeMode()
-                             ? BilledServicesClip::textOfRows(rows, pricingContext().law,
-                                                              {m_changeInvoiceNr, m_patientNr, m_caseNr})
-                             : ServiceExchange::clipboardText(rows);
+    QString text = isChangeMode() ? BilledServicesClip::textOfRows(rows, pricingContext().law,
+                                                                   {m_changeInvoiceNr, m_patientNr, m_caseNr})
+                                  : ServiceExchange::clipboardText(rows);
+    if (!isChangeMode())
+        text = givenAgainCopy(rows, all, text);
     if (text.isEmpty())
         return;
     QClipboard *clipboard = QApplication::clipboard();
@@ -633,6 +634,43 @@ void LEwindow::exportLEtoClipboard()
         clipboard->clear(QClipboard::Selection);
         clipboard->setText(text, QClipboard::Selection);
     }
+}
+
+QString LEwindow::givenAgainCopy(const QList<QStringList> &rows, const QList<QStringList> &all,
+                                 const QString &plain)
+{
+    QHash<int, ServiceExchange::RowOrigin> pending;
+    QList<int> selected;
+    for (int r = 0; r < all.size(); ++r) {
+        if (grid->isRowSelected(r))
+            selected << r;
+    }
+    for (auto it = m_pastedOrigins.cbegin(); it != m_pastedOrigins.cend(); ++it) {
+        const int at = int(selected.indexOf(rowOfKey(it.key())));
+        if (at >= 0 && !pending.contains(at))
+            pending.insert(at, it.value());
+    }
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return plain;
+    const QList<ServiceExchange::BilledOrigin> origins
+        = ServiceExchange::givenOriginsOfRows(db, m_patientNr, m_caseNr, rows, pending);
+    db.close();
+    bool named = false;
+    for (const ServiceExchange::BilledOrigin &o : origins)
+        named = named || !o.isEmpty();
+    if (!named)
+        return plain;
+    // One line per row, each naming the invoice it was given again from (none for the others).
+    const QString law = pricingContext().law;
+    QStringList lines;
+    for (int n = 0; n < rows.size(); ++n) {
+        const QStringList one = ServiceExchange::splitLines(BilledServicesClip::textOfRows({rows.at(n)}, law, origins.value(n)));
+        if (lines.isEmpty())
+            lines << one.value(0);
+        lines << one.value(1);
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 void LEwindow::addLEfromClipboard()

@@ -662,6 +662,55 @@ private slots:
         QVERIFY2(!said.contains(QStringLiteral("Fall 1/2")), qPrintable(said));
     }
 
+    // Rows given again in case 1/1 and copied there as plain rows ("Kopieren (markierte)" outside
+    // "Rech. ändern") name the invoice they were given from: pasted into case 1/2 they are held as
+    // the invoice's services are, also the one corrected in 1/1 since.
+    void aCopyOfRowsGivenAgainNamesTheirInvoice_data()
+    {
+        QTest::addColumn<bool>("recounted");
+        QTest::newRow("as pasted") << false;
+        QTest::newRow("recounted") << true;
+    }
+
+    void aCopyOfRowsGivenAgainNamesTheirInvoice()
+    {
+        QFETCH(bool, recounted);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        setValidator(false);
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,strasse,"
+                                      "plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) SELECT nr,2,"
+                                      "anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,"
+                                      "zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            w.addLEfromClipboard();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 1;")), QStringLiteral("4"));
+        if (recounted)
+            QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET anzahl = '2', total = '34.40' WHERE pos_nr = "
+                                          "'00.0010';")));
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w, true));
+            w.selectAll();
+            w.exportLEtoClipboard();
+        }
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            w.addLEfromClipboard();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")), QStringLiteral("0"));
+        const QString said = m_notices.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Patient 1/2, 10.01.2024, TarM 00.0010, Anzahl %1: aus der Rechnung 1 "
+                                              "bereits übernommen: gespeichert (Fall 1/1)")
+                                   .arg(recounted ? 2 : 1)),
+                 qPrintable(said));
+    }
+
     // The cancellation of an invoice whose services were given again is not taken back in the
     // payments list while they count there (re-issued as invoice 2): refused by name, nothing
     // saved. With the re-issue cancelled in turn, it may be taken back.
