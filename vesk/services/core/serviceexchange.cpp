@@ -711,6 +711,30 @@ QString slotOfValues(const QStringList &values)
     return slot.join(tab);
 }
 
+// The fields of a content key (OutsideRecords::contentKey) as they were joined: "|" separates
+// them, a backslash escapes the character after it.
+QStringList fieldsOfKey(const QString &key)
+{
+    QStringList fields{QString()};
+    for (int i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < key.size())
+            fields.last() += key.at(++i);
+        else if (c == QLatin1Char('|'))
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+// A service as a record of a pasted row keeps it (serviceContentKey): the position on its day
+// (slotOfValues), which a correction of its count or price keeps.
+QString slotOfKey(const QString &content)
+{
+    return slotOfValues(contentValues(fieldsOfKey(content)));
+}
+
 // A held service as a question names it, in the service window's words (EntryChecks): "offen
 // (Anzahl 2)", "verrechnet mit Rechnung 12 (Anzahl 1)".
 QString heldServiceName(const QStringList &values, const QString &invoice)
@@ -848,7 +872,12 @@ HeldServices::CaseHeld &HeldServices::ofCase(const QString &patientNr, const QSt
         else
             held.billed[key] << invoice;
         const QStringList content = contentValues(values);
-        held.slotStored[slotOfValues(content)] << heldServiceName(content, invoice);
+        const QString slot = slotOfValues(content);
+        if (invoice.isEmpty())
+            ++held.openSlots[slot];
+        else
+            held.billedSlots[slot] << invoice;
+        held.slotStored[slot] << heldServiceName(content, invoice);
         if (ServiceGroups::isDayClinicFlatRate(content.value(4)))
             held.flatRates[content.value(2)] << flatRateName(content, invoice);
     });
@@ -1184,7 +1213,7 @@ HeldServices::Kind HeldServices::identifyRow(const QString &patientNr, const QSt
     // that service was given from the invoice as often as it billed it, wherever it went since
     // (another case, another window's change of an invoice); else it is that service given again,
     // and a service here merely equal to it is another one of the same day, asked about.
-    const RowOrigin from = originOf(row, origin);
+    const RowOrigin from = rootOf(originOf(row, origin));
     const int billedThere = from.isEmpty() ? 0 : billedOn(from);
     if (billedThere > 0) {
         const QStringList given = givenFrom(from);
@@ -1229,15 +1258,68 @@ RowOrigin HeldServices::originOf(const QStringList &row, const BilledOrigin &ori
 
 void HeldServices::addShownOrigins(const QList<RowOrigin> &origins)
 {
-    for (const RowOrigin &o : origins) {
+    for (const RowOrigin &shown : origins) {
+        const RowOrigin o = rootOf(shown);
         if (!o.isEmpty())
             ++m_shownOrigins[o.invoice + tab + o.archived];
     }
 }
 
+RowOrigin HeldServices::rootOf(const RowOrigin &origin)
+{
+    RowOrigin at = origin;
+    // A row corrected since it was given (its count or price) is the invoice's service of its
+    // position on its day.
+    if (!at.isEmpty() && billedOn(at) == 0) {
+        const QString slot = slotOfKey(at.archived);
+        const QHash<QString, int> billed = m_billedOn.value(at.invoice);
+        for (auto it = billed.cbegin(); it != billed.cend(); ++it) {
+            if (slotOfKey(it.key()) == slot) {
+                at.archived = it.key();
+                break;
+            }
+        }
+    }
+    QSet<QString> seen;
+    while (!at.isEmpty()) {
+        const QString key = at.invoice + tab + at.archived;
+        if (seen.contains(key))
+            break;
+        seen.insert(key);
+        const auto known = m_roots.constFind(key);
+        if (known != m_roots.constEnd()) {
+            at = known.value();
+            break;
+        }
+        // The records of rows pasted from another invoice into the invoice's case at the
+        // service's position on its day: the invoice billed that service given again. The
+        // earliest record decides. A record names the first invoice of its chain (recordPasted
+        // writes what rootOf gives).
+        const QStringList fields = fieldsOfKey(at.archived);
+        const QString slot = slotOfKey(at.archived);
+        RowOrigin earlier;
+        m_db.exec(pastedOriginsTableSql());
+        m_db.forEachRow(QStringLiteral("SELECT r_nr,quelle,leistung FROM le_herkunft_vesk WHERE k_nr = ? AND "
+                                       "k_f_nr = ? ORDER BY rowid;"),
+                        {fields.value(0), fields.value(1)}, [&](const PSQLiteDatabase::Row &r) {
+                            const QString from = r.value(0).trimmed();
+                            if (earlier.isEmpty() && from != at.invoice && slotOfKey(r.value(2)) == slot)
+                                earlier = {from, r.value(1)};
+                        });
+        if (m_error.isEmpty())
+            m_error = m_db.lastError();
+        if (earlier.isEmpty())
+            break;
+        at = earlier;
+    }
+    for (const QString &key : qAsConst(seen))
+        m_roots.insert(key, at);
+    return at;
+}
+
 void HeldServices::leaveOut(const QString &patientNr, const QString &caseNr, const QString &content)
 {
-    ++m_leftOut[numberText(patientNr) + tab + numberText(caseNr)][content];
+    ++m_leftOut[numberText(patientNr) + tab + numberText(caseNr)][slotOfKey(content)];
 }
 
 int HeldServices::billedOn(const RowOrigin &origin)
@@ -1265,10 +1347,11 @@ QStringList HeldServices::givenFrom(const RowOrigin &origin)
 {
     auto it = m_given.find(origin.invoice);
     if (it == m_given.end()) {
-        // Each record stands for a service of its case of the content it became, open or billed on
+        // Each record stands for a service of its case at the position on the day it became
+        // (corrected since in its count or price, it is still that service), open or billed on
         // an invoice that counts, and each such service for one record at most (the earlier
-        // first), a service written now for none: a record whose service was deleted or
-        // corrected since, or went with a cancelled invoice, gives nothing any more.
+        // first), a service written now for none: a record whose service was deleted or moved
+        // since, or went with a cancelled invoice, gives nothing any more.
         struct Record
         {
             QString archived, patientNr, caseNr, content;
@@ -1287,10 +1370,11 @@ QStringList HeldServices::givenFrom(const RowOrigin &origin)
         for (const Record &r : qAsConst(records)) {
             const QString caseKey = numberText(r.patientNr) + tab + numberText(r.caseNr);
             const CaseHeld held = ofCase(r.patientNr, r.caseNr);
-            const QStringList invoices = held.billed.value(r.content);
-            const int open = held.open.value(r.content);
-            const int there = open + int(invoices.size()) - m_leftOut.value(caseKey).value(r.content);
-            const int n = used[caseKey + tab + r.content]++;
+            const QString slot = slotOfKey(r.content);
+            const QStringList invoices = held.billedSlots.value(slot);
+            const int open = held.openSlots.value(slot);
+            const int there = open + int(invoices.size()) - m_leftOut.value(caseKey).value(slot);
+            const int n = used[caseKey + tab + slot]++;
             if (n >= there)
                 continue;
             const QString inCase = QStringLiteral(" (Fall %1/%2)").arg(numberText(r.patientNr), numberText(r.caseNr));
@@ -1326,8 +1410,11 @@ bool HeldServices::recordPasted(const QString &patientNr, const QString &caseNr,
     }
     QHash<QString, int> nth;
     QStringList refused;
+    QList<RowOrigin> roots;
+    for (const PastedRow &p : rows)
+        roots << rootOf(p.origin);
     for (int n = 0; n < rows.size(); ++n) {
-        const RowOrigin &o = rows.at(n).origin;
+        const RowOrigin &o = roots.at(n);
         const int billed = o.isEmpty() ? 0 : billedOn(o);
         if (billed == 0)
             continue;
@@ -1352,7 +1439,7 @@ bool HeldServices::recordPasted(const QString &patientNr, const QString &caseNr,
     }
     const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     for (int n = 0; n < rows.size(); ++n) {
-        const RowOrigin &o = rows.at(n).origin;
+        const RowOrigin &o = roots.at(n);
         if (o.isEmpty() || billedOn(o) == 0)
             continue;
         m_db.exec(QStringLiteral("INSERT INTO le_herkunft_vesk (r_nr,quelle,k_nr,k_f_nr,leistung,am) VALUES "
@@ -1369,6 +1456,93 @@ bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QStri
 {
     HeldServices held(db);
     return held.recordPasted(patientNr, caseNr, rows, refusal);
+}
+
+QList<BilledOrigin> givenOriginsOfRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                       const QList<QStringList> &rows, const QHash<int, RowOrigin> &pending)
+{
+    struct Record
+    {
+        QString invoice, archived, slot;
+        bool used = false;
+    };
+    QList<Record> records;
+    db.exec(pastedOriginsTableSql());
+    db.forEachRow(QStringLiteral("SELECT r_nr,quelle,leistung FROM le_herkunft_vesk WHERE k_nr = ? AND k_f_nr = ? "
+                                 "ORDER BY rowid;"),
+                  {numberText(patientNr), numberText(caseNr)}, [&records](const PSQLiteDatabase::Row &r) {
+                      records.append({r.value(0).trimmed(), r.value(1), slotOfKey(r.value(2))});
+                  });
+    const auto billedOrigin = [](const RowOrigin &o) {
+        const QStringList fields = fieldsOfKey(o.archived);
+        return BilledOrigin{o.invoice, fields.value(0), fields.value(1)};
+    };
+    QList<BilledOrigin> origins;
+    for (int n = 0; n < rows.size(); ++n) {
+        const auto shown = pending.constFind(n);
+        if (shown != pending.constEnd()) {
+            origins << billedOrigin(shown.value());
+            continue;
+        }
+        const QStringList fields = splitFields(gridServiceLine(rows.at(n), patientNr, caseNr));
+        const QString slot = slotOfValues(contentValues(fields.mid(1, 9)));
+        BilledOrigin origin;
+        for (Record &r : records) {
+            if (!r.used && r.slot == slot) {
+                r.used = true;
+                origin = billedOrigin({r.invoice, r.archived});
+                break;
+            }
+        }
+        origins << origin;
+    }
+    return origins;
+}
+
+QStringList HeldServices::givenAgain(const QString &invoice)
+{
+    const QString number = invoice.trimmed();
+    billedOn({number, QString()});
+    QStringList contents = m_billedOn.value(number).keys();
+    contents.sort();
+    QStringList named;
+    for (const QString &content : qAsConst(contents)) {
+        QStringList places = givenFrom(rootOf({number, content}));
+        if (places.isEmpty())
+            continue;
+        places.removeDuplicates();
+        QStringList fields = fieldsOfKey(content);
+        fields.prepend(QString());
+        named << describe(fields) + QStringLiteral(": erneut übernommen, ") + places.join(QStringLiteral(", "));
+    }
+    return named;
+}
+
+bool cancellationMayBeTakenBack(PSQLiteDatabase &db, const QString &invoice, QString *refusal)
+{
+    if (refusal)
+        refusal->clear();
+    const QString number = invoice.trimmed();
+    HeldServices held(db);
+    const QStringList named = held.givenAgain(number);
+    const QString error = held.error();
+    if (!error.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("Die Stornierung der Rechnung %1 kann nicht aufgehoben werden: die "
+                                      "übernommenen Leistungen konnten nicht gelesen werden: %2")
+                           .arg(number, error);
+        return false;
+    }
+    if (named.isEmpty())
+        return true;
+    if (refusal)
+        *refusal = QStringLiteral("Die Stornierung der Rechnung %1 kann nicht aufgehoben werden: ihre Leistungen "
+                                  "wurden erneut übernommen und zählen dort, sie würden doppelt verrechnet:\n")
+                       .arg(number)
+                   + TextImport::noteList(named)
+                   + QStringLiteral("\n\nStornieren Sie zuerst die Rechnung, die sie erneut verrechnet, oder "
+                                    "löschen Sie die offenen Leistungen. Es wurde nichts gespeichert.");
+    return false;
 }
 
 bool HeldServices::takeRow(const QString &patientNr, const QString &caseNr, const QStringList &row)

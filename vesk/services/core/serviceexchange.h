@@ -229,6 +229,21 @@ struct PastedRow
 bool recordPastedRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                       const QList<PastedRow> &rows, QString *refusal);
 
+// Where each of a case's rows (34 texts, as a window shows them) was given again from, as the
+// services of an invoice name it (BilledOrigin): the invoice and its case of a record of a pasted
+// row (recordPastedRows) at the row's position on its day, or of pending (rows pasted and not
+// recorded yet, by index); empty for a row given from no invoice. Each record names one row. A
+// copy of the rows names them so, and a paste of the copy is held as the invoice's services are.
+QList<BilledOrigin> givenOriginsOfRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                                       const QList<QStringList> &rows, const QHash<int, RowOrigin> &pending);
+
+// Whether the cancellation of an invoice may be taken back: not while a service it billed was
+// given again (pasted from it or from an invoice that re-issued it, recordPastedRows) and still
+// counts there, open in a case or billed on an invoice that counts; the invoice would bill it a
+// second time. False with *refusal naming the services and where they are now, in German; false
+// with *refusal saying the database's error when the records cannot be read.
+bool cancellationMayBeTakenBack(PSQLiteDatabase &db, const QString &invoice, QString *refusal);
+
 // The one question whether a service (a line of a services file, a row pasted from the
 // clipboard) is there already, asked by the import into the database, by the read into a
 // window's grid and by every paste. A service is what its patient, case, date, count, number,
@@ -295,6 +310,16 @@ public:
     void leaveOut(const QString &patientNr, const QString &caseNr, const QString &content);
     // Which service of its invoice a pasted row (34 texts) is; empty when origin is.
     static RowOrigin originOf(const QStringList &row, const BilledOrigin &origin);
+    // The service a service of an invoice stands for: where the invoice billed a service given
+    // again from another invoice (a record of a row pasted into the invoice's case at the
+    // service's position on its day), that invoice's service, followed to the first invoice of
+    // the chain. A chain of re-issues bills its
+    // services once, whichever of its invoices is pasted: each is that first invoice's service.
+    RowOrigin rootOf(const RowOrigin &origin);
+    // Where the services an invoice billed were given again (rootOf, givenFrom) and still count,
+    // one text per service ("Patient 1/1, 10.01.2024, TarM 00.0010, Anzahl 1: erneut übernommen,
+    // verrechnet mit Rechnung 2 (Fall 1/1)"); empty when none was.
+    QStringList givenAgain(const QString &invoice);
     // recordPastedRows() on this connection.
     bool recordPasted(const QString &patientNr, const QString &caseNr, const QList<PastedRow> &rows,
                       QString *refusal);
@@ -345,6 +370,10 @@ private:
     {
         QHash<QString, int> open;
         QHash<QString, QStringList> billed; // content -> the invoices of its rows
+        // The same by the position on the day (slotOfValues): what a record of a pasted row
+        // stands for, whatever count or price the row got since.
+        QHash<QString, int> openSlots;
+        QHash<QString, QStringList> billedSlots;
         QHash<QString, int> shown;
         QHash<QString, int> taken;
         // row key -> what the source gave under it and the service here it became
@@ -380,6 +409,8 @@ private:
     QHash<QString, QHash<QString, QStringList>> m_given;
     // invoice and content in its own case -> rows shown and not recorded yet
     QHash<QString, int> m_shownOrigins;
+    // invoice and content in its own case -> the service it stands for (rootOf)
+    QHash<QString, RowOrigin> m_roots;
     // "nr<tab>fall" -> content -> services written now
     QHash<QString, QHash<QString, int>> m_leftOut;
     QString m_error;

@@ -105,6 +105,11 @@ public:
     // The rows the grid holds that were pasted from an invoice's services and are not recorded
     // yet (ServiceExchange::recordPastedRows), as they are now; a row deleted since is none.
     QList<ServiceExchange::PastedRow> pastedRowsToRecord() const;
+    // The copy of rows selected among all ("Kopieren (markierte)" outside "Rech. ändern"): where
+    // a row was given again from an invoice (ServiceExchange::givenOriginsOfRows), the rows are
+    // copied as the invoice's services are, each naming its invoice, so that a paste of them into
+    // any case is held as a paste of the invoice is; else plain, the services clipboard text.
+    QString givenAgainCopy(const QList<QStringList> &rows, const QList<QStringList> &all, const QString &plain);
     // Given up with the rows (a reload, another case, the end of a change) or recorded with them.
     void forgetPastedRows() { m_pastedOrigins.clear(); }
     PDataList *ownTariffList() const { return tarifeList; }
@@ -392,8 +397,9 @@ private:
     // as imported with the save that stores them.
     QList<QPair<ServiceExchange::FileMark, int>> m_pendingFiles;
     // Rows pasted from an invoice's services, by their key, with the service each was there: its
-    // record is written with the save or the remake that stores the row.
-    QHash<QString, ServiceExchange::RowOrigin> m_pastedOrigins;
+    // record is written with the save or the remake that stores the row. A row the day's pricing
+    // merged pasted services into (a laboratory surcharge) holds each of them.
+    QMultiHash<QString, ServiceExchange::RowOrigin> m_pastedOrigins;
     QString m_patientNr;
     QString m_caseNr;
     QString m_law; // the law of the window's own case

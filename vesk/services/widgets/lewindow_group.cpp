@@ -620,10 +620,11 @@ void LEwindow::exportLEtoClipboard()
     // Rows of an invoice under change are its billed services: they are copied as the invoice's
     // services are ("Kopieren aus Rechnung"), naming the invoice, so that a paste into any case
     // knows them billed while the invoice counts.
-    const QString text = isChangeMode()
-                             ? BilledServicesClip::textOfRows(rows, pricingContext().law,
-                                                              {m_changeInvoiceNr, m_patientNr, m_caseNr})
-                             : ServiceExchange::clipboardText(rows);
+    QString text = isChangeMode() ? BilledServicesClip::textOfRows(rows, pricingContext().law,
+                                                                   {m_changeInvoiceNr, m_patientNr, m_caseNr})
+                                  : ServiceExchange::clipboardText(rows);
+    if (!isChangeMode())
+        text = givenAgainCopy(rows, all, text);
     if (text.isEmpty())
         return;
     QClipboard *clipboard = QApplication::clipboard();
@@ -633,6 +634,43 @@ void LEwindow::exportLEtoClipboard()
         clipboard->clear(QClipboard::Selection);
         clipboard->setText(text, QClipboard::Selection);
     }
+}
+
+QString LEwindow::givenAgainCopy(const QList<QStringList> &rows, const QList<QStringList> &all,
+                                 const QString &plain)
+{
+    QHash<int, ServiceExchange::RowOrigin> pending;
+    QList<int> selected;
+    for (int r = 0; r < all.size(); ++r) {
+        if (grid->isRowSelected(r))
+            selected << r;
+    }
+    for (auto it = m_pastedOrigins.cbegin(); it != m_pastedOrigins.cend(); ++it) {
+        const int at = int(selected.indexOf(rowOfKey(it.key())));
+        if (at >= 0 && !pending.contains(at))
+            pending.insert(at, it.value());
+    }
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return plain;
+    const QList<ServiceExchange::BilledOrigin> origins
+        = ServiceExchange::givenOriginsOfRows(db, m_patientNr, m_caseNr, rows, pending);
+    db.close();
+    bool named = false;
+    for (const ServiceExchange::BilledOrigin &o : origins)
+        named = named || !o.isEmpty();
+    if (!named)
+        return plain;
+    // One line per row, each naming the invoice it was given again from (none for the others).
+    const QString law = pricingContext().law;
+    QStringList lines;
+    for (int n = 0; n < rows.size(); ++n) {
+        const QStringList one = ServiceExchange::splitLines(BilledServicesClip::textOfRows({rows.at(n)}, law, origins.value(n)));
+        if (lines.isEmpty())
+            lines << one.value(0);
+        lines << one.value(1);
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 void LEwindow::addLEfromClipboard()
@@ -743,27 +781,66 @@ void LEwindow::pasteClipboard(bool intoDatabase)
             if (c.first < first)
                 writeRepricedRow(c.first, c.second);
         }
+        // Where each row stands after the pricing: a row the grid holds (its key) or one of the
+        // rows added now (its place among them).
+        QHash<int, QString> shownAt;
+        for (int r = 0; r < first; ++r) {
+            const int at = days.indexAfter(r);
+            if (at >= 0)
+                shownAt.insert(at, rowKey(r));
+        }
         QList<QStringList> newRows;
-        QList<ServiceExchange::RowOrigin> newOrigins;
+        QHash<int, int> newAt;
         for (int n = first; n < pastedEnd; ++n) {
             const int at = days.indexAfter(n);
             if (at >= 0) {
+                newAt.insert(at, int(newRows.size()));
                 newRows << all.at(at);
-                const int k = kept.at(n - first);
-                newOrigins << ServiceExchange::HeldServices::originOf(pasted.rows.at(k), pasted.origins.value(k));
             }
         }
+        for (int a = 0; a < days.appended.size(); ++a)
+            newAt.insert(int(all.size() - days.appended.size()) + a, int(newRows.size()) + a);
         newRows << days.appended;
+        // Each pasted row remembers the invoice's service it is, recorded when it is stored: on
+        // the row it became, also where the day's pricing merged it into another row of its
+        // position (a laboratory surcharge counted into the day's one).
+        QList<QPair<QString, ServiceExchange::RowOrigin>> shownOrigins;
+        QList<QPair<int, ServiceExchange::RowOrigin>> newOrigins;
+        for (int n = first; n < pastedEnd; ++n) {
+            const int k = kept.at(n - first);
+            const ServiceExchange::RowOrigin origin
+                = ServiceExchange::HeldServices::originOf(pasted.rows.at(k), pasted.origins.value(k));
+            if (origin.isEmpty())
+                continue;
+            int at = days.indexAfter(n);
+            if (at < 0) {
+                const QStringList &was = pasted.rows.at(k);
+                for (int a = 0; a < all.size() && at < 0; ++a) {
+                    const QStringList &row = all.at(a);
+                    if (row.value(Date) == was.value(Date) && row.value(Number) == was.value(Number)
+                        && row.value(List) == was.value(List) && row.value(Session) == was.value(Session)
+                        && row.value(Body) == was.value(Body) && row.value(Reference) == was.value(Reference))
+                        at = a;
+                }
+            }
+            if (shownAt.contains(at))
+                shownOrigins.append({shownAt.value(at), origin});
+            else if (newAt.contains(at))
+                newOrigins.append({newAt.value(at), origin});
+        }
         for (int r : days.removed) {
             if (r < first)
                 grid->removeLine(r);
         }
         grid->addLines(newRows);
-        // Each pasted row remembers the invoice's service it is, recorded when it is stored.
-        for (int n = 0; n < newOrigins.size(); ++n) {
-            const QString key = rowKey(grid->numRows() - int(newRows.size()) + n);
-            if (!newOrigins.at(n).isEmpty() && !key.isEmpty())
-                m_pastedOrigins.insert(key, newOrigins.at(n));
+        for (const auto &o : qAsConst(newOrigins)) {
+            const QString key = rowKey(grid->numRows() - int(newRows.size()) + o.first);
+            if (!key.isEmpty())
+                m_pastedOrigins.insert(key, o.second);
+        }
+        for (const auto &o : qAsConst(shownOrigins)) {
+            if (!o.first.isEmpty())
+                m_pastedOrigins.insert(o.first, o.second);
         }
         editRow = grid->numRows() - 1;
         for (const QStringList &row : qAsConst(newRows)) {

@@ -15,8 +15,11 @@
 #include "mainsettings.h"
 #include "messagesink.h"
 #include "opencases.h"
+#include "paymentbooking.h"
+#include "paymentstore.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "rowcalculation.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
@@ -440,17 +443,22 @@ private slots:
 
     // What was given again from a cancelled invoice holds its services only while it is there:
     // the pasted rows deleted in case 1/2, or billed on an invoice cancelled in turn, the
-    // services can be given again (into case 1/1) without a question.
+    // services can be given again (into case 1/1) without a question. A re-issue cancelled in
+    // turn bills the first invoice's services: given again from either invoice, they are there
+    // for a paste of the other one (into case 1/2), which adds nothing.
     void aServiceGivenAgainHoldsOnlyWhileItIsThere_data()
     {
         QTest::addColumn<QString>("gone");
-        QTest::newRow("deleted") << "deleted";
-        QTest::newRow("billed and cancelled") << "billed and cancelled";
+        QTest::addColumn<QString>("again"); // the invoice whose services are given again in 1/1
+        QTest::newRow("deleted") << "deleted" << "1";
+        QTest::newRow("billed and cancelled") << "billed and cancelled" << "1";
+        QTest::newRow("billed and cancelled, the re-issue given again") << "billed and cancelled" << "2";
     }
 
     void aServiceGivenAgainHoldsOnlyWhileItIsThere()
     {
         QFETCH(QString, gone);
+        QFETCH(QString, again);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(cancelledInvoice(f));
@@ -480,14 +488,28 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("4"));
             QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
         }
+        const QString reissue = BilledServicesClip::text(f.db(), QStringLiteral("2"));
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
             QVERIFY(showServiceWindow(w));
-            QApplication::clipboard()->setText(clip);
+            QApplication::clipboard()->setText(again == QLatin1String("1") ? clip : reissue);
             w.addLEfromClipboard();
         }
         QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 1;")), QStringLiteral("4"));
+        if (gone == QLatin1String("billed and cancelled")) {
+            // The other invoice of the chain pasted into case 1/2: its services are those given
+            // again in case 1/1.
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(again == QLatin1String("1") ? reissue : clip);
+            w.addLEfromClipboard();
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")), QStringLiteral("0"));
+            const QString said = m_notices.join(QLatin1Char('\n'));
+            QVERIFY2(said.contains(QStringLiteral("Patient 1/2, 10.01.2024, TarM 00.0010, Anzahl 1: aus der Rechnung 1 "
+                                                  "bereits übernommen: gespeichert (Fall 1/1)")),
+                     qPrintable(said));
+        }
 
         // Now given again in case 1/1: a save of the same rows in case 1/2 (a window that held
         // them unsaved meanwhile) is refused by name and records nothing.
@@ -504,30 +526,48 @@ private slots:
                                                  "bereits übernommen: gespeichert (Fall 1/1)")),
                  qPrintable(refusal));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM le_herkunft_vesk;")), records);
+        // Billed once.
+        QCOMPARE(runGenerator(f).created.size(), 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk p JOIN r_vesk r ON r.nr = p.r_nr WHERE "
+                                        "(r.storno IS NULL OR r.storno <> '1') AND p.pos_nr = '00.0010';")),
+                 QStringLiteral("1"));
     }
 
     // A service corrected in the case since it was pasted (00.0010 recounted 1 -> 2) is the same
-    // position on the same day: pasted again, it is named with what the case holds and added only
-    // when the user asks for it; the others are there already and never added. The same from the
-    // invoice's services and from rows copied in the window.
+    // position on the same day. Pasted again from the invoice, it is that invoice's service given
+    // already, in its own case and in any other: named where it is and never added. Pasted again
+    // from rows copied in the window (which name no invoice), it is named with what the case holds
+    // and added only when the user asks for it. The others are there already and never added.
     void aServiceCorrectedSincePastingIsNamedBeforeItIsPastedAgain_data()
     {
         QTest::addColumn<QString>("clip");   // "invoice" or "copied rows"
         QTest::addColumn<QString>("answer"); // the button chosen, "" the default one
+        QTest::addColumn<QString>("into");   // the case pasted into the second time
+        QTest::addColumn<QString>("told");
         QTest::addColumn<int>("consultations");
-        QTest::newRow("invoice, default") << "invoice" << "" << 1;
-        QTest::newRow("invoice, the named too") << "invoice" << "Die genannten trotzdem einfügen" << 2;
-        QTest::newRow("copied rows, default") << "copied rows" << "" << 1;
+        const QString given = QStringLiteral("aus der Rechnung 1 bereits übernommen: gespeichert (Fall 1/1)");
+        QTest::newRow("invoice, default") << "invoice" << "" << "1" << given << 1;
+        QTest::newRow("invoice, the named too") << "invoice" << "Die genannten trotzdem einfügen" << "1" << given << 1;
+        QTest::newRow("invoice, into another case") << "invoice" << "" << "2" << given << 1;
+        QTest::newRow("invoice, into another case, the named too")
+            << "invoice" << "Die genannten trotzdem einfügen" << "2" << given << 1;
+        QTest::newRow("copied rows, default") << "copied rows" << "" << "1" << "offen (Anzahl 2)" << 1;
     }
 
     void aServiceCorrectedSincePastingIsNamedBeforeItIsPastedAgain()
     {
         QFETCH(QString, clip);
         QFETCH(QString, answer);
+        QFETCH(QString, into);
+        QFETCH(QString, told);
         QFETCH(int, consultations);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,strasse,"
+                                      "plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) SELECT nr,2,"
+                                      "anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,"
+                                      "zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
         // Invoice 1 of the fixture's three services of 02.11.2026 (54.40), cancelled.
         const QString copied = ServiceExchange::clipboardText(f.gridRows());
         QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
@@ -537,7 +577,8 @@ private slots:
         QStringList asked;
         ListBoxes::setAsker([&asked, &answer](const ListBoxes::Box &b) {
             asked << b.text;
-            return answer.isEmpty() ? b.defaultButton : int(b.buttons.indexOf(answer));
+            const int chosen = int(b.buttons.indexOf(answer));
+            return answer.isEmpty() || chosen < 0 ? b.defaultButton : chosen;
         });
         {
             LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
@@ -551,19 +592,172 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET anzahl = '2', total = '33.12' WHERE pos_nr = "
                                       "'00.0010';")));
         {
-            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            LEwindow w(nullptr, QStringLiteral("1"), into, "childLEWspace");
             QVERIFY(w.isBuilt());
             QApplication::clipboard()->setText(text);
             w.addLEfromClipboard();
         }
+        // The consultation's own line says where it is.
         const QString said = (asked + m_notices).join(QLatin1Char('\n'));
-        QVERIFY2(said.contains(QStringLiteral("Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1"))
-                     && said.contains(QStringLiteral("offen (Anzahl 2)")),
+        const QString named = QStringLiteral("Patient 1/%1, 02.11.2026, TarM 00.0010, Anzahl 1").arg(into);
+        QVERIFY2(said.contains(named) && said.mid(said.indexOf(named)).section(QLatin1Char('\n'), 0, 0).contains(told),
                  qPrintable(said));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr = '00.0010';")),
                  QString::number(consultations));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr <> '00.0010';")),
                  QStringLiteral("2"));
+    }
+
+    // A laboratory surcharge pasted onto a day whose surcharge the case holds is counted into
+    // that one by the day's pricing: the row it became is the invoice's service given again, so
+    // a paste of the invoice into other cases adds neither the analysis nor its surcharge and
+    // names where they are.
+    void aSurchargeMergedIntoItsDayIsGivenOnce()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(f.folder()));
+        QVERIFY(addLabAnalysisAndSurcharge(f.folder()));
+        labSupplementOn = true;
+        setValidator(false);
+        for (int c = 2; c <= 3; ++c)
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,"
+                                          "strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) "
+                                          "SELECT nr,%1,anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,"
+                                          "zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk "
+                                          "WHERE nr = 1 AND f_nr = 1;")
+                               .arg(c)));
+        const QString rows = QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,total,"
+            "liste,session,mwst,bezif) VALUES (%1,1,1,'20241220','%2','1999.00','Area(C) Testanalyse','','3.00','',"
+            "'1.00','','%3','Lab',1,'0.00',''),(%4,1,1,'20241220','%2','4707.10','Zuschlag Area C','','1.50','','1.00',"
+            "'','%5','Lab',1,'0.00','');");
+        // Invoice 1: the analysis and its surcharge once, cancelled; the case holds both twice.
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(rows.arg("1", "1", "3.00", "2", "1.50")));
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")));
+        QVERIFY(f.exec(rows.arg("5", "2", "6.00", "6", "3.00")));
+        const QString clip = BilledServicesClip::text(f.db(), QStringLiteral("1"));
+        ListBoxes::setAsker([](const ListBoxes::Box &b) {
+            const int chosen = int(b.buttons.indexOf(QStringLiteral("Die genannten trotzdem einfügen")));
+            return chosen < 0 ? b.defaultButton : chosen;
+        });
+        for (const char *caseNr : {"1", "2", "3"}) {
+            m_notices.clear();
+            LEwindow w(nullptr, QStringLiteral("1"), QString::fromLatin1(caseNr), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            QApplication::clipboard()->setText(clip);
+            w.addLEfromClipboard();
+            QVERIFY(!w.hasUnsavedWork());
+        }
+        // Case 1/1 bills three analyses and their surcharge; the other cases hold nothing.
+        QCOMPARE(f.rows(QStringLiteral("SELECT k_f_nr,pos_nr,SUM(anzahl) FROM rechpos_1_vesk GROUP BY k_f_nr,pos_nr "
+                                       "ORDER BY k_f_nr,pos_nr;")),
+                 (QList<QStringList>{{"1", "1999.00", "3"}, {"1", "4707.10", "3"}}));
+        const QString said = m_notices.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Patient 1/3, 20.12.2024, Lab 4707.10, Anzahl 1: aus der Rechnung 1 "
+                                              "bereits übernommen: gespeichert (Fall 1/1)")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Fall 1/2")), qPrintable(said));
+    }
+
+    // Rows given again in case 1/1 and copied there as plain rows ("Kopieren (markierte)" outside
+    // "Rech. ändern") name the invoice they were given from: pasted into case 1/2 they are held as
+    // the invoice's services are, also the one corrected in 1/1 since.
+    void aCopyOfRowsGivenAgainNamesTheirInvoice_data()
+    {
+        QTest::addColumn<bool>("recounted");
+        QTest::newRow("as pasted") << false;
+        QTest::newRow("recounted") << true;
+    }
+
+    void aCopyOfRowsGivenAgainNamesTheirInvoice()
+    {
+        QFETCH(bool, recounted);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        setValidator(false);
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,anrede,name,vorname,geb,geschlecht,strasse,"
+                                      "plz,ort,zahl_nr,zahl_ean,gesetz_typ,zahl_gesetz,gesetz_nr,gesetz_ahv) SELECT nr,2,"
+                                      "anrede,name,vorname,geb,geschlecht,strasse,plz,ort,zahl_nr,zahl_ean,gesetz_typ,"
+                                      "zahl_gesetz,gesetz_nr,gesetz_ahv FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;")));
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            w.addLEfromClipboard();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 1;")), QStringLiteral("4"));
+        if (recounted)
+            QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET anzahl = '2', total = '34.40' WHERE pos_nr = "
+                                          "'00.0010';")));
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w, true));
+            w.selectAll();
+            w.exportLEtoClipboard();
+        }
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("2"), "childLEWspace");
+            QVERIFY(showServiceWindow(w));
+            w.addLEfromClipboard();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = 2;")), QStringLiteral("0"));
+        const QString said = m_notices.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("Patient 1/2, 10.01.2024, TarM 00.0010, Anzahl %1: aus der Rechnung 1 "
+                                              "bereits übernommen: gespeichert (Fall 1/1)")
+                                   .arg(recounted ? 2 : 1)),
+                 qPrintable(said));
+    }
+
+    // The cancellation of an invoice whose services were given again is not taken back in the
+    // payments list while they count there (re-issued as invoice 2): refused by name, nothing
+    // saved. With the re-issue cancelled in turn, it may be taken back.
+    void aCancellationIsTakenBackOnlyWhileItsServicesAreNotGivenAgain_data()
+    {
+        QTest::addColumn<bool>("reissueCancelled");
+        QTest::newRow("re-issued") << false;
+        QTest::newRow("re-issue cancelled") << true;
+    }
+
+    void aCancellationIsTakenBackOnlyWhileItsServicesAreNotGivenAgain()
+    {
+        QFETCH(bool, reissueCancelled);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        setValidator(false);
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(showServiceWindow(w, true));
+            w.addLEfromClipboard();
+            w.billDef();
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = 2;")), QStringLiteral("4"));
+        if (reissueCancelled)
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 2;")));
+        PaymentEdit e;
+        for (const QStringList &row : PaymentStore::load(f.db(), PaymentSelection::all())) {
+            if (row.value(PaymentColumns::Number).trimmed() == QLatin1String("1"))
+                e.before = PaymentState::fromValues(row);
+        }
+        QVERIFY(e.before.storno);
+        e.number = QStringLiteral("1");
+        e.after = e.before;
+        e.after.storno = false;
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        QString error;
+        const bool saved = PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger, &error);
+        QVERIFY2(saved == reissueCancelled, qPrintable(error));
+        QCOMPARE(f.value(QStringLiteral("SELECT storno FROM r_vesk WHERE nr = 1;")),
+                 reissueCancelled ? QString() : QStringLiteral("1"));
+        if (!reissueCancelled)
+            QVERIFY2(error.contains(QStringLiteral("Die Stornierung der Rechnung 1 kann nicht aufgehoben werden"))
+                         && error.contains(QStringLiteral("Patient 1/1, 10.01.2024, TarM 00.0010, Anzahl 1: erneut "
+                                                          "übernommen, verrechnet mit Rechnung 2 (Fall 1/1)")),
+                     qPrintable(error));
     }
 
     // Two consultations of one day billed as invoices 1 and 2, invoice 2 cancelled and its services

@@ -5,6 +5,7 @@
 #include "invoicearchiveremoval.h"
 #include "invoicecount.h"
 #include "psqlitedatabase.h"
+#include "serviceexchange.h"
 #include "sqltransaction.h"
 
 #include <QCryptographicHash>
@@ -984,6 +985,11 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
                          .arg(e.number);
             return false;
         }
+        // A cancellation taken back while the invoice's services were given again elsewhere
+        // would bill them twice.
+        if (writes.storno && e.before.storno && !e.after.storno
+            && !ServiceExchange::cancellationMayBeTakenBack(*db, e.number, error))
+            return false;
         if (!paymentStoreRun(db,
                              QStringLiteral("UPDATE r_vesk SET ") + sets.join(QStringLiteral(", "))
                                  + QStringLiteral(" WHERE nr = ?;"),
