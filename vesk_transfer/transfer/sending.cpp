@@ -283,11 +283,12 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         // only the first goes.
         QSet<QByteArray> digests;
         SchemaValidator validator;
+        // What went out is read once for all the files (the lock keeps it as it is meanwhile).
+        FileMoves::SentSnapshot sentFiles(baseDir, databaseFile);
         for (const QString &path : qAsConst(requestedNow)) {
             bool recordOk = true;
-            const bool sent = FileMoves::sentBefore(path, baseDir, databaseFile, &recordOk);
-            const bool resentName
-                = recordOk && !sent && FileMoves::resentOriginal(path, baseDir, databaseFile, &recordOk);
+            const bool sent = sentFiles.sentBefore(path, &recordOk);
+            const bool resentName = recordOk && !sent && sentFiles.resentOriginal(path, &recordOk);
             if (!recordOk) {
                 notices << (QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
                                         "Datenbank kann nicht gelesen werden.<br><br>")
