@@ -15,12 +15,15 @@
 #include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <vector>
@@ -389,7 +392,7 @@ SendingLock::SendingLock(const QString &programFolder)
     QString path = folder.canonicalFilePath();
     if (path.isEmpty())
         path = QDir::cleanPath(folder.absoluteFilePath());
-    m_path = path + QStringLiteral("/versand.lock");
+    m_path = path + QLatin1Char('/') + fileName();
     m_lock.reset(new QLockFile(m_path));
     // Never stale by age: a long sending on another workstation keeps its lock. A lock of a
     // process of this workstation that is gone is taken over.
@@ -465,6 +468,24 @@ void SendingLock::unlock()
 QString SendingLock::holderText() const
 {
     return m_holder;
+}
+
+QString SendingLock::fileName()
+{
+    return QStringLiteral("versand.lock");
+}
+
+bool SendingLock::heldNow(const QString &programFolder)
+{
+    const SendingLock probe(programFolder);
+    qint64 pid = 0;
+    QString host, program;
+    if (!probe.m_lock->getLockInfo(&pid, &host, &program))
+        return false;
+    // QLockFile names the workstation by this host name.
+    if (host != QSysInfo::machineHostName())
+        return true;
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 // --- reading a file --------------------------------------------------------------------------

@@ -56,6 +56,14 @@ public:
     // old or older also names its age and what to do: end the sending on that workstation, or,
     // when it is off, delete the lock file (its path is named).
     QString holderText() const;
+    // Whether a sending holds the lock of the program folder now, asked without taking it (a
+    // sending starting meanwhile is never refused for the question): a lock of another
+    // workstation (never taken over), or of a process of this one that still runs. A lock left
+    // by a process that is gone counts as none.
+    static bool heldNow(const QString &programFolder);
+    // The lock file's name in the program folder ("versand.lock"). A restore never brings one
+    // back: it would be the lock of a sending of the time of the backup.
+    static QString fileName();
 
 private:
     std::unique_ptr<QLockFile> m_lock;

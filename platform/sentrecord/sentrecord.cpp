@@ -65,6 +65,24 @@ QString withoutPrefix(const QString &path)
 
 } // namespace
 
+namespace {
+
+// Whether text may be the MediData id between a sent file's base name and ".xml": not empty,
+// letters, digits, "-", "_" and ".", as the programs accept it.
+bool isIdInName(QStringView id)
+{
+    if (id.isEmpty())
+        return false;
+    for (const QChar c : id) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.')
+            && c != QLatin1Char('_'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool isSentName(const QString &sentName, const QString &fileName)
 {
     const QString name = withoutPrefix(sentName);
@@ -74,16 +92,8 @@ bool isSentName(const QString &sentName, const QString &fileName)
     const QString base = own.endsWith(QLatin1String(".xml")) ? own.chopped(4) : own;
     if (base.isEmpty() || !name.startsWith(base + QLatin1Char('_')) || !name.endsWith(QLatin1String(".xml")))
         return false;
-    // The MediData id between: letters, digits, "-", "_" and ".", as the programs accept it.
-    const QString id = name.mid(base.size() + 1, name.size() - base.size() - 5);
-    if (id.isEmpty())
-        return false;
-    for (const QChar c : id) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.')
-            && c != QLatin1Char('_'))
-            return false;
-    }
-    return true;
+    // The MediData id between.
+    return isIdInName(QStringView(name).mid(base.size() + 1, name.size() - base.size() - 5));
 }
 
 int invoiceNumberOfBaseName(const QString &baseName)
@@ -643,6 +653,22 @@ QStringList ownCopiesOnly(const QStringList &files, const QString &databaseFile,
     return sortByInvoice(files, databaseFile, number).own;
 }
 
+namespace {
+
+// The files by the invoice number each is named for (invoiceNumberNamed), each group in the
+// files' order: the first step of the question whose invoice a file holds, taken by the names
+// alone and once for a listing asked about many invoices. A group is read through ownCopiesOnly
+// alone, which keeps the files of one number.
+QHash<qint64, QStringList> byInvoiceNumber(const QStringList &files)
+{
+    QHash<qint64, QStringList> groups;
+    for (const QString &file : files)
+        groups[invoiceNumberNamed(file)] << file;
+    return groups;
+}
+
+} // namespace
+
 QString trustCenterWaitingFile(const QString &databaseFile, const QString &programFolder, qint64 number)
 {
     if (number <= 0)
@@ -675,15 +701,42 @@ SentFiles::SentFiles(const QString &databaseFile, const QString &programFolder)
 QStringList SentFiles::copies(qint64 number) const
 {
     if (!m_copiesListed) {
-        m_listedCopies = listedCopies(m_programFolder);
+        m_copiesByNumber = byInvoiceNumber(listedCopies(m_programFolder));
         m_copiesListed = true;
     }
-    return ownCopiesOnly(m_listedCopies, m_database, number);
+    return ownCopiesOnly(m_copiesByNumber.value(number), m_database, number);
 }
 
 QStringList SentFiles::names(qint64 number) const
 {
     return QStringList(m_recordNames) << copies(number);
+}
+
+bool SentFiles::isResentOriginal(const QString &fileName) const
+{
+    const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.startsWith(QLatin1String("TEST_")) || !name.contains(QLatin1String("_Orig_")))
+        return false;
+    // The record's names as isSentName compares them: whole (without their prefix), and the
+    // base names a name "<base>_<id>.xml" is a sending of.
+    if (!m_recordIndexed) {
+        for (const QString &sent : qAsConst(m_recordNames)) {
+            const QString whole = withoutPrefix(sent);
+            m_recordWhole.insert(whole);
+            if (!whole.endsWith(QLatin1String(".xml")))
+                continue;
+            for (int at = whole.indexOf(QLatin1Char('_'), 1); at > 0; at = whole.indexOf(QLatin1Char('_'), at + 1)) {
+                if (isIdInName(QStringView(whole).mid(at + 1, whole.size() - at - 5)))
+                    m_recordBases.insert(whole.left(at));
+            }
+        }
+        m_recordIndexed = true;
+    }
+    const QString own = withoutPrefix(name);
+    const QString base = own.endsWith(QLatin1String(".xml")) ? own.chopped(4) : own;
+    if (m_recordWhole.contains(own) || (!base.isEmpty() && m_recordBases.contains(base)))
+        return true;
+    return SentRecord::isResentOriginal(name, copies(invoiceNumberNamed(name)));
 }
 
 QStringList SentFiles::waiting(qint64 number) const
@@ -876,8 +929,16 @@ bool isResentOriginal(const QString &fileName, const QStringList &sentNames)
     const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.startsWith(QLatin1String("TEST_")) || !name.contains(QLatin1String("_Orig_")))
         return false;
+    // A sending of this file (isSentName) holds the file's name from its kind of document on,
+    // without ".xml" and "TEST_": the other names are passed over without reading their prefix,
+    // so that a sending that asks about each of its files compares few of a year's names.
+    QString core = withoutPrefix(name);
+    if (core.endsWith(QLatin1String(".xml")))
+        core.chop(4);
+    if (core.startsWith(QLatin1String("TEST_")))
+        core = core.mid(5);
     for (const QString &sent : sentNames) {
-        if (isSentName(sent, name))
+        if (sent.contains(core) && isSentName(sent, name))
             return true;
     }
     return false;

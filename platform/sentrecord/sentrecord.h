@@ -9,8 +9,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -153,6 +155,10 @@ public:
     // Every file waiting there that may hold an invoice of this database (and those named for
     // none), in the order of the folders.
     QStringList waiting() const;
+    // Whether sending fileName would hand an original a second time: isResentOriginal against
+    // names() of its invoice, the record's names looked up in an index made when first asked, so
+    // that a sending that asks it of each of its files compares none with every name sent.
+    bool isResentOriginal(const QString &fileName) const;
 
     // The one question every road asks before a file of an invoice is written for it, sent by it,
     // or handed to its client or to TrustX: may the file at `path` (its name gives the invoice and
@@ -182,11 +188,17 @@ private:
     // when mayGo is first asked.
     mutable bool m_handedRead = false;
     mutable QList<QPair<QString, int>> m_handed;
-    // The folders' listings, made when first asked and read through ownCopiesOnly alone.
+    // The folders' listings, made when first asked and read through ownCopiesOnly alone; the
+    // copies by the invoice number each is named for, so that a question about one invoice
+    // reads its own copies, not every name of the folders.
     mutable bool m_copiesListed = false;
-    mutable QStringList m_listedCopies;
+    mutable QHash<qint64, QStringList> m_copiesByNumber;
     mutable bool m_waitingListed = false;
     mutable QStringList m_listedWaiting;
+    // The record's names as isSentName compares them (isResentOriginal), made when first asked.
+    mutable bool m_recordIndexed = false;
+    mutable QSet<QString> m_recordWhole;
+    mutable QSet<QString> m_recordBases;
 };
 
 // The TrustCenter's default folder under the program folder (without a final "/"): the practice

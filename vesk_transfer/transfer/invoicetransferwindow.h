@@ -153,7 +153,9 @@ private:
     void settleHanded(const QString &reportedPath, bool accepted, const QString &documentId);
     // After a sending that reached no server and accepted nothing: its files released.
     void releaseUnsent();
-    // After a connection lost once it was made: the files without a report named, left handed over.
+    // At every other end of a sending (the connection lost once it was made, "Abbrechen", the
+    // client ended or broke down): the files handed over without a report named, and why, left
+    // handed over for the next sending to ask about.
     void noteUnreported();
     void finishTransfer();
     void openTransferWindow(int total);
@@ -244,7 +246,10 @@ private:
     QString m_pendingOutput;
     QStringList m_pendingRecords;
     bool m_draining = false;
-    bool m_errorBoxOpen = false;
+    // The user cancelled the sending ("Abbrechen", or its window closed).
+    bool m_cancelled = false;
+    // The client was started (it ran): one that ended without has sent nothing.
+    bool m_clientRan = false;
     // The lock of the program folder, held from the start of a sending's checks to its end.
     std::unique_ptr<SentRecord::SendingLock> m_sendingLock;
 };

@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QLocale>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSet>
@@ -288,11 +287,12 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         // only the first goes.
         QSet<QByteArray> digests;
         SchemaValidator validator;
+        // What went out is read once for all the files (the lock keeps it as it is meanwhile).
+        FileMoves::SentSnapshot sentFiles(baseDir, databaseFile);
         for (const QString &path : qAsConst(requestedNow)) {
             bool recordOk = true;
-            const bool sent = FileMoves::sentBefore(path, baseDir, databaseFile, &recordOk);
-            const bool resentName
-                = recordOk && !sent && FileMoves::resentOriginal(path, baseDir, databaseFile, &recordOk);
+            const bool sent = sentFiles.sentBefore(path, &recordOk);
+            const bool resentName = recordOk && !sent && sentFiles.resentOriginal(path, &recordOk);
             if (!recordOk) {
                 notices << (QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
                                         "Datenbank kann nicht gelesen werden.<br><br>")
@@ -509,6 +509,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     m_noConnection = false;
     m_connected = false;
     m_acceptedAny = false;
+    m_cancelled = false;
+    m_clientRan = false;
 
     process = new QProcess;
     Platform::ExternalProgram::prepare(*process, Platform::ExternalProgram::MediPortSend440,
@@ -594,7 +596,7 @@ void InvoiceTransfer_Window::finishTransfer()
     process->disconnect(this);
     if (m_noConnection && !m_acceptedAny && !m_connected)
         releaseUnsent();
-    else if (m_noConnection)
+    else
         noteUnreported();
     removeHandedCopies();
     m_sendingLock.reset();
@@ -643,23 +645,33 @@ void InvoiceTransfer_Window::releaseUnsent()
 
 void InvoiceTransfer_Window::noteUnreported()
 {
-    // The connection broke after it was made: a file handed over without a report may have
-    // arrived. It stays handed over; the next sending asks about it.
+    // However the sending ended (the connection broken after it was made, "Abbrechen", the client
+    // ended or broke down before it reported every file): a file handed over without a report may
+    // have arrived. It stays handed over; the next sending asks about it.
     SentRecord::Journal journal(databaseFile);
     QStringList open;
     for (const SentRecord::HandedFile &file : journal.unreported())
         if (m_handedOriginal.contains(file.handedPath))
             open << QFileInfo(file.path).fileName();
+    // Without the journal: those not reported accepted in this sending.
     if (!journal.isOpen())
         for (const QString &path : qAsConst(m_handedOriginal))
-            open << QFileInfo(path).fileName();
+            if (m_sentFiles.contains(path))
+                open << QFileInfo(path).fileName();
     if (open.isEmpty())
         return;
     open.sort();
-    appendTransferText(QStringLiteral("<font color=#C00000>")
-                       + (m_connected ? QStringLiteral("Die Verbindung wurde unterbrochen, nachdem sie hergestellt war. ")
-                                      : QStringLiteral("Die Verbindung ist fehlgeschlagen, aber MediData hat Dateien "
-                                                       "dieses Versands angenommen. "))
+    QString why;
+    if (m_noConnection)
+        why = m_connected ? QStringLiteral("Die Verbindung wurde unterbrochen, nachdem sie hergestellt war. ")
+                          : QStringLiteral("Die Verbindung ist fehlgeschlagen, aber MediData hat Dateien dieses "
+                                           "Versands angenommen. ");
+    else if (m_cancelled)
+        why = QStringLiteral("Der Versand wurde abgebrochen. ");
+    else
+        why = QStringLiteral("Das MediData-Programm hat den Versand beendet, ohne zu jeder Datei eine Meldung zu "
+                             "geben. ");
+    appendTransferText(QStringLiteral("<font color=#C00000>") + why
                        + QStringLiteral("Diese Dateien wurden übergeben, ohne dass eine Meldung kam; sie können "
                                         "bei MediData angekommen sein: ")
                        + open.join(QStringLiteral(", ")).toHtmlEscaped()
@@ -700,6 +712,8 @@ void InvoiceTransfer_Window::cancelTransfer()
     if (!process)
         return;
     appendTransferText(QStringLiteral("<br><b>Der Versand wurde manuell abgebrochen</b>."));
+    // The files handed over without a report are named as the sending ends (noteUnreported).
+    m_cancelled = true;
     finishTransfer();
 }
 
@@ -720,7 +734,11 @@ void InvoiceTransfer_Window::medidataPrgError()
     if (!process)
         return;
     qDebug() << "InvoiceTransfer_Window::medidataPrgError()" << process->errorString();
-    // What the client says on its error output goes to the log and into the progress window.
+    // What the client says on its error output goes to the log and into the progress window. It
+    // ends nothing: the client goes on with its files and reports each (a warning of a library
+    // it uses, a line of its own), as on the practice program's road; the sending ends by the
+    // client's reports and its end, or by "Abbrechen", and then names every file handed over
+    // without a report.
     const QString err = Platform::mediPortCodec()->toUnicode(process->readAllStandardError());
     qDebug() << err;
     QFile log(logFile());
@@ -730,19 +748,8 @@ void InvoiceTransfer_Window::medidataPrgError()
         stream << QStringLiteral("-------------- Fehlerausgabe --------------\n") << err;
     }
     if (!err.trimmed().isEmpty())
-        appendTransferText(QStringLiteral("<br>") + err.trimmed().toHtmlEscaped());
-    // One box at a time; the sending goes on while it is up, so every report the client gives
-    // meanwhile is handled. It ends once the box is closed.
-    if (m_errorBoxOpen)
-        return;
-    m_errorBoxOpen = true;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vesk-MediPort-Programm:"),
-                    QStringLiteral("Das Programm konnte nicht ausgeführt werden."), QMessageBox::NoButton, nullptr);
-    box.addButton(QStringLiteral("Okay"), QMessageBox::AcceptRole);
-    box.setModal(true);
-    box.exec();
-    m_errorBoxOpen = false;
-    finishTransfer();
+        appendTransferText(QStringLiteral("<font color=#C00000>Fehlerausgabe des MediData-Programms: ")
+                           + err.trimmed().toHtmlEscaped() + QStringLiteral("</font><br>"));
 }
 
 void InvoiceTransfer_Window::readClientOutput()
@@ -910,6 +917,7 @@ void InvoiceTransfer_Window::medidataPrgState(QProcess::ProcessState state)
         break;
     case QProcess::Running:
         qDebug() << "The process is running and is ready for reading and writing";
+        m_clientRan = true;
         appendTransferText(QStringLiteral("<b>Das Programm zum Versand wurde gestartet ...<br><br>... bitte warten ...</b><br>"));
         break;
     case QProcess::NotRunning: {
@@ -917,8 +925,10 @@ void InvoiceTransfer_Window::medidataPrgState(QProcess::ProcessState state)
         drainReports();
         if (!process)
             return;
-        // A client that never started has sent nothing: its files are no longer handed over.
-        if (process->error() == QProcess::FailedToStart) {
+        // A client that never started has sent nothing: its files are no longer handed over. Qt
+        // reports the end of a start that failed before its error, so a client that never ran
+        // is known by that too.
+        if (process->error() == QProcess::FailedToStart || !m_clientRan) {
             const QStringList handed = m_handedOriginal.keys();
             for (const QString &path : handed)
                 settleHanded(path, false, QString());

@@ -385,7 +385,9 @@ QStringList releasesWithoutTheConnection(const QMap<QString, QString> &sources)
 // (sentrecord.cpp's listers) reach anything but the question whose invoice a file holds: each
 // mention of a lister, but its definition, is the first argument of the filter, or the value of a
 // member whose every other mention is the first argument of the filter; the listing primitive
-// (listedFiles) is called by the listers alone. Each finding is "function:line".
+// (listedFiles) is called by the listers alone. A listing grouped by the invoice number its names
+// give (byInvoiceNumber, the filter's first step) counts as the listing. Each finding is
+// "function:line".
 QStringList listingsAroundTheFilter(const QString &source)
 {
     static const QStringList listers{QStringLiteral("listedCopies"), QStringLiteral("listedWaiting")};
@@ -398,6 +400,10 @@ QStringList listingsAroundTheFilter(const QString &source)
     auto word = [&](int i, const QStringList &names) {
         return t.at(i).kind == CppSource::Token::Word && names.contains(t.at(i).text);
     };
+    // byInvoiceNumber(<lister>: the grouped listing, which starts at the grouping.
+    auto grouped = [&](int i) {
+        return i >= 2 && t.at(i - 1).text == QLatin1String("(") && t.at(i - 2).text == QLatin1String("byInvoiceNumber");
+    };
     QStringList found;
     QStringList members;
     for (int i = 0; i < t.size(); ++i) {
@@ -407,8 +413,12 @@ QStringList listingsAroundTheFilter(const QString &source)
                                 && t.at(i + 1).text == QLatin1String("(");
         if (definition || filtered(i))
             continue;
-        if (i >= 2 && t.at(i - 1).text == QLatin1String("=") && t.at(i - 2).text.startsWith(QLatin1String("m_"))) {
-            members << t.at(i - 2).text;
+        const int start = grouped(i) ? i - 2 : i;
+        if (start != i && filtered(start))
+            continue;
+        if (start >= 2 && t.at(start - 1).text == QLatin1String("=")
+            && t.at(start - 2).text.startsWith(QLatin1String("m_"))) {
+            members << t.at(start - 2).text;
             continue;
         }
         found << t.at(i).text + QLatin1Char(':') + QString::number(t.at(i).line);
@@ -416,7 +426,10 @@ QStringList listingsAroundTheFilter(const QString &source)
     for (int i = 0; i < t.size(); ++i) {
         if (!word(i, members) || filtered(i))
             continue;
-        if (i + 2 < t.size() && t.at(i + 1).text == QLatin1String("=") && word(i + 2, listers))
+        if (i + 2 < t.size() && t.at(i + 1).text == QLatin1String("=")
+            && (word(i + 2, listers)
+                || (i + 4 < t.size() && t.at(i + 2).text == QLatin1String("byInvoiceNumber")
+                    && t.at(i + 3).text == QLatin1String("(") && word(i + 4, listers))))
             continue;
         found << t.at(i).text + QLatin1Char(':') + QString::number(t.at(i).line);
     }
@@ -2203,6 +2216,11 @@ private slots:
             "    return m_listedCopies;\n}\n",
             // The listing primitive called by another function.
             "QStringList inputs(const QString &p)\n{\n    return listedFiles({p}, {}, QDir::Files);\n}\n",
+            // A grouped listing handed out as it is.
+            "QStringList of(const QString &p)\n{\n    return byInvoiceNumber(listedCopies(p)).value(3);\n}\n",
+            // Kept grouped in a member that is read beside the filter.
+            "QStringList SentFiles::of() const\n{\n    m_grouped = byInvoiceNumber(listedCopies(m_programFolder));\n"
+            "    return m_grouped.value(3);\n}\n",
         };
         for (const char *code : around)
             QVERIFY2(listingsAroundTheFilter(record + QLatin1Char('\n') + QString::fromLatin1(code)).size() == 1, code);

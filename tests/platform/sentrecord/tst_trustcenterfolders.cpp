@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 class TestTrustCenterFolders : public QObject
 {
     Q_OBJECT
@@ -68,6 +70,52 @@ private slots:
         QVERIFY(sent.read());
         QVERIFY(SentRecord::isResentOriginal(QStringLiteral("Invoice_Orig_00000012.xml"), sent.names(12)));
         qunsetenv("VESK_COMPONENTS");
+    }
+
+    // SentFiles::isResentOriginal, which reads the record's names through an index made once,
+    // answers for every kind of name as isResentOriginal over names() of the file's invoice.
+    void indexedNamesAnswerAsTheList()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString p = folder.path();
+        const QString db = folder.file(QStringLiteral("praxis.db"));
+        {
+            sqlite3 *h = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &h), SQLITE_OK);
+            sqlite3_exec(h, "CREATE TABLE r_vesk (nr INT4);", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+        }
+        {
+            SentRecord::Store record(db);
+            for (const char *name : {"Invoice_Orig_00000012.xml", "Praxis_Invoice_Orig_00000013.xml",
+                                     "Invoice_Orig_00000014_4711.xml", "Rechnung_00000015.xml",
+                                     "Invoice_Orig_00000016_a.b-c.xml", "TEST_Invoice_Orig_00000017.xml",
+                                     "Reminder1_Orig_00000020.xml"})
+                QVERIFY2(record.add({SentRecord::digestOf(name), QString::fromLatin1(name), QStringLiteral("1")}),
+                         qPrintable(record.error()));
+        }
+        QVERIFY(folder.write(QStringLiteral("medidata/XMLinvoices/transmitted/Invoice_Orig_00000018_99.xml"), "<x/>"));
+        const SentRecord::SentFiles sent(db, p);
+        QVERIFY(sent.read());
+        const QStringList asked{
+            "Invoice_Orig_00000012.xml",   "Neu_Invoice_Orig_00000012.xml", "/c/Invoice_Orig_00000012.xml",
+            "Invoice_Copy_00000012.xml",   "Invoice_Orig_00000013.xml",     "Invoice_Orig_00000014.xml",
+            "Invoice_Orig_00000016.xml",   "Invoice_Orig_00000016_a.xml",   "Invoice_Orig_00000017.xml",
+            "TEST_Invoice_Orig_00000017.xml", "Invoice_Orig_00000018.xml",  "Invoice_Orig_00000019.xml",
+            "Rechnung_Orig_00000015.xml",  "Reminder1_Orig_00000020.xml",   "Reminder2_Orig_00000020.xml"};
+        QStringList resent;
+        for (const QString &name : asked) {
+            const bool listed
+                = SentRecord::isResentOriginal(name, sent.names(SentRecord::invoiceNumberNamed(name)));
+            QVERIFY2(sent.isResentOriginal(name) == listed, qPrintable(name));
+            if (listed)
+                resent << name;
+        }
+        QCOMPARE(resent, (QStringList{"Invoice_Orig_00000012.xml", "Neu_Invoice_Orig_00000012.xml",
+                                      "/c/Invoice_Orig_00000012.xml", "Invoice_Orig_00000013.xml",
+                                      "Invoice_Orig_00000014.xml", "Invoice_Orig_00000016.xml",
+                                      "Invoice_Orig_00000018.xml",
+                                      "Reminder1_Orig_00000020.xml"}));
     }
 };
 

@@ -82,24 +82,35 @@ struct Sending {
     }
 };
 
-// Clicks the button on the next modal message box once `ready` holds; its text lands in *seen.
-void answerBoxWhen(const QString &button, std::function<bool()> ready, QString *seen)
+// A file of the created folder of bytes of its own (a sample and a line of `i`), its invoice in
+// the practice database.
+QString addFile(const Folder &f, const QString &name, int i)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, button, ready, seen]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !ready())
-            return;
-        *seen = box->windowTitle() + QLatin1Char('|') + box->text();
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == button)
-                b->click();
-        timer->stop();
-        timer->deleteLater();
-    });
-    timer->start();
+    const QString path = f.copySample(QStringLiteral("existing44_%1.xml").arg(1 + i % 2), f.created, name);
+    TestSupport::writeFile(path, TestSupport::readFile(path) + "<!-- " + QByteArray::number(i) + " -->\n");
+    f.registerInvoice(path);
+    return path;
 }
+
+// While it lives, every modal message box is noted ("title|text") and closed with its first
+// button: a box that would stop the window is seen, never waited for.
+struct BoxWatch
+{
+    QStringList seen;
+    QTimer timer;
+    BoxWatch()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->buttons().isEmpty())
+                return;
+            seen << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->buttons().first()->click();
+        });
+        timer.start();
+    }
+};
 
 // The MediData ids the record of sendings holds for the file name, as stored.
 QStringList recordedIds(const Folder &f, const QString &fileName)
@@ -1187,29 +1198,89 @@ private slots:
         QVERIFY(s.send());
         QVERIFY(s.text().contains(QStringLiteral("konnte nicht gestartet werden!")));
         QVERIFY(s.text().contains(QStringLiteral("Möglicherweise liegt ein Installationsfehler vor.")));
+        // A client that never ran was handed nothing: the files go at the next sending, without a
+        // question and not named as handed over without a report.
+        QVERIFY2(!s.text().contains(QStringLiteral("ohne dass eine Meldung kam")), qPrintable(s.text()));
+        QVERIFY(SentRecord::Journal(s.f.file(QStringLiteral("praxis.db"))).unreported().isEmpty());
     }
 
-    // What the client says on its error output is shown in a box; the reports the client gives
-    // while the box is up are handled (the acceptance is recorded and the file moved), and the
-    // sending ends once the box is closed.
-    void errorOutputIsShownAndEndsTheSending()
+    // What the client says on its error output (a warning of a library it uses, a line of its
+    // own) goes into the log and the progress window and ends nothing: no box stops the window,
+    // and every file the client goes on to report is recorded and moved.
+    void errorOutputIsShownAndTheSendingGoesOn()
     {
-        Sending s(QString(), 1);
-        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 200\nerr Zertifikat fehlt\nsleep 300\n"
-                                    "out  MDID_EXISTS_MDID: 1 MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\nsleep 20000\nexit 1\n")
-                         .arg(s.files.at(0)));
-        QString seen;
-        const Folder &f = s.f;
-        answerBoxWhen(QStringLiteral("Okay"),
-                      [&f] { return f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 1 "); },
-                      &seen);
+        Sending s(QString(), 0);
+        for (int i = 0; i < 5; ++i)
+            s.files << addFile(s.f, QStringLiteral("Rechnung_0000012%1.xml").arg(3 + i), i);
+        s.f.scenario(QStringLiteral("err Warnung: Zertifikat laeuft bald ab\nsleep 300\nauto\n"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        BoxWatch boxes;
         QVERIFY(s.send());
-        QCOMPARE(seen, QStringLiteral("Vesk-MediPort-Programm:|Das Programm konnte nicht ausgeführt werden."));
-        QVERIFY(s.text().contains(QStringLiteral("Zertifikat fehlt")));
-        QVERIFY2(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")), qPrintable(s.text()));
-        QVERIFY(s.f.read("medidata440/log/vesk_transfer.log").contains("Zertifikat fehlt"));
-        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1.xml"});
-        QTRY_VERIFY(s.w->client() == nullptr);
+        QCOMPARE(boxes.seen, QStringList());
+        const QString text = s.text();
+        QVERIFY2(text.contains(QStringLiteral("Fehlerausgabe des MediData-Programms: Warnung: Zertifikat laeuft bald ab")),
+                 qPrintable(text));
+        QVERIFY(s.f.read("medidata440/log/vesk_transfer.log").contains("Zertifikat"));
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY2(text.contains(QStringLiteral("Die Rechnung Nr 12%1 wurde erfolgreich versandt").arg(3 + i)),
+                     qPrintable(text));
+            QCOMPARE(placesOf(s.f, QStringLiteral("Rechnung_0000012%1").arg(3 + i)),
+                     QStringList{QStringLiteral("transmitted/Rechnung_0000012%1_%2.xml").arg(3 + i).arg(1000 + i)});
+        }
+        QVERIFY(SentRecord::Journal(s.f.file(QStringLiteral("praxis.db"))).unreported().isEmpty());
+        QVERIFY(!text.contains(QStringLiteral("ohne dass eine Meldung kam")));
+    }
+
+    // However a sending ends before the client reported every file ("Abbrechen", the client's
+    // end or breakdown, after its error output too), the files it was handed without a report
+    // are named in the progress window with why, and stay handed over for the next sending to
+    // ask about; the file reported accepted is not among them.
+    void filesWithoutReportAreNamedAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("why");
+        const QString ended = QStringLiteral("Das MediData-Programm hat den Versand beendet, ohne zu jeder Datei eine "
+                                             "Meldung zu geben. ");
+        QTest::newRow("Abbrechen") << "sleep 20000\nexit 1\n" << "Der Versand wurde abgebrochen. ";
+        QTest::newRow("the client ends") << "sleep 300\nexit 1\n" << ended;
+        QTest::newRow("the client breaks down") << "sleep 300\ncrash\n" << ended;
+        QTest::newRow("error output, then the end") << "err Zertifikat fehlt\nsleep 300\nexit 1\n" << ended;
+    }
+
+    void filesWithoutReportAreNamedAtTheEnd()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, why);
+        Sending s(QString(), 0);
+        for (int i = 0; i < 3; ++i)
+            s.files << addFile(s.f, QStringLiteral("Rechnung_0000012%1.xml").arg(3 + i), i);
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON MDID_EXISTS_MDID: 7 "
+                                    "MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n")
+                         .arg(s.files.at(0))
+                     + end);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        BoxWatch boxes;
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        QTRY_VERIFY_WITH_TIMEOUT(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")),
+                                 10000);
+        if (end.startsWith(QLatin1String("sleep 20000")))
+            QTest::mouseClick(s.w->sendProgress()->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 10000);
+        QCOMPARE(boxes.seen, QStringList());
+        const QString text = s.text();
+        QVERIFY2(text.contains(why + QStringLiteral("Diese Dateien wurden übergeben, ohne dass eine Meldung kam; sie "
+                                                    "können bei MediData angekommen sein: Rechnung_00000124.xml, "
+                                                    "Rechnung_00000125.xml. Sie bleiben im Ordner 'created'")),
+                 qPrintable(text));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_7.xml"});
+        QStringList held;
+        for (const SentRecord::HandedFile &file : SentRecord::Journal(s.f.file(QStringLiteral("praxis.db"))).unreported())
+            held << QFileInfo(file.path).fileName();
+        held.sort();
+        QCOMPARE(held, (QStringList{"Rechnung_00000124.xml", "Rechnung_00000125.xml"}));
     }
 
     // A report the client gave without its closing "SEMICOLON" yet is handled before the client

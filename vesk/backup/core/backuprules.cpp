@@ -14,6 +14,7 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "savefile.h"
+#include "sendjournal.h"
 
 #include <QDebug>
 #include <QDir>
@@ -2255,6 +2256,11 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     const QString entry = databaseEntry(practiceDatabase);
     options.leaveOutDamaged = damagedDatabases && !entry.isEmpty();
     options.practiceDatabase = entry.mid(1);
+    // The lock of a sending (SentRecord::SendingLock) belongs to the sending that held it when the
+    // backup was made, perhaps on another workstation, whose lock is never taken over: brought
+    // back, it would refuse every sending from the restored folder as one that still runs. It is
+    // not restored; a lock there now stays as it is.
+    options.leaveOutNames << QFile::encodeName(SentRecord::SendingLock::fileName());
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
 }
 

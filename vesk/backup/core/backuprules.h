@@ -241,6 +241,8 @@ QString numberedTarget(const QString &target);
 // practice database as the connection names it, below the program folder) only a damaged
 // practice database does that: another damaged one is left out (a file it would replace stays as
 // it is), named in *damagedDatabases, and everything else is restored; the caller names them.
+// The lock of a sending (versand.lock) is never restored: it is the lock of a sending of the time
+// of the backup, maybe of another workstation.
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
                       const QString &targetFolder, const QString &progressText = QString(),

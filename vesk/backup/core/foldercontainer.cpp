@@ -1356,6 +1356,11 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
         case FolderRecordWalker::Kind::Leave:
             break;
         case FolderRecordWalker::Kind::File:
+            if (options.leaveOutNames.contains(rec.name)) {
+                if (!skipData(job, r, options.compressed, rec.size))
+                    return job.cancelled() ? QString() : textDamaged();
+                break;
+            }
             if (job.progress)
                 job.progress->setText(QStringLiteral("Die Datei ") + QFile::decodeName(rec.name)
                                       + QStringLiteral(" wird wieder hergestellt ..."));

@@ -147,6 +147,9 @@ struct FolderReadOptions
     // A damaged practice database fails the run as ever.
     bool leaveOutDamaged = false;
     QString practiceDatabase;
+    // Files of these names, in whichever folder of the tree, are stepped over, never written: a
+    // file of that name in the target stays as it is (or absent).
+    QByteArrayList leaveOutNames;
 };
 
 // Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into

@@ -58,6 +58,7 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
         if (namesInvoice(name, number)) {
             a.sent = true;
             a.unreported = true;
+            a.sending = SentRecord::SendingLock::heldNow(programFolder());
             a.fileName = QFileInfo(name).fileName();
             return a;
         }
@@ -96,6 +97,14 @@ QString refusal(const Answer &a, qint64 number, const QString &action)
                + action
                + QStringLiteral(" werden. Entfernen Sie die Datei zuerst aus der Liste zum Versand des "
                                 "TrustCenters.");
+    // While a sending runs its report may still come: the answer is known once it has ended.
+    if (a.unreported && a.sending)
+        return QStringLiteral("Die Rechnung Nr ") + nr
+               + QStringLiteral(" wurde dem MediData-Client übergeben (") + a.fileName
+               + QStringLiteral("), und es läuft gerade ein Versand: seine Rückmeldung kann noch kommen. Sie "
+                                "kann nicht ")
+               + action + QStringLiteral(" werden. Warten Sie das Ende des Versands ab und versuchen Sie es dann "
+                                         "noch einmal.");
     if (a.unreported)
         return QStringLiteral("Die Rechnung Nr ") + nr
                + QStringLiteral(" wurde dem MediData-Client übergeben (") + a.fileName

@@ -16,6 +16,7 @@ struct Answer
     bool read = false; // false: the sendings could not be read, so nobody can tell
     bool sent = false;
     bool unreported = false; // handed to the client by a sending whose report never came
+    bool sending = false;    // unreported, and a sending runs now (its report may still come)
     bool waiting = false;    // its file waits in a TrustCenter input folder: TrustX sends it at its next start
     QString fileName;        // the file of the invoice that went out (or was handed over)
     QString otherDatabase;   // not sent: a sent file of the same number holding another database's invoice

@@ -47,15 +47,24 @@ bool removeNow(const QString &path)
 
 bool (*removeSentSource)(const QString &path) = removeNow;
 
-bool sentBefore(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk)
+SentSnapshot::SentSnapshot(const QString &programFolder, const QString &recordFile)
+    : m_recordFile(recordFile)
+    , m_sent(recordFile, programFolder)
+{
+}
+
+SentSnapshot::~SentSnapshot() = default;
+
+bool SentSnapshot::sentBefore(const QString &path, bool *recordOk)
 {
     *recordOk = true;
     QFile source(path.trimmed());
     const bool readable = source.open(QIODevice::ReadOnly);
     const QByteArray bytes = readable ? source.readAll() : QByteArray();
-    if (!recordFile.isEmpty()) {
-        SentRecord::Store record(recordFile, true);
-        const bool recorded = record.contains(SentRecord::digestOf(bytes), recordOk);
+    if (!m_recordFile.isEmpty()) {
+        if (!m_record)
+            m_record.reset(new SentRecord::Store(m_recordFile, true));
+        const bool recorded = m_record->contains(SentRecord::digestOf(bytes), recordOk);
         if (!*recordOk)
             return false;
         if (recorded && readable)
@@ -63,18 +72,25 @@ bool sentBefore(const QString &path, const QString &programFolder, const QString
     }
     // The copies of its invoice that hold this database's: another database's of the same number
     // tells nothing of this file.
-    const SentRecord::SentFiles sent(recordFile, programFolder);
     return readable
-           && SentRecord::isAmongSentCopies(sent.copies(SentRecord::invoiceNumberNamed(path.trimmed())),
+           && SentRecord::isAmongSentCopies(m_sent.copies(SentRecord::invoiceNumberNamed(path.trimmed())),
                                             path.trimmed(), bytes);
+}
+
+bool SentSnapshot::resentOriginal(const QString &path, bool *recordOk)
+{
+    *recordOk = m_sent.read();
+    return *recordOk && m_sent.isResentOriginal(path.trimmed());
+}
+
+bool sentBefore(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk)
+{
+    return SentSnapshot(programFolder, recordFile).sentBefore(path, recordOk);
 }
 
 bool resentOriginal(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk)
 {
-    const SentRecord::SentFiles sent(recordFile, programFolder);
-    *recordOk = sent.read();
-    return *recordOk
-           && SentRecord::isResentOriginal(path.trimmed(), sent.names(SentRecord::invoiceNumberNamed(path.trimmed())));
+    return SentSnapshot(programFolder, recordFile).resentOriginal(path, recordOk);
 }
 
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,

@@ -3,10 +3,14 @@
 // the copy and only then remove the source, so a file is always in exactly one place.
 #pragma once
 
+#include "sentrecord.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace P5 {
 namespace FileMoves {
@@ -41,11 +45,36 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
                      const QString &recordFile = QString(), bool *notRecorded = nullptr,
                      bool *replaced = nullptr);
 
+// What went out, read once for one sending: the record of sendings in recordFile (one connection
+// for all the files) and the folders of sent files of programFolder (SentRecord::SentFiles,
+// listed once when first asked). The checks of every file of the sending ask it, so a sending of
+// n files reads the record's names and lists the folders once, not twice per file. Made after
+// the sending's lock is taken: no sending of either program can add to what it read while it is
+// used.
+class SentSnapshot
+{
+public:
+    SentSnapshot(const QString &programFolder, const QString &recordFile);
+    ~SentSnapshot();
+    SentSnapshot(const SentSnapshot &) = delete;
+    SentSnapshot &operator=(const SentSnapshot &) = delete;
+
+    // As the free sentBefore and resentOriginal below, for a file of this sending.
+    bool sentBefore(const QString &path, bool *recordOk);
+    bool resentOriginal(const QString &path, bool *recordOk);
+
+private:
+    QString m_recordFile;
+    std::unique_ptr<SentRecord::Store> m_record; // opened when first asked
+    SentRecord::SentFiles m_sent;
+};
+
 // Whether the file was sent before: the record of sendings in recordFile holds its bytes' digest,
 // or a folder of sent files of programFolder (SentRecord::SentFiles, both roads, wherever the
 // user moved it among them) holds a copy of it with those bytes that holds this database's
 // invoice. *recordOk is false when
-// recordFile cannot be read: then nothing may be sent.
+// recordFile cannot be read: then nothing may be sent. Reads everything anew: a check of many
+// files asks a SentSnapshot.
 bool sentBefore(const QString &path, const QString &programFolder, const QString &recordFile, bool *recordOk);
 
 // Whether the file is an original whose name was sent before with other bytes (the record of

@@ -14,6 +14,7 @@
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "recorddeletions.h"
+#include "sendjournal.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "../backuptestfiles.h"
@@ -403,6 +404,46 @@ private slots:
         QVERIFY2(py.exitCode == 0, py.err.constData());
         QVERIFY(readFile(targets.path() + QStringLiteral("/py/praxis.db"))
                 == readFile(pf.file(QStringLiteral("praxis.db"))));
+    }
+
+    // A backup made while a sending held the program folder's lock (here another workstation's,
+    // which is never taken over) brings no lock back: the restored folder sends, and a lock lying
+    // in the target stays as it is. Everything else comes back as it was.
+    void restoreBringsNoLockOfASendingBack()
+    {
+        for (const Kind kind : {Kind::Full, Kind::Automatic}) {
+            TestSupport::TempProgramFolder pf;
+            fillProgramFolder(pf.path());
+            const QByteArray otherWorkstation = "4711\nvesk_transfer\npraxis2-" + QSysInfo::machineHostName().toUtf8() + "\n";
+            QVERIFY(writeFile(pf.file(QStringLiteral("versand.lock")), otherWorkstation));
+            QVERIFY(!SentRecord::SendingLock(pf.path()).tryLock());
+            QTemporaryDir targets;
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, kind, pf.path(), {}, targets.path(),
+                                         QStringLiteral("_20261212_143000"), false);
+            QCOMPARE(r.error, QString());
+            const RestorePlan plan = planRestore(r.file);
+            QMap<QString, QByteArray> expected = BackupTestFiles::tree(pf.path());
+            QVERIFY(expected.remove(QStringLiteral("versand.lock")) == 1);
+
+            const QString target = targets.path() + QStringLiteral("/zurueck");
+            AES back;
+            QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan, target), QString());
+            QCOMPARE(BackupTestFiles::tree(target), expected);
+            SentRecord::SendingLock restored(target);
+            QVERIFY2(restored.tryLock(), qPrintable(restored.holderText()));
+            restored.unlock();
+
+            // Into a folder holding a lock of its own: that one stays.
+            const QString own = targets.path() + QStringLiteral("/eigen");
+            const QByteArray ownLock = "99\nvesk\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+            QVERIFY(writeFile(own + QStringLiteral("/versand.lock"), ownLock));
+            AES again;
+            QCOMPARE(restoreBackup(Container::Job{again}, backupKey, r.file, plan, own), QString());
+            QCOMPARE(readFile(own + QStringLiteral("/versand.lock")), ownLock);
+            expected.insert(QStringLiteral("versand.lock"), ownLock);
+            QCOMPARE(BackupTestFiles::tree(own), expected);
+        }
     }
 
     // A target folder inside the backed-up folder: each backup leaves the earlier backups there

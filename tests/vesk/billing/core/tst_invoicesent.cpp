@@ -33,6 +33,8 @@
 #include "testregistry.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QSysInfo>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -699,7 +701,34 @@ private slots:
             QVERIFY2(journal.handOver(files), qPrintable(journal.error()));
         }
         const QString before = f.dump();
+        // While a sending runs (its lock held, here or at another workstation) the report may
+        // still come: the user is told to wait for the end of the sending, not that it never came.
+        const QString running = QStringLiteral(
+            "Die Rechnung Nr 2 wurde dem MediData-Client übergeben (Invoice_Orig_00000002.xml), und es "
+            "läuft gerade ein Versand: seine Rückmeldung kann noch kommen. Sie kann nicht rückgängig "
+            "gemacht oder gelöscht werden. Warten Sie das Ende des Versands ab und versuchen Sie es dann "
+            "noch einmal.");
+        {
+            SentRecord::SendingLock lock(programFolder());
+            QVERIFY(lock.tryLock());
+            const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
+            QVERIFY(!r.ok);
+            QCOMPARE(r.error, running);
+        }
+        const QString lockFile = programFolder() + QStringLiteral("versand.lock");
+        QVERIFY(TestSupport::writeFile(lockFile, "4711\nvesk_transfer\npraxis2-"
+                                                     + QSysInfo::machineHostName().toUtf8() + "\n"));
+        QCOMPARE(InvoiceUndo::undo(f.db(), {2}).error, running);
+        // A lock left by a process of this workstation that is gone holds no sending.
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        QVERIFY(gone.waitForStarted(5000));
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished(5000));
+        QVERIFY(TestSupport::writeFile(lockFile, QByteArray::number(pid) + "\nvesk\n"
+                                                     + QSysInfo::machineHostName().toUtf8() + "\n"));
         const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
+        QVERIFY(QFile::remove(lockFile));
         QVERIFY(!r.ok);
         QCOMPARE(r.error,
                  QStringLiteral(
