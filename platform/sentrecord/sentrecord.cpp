@@ -825,8 +825,10 @@ GoAhead SentFiles::mayGo(const QString &path, Road road) const
                        .arg(handed.first, name);
         return a;
     }
-    const QStringList sent = names(number);
-    if (isResentOriginal(name, sent)) {
+    // Through the record's index and the copies of this invoice alone: a sending asks this of
+    // every file, and a year holds tens of thousands of names.
+    if (isResentOriginal(name)) {
+        const QStringList sent = names(number);
         for (const QString &s : sent) {
             if (isSentName(s, name)) {
                 a.file = QFileInfo(s).fileName();
