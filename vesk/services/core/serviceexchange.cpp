@@ -1296,18 +1296,28 @@ RowOrigin HeldServices::rootOf(const RowOrigin &origin)
         // earliest record decides. A record names the first invoice of its chain (recordPasted
         // writes what rootOf gives).
         const QStringList fields = fieldsOfKey(at.archived);
-        const QString slot = slotOfKey(at.archived);
+        const QString caseKey = fields.value(0) + tab + fields.value(1);
+        auto records = m_caseRecords.find(caseKey);
+        if (records == m_caseRecords.end()) {
+            QHash<QString, QList<RowOrigin>> bySlot;
+            m_db.exec(pastedOriginsTableSql());
+            m_db.forEachRow(QStringLiteral("SELECT r_nr,quelle,leistung FROM le_herkunft_vesk WHERE k_nr = ? AND "
+                                           "k_f_nr = ? ORDER BY rowid;"),
+                            {fields.value(0), fields.value(1)}, [&bySlot](const PSQLiteDatabase::Row &r) {
+                                bySlot[slotOfKey(r.value(2))].append({r.value(0).trimmed(), r.value(1)});
+                            });
+            if (m_error.isEmpty())
+                m_error = m_db.lastError();
+            records = m_caseRecords.insert(caseKey, bySlot);
+        }
         RowOrigin earlier;
-        m_db.exec(pastedOriginsTableSql());
-        m_db.forEachRow(QStringLiteral("SELECT r_nr,quelle,leistung FROM le_herkunft_vesk WHERE k_nr = ? AND "
-                                       "k_f_nr = ? ORDER BY rowid;"),
-                        {fields.value(0), fields.value(1)}, [&](const PSQLiteDatabase::Row &r) {
-                            const QString from = r.value(0).trimmed();
-                            if (earlier.isEmpty() && from != at.invoice && slotOfKey(r.value(2)) == slot)
-                                earlier = {from, r.value(1)};
-                        });
-        if (m_error.isEmpty())
-            m_error = m_db.lastError();
+        for (const RowOrigin &r : records.value().value(slotOfKey(at.archived))) {
+            if (r.invoice != at.invoice) {
+                earlier = r;
+                if (!earlier.isEmpty())
+                    break;
+            }
+        }
         if (earlier.isEmpty())
             break;
         at = earlier;
@@ -1448,6 +1458,7 @@ bool HeldServices::recordPasted(const QString &patientNr, const QString &caseNr,
         if (!m_db.lastError().isEmpty())
             return false;
     }
+    m_caseRecords.clear();
     return true;
 }
 

@@ -411,6 +411,9 @@ private:
     QHash<QString, int> m_shownOrigins;
     // invoice and content in its own case -> the service it stands for (rootOf)
     QHash<QString, RowOrigin> m_roots;
+    // "nr<tab>fall" -> slot -> the records of rows pasted into that case at that slot, earliest
+    // first (invoice, content there): read once per case, as rootOf asks for every pasted row
+    QHash<QString, QHash<QString, QList<RowOrigin>>> m_caseRecords;
     // "nr<tab>fall" -> content -> services written now
     QHash<QString, QHash<QString, int>> m_leftOut;
     QString m_error;
