@@ -1128,7 +1128,8 @@ Hold Journal::checkFile(const QString &path, const QByteArray &bytes, bool inTra
 
 void (*Journal::beforeHandOver)() = nullptr;
 
-bool Journal::handOver(QList<HandedFile> &files, const QString &programFolder, QStringList *held)
+bool Journal::handOver(QList<HandedFile> &files, const QString &programFolder, QStringList *held,
+                       const SentFiles *sentSoFar)
 {
     if (held)
         held->clear();
@@ -1150,7 +1151,9 @@ bool Journal::handOver(QList<HandedFile> &files, const QString &programFolder, Q
     {
         // The folders as they are now; read on a connection of its own, which this transaction
         // does not block.
-        const SentFiles sent(m_file, programFolder.isEmpty() ? QFileInfo(m_file).absolutePath() : programFolder);
+        const SentFiles sent = sentSoFar ? sentSoFar->withWaitingReadAgain()
+                                         : SentFiles(m_file, programFolder.isEmpty() ? QFileInfo(m_file).absolutePath()
+                                                                                     : programFolder);
         QStringList stopped;
         for (const HandedFile &f : qAsConst(files)) {
             const QString path = f.path.isEmpty() ? f.handedPath : f.path;

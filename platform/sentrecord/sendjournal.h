@@ -30,6 +30,8 @@ struct sqlite3;
 
 namespace SentRecord {
 
+class SentFiles;
+
 // The lock of a sending: "<program folder>/versand.lock". A lock left by a program that ended
 // without releasing it (same host, process gone) is taken over; one of another workstation is
 // never taken over, however old. The folder may be named with or without a final "/", relative or
@@ -188,7 +190,10 @@ public:
     // such file's sentence goes into *held (when given) and error(), and nothing may be handed
     // over. Once the transaction is committed every change of those invoices is refused (they
     // are handed over, InvoiceSent::ask).
-    bool handOver(QList<HandedFile> &files, const QString &programFolder = QString(), QStringList *held = nullptr);
+    // sentSoFar: what went out as the sending read it under its lock (SentFiles), whose waiting and
+    // handed files are read again here; without it, everything is read anew.
+    bool handOver(QList<HandedFile> &files, const QString &programFolder = QString(), QStringList *held = nullptr,
+                  const SentFiles *sentSoFar = nullptr);
     // Called at the start of every handOver(), before its transaction: a seam for the tests of a
     // change saved while a sending checks its files. Null in the programs.
     static void (*beforeHandOver)();

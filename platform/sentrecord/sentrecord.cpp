@@ -781,6 +781,15 @@ QString cleanAbsolute(const QString &path)
 
 } // namespace
 
+SentFiles SentFiles::withWaitingReadAgain() const
+{
+    // Both are read again when first asked, in place of what this reading holds.
+    SentFiles again(*this);
+    again.m_handedRead = false;
+    again.m_waitingListed = false;
+    return again;
+}
+
 GoAhead SentFiles::mayGo(const QString &path, Road road) const
 {
     GoAhead a;

@@ -178,6 +178,12 @@ public:
     // (Journal::handOver).
     GoAhead mayGo(const QString &path, Road road) const;
 
+    // This reading, with what may change while a sending holds its lock read anew when next
+    // asked: the files waiting for TrustX and the files handed over without a report. What went
+    // out (the record, the folders of sent files) only the sending holding the lock changes
+    // meanwhile, so its hand-over asks again without listing a year of sent files once more.
+    SentFiles withWaitingReadAgain() const;
+
 private:
     QString m_database;
     QString m_programFolder;

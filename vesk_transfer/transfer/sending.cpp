@@ -281,14 +281,14 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     // What went out, what is handed over and what waits for TrustX, as the choices above left it:
     // the one question whether a file of an invoice may go now (a file waiting in a TrustCenter
     // input folder goes at TrustX's next start, so its invoice goes by no other road).
-    const SentRecord::SentFiles roads(databaseFile, baseDir);
+    // What went out is read once for all the files (the lock keeps it as it is meanwhile).
+    FileMoves::SentSnapshot sentFiles(baseDir, databaseFile);
+    const SentRecord::SentFiles &roads = sentFiles.files();
     {
         // Two files of the same bytes in one sending (a copy made in the folder) are one invoice:
         // only the first goes.
         QSet<QByteArray> digests;
         SchemaValidator validator;
-        // What went out is read once for all the files (the lock keeps it as it is meanwhile).
-        FileMoves::SentSnapshot sentFiles(baseDir, databaseFile);
         for (const QString &path : qAsConst(requestedNow)) {
             bool recordOk = true;
             const bool sent = sentFiles.sentBefore(path, &recordOk);
@@ -484,7 +484,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         // invoice changed or cancelled while the files were checked, or a file of it written for
         // the TrustCenter meanwhile, holds the sending.
         QStringList heldNow;
-        if (!journal.handOver(handed, baseDir, &heldNow)) {
+        if (!journal.handOver(handed, baseDir, &heldNow, &roads)) {
             removeHandedCopies();
             m_sentFiles.clear();
             notices << (heldNow.isEmpty()

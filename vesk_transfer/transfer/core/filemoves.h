@@ -62,6 +62,9 @@ public:
     // As the free sentBefore and resentOriginal below, for a file of this sending.
     bool sentBefore(const QString &path, bool *recordOk);
     bool resentOriginal(const QString &path, bool *recordOk);
+    // The folders and record read once for this sending, for the sending's other questions
+    // (SentRecord::SentFiles::mayGo).
+    const SentRecord::SentFiles &files() const { return m_sent; }
 
 private:
     QString m_recordFile;
