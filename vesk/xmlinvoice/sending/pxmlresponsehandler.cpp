@@ -184,11 +184,12 @@ bool PXmlResponseHandler::startElement(const QString &namespaceUri, const QStrin
         if (qName == QLatin1String("invoice:recipient") && attribute == QLatin1String("ean_party"))
             m_recipientEan = value.trimmed();
         if (qName == QLatin1String("invoice:invoice")) {
-            if (attribute == QLatin1String("invoice_id"))
+            // Release 4.40 names the invoice answered by the request's attributes.
+            if (attribute == QLatin1String("invoice_id") || attribute == QLatin1String("request_id"))
                 m_invoiceId = value;
-            else if (attribute == QLatin1String("invoice_date"))
+            else if (attribute == QLatin1String("invoice_date") || attribute == QLatin1String("request_date"))
                 m_invoiceDate = value;
-            else if (attribute == QLatin1String("invoice_timestamp"))
+            else if (attribute == QLatin1String("invoice_timestamp") || attribute == QLatin1String("request_timestamp"))
                 m_invoiceTimestamp = value;
             else if (attribute == QLatin1String("response_id"))
                 m_responseId = value;

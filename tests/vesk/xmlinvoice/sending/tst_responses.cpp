@@ -101,16 +101,21 @@ private slots:
     {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("uri");
+        QTest::addColumn<bool>("requestNames");
         const QString v40 = QStringLiteral("http://www.xmlData.ch/xmlInvoice/XSD");
-        QTest::newRow("another prefix") << "r:" << v40;
-        QTest::newRow("default namespace") << "" << v40;
-        QTest::newRow("4.40, another prefix") << "gi:" << "http://www.forum-datenaustausch.ch/invoice";
+        const QString v440 = QStringLiteral("http://www.forum-datenaustausch.ch/invoice");
+        QTest::newRow("another prefix") << "r:" << v40 << false;
+        QTest::newRow("default namespace") << "" << v40 << false;
+        QTest::newRow("4.40, another prefix") << "gi:" << v440 << false;
+        // 4.40 names the invoice it answers by the request's attributes.
+        QTest::newRow("4.40, the request's attributes") << "invoice:" << v440 << true;
     }
 
     void anyPrefixOfTheNamespaceReadsAlike()
     {
         QFETCH(QString, prefix);
         QFETCH(QString, uri);
+        QFETCH(bool, requestNames);
         const QByteArray written = responseXml(
             QStringLiteral("4711"), QStringLiteral("3"), QStringLiteral("test"),
             QStringLiteral("<invoice:reply><invoice:company><invoice:companyname>Kasse AG</invoice:companyname>"
@@ -125,8 +130,19 @@ private slots:
                       (prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix.chopped(1))
                           + QStringLiteral("=\"") + uri + QLatin1Char('"'));
         other.replace(QStringLiteral("invoice:"), prefix);
+        if (requestNames) {
+            for (const char *name : {"_id=\"4711\"", "_date=", "_timestamp=\"1262646000\""})
+                other.replace(QStringLiteral("invoice") + QLatin1String(name), QStringLiteral("request") + QLatin1String(name));
+            QVERIFY(other.contains(QStringLiteral("request_id=\"4711\"")) && !other.contains(QStringLiteral("invoice_")));
+        }
         const QString block = blockOf(other.toUtf8());
-        QCOMPARE(block, expected);
+        QString shown = expected;
+        if (requestNames) {
+            // The attributes are listed as the file names them.
+            for (const char *name : {"_id\t", "_date\t", "_timestamp\t"})
+                shown.replace(QStringLiteral("\tinvoice") + QLatin1String(name), QStringLiteral("\trequest") + QLatin1String(name));
+        }
+        QCOMPARE(block, shown);
         QVERIFY(block.contains(QStringLiteral("\t\tInformation: \tRückweisung der Rechnung: Bitte korrigieren")));
     }
 
