@@ -1053,14 +1053,9 @@ Hold Journal::checkFile(const QString &path, const QByteArray &bytes, bool inTra
     const Platform::ReminderState state
         = Platform::reminderStateOf(QStringLiteral("0"), columnText(row.stmt, 4), columnText(row.stmt, 5), total);
 
-    // The amount: the invoice's total, or the prepaid amount and what the slip asks (the total
-    // rounded to 5 Rappen) as the writers put it. A reminder's fees are apart (amount_reminder)
-    // and only in what it asks.
-    const qint64 fileAmount = Platform::storedRappen(file.amount);
+    const bool amountAgrees = fileAmountAgrees(file.amount, total, prepaid, codingLine);
     const qint64 stored = Platform::storedRappen(total);
     const qint64 slip = Platform::codingLineRappen(codingLine);
-    const bool amountAgrees = fileAmount == stored || fileAmount == Platform::roundedTo5Rappen(stored)
-                              || (slip >= 0 && fileAmount == Platform::storedRappen(prepaid) + slip);
     const QString changed = QStringLiteral(" wurde geändert, seit die Datei erstellt wurde");
     const QString remake = QStringLiteral(" Erstellen Sie die Datei neu.");
     if (!amountAgrees)

@@ -582,13 +582,7 @@ FileOwner whoseInvoice(const QString &path, const QString &databaseFile)
         return owner;
     }
 
-    // The amount as the writers put it: the total, the total rounded to 5 Rappen, or the prepaid
-    // amount and what the slip asks.
-    const qint64 fileAmount = Platform::storedRappen(balance.amount);
-    const qint64 stored = Platform::storedRappen(total);
-    const qint64 slip = Platform::codingLineRappen(codingLine);
-    if (amountGiven && fileAmount != stored && fileAmount != Platform::roundedTo5Rappen(stored)
-        && !(slip >= 0 && fileAmount == Platform::storedRappen(prepaid) + slip)) {
+    if (amountGiven && !fileAmountAgrees(balance.amount, total, prepaid, codingLine)) {
         owner.kind = FileOwner::Changed;
         owner.text = invoice
                      + QStringLiteral(" wurde geändert, seit die Datei %1 erstellt wurde (Betrag %2 in der Datei, %3 "
@@ -598,6 +592,16 @@ FileOwner whoseInvoice(const QString &path, const QString &databaseFile)
     }
     owner.kind = FileOwner::ThisInvoice;
     return owner;
+}
+
+bool fileAmountAgrees(const QString &fileAmount, const QString &total, const QString &prepaid,
+                      const QString &codingLine)
+{
+    const qint64 inFile = Platform::storedRappen(fileAmount);
+    const qint64 stored = Platform::storedRappen(total);
+    const qint64 slip = Platform::codingLineRappen(codingLine);
+    return inFile == stored || inFile == Platform::roundedTo5Rappen(stored)
+           || (slip >= 0 && inFile == Platform::storedRappen(prepaid) + slip);
 }
 
 int invoiceNumberNamed(const QString &fileName)

@@ -273,6 +273,12 @@ struct FileOwner
 };
 FileOwner whoseInvoice(const QString &path, const QString &databaseFile);
 
+// Whether the amount a file carries (FileInvoice::amount) is the stored invoice's, as the writers
+// put it: the total, the total rounded to 5 Rappen, or the prepaid amount and what the slip's
+// coding line asks. A reminder's fees are apart (amount_reminder) and not in it.
+bool fileAmountAgrees(const QString &fileAmount, const QString &total, const QString &prepaid,
+                      const QString &codingLine);
+
 // The German note naming trace.otherDatabase for a notice about invoice `number`; empty when
 // there is none.
 QString otherDatabaseNote(const SentTrace &trace, qint64 number);
